@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "app/managed_state.hpp"
+
+// The eight process-wide states that commands share. Each is one value behind its own lock; commands
+// declare the ones they take, and the start-up hook registers all of them before the first command.
+namespace tessary::app {
+
+// The game edition in use; stored as one byte, 0 for FM26 and 1 for FM27.
+enum class Edition : std::uint8_t { Fm26 = 0, Fm27 = 1 };
+
+// The connection to global.sqlite, owned by the storage layer; empty only until start-up opens it.
+struct GlobalDbConnection {};
+// A connection to the open save's database.
+struct SaveConnection {};
+
+// One scanned graphics folder: the folder and its pictures by id.
+struct GraphicsFolderScan {
+    std::filesystem::path folder;
+    std::unordered_map<std::int64_t, std::filesystem::path> files;
+};
+
+// The companion mod's running process with the pipe to its standard input.
+struct TervaneProcess {
+    int pid = -1;
+    int stdin_fd = -1;
+};
+
+struct GlobalDb : Managed<GlobalDbConnection> {
+    static constexpr std::string_view type_name = "app_lib::db::GlobalDb";
+};
+struct SaveDb : Managed<std::optional<SaveConnection>> {
+    static constexpr std::string_view type_name = "app_lib::commands::SaveDb";
+};
+struct SaveDbRo : Managed<std::optional<SaveConnection>> {
+    static constexpr std::string_view type_name = "app_lib::commands::SaveDbRo";
+};
+struct FacesDir : Managed<std::optional<GraphicsFolderScan>> {
+    static constexpr std::string_view type_name = "app_lib::commands::FacesDir";
+};
+// Face mappings of the user's master config.xml.
+struct MasterFaceMap : Managed<std::unordered_map<std::int64_t, std::string>> {
+    static constexpr std::string_view type_name = "app_lib::commands::MasterFaceMap";
+};
+struct LogoFolders {
+    std::optional<GraphicsFolderScan> clubs;
+    std::optional<GraphicsFolderScan> competitions;
+};
+struct LogoDirs : Managed<LogoFolders> {
+    static constexpr std::string_view type_name = "app_lib::commands::LogoDirs";
+};
+struct TervaneState : Managed<std::optional<TervaneProcess>> {
+    static constexpr std::string_view type_name = "app_lib::tervane::TervaneState";
+};
+struct ActiveEdition : Managed<Edition> {
+    static constexpr std::string_view type_name = "app_lib::fmgame::ActiveEdition";
+    ActiveEdition() : Managed<Edition>(Edition::Fm26) {}
+};
+
+class StateRegistry;
+// Registers the eight states with their start values, in the order of start-up.
+void manage_initial_states(StateRegistry& registry);
+
+} // namespace tessary::app

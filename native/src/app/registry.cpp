@@ -1,0 +1,17 @@
+#include "app/registry.hpp"
+
+#include "commands/shell_commands.hpp"
+
+namespace tessary::app {
+
+CommandRegistry build_command_registry() {
+    std::vector<Command> rows;
+    auto add = [&rows](std::vector<Command> more) {
+        for (auto& row : more)
+            rows.push_back(std::move(row));
+    };
+    add(commands::shell_commands());
+    return CommandRegistry(std::move(rows));
+}
+
+} // namespace tessary::app

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+// Decodes bytes as UTF-8, each maximal invalid sequence replaced by one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// Calls visit(code_point, encoded_bytes) for each character of valid UTF-8 text.
+template <class Visit> void for_each_code_point(std::string_view text, Visit&& visit);
+
+// The length of the valid UTF-8 sequence at the start of bytes, or 0 when it does not start with one.
+std::size_t utf8_sequence_length(std::string_view bytes) noexcept;
+
+} // namespace tessary
+
+template <class Visit> void tessary::for_each_code_point(std::string_view text, Visit&& visit) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t length = utf8_sequence_length(text.substr(at));
+        if (length == 0) length = 1; // not UTF-8: pass the byte on alone
+        auto lead = static_cast<unsigned char>(text[at]);
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t i = 1; i < length; ++i)
+            code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+        visit(code, text.substr(at, length));
+        at += length;
+    }
+}

@@ -1,0 +1,114 @@
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+#include "platform/save_dialog.hpp"
+
+namespace tessary::platform {
+
+namespace {
+
+constexpr std::string_view NO_DISPLAY = "no display is available to show the save dialog";
+
+bool display_configured() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// GTK is used from one thread only: every dialog runs on this thread, one after another.
+class GtkSaveDialog final : public SaveDialog {
+public:
+    GtkSaveDialog() : thread_([this] { run(); }) {}
+    ~GtkSaveDialog() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    Result<std::optional<SaveLocation>> ask(const SaveDialogRequest& request) override {
+        if (!display_configured()) return fail(std::string(NO_DISPLAY));
+        std::packaged_task<Result<std::optional<SaveLocation>>()> job(
+            [this, request] { return show(request); });
+        auto answer = job.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back([&job] { job(); });
+        }
+        wake_.notify_all();
+        return answer.get();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    Result<std::optional<SaveLocation>> show(const SaveDialogRequest& request) {
+        if (!initialised_) initialised_ = gtk_init_check(nullptr, nullptr);
+        if (!initialised_) return fail(std::string(NO_DISPLAY));
+        GtkWidget* dialog =
+            gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                        GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, request.filter_name.c_str());
+        for (const auto& extension : request.extensions)
+            gtk_file_filter_add_pattern(filter, fmt::format("*.{}", extension).c_str());
+        gtk_file_chooser_add_filter(chooser, filter);
+
+        std::optional<SaveLocation> chosen;
+        if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+            if (gchar* file = gtk_file_chooser_get_filename(chooser)) {
+                chosen = SaveLocation(std::filesystem::path(file));
+                g_free(file);
+            } else if (gchar* uri = gtk_file_chooser_get_uri(chooser)) {
+                chosen = SaveLocation(std::string(uri));
+                g_free(uri);
+            }
+        }
+        gtk_widget_destroy(dialog);
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        return chosen;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    bool initialised_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+std::shared_ptr<SaveDialog> make_gtk_save_dialog() {
+    return std::make_shared<GtkSaveDialog>();
+}
+
+} // namespace tessary::platform

@@ -1,0 +1,216 @@
+#include "server/browser_mode.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include "core/panic.hpp"
+#include "json/parse.hpp"
+
+namespace tessary::server {
+
+namespace {
+
+constexpr auto KEEP_ALIVE_EVERY = std::chrono::seconds(15);
+constexpr auto STOP_CHECK_EVERY = std::chrono::milliseconds(250);
+
+bool equal_secret(std::string_view given, std::string_view expected) {
+    return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
+
+void answer_json_text(httplib::Response& res, int status, std::string_view text) {
+    res.status = status;
+    res.set_content(app::to_json_text(std::string(text)), "application/json");
+}
+
+// The events waiting to go out on one /events stream.
+class EventQueue {
+public:
+    void push(const app::Event& event) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(event);
+        }
+        wake_.notify_one();
+    }
+    std::deque<app::Event> take(std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, wait, [this] { return !queue_.empty(); });
+        return std::exchange(queue_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<app::Event> queue_;
+};
+
+} // namespace
+
+Result<ServeAddress> parse_serve_address(std::string_view text) {
+    ServeAddress address;
+    std::string_view port = text;
+    if (auto colon = text.rfind(':'); colon != std::string_view::npos) {
+        address.host = std::string(text.substr(0, colon));
+        port = text.substr(colon + 1);
+    }
+    if (address.host != "127.0.0.1" && address.host != "localhost")
+        return fail(fmt::format("the browser mode serves only on the loopback address (127.0.0.1), not {}",
+                                address.host));
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), address.port);
+    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || address.port < 0 ||
+        address.port > 65535)
+        return fail(fmt::format("invalid port: {}", port));
+    address.host = "127.0.0.1";
+    return address;
+}
+
+std::string make_token() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) PANIC("the secure random source failed");
+    std::string token;
+    for (unsigned char byte : bytes)
+        token += fmt::format("{:02x}", byte);
+    return token;
+}
+
+BrowserModeServer::BrowserModeServer(const app::Dispatcher& dispatcher, app::EventBus& events,
+                                     const frontend::FrontendFiles& files, std::string token)
+    : dispatcher_(&dispatcher), events_(&events), files_(&files), token_(std::move(token)),
+      http_(std::make_unique<httplib::Server>()) {
+    // Event streams each hold a worker for as long as the page is open.
+    http_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    route();
+}
+
+BrowserModeServer::~BrowserModeServer() {
+    stop();
+}
+
+Result<int> BrowserModeServer::bind(const ServeAddress& address) {
+    int port = address.port == 0 ? http_->bind_to_any_port(address.host)
+                                 : (http_->bind_to_port(address.host, address.port) ? address.port : -1);
+    if (port < 0) return fail(fmt::format("cannot listen on {}:{}", address.host, address.port));
+    port_ = port;
+    return port;
+}
+
+std::string BrowserModeServer::page_url() const {
+    return fmt::format("http://127.0.0.1:{}/#token={}", port_, token_);
+}
+
+void BrowserModeServer::serve() {
+    http_->listen_after_bind();
+}
+
+void BrowserModeServer::stop() {
+    stopping_ = true;
+    if (http_) http_->stop();
+}
+
+bool BrowserModeServer::allowed_host(std::string_view host) const {
+    return host == fmt::format("127.0.0.1:{}", port_) || host == fmt::format("localhost:{}", port_);
+}
+
+bool BrowserModeServer::allowed_origin(std::string_view origin) const {
+    return origin == fmt::format("http://127.0.0.1:{}", port_) ||
+           origin == fmt::format("http://localhost:{}", port_);
+}
+
+bool BrowserModeServer::authorised_header(std::string_view authorization) const {
+    constexpr std::string_view scheme = "Bearer ";
+    return authorization.starts_with(scheme) && equal_secret(authorization.substr(scheme.size()), token_);
+}
+
+bool BrowserModeServer::authorised_token(std::string_view token) const {
+    return equal_secret(token, token_);
+}
+
+void BrowserModeServer::route() {
+    using httplib::Request, httplib::Response;
+
+    http_->set_pre_routing_handler([this](const Request& req, Response& res) {
+        if (!allowed_host(req.get_header_value("Host"))) {
+            answer_json_text(res, 403, "forbidden: unknown host");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.has_header("Origin") && !allowed_origin(req.get_header_value("Origin"))) {
+            answer_json_text(res, 403, "forbidden: foreign origin");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    http_->Post(R"(/ipc/(.+))", [this](const Request& req, Response& res) {
+        if (!authorised_header(req.get_header_value("Authorization")))
+            return answer_json_text(res, 401, "unauthorised: missing or wrong token");
+        std::string name = req.matches[1];
+        auto payload = [&]() -> Result<app::Payload> {
+            if (req.get_header_value("Content-Type").starts_with("application/octet-stream"))
+                return app::Payload::bytes(req.body);
+            if (req.body.empty()) return app::Payload::json(json::Value::object());
+            auto arguments = json::parse(req.body);
+            if (!arguments) return fail(fmt::format("invalid JSON body: {}", arguments.error()));
+            return app::Payload::json(std::move(*arguments));
+        }();
+        if (!payload) return answer_json_text(res, 400, payload.error());
+
+        auto reply = std::make_shared<std::promise<app::Reply>>();
+        auto answered = reply->get_future();
+        bool found = dispatcher_->invoke_handler(name, std::move(*payload), app::Window("main", *events_),
+                                                 [reply](app::Reply r) { reply->set_value(std::move(r)); });
+        if (!found) return answer_json_text(res, 404, app::not_found_text(name));
+        auto answer = answered.get();
+        res.status = answer.ok ? 200 : 400;
+        res.set_content(answer.json, "application/json");
+    });
+
+    http_->Get("/events", [this](const Request& req, Response& res) {
+        if (!authorised_token(req.get_param_value("token")))
+            return answer_json_text(res, 401, "unauthorised: missing or wrong token");
+        auto queue = std::make_shared<EventQueue>();
+        auto subscription = events_->subscribe([queue](const app::Event& event) { queue->push(event); });
+        res.set_header("Cache-Control", "no-cache");
+        auto idle = std::make_shared<std::chrono::steady_clock::duration>(KEEP_ALIVE_EVERY);
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [this, queue, idle](size_t, httplib::DataSink& sink) {
+                if (stopping_) {
+                    sink.done();
+                    return true;
+                }
+                std::string out;
+                auto events =
+                    queue->take(std::chrono::duration_cast<std::chrono::milliseconds>(STOP_CHECK_EVERY));
+                for (const auto& event : events)
+                    out += fmt::format("event: {}\ndata: {}\n\n", event.name, event.payload);
+                if (out.empty()) {
+                    // A comment now and then finds out whether the page is still there.
+                    *idle += STOP_CHECK_EVERY;
+                    if (*idle < KEEP_ALIVE_EVERY) return true;
+                    out = ": keep-alive\n\n";
+                }
+                *idle = {};
+                return sink.write(out.data(), out.size());
+            },
+            [this, subscription](bool) { events_->unsubscribe(subscription); });
+    });
+
+    http_->Get(R"(/.*)", [this](const Request& req, Response& res) {
+        std::string key = req.path == "/" ? "/index.html" : req.path;
+        const auto* file = files_->find(key);
+        if (!file) return answer_json_text(res, 404, "not found");
+        auto content = frontend::brotli_decode({file->data, file->size});
+        if (!content) return answer_json_text(res, 500, content.error());
+        res.set_content(std::move(*content), std::string(frontend::content_type_for(key)));
+    });
+}
+
+} // namespace tessary::server

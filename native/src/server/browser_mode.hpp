@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/dispatch.hpp"
+#include "app/events.hpp"
+#include "core/result.hpp"
+#include "frontend/embedded_files.hpp"
+
+namespace httplib {
+class Server;
+}
+
+// The browser mode: the page and its commands over HTTP on the loopback address, for end-to-end tests
+// and for users without a desktop session. Calls need the start's secret token; requests that name
+// another host or come from another origin are refused.
+namespace tessary::server {
+
+struct ServeAddress {
+    std::string host = "127.0.0.1";
+    int port = 0;
+};
+
+// "[HOST:]PORT", the host being the loopback address (127.0.0.1 or localhost).
+Result<ServeAddress> parse_serve_address(std::string_view text);
+
+// 32 hexadecimal digits from a secure random source.
+std::string make_token();
+
+class BrowserModeServer {
+public:
+    BrowserModeServer(const app::Dispatcher& dispatcher, app::EventBus& events,
+                      const frontend::FrontendFiles& files, std::string token);
+    ~BrowserModeServer();
+
+    // Binds the address; port 0 takes a free one. Returns the port bound.
+    Result<int> bind(const ServeAddress& address);
+    // "http://127.0.0.1:PORT/#token=TOKEN".
+    std::string page_url() const;
+    // Serves until stop().
+    void serve();
+    void stop();
+
+private:
+    bool allowed_host(std::string_view host) const;
+    bool allowed_origin(std::string_view origin) const;
+    bool authorised_header(std::string_view authorization) const;
+    bool authorised_token(std::string_view token) const;
+    void route();
+
+    const app::Dispatcher* dispatcher_;
+    app::EventBus* events_;
+    const frontend::FrontendFiles* files_;
+    std::string token_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::unique_ptr<httplib::Server> http_;
+};
+
+} // namespace tessary::server

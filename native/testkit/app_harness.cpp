@@ -1,0 +1,109 @@
+#include "app_harness.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "core/panic.hpp"
+#include "json/parse.hpp"
+
+namespace tessary::testkit {
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            fmt::format("tessary-test-{}-{}-{}", ::getpid(), counter++, random());
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+LogCapture::LogCapture(std::filesystem::path folder) : shared_(std::make_shared<Shared>()) {
+    log::Settings settings;
+    settings.to_stdout = false;
+    settings.folder = std::move(folder);
+    settings.to_page = [shared = shared_](const std::string& line, log::Level level) {
+        std::lock_guard lock(shared->mutex);
+        shared->records.push_back({level, line});
+    };
+    if (!log::install(std::move(settings))) PANIC("the test log could not be installed");
+}
+
+LogCapture::~LogCapture() {
+    log::uninstall();
+}
+
+std::vector<LogCapture::Record> LogCapture::records() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->records;
+}
+
+std::vector<std::string> LogCapture::lines_containing(std::string_view part) const {
+    std::vector<std::string> lines;
+    for (const auto& record : records())
+        if (record.line.find(part) != std::string::npos) lines.push_back(record.line);
+    return lines;
+}
+
+void ScriptedSaveDialog::answer(Result<std::optional<platform::SaveLocation>> next) {
+    std::lock_guard lock(mutex_);
+    script_.push_back(std::move(next));
+}
+
+Result<std::optional<platform::SaveLocation>>
+ScriptedSaveDialog::ask(const platform::SaveDialogRequest& request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    if (script_.empty()) PANIC("the save dialog was asked more often than scripted");
+    auto next = std::move(script_.front());
+    script_.erase(script_.begin());
+    return next;
+}
+
+std::vector<platform::SaveDialogRequest> ScriptedSaveDialog::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+AppHarness::AppHarness(std::vector<app::Command> commands)
+    : runtime_(4, 2), registry_(std::make_shared<platform::InMemoryRegistry>()),
+      dialog_(std::make_shared<ScriptedSaveDialog>()) {
+    app_ = std::make_unique<app::AppHandle>(states_, events_, runtime_, app::AppFolders::under(temp_.path()),
+                                            app::PlatformServices{registry_, dialog_});
+    commands_ = std::make_unique<app::CommandRegistry>(std::move(commands));
+    dispatcher_ = std::make_unique<app::Dispatcher>(*commands_, *app_);
+}
+
+AppHarness::~AppHarness() {
+    runtime_.shut_down();
+}
+
+std::optional<app::Reply> AppHarness::call(std::string_view name, std::string_view arguments) {
+    auto parsed = json::parse(arguments);
+    if (!parsed) PANIC("test arguments are not JSON: {}", parsed.error());
+    return call_payload(name, app::Payload::json(std::move(*parsed)));
+}
+
+std::optional<app::Reply> AppHarness::call_bytes(std::string_view name, std::string bytes) {
+    return call_payload(name, app::Payload::bytes(std::move(bytes)));
+}
+
+std::optional<app::Reply> AppHarness::call_payload(std::string_view name, app::Payload payload) {
+    auto reply = std::make_shared<std::promise<app::Reply>>();
+    auto answered = reply->get_future();
+    bool found = dispatcher_->invoke_handler(name, std::move(payload), app::Window("main", events_),
+                                             [reply](app::Reply r) { reply->set_value(std::move(r)); });
+    if (!found) return std::nullopt;
+    if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        PANIC("command {} did not answer", name);
+    return answered.get();
+}
+
+} // namespace tessary::testkit

@@ -1,0 +1,70 @@
+# Shared by run.sh and test.sh: installs what the project needs (only what is missing) and builds it.
+# Sourced, not run.
+
+TESSARY_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages the build, the program and the tests use.
+TESSARY_PACKAGES=(
+    g++ cmake ninja-build pkg-config clang-format
+    libsqlite3-dev libzstd-dev libbrotli-dev libssl-dev libzydis-dev nlohmann-json3-dev
+    libspdlog-dev libfmt-dev libcurl4-openssl-dev libcpp-httplib-dev libwebkit2gtk-4.1-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    chromium
+)
+TESSARY_MIN_NODE_MAJOR=20
+TESSARY_MIN_NODE_MINOR=19
+
+step() { printf '\n==> %s\n' "$*"; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+ensure_packages() {
+    local missing=()
+    for package in "${TESSARY_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    if ! node_is_recent; then missing+=(nodejs npm); fi
+    if [ "${#missing[@]}" -eq 0 ]; then return 0; fi
+    step "Installing Debian packages: ${missing[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    if ! node_is_recent; then
+        echo "Node.js ${TESSARY_MIN_NODE_MAJOR}.${TESSARY_MIN_NODE_MINOR} or newer is needed; found: $(node --version 2>/dev/null || echo none)" >&2
+        return 1
+    fi
+}
+
+node_is_recent() {
+    command -v node >/dev/null 2>&1 || return 1
+    local version major minor
+    version="$(node --version)"
+    version="${version#v}"
+    major="${version%%.*}"
+    minor="${version#*.}"
+    minor="${minor%%.*}"
+    [ "$major" -gt "$TESSARY_MIN_NODE_MAJOR" ] ||
+        { [ "$major" -eq "$TESSARY_MIN_NODE_MAJOR" ] && [ "$minor" -ge "$TESSARY_MIN_NODE_MINOR" ]; }
+}
+
+# npm ci again only when the lock file changed since the last install.
+ensure_web_modules() {
+    local stamp="$TESSARY_ROOT/web/node_modules/.tessary-lock"
+    local lock_hash
+    lock_hash="$(sha256sum "$TESSARY_ROOT/web/package-lock.json" | cut -d' ' -f1)"
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$lock_hash" ]; then return 0; fi
+    step "Installing the page's packages (npm ci)"
+    (cd "$TESSARY_ROOT/web" && npm ci --no-audit --no-fund) || return 1
+    echo "$lock_hash" >"$stamp"
+}
+
+build_all() {
+    step "Building the page (web/dist)"
+    (cd "$TESSARY_ROOT/web" && npm run --silent build) || return 1
+    step "Building the program (build/)"
+    if [ ! -f "$TESSARY_ROOT/build/build.ninja" ]; then
+        cmake -S "$TESSARY_ROOT" -B "$TESSARY_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+    fi
+    cmake --build "$TESSARY_ROOT/build" || return 1
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the native tests (ctest), the page's tests
+# (vitest), the end-to-end tests in Chromium and the style checks. Exits non-zero when any fails.
+set -uo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+
+ensure_packages || exit 1
+ensure_web_modules || exit 1
+build_all || exit 1
+
+failed=()
+run() {
+    local name="$1"
+    shift
+    step "$name"
+    "$@" || failed+=("$name")
+}
+
+cd "$TESSARY_ROOT"
+run "Native tests (ctest)" ctest --test-dir build --output-on-failure -j "$(nproc)"
+run "Page tests (vitest)" bash -c 'cd web && npm run --silent test'
+run "End-to-end tests (Chromium)" bash -c 'cd web && npm run --silent e2e'
+run "Style (clang-format)" bash -c \
+    "git ls-files -co --exclude-standard -- 'native/*.cpp' 'native/*.hpp' | xargs -r clang-format --dry-run --Werror"
+run "Style (prettier)" bash -c 'cd web && npm run --silent format:check'
+
+echo
+if [ "${#failed[@]}" -ne 0 ]; then
+    printf 'FAILED: %s\n' "${failed[@]}"
+    exit 1
+fi
+echo "All test suites passed."

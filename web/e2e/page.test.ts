@@ -1,0 +1,79 @@
+import { readFile } from 'node:fs/promises';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium, startBackend, type Backend } from './backend';
+
+/** PRETTY_NAME of /etc/os-release, unquoted; empty when the file or the key is missing. */
+async function prettyName(): Promise<string> {
+  let text: string;
+  try {
+    text = await readFile('/etc/os-release', 'utf8');
+  } catch {
+    return '';
+  }
+  const line = text.split('\n').find((l) => l.startsWith('PRETTY_NAME='));
+  if (!line) return '';
+  const value = line.slice('PRETTY_NAME='.length).trim();
+  const quoted = /^(["'])(.*)\1$/.exec(value);
+  return quoted ? quoted[2]!.replace(/\\(["'$`\\])/g, '$1') : value;
+}
+
+let backend: Backend;
+let browser: Browser;
+let page: Page;
+const pageErrors: string[] = [];
+
+beforeAll(async () => {
+  backend = await startBackend();
+  browser = await launchChromium();
+  page = await browser.newPage();
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  // The page shows only the newest log line; keep every text it showed, so a line that a later one replaced
+  // before the test looked is still seen.
+  await page.addInitScript(() => {
+    const shown: string[] = [];
+    Object.assign(window, { shownLogLines: shown });
+    new MutationObserver(() => {
+      const text = document.querySelector('[data-testid="last-log-line"]')?.textContent ?? '';
+      if (text !== '' && shown.at(-1) !== text) shown.push(text);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
+  await page.goto(backend.pageUrl);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await backend?.stop();
+});
+
+describe('the page in browser mode', () => {
+  it('loads the entry document', async () => {
+    expect(await page.title()).toBe('FM Tessary');
+    expect(await page.locator('h1').textContent()).toBe('FM Tessary');
+  });
+
+  it("shows the back end's OS version text", async () => {
+    const osVersion = page.getByTestId('os-version');
+    await osVersion.waitFor({ state: 'attached' });
+    expect(await osVersion.textContent()).toBe(await prettyName());
+  });
+
+  it('hears the log line of its start breadcrumb as an event', async () => {
+    const expected = '[breadcrumb] app.session start (issued 1, logged #1)';
+    const shownLines = () =>
+      page.evaluate(() => (window as unknown as { shownLogLines: string[] }).shownLogLines);
+    await page.waitForFunction(
+      (text) =>
+        (window as unknown as { shownLogLines: string[] }).shownLogLines.some((line) => line.includes(text)),
+      expected,
+      { timeout: 15_000 },
+    );
+    expect((await shownLines()).filter((line) => line.includes('[breadcrumb]'))).toEqual([
+      expect.stringContaining(expected),
+    ]);
+  });
+
+  it('ran without page errors', () => {
+    expect(pageErrors).toEqual([]);
+  });
+});

@@ -1,0 +1,27 @@
+import { useEffect, useState, useSyncExternalStore } from 'react';
+import { appInfo } from './appInfo';
+import type { LastLogLine } from './lastLogLine';
+
+export function App({ lastLogLine }: { lastLogLine: LastLogLine }) {
+  // null until the back end has answered, so an empty answer can be told from one still awaited.
+  const [osVersion, setOsVersion] = useState<string | null>(null);
+  const logLine = useSyncExternalStore(lastLogLine.subscribe, lastLogLine.getSnapshot);
+
+  useEffect(() => {
+    let mounted = true;
+    void appInfo().then((info) => {
+      if (mounted) setOsVersion(info.windowsVersion ?? '');
+    });
+    return () => {
+      mounted = false;
+    };
+  }, []);
+
+  return (
+    <main>
+      <h1>FM Tessary</h1>
+      {osVersion !== null && <p data-testid="os-version">{osVersion}</p>}
+      <p data-testid="last-log-line">{logLine}</p>
+    </main>
+  );
+}

@@ -1,0 +1,10 @@
+export { sendBreadcrumb, resetBreadcrumbsForTests } from './breadcrumb';
+export { BrowserTransport, readTokenFromFragment } from './browserTransport';
+export type { BrowserTransportOptions, EventStream } from './browserTransport';
+export { Channel } from './channel';
+export { errorText } from './errorText';
+export { invoke, listen } from './invoke';
+export { invokeTimed, resetSlowCallStatsForTests } from './invokeTimed';
+export type { SlowCallStats } from './invokeTimed';
+export { currentTransport, hasTransport, selectTransport, setTransport } from './transport';
+export type { EventHandler, InvokeArgs, Transport, Unlisten } from './transport';
