@@ -10,6 +10,7 @@
 #include "app/registry.hpp"
 #include "app/setup.hpp"
 #include "frontend/frontend_files.hpp"
+#include "logging/log.hpp"
 #include "panic_log/panic_log.hpp"
 #include "platform/save_dialog.hpp"
 #include "platform/windows_registry.hpp"
@@ -56,19 +57,27 @@ int serve(std::string_view address_text) {
     fmt::print("serving {}\n", http.page_url());
     std::fflush(stdout);
 
-    if (auto setup = app::setup_app(app); !setup) PANIC("Failed to setup app: {}", setup.error());
-
-    std::thread serving([&http] {
-        panic_log::set_thread_name("http");
-        panic_log::guard([&http] { http.serve(); });
+    // Logging hands every record to the page through the event bus, so it ends while the bus lives;
+    // a panic of start-up is reported here for the same reason.
+    struct LoggingOff {
+        ~LoggingOff() { log::uninstall(); }
+    } logging_off;
+    int status = 101;
+    panic_log::guard([&] {
+        if (auto setup = app::setup_app(app); !setup) PANIC("Failed to setup app: {}", setup.error());
+        std::thread serving([&http] {
+            panic_log::set_thread_name("http");
+            panic_log::guard([&http] { http.serve(); });
+        });
+        int signal = 0;
+        sigwait(&exit_signals, &signal);
+        panic_log::EXIT_REQUESTED.store(true);
+        http.stop();
+        serving.join();
+        runtime.shut_down();
+        status = 0;
     });
-    int signal = 0;
-    sigwait(&exit_signals, &signal);
-    panic_log::EXIT_REQUESTED.store(true);
-    http.stop();
-    serving.join();
-    runtime.shut_down();
-    return 0;
+    return status;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <httplib.h>
 #include <openssl/crypto.h>
@@ -107,12 +108,18 @@ std::string BrowserModeServer::page_url() const {
 }
 
 void BrowserModeServer::serve() {
-    http_->listen_after_bind();
+    serving_ = true;
+    if (!stopping_) http_->listen_after_bind();
+    serving_ = false;
 }
 
 void BrowserModeServer::stop() {
     stopping_ = true;
-    if (http_) http_->stop();
+    // A stop that comes while serve() is only starting must wait until the server listens to end it.
+    while (serving_) {
+        http_->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 bool BrowserModeServer::allowed_host(std::string_view host) const {

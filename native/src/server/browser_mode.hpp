@@ -40,7 +40,7 @@ public:
     Result<int> bind(const ServeAddress& address);
     // "http://127.0.0.1:PORT/#token=TOKEN".
     std::string page_url() const;
-    // Serves until stop().
+    // Serves until stop(), also when stop() came first.
     void serve();
     void stop();
 
@@ -57,6 +57,7 @@ private:
     std::string token_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> serving_{false};
     std::unique_ptr<httplib::Server> http_;
 };
 
