@@ -6,6 +6,9 @@
 #include <random>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "app/managed_states.hpp"
 
 #include "core/panic.hpp"
 #include "json/parse.hpp"
@@ -70,6 +73,16 @@ ScriptedSaveDialog::ask(const platform::SaveDialogRequest& request) {
 std::vector<platform::SaveDialogRequest> ScriptedSaveDialog::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+db::Connection memory_connection() {
+    auto connection = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!connection) PANIC("no in-memory database: {}", connection.error());
+    return std::move(*connection);
+}
+
+void AppHarness::manage_states() {
+    app::manage_initial_states(states_, memory_connection());
 }
 
 AppHarness::AppHarness(std::vector<app::Command> commands)

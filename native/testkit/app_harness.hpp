@@ -9,6 +9,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/dispatch.hpp"
+#include "db/connection.hpp"
 #include "logging/log.hpp"
 #include "platform/save_dialog.hpp"
 #include "platform/windows_registry.hpp"
@@ -62,6 +63,9 @@ private:
     std::vector<platform::SaveDialogRequest> requests_;
 };
 
+// A connection to a fresh in-memory database.
+db::Connection memory_connection();
+
 // An application handle over temporary folders and fake desktop services, with a dispatcher over
 // the given commands.
 class AppHarness {
@@ -76,6 +80,8 @@ public:
     ScriptedSaveDialog& save_dialog() noexcept { return *dialog_; }
     const std::filesystem::path& root() const noexcept { return temp_.path(); }
     const app::Dispatcher& dispatcher() const noexcept { return *dispatcher_; }
+    // Registers the eight states at their start values, GlobalDb over an in-memory database.
+    void manage_states();
 
     // Calls a command with a JSON argument text (or raw bytes) and waits for its answer; nothing when
     // no command has the name.

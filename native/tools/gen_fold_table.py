@@ -89,6 +89,8 @@ def render(lowercase, fold):
                f"{unicodedata.unidata_version} data. Do not edit; run the script again.")
     out.append("#pragma once")
     out.append("")
+    out.append("// clang-format off")
+    out.append("")
     out.append("#include <array>")
     out.append("#include <string_view>")
     out.append("")
@@ -121,6 +123,8 @@ def render(lowercase, fold):
     out.append("}};")
     out.append("")
     out.append("} // namespace tessary::db::fold_data")
+    out.append("")
+    out.append("// clang-format on")
     return "\n".join(out) + "\n"
 
 

@@ -38,7 +38,7 @@ public:
         int unwinding_at_lock_;
     };
 
-    Managed() = default;
+    Managed() : value_() {}
     explicit Managed(T value) : value_(std::move(value)) {}
     Managed(const Managed&) = delete;
     Managed& operator=(const Managed&) = delete;
@@ -60,7 +60,7 @@ public:
 private:
     mutable std::mutex mutex_;
     bool poisoned_ = false;
-    T value_{};
+    T value_;
 };
 
 } // namespace tessary::app

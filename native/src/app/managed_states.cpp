@@ -4,8 +4,8 @@
 
 namespace tessary::app {
 
-void manage_initial_states(StateRegistry& registry) {
-    registry.manage_new<GlobalDb>();
+void manage_initial_states(StateRegistry& registry, db::Connection global_db) {
+    registry.manage_new<GlobalDb>(std::move(global_db));
     registry.manage_new<SaveDb>();
     registry.manage_new<SaveDbRo>();
     registry.manage_new<FacesDir>();

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "app/managed_state.hpp"
+#include "db/connection.hpp"
 
 // The eight process-wide states that commands share. Each is one value behind its own lock; commands
 // declare the ones they take, and the start-up hook registers all of them before the first command.
@@ -14,11 +15,6 @@ namespace tessary::app {
 
 // The game edition in use; stored as one byte, 0 for FM26 and 1 for FM27.
 enum class Edition : std::uint8_t { Fm26 = 0, Fm27 = 1 };
-
-// The connection to global.sqlite, owned by the storage layer; empty only until start-up opens it.
-struct GlobalDbConnection {};
-// A connection to the open save's database.
-struct SaveConnection {};
 
 // One scanned graphics folder: the folder and its pictures by id.
 struct GraphicsFolderScan {
@@ -32,13 +28,17 @@ struct TervaneProcess {
     int stdin_fd = -1;
 };
 
-struct GlobalDb : Managed<GlobalDbConnection> {
+// The read-write connection to global.sqlite, opened and migrated at start-up.
+struct GlobalDb : Managed<db::Connection> {
     static constexpr std::string_view type_name = "app_lib::db::GlobalDb";
+    explicit GlobalDb(db::Connection connection) : Managed<db::Connection>(std::move(connection)) {}
 };
-struct SaveDb : Managed<std::optional<SaveConnection>> {
+// The open save's read-write connection; empty while no save is open.
+struct SaveDb : Managed<std::optional<db::Connection>> {
     static constexpr std::string_view type_name = "app_lib::commands::SaveDb";
 };
-struct SaveDbRo : Managed<std::optional<SaveConnection>> {
+// The open save's read-only companion connection, for heavy read-only queries.
+struct SaveDbRo : Managed<std::optional<db::Connection>> {
     static constexpr std::string_view type_name = "app_lib::commands::SaveDbRo";
 };
 struct FacesDir : Managed<std::optional<GraphicsFolderScan>> {
@@ -64,7 +64,8 @@ struct ActiveEdition : Managed<Edition> {
 };
 
 class StateRegistry;
-// Registers the eight states with their start values, in the order of start-up.
-void manage_initial_states(StateRegistry& registry);
+// Registers the eight states with their start values, in the order of start-up; GlobalDb takes the
+// connection start-up opened.
+void manage_initial_states(StateRegistry& registry, db::Connection global_db);
 
 } // namespace tessary::app

@@ -4,6 +4,8 @@
 
 #include "app/identity.hpp"
 #include "app/managed_states.hpp"
+#include "db/connection.hpp"
+#include "db/migrations.hpp"
 #include "logging/log.hpp"
 #include "panic_log/panic_log.hpp"
 
@@ -40,7 +42,12 @@ VoidResult setup_app(const AppHandle& app, SetupOptions options) {
     std::filesystem::create_directories(*data_dir / "saves", ec);
     if (ec) PANIC("create saves dir: {}", ec.message());
 
-    manage_initial_states(app.states());
+    auto global_db = db::open_rw_connection(*data_dir / "global.sqlite");
+    if (!global_db) PANIC("open global.sqlite: {}", global_db.error());
+    if (auto schema = db::run_migrations(*global_db, db::GLOBAL_COMPONENT, db::GLOBAL_MIGRATIONS); !schema)
+        PANIC("global schema: {}", schema.error());
+
+    manage_initial_states(app.states(), std::move(*global_db));
     return {};
 }
 

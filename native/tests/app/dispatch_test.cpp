@@ -83,7 +83,7 @@ class DispatchCases : public testing::TestWithParam<Case> {};
 
 TEST_P(DispatchCases, AnswersAsTheCallDeserves) {
     AppHarness harness(test_commands());
-    manage_initial_states(harness.states());
+    harness.manage_states();
     const auto& c = GetParam();
     auto reply = harness.call(c.command, c.arguments);
     ASSERT_TRUE(reply.has_value());
@@ -173,7 +173,7 @@ TEST(Dispatch, StateNotManagedNamesTheParameter) {
 TEST(Dispatch, PanicWhileHoldingAStatePoisonsItForLaterCalls) {
     testkit::LogCapture logs;
     AppHarness harness(test_commands());
-    manage_initial_states(harness.states());
+    harness.manage_states();
     auto panicked = harness.call("panic_in_save");
     ASSERT_TRUE(panicked.has_value());
     EXPECT_FALSE(panicked->ok);

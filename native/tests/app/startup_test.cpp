@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include "app/state_registry.hpp"
 #include "app_harness.hpp"
 #include "core/panic.hpp"
+#include "db/backup.hpp"
+#include "db/connection.hpp"
 
 namespace tessary::app {
 namespace {
@@ -107,6 +110,10 @@ TEST(Startup, FirstStartCreatesFoldersAndLogsTheStartLineAfterTheServingLine) {
 
     auto data = home.path() / "data" / "es.quorvel.rizedarer";
     EXPECT_TRUE(std::filesystem::is_directory(data / "saves"));
+    auto global = db::open_ro_connection(data / "global.sqlite");
+    ASSERT_TRUE(global.has_value()) << global.error();
+    EXPECT_EQ(db::schema_version_of(*global, "global").value_or(std::nullopt),
+              std::optional<std::uint32_t>(2));
     auto log = read_file(data / "logs" / "diredirid.oze");
     EXPECT_TRUE(log.ends_with("][INFO][app_lib] FM Tessary v1.16.0 started\n")) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
@@ -119,23 +126,45 @@ TEST(Startup, FirstStartCreatesFoldersAndLogsTheStartLineAfterTheServingLine) {
     EXPECT_EQ(std::count(appended.begin(), appended.end(), '\n'), 2);
 }
 
-TEST(Startup, SavesFileInPlaceOfTheFolderEndsStartWithThePanicRecord) {
-    testkit::TempDir home;
-    auto data = home.path() / "data" / "es.quorvel.rizedarer";
-    std::filesystem::create_directories(data);
-    std::ofstream(data / "saves") << "not a folder";
-    Program program(home.path());
-    EXPECT_EQ(program.wait(), 101);
-    auto log = read_file(data / "logs" / "diredirid.oze");
-    auto last = log.substr(log.find("\n") + 1); // after the start line
-    EXPECT_TRUE(last.find("][ERROR][app_lib::panic_log] [panic] panicked at native/src/app/setup.cpp:") !=
-                std::string::npos)
-        << log;
-    // The message is the step's name, a colon and a blank, then the system's error.
-    auto message = last.substr(last.rfind(":\n") + 2);
-    EXPECT_TRUE(message.starts_with("create saves dir: ")) << log;
-    EXPECT_GT(message.size(), std::string("create saves dir: \n").size()) << log;
-    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 2) << "one record, on two lines";
+TEST(Startup, FailedDataStepEndsStartWithOnePanicRecordNamingTheStep) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path& data)> prepare;
+        std::string step;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"saves_is_a_file", [](const auto& data) { std::ofstream(data / "saves") << "not a folder"; },
+              "create saves dir: "},
+             {"global_is_a_folder",
+              [](const auto& data) { std::filesystem::create_directories(data / "global.sqlite"); },
+              "open global.sqlite: "},
+             {"global_schema_table_unusable",
+              [](const auto& data) {
+                  auto db = db::open_rw_connection(data / "global.sqlite");
+                  ASSERT_TRUE(db.has_value());
+                  ASSERT_TRUE(db->execute_batch("CREATE TABLE schema_version (component TEXT)").has_value());
+              },
+              "global schema: "},
+         }) {
+        SCOPED_TRACE(c.name);
+        testkit::TempDir home;
+        auto data = home.path() / "data" / "es.quorvel.rizedarer";
+        std::filesystem::create_directories(data);
+        c.prepare(data);
+        Program program(home.path());
+        EXPECT_EQ(program.wait(), 101);
+        auto log = read_file(data / "logs" / "diredirid.oze");
+        auto last = log.substr(log.find("\n") + 1); // after the start line
+        EXPECT_TRUE(last.starts_with("[")) << log;
+        EXPECT_NE(last.find("][ERROR][app_lib::panic_log] [panic] panicked at native/src/app/setup.cpp:"),
+                  std::string::npos)
+            << log;
+        // The message is the step's name, a colon and a blank, then the error's description.
+        auto message = last.substr(last.rfind(":\n") + 2);
+        EXPECT_TRUE(message.starts_with(c.step)) << log;
+        EXPECT_GT(message.size(), c.step.size() + 1) << log;
+        EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 2) << "one record, on two lines";
+    }
 }
 
 TEST(States, StartValuesAndTheMissingStatePanic) {
@@ -146,7 +175,7 @@ TEST(States, StartValuesAndTheMissingStatePanic) {
     } catch (const Panic& panic) {
         EXPECT_EQ(panic.message(), "state() called before manage() for app_lib::commands::SaveDb");
     }
-    manage_initial_states(registry);
+    manage_initial_states(registry, testkit::memory_connection());
     EXPECT_EQ(**registry.get<ActiveEdition>().lock(), Edition::Fm26);
     EXPECT_FALSE((*registry.get<SaveDb>().lock())->has_value());
     EXPECT_FALSE((*registry.get<TervaneState>().lock())->has_value());

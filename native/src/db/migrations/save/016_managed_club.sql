@@ -1,0 +1,1 @@
+ALTER TABLE save_meta ADD COLUMN managed_club_id INTEGER;

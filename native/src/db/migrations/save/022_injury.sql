@@ -1,0 +1,2 @@
+ALTER TABLE player_managed ADD COLUMN injury_type TEXT;
+ALTER TABLE player_managed ADD COLUMN injury_severity INTEGER;

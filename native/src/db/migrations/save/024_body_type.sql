@@ -1,0 +1,1 @@
+ALTER TABLE player ADD COLUMN body_type INTEGER;

@@ -1,0 +1,1 @@
+ALTER TABLE nation ADD COLUMN short_name TEXT;

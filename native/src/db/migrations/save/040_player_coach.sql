@@ -1,0 +1,1 @@
+ALTER TABLE player ADD COLUMN is_player_coach INTEGER NOT NULL DEFAULT 0;

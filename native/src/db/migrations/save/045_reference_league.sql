@@ -1,0 +1,1 @@
+ALTER TABLE save_meta ADD COLUMN reference_league_id INTEGER;

@@ -1,0 +1,1 @@
+ALTER TABLE player ADD COLUMN agreed_playing_time INTEGER;

@@ -1,0 +1,1 @@
+ALTER TABLE player ADD COLUMN release_clause_native INTEGER;

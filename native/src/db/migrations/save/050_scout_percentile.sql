@@ -1,0 +1,1 @@
+ALTER TABLE player ADD COLUMN scout_percentile INTEGER NOT NULL DEFAULT 0;

@@ -1,0 +1,9 @@
+ALTER TABLE player ADD COLUMN happiness INTEGER;
+ALTER TABLE player ADD COLUMN pt_happiness INTEGER;
+ALTER TABLE player ADD COLUMN squad_status_prev INTEGER;
+ALTER TABLE player ADD COLUMN future_pt_promise INTEGER;
+ALTER TABLE player ADD COLUMN future_pt_promise_year INTEGER;
+ALTER TABLE player ADD COLUMN future_transfer_club_id INTEGER;
+ALTER TABLE player ADD COLUMN future_transfer_date INTEGER;
+ALTER TABLE player ADD COLUMN loan_buy_fee INTEGER;
+ALTER TABLE player ADD COLUMN sell_on_pct INTEGER;

@@ -1,0 +1,1 @@
+ALTER TABLE club ADD COLUMN wage_bill INTEGER;

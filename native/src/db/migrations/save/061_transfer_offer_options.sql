@@ -1,0 +1,1 @@
+ALTER TABLE player ADD COLUMN transfer_offer_options INTEGER;

@@ -1,0 +1,1 @@
+ALTER TABLE club ADD COLUMN transfer_revenue_pct INTEGER;

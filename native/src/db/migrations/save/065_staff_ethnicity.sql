@@ -1,0 +1,2 @@
+ALTER TABLE staff ADD COLUMN ethnicity INTEGER;
+ALTER TABLE staff ADD COLUMN skin_tone INTEGER;
