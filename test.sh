@@ -4,6 +4,9 @@
 set -uo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
+# CI logs are read as plain text.
+if [ "${CI:-}" = "true" ]; then export NO_COLOR=1 FORCE_COLOR=0; fi
+
 ensure_packages || exit 1
 ensure_web_modules || exit 1
 build_all || exit 1
