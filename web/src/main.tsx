@@ -2,7 +2,16 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
 import { followLastLogLine } from './app/lastLogLine';
+import { initI18n } from './i18n';
 import { sendBreadcrumb } from './ipc';
+import { installFlagClassSync, migratePrefs } from './prefs';
+
+// Before the first render: the body classes match the stored design flags from the first frame, stored
+// preferences are at the current version, and the text system exists (English is compiled in, so the first
+// frame has its texts while another language's tables are still loading).
+installFlagClassSync(window);
+migratePrefs();
+void initI18n();
 
 const lastLogLine = followLastLogLine();
 sendBreadcrumb('app.session start');

@@ -1,6 +1,7 @@
 #include "app/registry.hpp"
 
 #include "commands/shell_commands.hpp"
+#include "db/commands.hpp"
 
 namespace tessary::app {
 
@@ -11,6 +12,7 @@ CommandRegistry build_command_registry() {
             rows.push_back(std::move(row));
     };
     add(commands::shell_commands());
+    add(db::save_commands());
     return CommandRegistry(std::move(rows));
 }
 

@@ -1,0 +1,66 @@
+#include "db/column_values.hpp"
+
+#include <fmt/format.h>
+
+namespace tessary::db {
+
+namespace {
+
+std::string_view type_name(ColumnType type) noexcept {
+    switch (type) {
+    case ColumnType::Integer:
+        return "Integer";
+    case ColumnType::Real:
+        return "Real";
+    case ColumnType::Text:
+        return "Text";
+    case ColumnType::Blob:
+        return "Blob";
+    case ColumnType::Null:
+        break;
+    }
+    return "Null";
+}
+
+} // namespace
+
+std::string invalid_column_type_text(const Statement& statement, int column) {
+    return fmt::format("Invalid column type {} at index: {}, name: {}",
+                       type_name(statement.column_type(column)), column, statement.column_name(column));
+}
+
+Result<std::optional<std::int64_t>> optional_integer_column(const Statement& statement, int column) {
+    switch (statement.column_type(column)) {
+    case ColumnType::Null:
+        return std::nullopt;
+    case ColumnType::Integer:
+        return statement.column_int64(column);
+    default:
+        return fail(invalid_column_type_text(statement, column));
+    }
+}
+
+Result<std::optional<std::string>> optional_text_column(const Statement& statement, int column) {
+    switch (statement.column_type(column)) {
+    case ColumnType::Null:
+        return std::nullopt;
+    case ColumnType::Text:
+        return statement.column_text(column);
+    default:
+        return fail(invalid_column_type_text(statement, column));
+    }
+}
+
+Result<std::int64_t> integer_column(const Statement& statement, int column) {
+    if (statement.column_type(column) != ColumnType::Integer)
+        return fail(invalid_column_type_text(statement, column));
+    return statement.column_int64(column);
+}
+
+Result<std::string> text_column(const Statement& statement, int column) {
+    if (statement.column_type(column) != ColumnType::Text)
+        return fail(invalid_column_type_text(statement, column));
+    return statement.column_text(column);
+}
+
+} // namespace tessary::db

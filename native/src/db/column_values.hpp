@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/result.hpp"
+#include "db/statement.hpp"
+
+// Typed reads of a row's columns that refuse a value of another storage class instead of converting it
+// (SQLite would turn text into 0 or an integer into text): a save written by a faulty build must not pass
+// for a sound one.
+namespace tessary::db {
+
+// "Invalid column type Text at index: 2, name: native_count"
+std::string invalid_column_type_text(const Statement& statement, int column);
+
+Result<std::optional<std::int64_t>> optional_integer_column(const Statement& statement, int column);
+Result<std::optional<std::string>> optional_text_column(const Statement& statement, int column);
+// NULL is refused like any other wrong type.
+Result<std::int64_t> integer_column(const Statement& statement, int column);
+Result<std::string> text_column(const Statement& statement, int column);
+
+} // namespace tessary::db

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/managed_states.hpp"
+#include "core/result.hpp"
+#include "db/connection.hpp"
+#include "json/record.hpp"
+
+// One SQLite database per stored save, in the "saves" subfolder of an edition data folder, named after
+// the save id: "{id}.sqlite" with SQLite's "-wal" and "-shm" files beside it. Every operation takes the
+// edition data folder (see editions.hpp), never the saves folder itself, except retire_save_file.
+namespace tessary::db {
+
+inline constexpr std::string_view INVALID_SAVE_ID = "invalid save id";
+inline constexpr std::string_view NO_SAVED_DATA = "no saved data on disk yet — read a save from FM first";
+inline constexpr std::string_view NO_SUCH_SAVE = "no such save on disk";
+
+// The summary of one stored save as the page receives it.
+struct SaveListEntry {
+    std::string file_stem;
+    std::optional<std::string> save_id;
+    std::optional<std::int64_t> last_read_at;
+    std::optional<std::int64_t> native_count;
+    std::optional<std::int64_t> game_date_packed;
+    std::optional<std::string> managed_club_name;
+    std::optional<std::string> managed_nation_name;
+    bool needs_reload = false; // last read by a build with an older data epoch
+    std::optional<std::string> user_label;
+};
+
+std::filesystem::path saves_folder(const std::filesystem::path& edition_folder);
+std::filesystem::path save_db_path(const std::filesystem::path& edition_folder, std::string_view stem);
+
+// Refuses ids that would leave the saves folder or be cut short once they become a path: empty, or
+// holding "/", "\", "..", ":" or a NUL character. Every stem from the page passes here first.
+VoidResult validate_save_id(std::string_view id);
+
+// Opens (creating it when missing) the save's database read-write and brings it to the current schema.
+// The id is not validated here.
+Result<Connection> open_save_db(const std::filesystem::path& edition_folder, std::string_view id);
+// Makes the connection the open save, closing the one it replaces; a poisoned slot keeps its old one.
+void install_save_db(app::SaveDb& slot, Connection connection);
+// Opens the read-only companion of the open save; a failure is logged and leaves the slot empty.
+void open_sidecar(const std::filesystem::path& edition_folder, app::SaveDbRo& slot, std::string_view stem);
+
+// The summary of one stored save: nothing when its file is missing or it is not a usable save (no read
+// status, no save id, no players); a refused schema update ("compat:db_update:...") is the error.
+Result<std::optional<SaveListEntry>> read_save_summary(const std::filesystem::path& edition_folder,
+                                                       std::string_view stem);
+// Every usable save of the folder, newest read first (equal reads keep the folder's order). Never fails.
+std::vector<SaveListEntry> list_saves(const std::filesystem::path& edition_folder);
+// Opens a stored save into both slots: the named one, or without a name the one written last.
+Result<SaveListEntry> open_saved(const std::filesystem::path& edition_folder, app::SaveDb& save,
+                                 app::SaveDbRo& save_ro, const std::optional<std::string>& stem);
+// Removes "{stem}.sqlite", "-wal" and "-shm" in that order; missing files are passed over, the first
+// failing removal ends it. Does not know whether the save is open: callers check that.
+VoidResult delete_save_files(const std::filesystem::path& edition_folder, std::string_view stem);
+// Stores the user's label (NULL when absent) in the save's single save_meta row.
+VoidResult set_save_label(const std::filesystem::path& edition_folder, std::string_view stem,
+                          const std::optional<std::string>& label);
+// The first free name "{stem}.sqlite.retired", then "{stem}.sqlite.retired.{n}" from 1, inside the
+// saves folder given. Only chooses the name.
+std::filesystem::path retire_save_file(const std::filesystem::path& saves_dir, std::string_view stem);
+
+} // namespace tessary::db
+
+template <> struct tessary::json::Record<tessary::db::SaveListEntry> {
+    using E = tessary::db::SaveListEntry;
+    static constexpr std::string_view name = "SaveListEntry";
+    static constexpr auto fields = std::tuple{
+        field("file_stem", &E::file_stem),
+        field("save_id", &E::save_id),
+        field("last_read_at", &E::last_read_at),
+        field("native_count", &E::native_count),
+        field("game_date_packed", &E::game_date_packed),
+        field("managed_club_name", &E::managed_club_name),
+        field("managed_nation_name", &E::managed_nation_name),
+        field("needs_reload", &E::needs_reload),
+        field("user_label", &E::user_label),
+    };
+};

@@ -1,0 +1,53 @@
+/** Display label of each position code (the English term, translated through `fmterms`). */
+export const POSITION_LABELS: Readonly<Record<string, string>> = {
+  GK: 'GK',
+  DC: 'D (C)',
+  DL: 'D (L)',
+  DR: 'D (R)',
+  WBL: 'WB (L)',
+  WBR: 'WB (R)',
+  DM: 'DM',
+  MC: 'M (C)',
+  ML: 'M (L)',
+  MR: 'M (R)',
+  AMC: 'AM (C)',
+  AML: 'AM (L)',
+  AMR: 'AM (R)',
+  ST: 'ST',
+};
+
+/** Position codes line by line, from the goal outwards. */
+export const POSITION_LINE_ORDER = [
+  'GK',
+  'DC',
+  'DL',
+  'DR',
+  'WBL',
+  'WBR',
+  'DM',
+  'MC',
+  'ML',
+  'MR',
+  'AMC',
+  'AML',
+  'AMR',
+  'ST',
+] as const;
+
+/** Position codes left to right within each line, as drawn on a pitch. */
+export const PITCH_POSITION_ORDER = [
+  'GK',
+  'DL',
+  'DC',
+  'DR',
+  'WBL',
+  'WBR',
+  'DM',
+  'ML',
+  'MC',
+  'MR',
+  'AML',
+  'AMC',
+  'AMR',
+  'ST',
+] as const;

@@ -1,0 +1,182 @@
+import { act } from 'react';
+import { createRoot } from 'react-dom/client';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { isLanguageChosen } from '../prefs';
+import {
+  LanguageSetupDialog,
+  RichText,
+  bodyTypeLabel,
+  currencyName,
+  detectLanguage,
+  englishT,
+  firstPositionTerm,
+  gameTerm,
+  gameTermOrDash,
+  i18n,
+  initI18n,
+  positionTerm,
+  switchLanguage,
+} from '.';
+
+declare global {
+  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
+}
+
+beforeAll(async () => {
+  localStorage.clear();
+  await initI18n();
+  i18n.addResourceBundle(
+    'en',
+    'chrome',
+    {
+      test: {
+        count: '{n, plural, one {# stored item} other {# stored items}}',
+        rich: 'Connect to your <g>live save</g>, {name}',
+        onlyEnglish: 'English only',
+        broken: 'Broken {n, plural, one {x}',
+      },
+    },
+    true,
+  );
+});
+
+afterEach(async () => {
+  await switchLanguage('en');
+  localStorage.clear();
+});
+
+describe('detectLanguage', () => {
+  it.each([
+    ['es-AR', 'es-419'],
+    ['es-ES', 'es'],
+    ['pt-BR', 'pt'],
+    ['nn-NO', 'nb'],
+    ['zh-TW', 'zh-CN'],
+    ['EN_us', 'en-US'],
+    ['en-us', 'en-US'],
+    ['en-GB', 'en'],
+    ['fi', 'en'],
+    [' DE ', 'de'],
+    [undefined, 'en'],
+  ])('maps %j to %s', (webView, expected) => {
+    expect(detectLanguage(webView)).toBe(expected);
+  });
+});
+
+describe('switchLanguage', () => {
+  it('sets lang and dir on the document, right to left for Arabic', async () => {
+    await switchLanguage('ar');
+    expect(document.documentElement.getAttribute('dir')).toBe('rtl');
+    expect(document.documentElement.getAttribute('lang')).toBe('ar');
+    expect(localStorage.getItem('fmt_language')).toBe('ar');
+    await switchLanguage('de');
+    expect(document.documentElement.getAttribute('dir')).toBe('ltr');
+    expect(document.documentElement.getAttribute('lang')).toBe('de');
+  });
+
+  it('rejects a tag outside the list and changes nothing', async () => {
+    await expect(switchLanguage('xx')).rejects.toThrow('unsupported language tag: xx');
+    expect(localStorage.getItem('fmt_language')).toBeNull();
+    expect(i18n.language).toBe('en');
+  });
+});
+
+describe('texts', () => {
+  it('falls back to English for a key missing from the language, and to the key when English lacks it', async () => {
+    await switchLanguage('de');
+    i18n.addResourceBundle('de', 'chrome', { common: { cancel: 'Abbrechen' } }, true);
+    expect(i18n.t('common.cancel')).toBe('Abbrechen');
+    expect(i18n.t('test.onlyEnglish')).toBe('English only');
+    expect(i18n.t('common.notForSale')).toBe('Not for sale');
+    expect(i18n.t('no.such.key')).toBe('no.such.key');
+    expect(englishT('common.cancel')).toBe('Cancel');
+  });
+
+  it('treats an empty text as missing', async () => {
+    await switchLanguage('de');
+    i18n.addResourceBundle('de', 'chrome', { common: { done: '' } }, true);
+    expect(i18n.t('common.done')).toBe('Done');
+  });
+
+  it('chooses plural forms and shows a text that does not parse as written', () => {
+    expect(i18n.t('test.count', { n: 1 })).toBe('1 stored item');
+    expect(i18n.t('test.count', { n: 3 })).toBe('3 stored items');
+    expect(i18n.t('test.broken', { n: 1 })).toBe('Broken {n, plural, one {x}');
+  });
+
+  it('renders markup tags as elements, never as raw HTML', () => {
+    globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+    const container = document.createElement('div');
+    const root = createRoot(container);
+    act(() => root.render(<RichText k="test.rich" values={{ name: '<img>' }} components={{ g: <em /> }} />));
+    expect(container.querySelector('em')?.textContent).toBe('live save');
+    expect(container.querySelector('img')).toBeNull();
+    expect(container.textContent).toBe('Connect to your live save, <img>');
+    act(() => root.unmount());
+  });
+});
+
+describe('game terms', () => {
+  it('shows English terms as they are and translated ones where a table has them', async () => {
+    expect(gameTerm('Determined')).toBe('Determined');
+    await switchLanguage('de');
+    i18n.addResourceBundle('de', 'fmterms', { Determined: 'Entschlossen', 'WB (L)': 'AV (L)' }, true);
+    expect(gameTerm('Determined')).toBe('Entschlossen');
+    expect(gameTerm('Hugs Line')).toBe('Hugs Line');
+    expect(positionTerm('WBL')).toBe('AV (L)');
+    expect(positionTerm('XYZ')).toBe('XYZ');
+  });
+
+  it('names positions, currencies and body types', () => {
+    expect(positionTerm('DC')).toBe('D (C)');
+    expect(firstPositionTerm({ positions_short: '', best_position_short: ' ST, AMC' })).toBe('ST');
+    expect(firstPositionTerm({})).toBe('—');
+    expect(gameTermOrDash('')).toBe('—');
+    expect(currencyName('EUR')).toBe('Euro');
+    expect(currencyName('XYZ', 'Fallback')).toBe('Fallback');
+    expect(bodyTypeLabel(1)).toBe('Lean-Athletic');
+    expect(bodyTypeLabel(5)).toBeNull();
+  });
+});
+
+describe('LanguageSetupDialog', () => {
+  function renderDialog(webViewLanguage: string) {
+    globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+    const container = document.createElement('div');
+    document.body.append(container);
+    const root = createRoot(container);
+    let done = false;
+    act(() =>
+      root.render(<LanguageSetupDialog webViewLanguage={webViewLanguage} onDone={() => (done = true)} />),
+    );
+    const selected = () =>
+      document.querySelector('[role="option"][aria-selected="true"]')?.getAttribute('lang');
+    const cleanup = () => {
+      act(() => root.unmount());
+      container.remove();
+    };
+    return { selected, isDone: () => done, cleanup };
+  }
+
+  it('preselects a stored language other than English', () => {
+    localStorage.setItem('fmt_language', 'fr');
+    const dialog = renderDialog('de-DE');
+    expect(dialog.selected()).toBe('fr');
+    dialog.cleanup();
+  });
+
+  it('preselects the web view language when English or nothing is stored, and confirms the choice', async () => {
+    const dialog = renderDialog('es-MX');
+    expect(dialog.selected()).toBe('es-419');
+    const escape = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true });
+    act(() => void document.activeElement?.dispatchEvent(escape));
+    expect(document.querySelector('[role="listbox"]')).not.toBeNull();
+    const buttons = [...document.querySelectorAll('button')];
+    const confirm = buttons.find((b) => b.textContent === 'Continue')!;
+    await act(async () => confirm.click());
+    expect(dialog.isDone()).toBe(true);
+    expect(localStorage.getItem('fmt_language')).toBe('es-419');
+    expect(isLanguageChosen()).toBe(true);
+    dialog.cleanup();
+  });
+});

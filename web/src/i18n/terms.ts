@@ -1,0 +1,51 @@
+import { attributeLabel } from '../data/attributeLabels';
+import { BODY_TYPES } from '../data/bodyTypes';
+import { i18n } from './i18n';
+import { POSITION_LABELS } from './gameTables';
+
+// Game terms are English phrases used as keys: they may hold points or colons, so neither separates anything.
+const TERM_OPTIONS = { ns: 'fmterms', keySeparator: false, nsSeparator: false } as const;
+
+/** The current language's word for one of the game's English terms; the term itself when untranslated. */
+export function gameTerm(term: string): string {
+  return i18n.t(term, { ...TERM_OPTIONS, defaultValue: term });
+}
+
+export function gameTermOrDash(term: string | null | undefined): string {
+  return term ? gameTerm(term) : '—';
+}
+
+export function attributeTerm(key: string): string {
+  return gameTerm(attributeLabel(key));
+}
+
+export function positionTerm(code: string): string {
+  return gameTerm(POSITION_LABELS[code] ?? code);
+}
+
+export interface PositionedRow {
+  positions_short?: string | null;
+  best_position_short?: string | null;
+}
+
+export function firstPositionTerm(row: PositionedRow): string {
+  const source = row.positions_short || row.best_position_short || '';
+  const first = source
+    .split(',')
+    .map((part) => part.trim())
+    .find((part) => part !== '');
+  return gameTermOrDash(first);
+}
+
+export function currencyName(code: string, fallback?: string): string {
+  return i18n.t(`currency.${code}`, { defaultValue: fallback ?? code });
+}
+
+export function archetypeLabel(id: string, fallback: string): string {
+  return i18n.t(`mb.archetype.${id}`, { defaultValue: fallback });
+}
+
+export function bodyTypeLabel(index: number): string | null {
+  const bodyType = Number.isInteger(index) ? BODY_TYPES[index] : undefined;
+  return bodyType ? i18n.t(`bodyType.${bodyType.key}`) : null;
+}

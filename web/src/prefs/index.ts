@@ -1,0 +1,4 @@
+export * from './prefStore';
+export * from './playerList';
+export * from './lifecycle';
+export * from './flags';

@@ -1,0 +1,124 @@
+import IntlMessageFormat from 'intl-messageformat';
+import { deleteSave, listSaves, setSaveLabel } from './saveCommands';
+import type { SaveListEntry } from './types';
+
+/** The English texts of the stored-saves block in the settings' "Save & data" section. */
+export const SAVES_TEXTS = {
+  'settings.saves.title': 'Saves on disk',
+  'settings.saves.description': 'Every save FM Tessary has read — switch without FM running.',
+  'settings.saves.fallbackTitle': 'Save {id}',
+  'settings.saves.activeTitle': '{label} · active',
+  'settings.saves.subLine':
+    '{hasLabel, select, true {{trueLabel} · } other {}}{n, number} players{hasDate, select, true { · in-game {date}} other {}}',
+  'settings.saves.renameTooltip': 'Rename this save',
+  'settings.saves.renameLabel': 'Rename save',
+  'settings.saves.switch': 'Switch',
+  'settings.saves.open': 'Open',
+  'settings.saves.deleteTooltip': 'Delete this save from disk',
+  'settings.saves.deleteActiveTooltip': 'Close this save before deleting',
+  'settings.saves.deleteQuestion': 'Delete from disk?',
+  'settings.saves.delete': 'Delete',
+  'settings.saves.cancel': 'Cancel',
+  'settings.saves.labelDialogTitle': 'Save label',
+  'settings.saves.labelDialogPrompt': 'Friendly name for this save (empty to clear)',
+} as const;
+
+export type SavesTextKey = keyof typeof SAVES_TEXTS;
+export type SavesTranslate = (key: SavesTextKey, values?: Record<string, unknown>) => string;
+
+/** The English texts through ICU message formatting, as the page's translator does. */
+export const englishSavesTexts: SavesTranslate = (key, values = {}) =>
+  String(new IntlMessageFormat(SAVES_TEXTS[key], 'en-US').format(values as Record<string, string>));
+
+/** The block is worth showing only when there is another save to switch to. */
+export function showsSavesBlock(saves: readonly SaveListEntry[]): boolean {
+  return saves.length > 1;
+}
+
+/** The open save's row: its save id equals the open read status's. */
+export function isActiveRow(entry: SaveListEntry, openSaveId: string | null | undefined): boolean {
+  return openSaveId != null && entry.save_id === openSaveId;
+}
+
+/** First two characters, upper-cased, of the club, else the nation, else the save id, else the stem. */
+export function saveCrest(entry: SaveListEntry): string {
+  const source = entry.managed_club_name || entry.managed_nation_name || entry.save_id || entry.file_stem;
+  return Array.from(source).slice(0, 2).join('').toUpperCase();
+}
+
+/** "Club · Nation", the club, the nation, else "Save {id}" (the stem when there is no save id). */
+export function defaultSaveTitle(entry: SaveListEntry, t: SavesTranslate = englishSavesTexts): string {
+  const club = entry.managed_club_name;
+  const nation = entry.managed_nation_name;
+  if (club && nation) return `${club} · ${nation}`;
+  if (club) return club;
+  if (nation) return nation;
+  return t('settings.saves.fallbackTitle', { id: entry.save_id ?? entry.file_stem });
+}
+
+/** The trimmed user label when one is set. */
+export function shownLabel(entry: SaveListEntry): string | null {
+  const trimmed = entry.user_label?.trim() ?? '';
+  return trimmed === '' ? null : trimmed;
+}
+
+export function saveRowTitle(
+  entry: SaveListEntry,
+  active: boolean,
+  t: SavesTranslate = englishSavesTexts,
+): string {
+  const title = shownLabel(entry) ?? defaultSaveTitle(entry, t);
+  return active ? t('settings.saves.activeTitle', { label: title }) : title;
+}
+
+/** "{default title} · " when a label hides it, the player count, and " · in-game {date}" when dated. */
+export function saveRowSubLine(
+  entry: SaveListEntry,
+  formatGameDate: (packed: number) => string | null,
+  t: SavesTranslate = englishSavesTexts,
+): string {
+  const hasLabel = shownLabel(entry) !== null;
+  const date = entry.game_date_packed != null ? formatGameDate(entry.game_date_packed) : null;
+  return t('settings.saves.subLine', {
+    hasLabel: String(hasLabel),
+    trueLabel: hasLabel ? defaultSaveTitle(entry, t) : '',
+    n: entry.native_count ?? 0,
+    hasDate: String(date !== null),
+    date: date ?? '',
+  });
+}
+
+/** What a submitted label dialog stores: the trimmed text, or null (clear) when nothing is left. */
+export function labelToStore(text: string): string | null {
+  const trimmed = text.trim();
+  return trimmed === '' ? null : trimmed;
+}
+
+/** The list when the settings open; a rejection shows no saves. */
+export async function loadSaveList(): Promise<SaveListEntry[]> {
+  try {
+    return await listSaves();
+  } catch {
+    return [];
+  }
+}
+
+/** "Delete" in the row's question: a rejection is ignored, the list is read again. */
+export async function deleteAndReload(fileStem: string): Promise<SaveListEntry[]> {
+  try {
+    await deleteSave(fileStem);
+  } catch {
+    // The list read next shows whether the save is still there.
+  }
+  return loadSaveList();
+}
+
+/** Submitting the label dialog: a rejection is ignored, the list is read again. */
+export async function relabelAndReload(fileStem: string, text: string): Promise<SaveListEntry[]> {
+  try {
+    await setSaveLabel(fileStem, labelToStore(text));
+  } catch {
+    // As for deletion: the reloaded list tells.
+  }
+  return loadSaveList();
+}

@@ -1,0 +1,10 @@
+export { NationFlag } from './NationFlag';
+export { PromptDialog } from './PromptDialog';
+export type { PromptDialogProps } from './PromptDialog';
+export { SelectField } from './SelectField';
+export type { SelectGroup, SelectItem, SelectOption } from './SelectField';
+export { Switch } from './Switch';
+export * from './edition';
+export * from './filters';
+export * from './links';
+export * from './text';
