@@ -1,0 +1,75 @@
+#include "compat/support.hpp"
+
+#include <variant>
+
+namespace tessary::compat {
+
+namespace {
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+} // namespace
+
+std::optional<reader::ModuleEntry> find_module_by_name(const std::vector<reader::ModuleEntry>& modules,
+                                                       std::string_view name) {
+    for (const auto& module : modules) {
+        if (module.name.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < name.size(); ++i)
+            same = ascii_lower(module.name[i]) == ascii_lower(name[i]);
+        if (same) return module;
+    }
+    return std::nullopt;
+}
+
+std::vector<ProcessMajor>
+process_majors(const std::vector<std::uint32_t>& pids,
+               const std::function<reader::VersionReading(std::uint32_t)>& version_of) {
+    std::vector<ProcessMajor> out;
+    out.reserve(pids.size());
+    for (auto pid : pids) {
+        auto reading = version_of(pid);
+        std::optional<std::uint16_t> major;
+        if (const auto* version = std::get_if<reader::GameVersion>(&reading)) major = version->major;
+        out.emplace_back(pid, major);
+    }
+    return out;
+}
+
+std::vector<ProcessMajor> process_majors(const std::vector<std::uint32_t>& pids) {
+    return process_majors(pids, reader::game_version_of_process);
+}
+
+std::vector<std::string> unpassed_check_names(const std::vector<ContractCheck>& checks) {
+    std::vector<std::string> names;
+    for (const auto& check : checks)
+        if (check.verdict != ContractVerdict::Passed) names.push_back(check.name);
+    return names;
+}
+
+std::vector<std::string> certified_size_texts(const std::vector<ReleasePin>& pins) {
+    std::vector<std::string> texts;
+    for (const auto& pin : pins)
+        texts.push_back(std::to_string(pin.plugin_size));
+    return texts;
+}
+
+std::vector<std::uint16_t> read_utf16z_units(std::span<const std::uint8_t> bytes, std::size_t maximum) {
+    std::vector<std::uint16_t> units;
+    for (std::size_t at = 0; at + 1 < bytes.size() && units.size() < maximum; at += 2) {
+        auto unit = static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+        if (unit == 0) break;
+        units.push_back(unit);
+    }
+    return units;
+}
+
+std::unordered_map<std::uint32_t, FlaggedEntry>
+index_flagged_entries(const std::vector<FlaggedEntry>& entries) {
+    std::unordered_map<std::uint32_t, FlaggedEntry> index;
+    for (const auto& entry : entries)
+        if (entry.flagged && entry.name) index.insert_or_assign(entry.id, entry);
+    return index;
+}
+
+} // namespace tessary::compat

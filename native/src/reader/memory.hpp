@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Every read of game memory goes through one interface. Readers never know whether they hold the process
+// source itself or a cache in front of it; implementations keep no state that a read changes, so one
+// source can serve several reading threads at once.
+namespace tessary::reader {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One region of the process's address space.
+struct MemoryRegion {
+    std::uint64_t base = 0;
+    std::uint64_t size = 0;
+    bool operator==(const MemoryRegion&) const = default;
+};
+
+// One module of a process: its file name (such as game_plugin.dll), base address and size.
+struct ModuleEntry {
+    std::string name;
+    std::uint64_t base = 0;
+    std::uint32_t size = 0;
+    bool operator==(const ModuleEntry&) const = default;
+};
+
+class MemorySource {
+public:
+    virtual ~MemorySource() = default;
+    // The bytes at the address: possibly fewer than asked, never more; nothing when none could be read.
+    virtual std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) const = 0;
+    // Every committed, readable region, image-backed ones included, in ascending address order.
+    virtual std::vector<MemoryRegion> all_regions() const = 0;
+    // The regions worth scanning for game data.
+    virtual std::vector<MemoryRegion> regions() const = 0;
+    virtual std::vector<ModuleEntry> modules() const = 0;
+    virtual std::uint32_t pid() const = 0;
+};
+
+} // namespace tessary::reader
