@@ -79,6 +79,10 @@ struct Case {
     std::string answer; // the JSON text of the answer
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.command << " " << c.arguments;
+}
+
 class DispatchCases : public testing::TestWithParam<Case> {};
 
 TEST_P(DispatchCases, AnswersAsTheCallDeserves) {
