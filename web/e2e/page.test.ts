@@ -73,6 +73,16 @@ describe('the page in browser mode', () => {
     ]);
   });
 
+  it('boots to the connect screen with the product title and the game status', async () => {
+    // The back end's data folder is fresh: there is no stored save to reopen.
+    const status = page.getByTestId('game-status');
+    await status.waitFor({ state: 'attached', timeout: 15_000 });
+    expect(await page.locator('h1').textContent()).toBe('FM Tessary');
+    expect(await page.getByTestId('title-text').textContent()).toBe('No save loaded');
+    expect(await status.textContent()).toMatch(/^Game status: /);
+    expect(pageErrors).toEqual([]);
+  });
+
   it('ran without page errors', () => {
     expect(pageErrors).toEqual([]);
   });

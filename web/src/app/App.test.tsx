@@ -1,8 +1,10 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setTransport } from '../ipc';
-import { ScriptedTransport } from '../test/scriptedTransport';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { initI18n } from '../i18n';
+import { setTransport, type InvokeArgs } from '../ipc';
+import { appStore, resetAppStoreForTests } from '../store';
+import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { App } from './App';
 import { resetAppInfoForTests } from './appInfo';
 import { followLastLogLine } from './lastLogLine';
@@ -14,9 +16,15 @@ declare global {
 let container: HTMLDivElement;
 let root: Root;
 
+beforeAll(async () => {
+  await initI18n();
+});
+
 beforeEach(() => {
   globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+  window.localStorage.clear();
   resetAppInfoForTests();
+  resetAppStoreForTests();
   container = document.createElement('div');
   document.body.append(container);
   root = createRoot(container);
@@ -26,21 +34,36 @@ afterEach(() => {
   act(() => root.unmount());
   container.remove();
   setTransport(undefined);
+  vi.useRealTimers();
 });
 
 function byTestId(id: string): HTMLElement | null {
   return container.querySelector(`[data-testid="${id}"]`);
 }
 
+const NO_SAVE = 'no saved data on disk yet — read a save from FM first';
+
+/** A back end without stored saves, whose other answers come from `answers` (a missing one is refused). */
+function backEnd(answers: Record<string, (args: InvokeArgs) => unknown> = {}): ScriptedTransport {
+  const transport = new ScriptedTransport(async (command, args) => {
+    const answer = answers[command];
+    if (answer) return answer(args);
+    if (command === 'db_open_saved') throw NO_SAVE;
+    throw `Command ${command} not found`;
+  });
+  setTransport(transport);
+  return transport;
+}
+
+async function renderApp(): Promise<void> {
+  await act(async () => root.render(<App lastLogLine={followLastLogLine()} />));
+  await act(flushPromises);
+}
+
 describe('App', () => {
   it('shows the OS version text and the newest log line from the back end', async () => {
-    const transport = new ScriptedTransport((command) =>
-      Promise.resolve(command === 'sys_windows_version' ? 'Debian GNU/Linux 12 (bookworm)' : '1.16.0'),
-    );
-    setTransport(transport);
-    const lastLogLine = followLastLogLine();
-    await act(async () => root.render(<App lastLogLine={lastLogLine} />));
-    expect(container.querySelector('h1')?.textContent).toBe('FM Tessary');
+    const transport = backEnd({ sys_windows_version: () => 'Debian GNU/Linux 12 (bookworm)' });
+    await renderApp();
     expect(byTestId('os-version')?.textContent).toBe('Debian GNU/Linux 12 (bookworm)');
 
     act(() => transport.emit('log://log', { message: 'first', level: 3 }));
@@ -50,10 +73,57 @@ describe('App', () => {
     expect(byTestId('last-log-line')?.children).toHaveLength(0);
   });
 
-  it('shows an empty OS version without a back end', async () => {
+  it('shows the connect screen without a back end, with an unknown game status and no poll', async () => {
     setTransport(null);
-    await act(async () => root.render(<App lastLogLine={followLastLogLine()} />));
+    await renderApp();
+    expect(container.querySelector('h1')?.textContent).toBe('FM Tessary');
+    expect(byTestId('title-text')?.textContent).toBe('No save loaded');
+    expect(byTestId('game-status')?.textContent).toBe('Game status: unknown');
     expect(byTestId('os-version')?.textContent).toBe('');
     expect(byTestId('last-log-line')?.textContent).toBe('');
+  });
+
+  it('keeps the game status unknown while reader_status is refused, and follows it once it answers', async () => {
+    vi.useFakeTimers();
+    let readerStatus: () => unknown = () => Promise.reject('Command reader_status not found');
+    const transport = backEnd({ reader_status: () => readerStatus(), compat_status: () => ({}) });
+    await renderApp();
+    expect(appStore.getState().phase).toBe('connect');
+    expect(byTestId('game-status')?.textContent).toBe('Game status: unknown');
+
+    readerStatus = () => ({ running: true, pid: 7 });
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    expect(byTestId('game-status')?.textContent).toBe('Game status: Football Manager is running');
+    expect(appStore.getState().detected).toBe(true);
+
+    readerStatus = () => Promise.reject('gone');
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    expect(byTestId('game-status')?.textContent).toBe('Game status: Football Manager is running');
+    expect(transport.calls.filter((c) => c.command === 'reader_status')).toHaveLength(3);
+  });
+
+  it('words a failed database update on the connect screen', async () => {
+    backEnd({ db_open_saved: () => Promise.reject('compat:db_update:backup_failed:disk full') });
+    await renderApp();
+    expect(byTestId('connect-error')?.textContent).toMatch(/^Your FM Tessary data was not updated/);
+  });
+
+  it('offers the lens choice for a stored save and remembers the lens picked', async () => {
+    window.localStorage.setItem('fmt_last_save_stem', 'fm27_a');
+    backEnd({
+      db_open_saved: () => ({ file_stem: 'fm27_a', needs_reload: false }),
+      db_query_human_managed: () => ({ managed_club_name: 'Town', managed_nation_name: null, roster: [] }),
+      db_query_read_status: () => ({ save_id: 'fm27_a', native_count: 3, game_date_packed: null }),
+    });
+    await renderApp();
+    expect(byTestId('title-text')?.textContent).toBe('Town  ~  Save fm27_a');
+    const buttons = [...container.querySelectorAll<HTMLButtonElement>('[data-lens]')];
+    expect(buttons.map((b) => b.dataset.lens)).toEqual(['full', 'moneyball', 'scout']);
+    expect(buttons[2]?.textContent).toBe('Scout As scouted — ranges & fog');
+
+    act(() => buttons[2]!.click());
+    expect(appStore.getState()).toMatchObject({ phase: 'app', mode: 'scout' });
+    expect(window.localStorage.getItem('fmt_mode.fm27_a')).toBe('scout');
+    expect(container.querySelector('[data-lens]')).toBeNull();
   });
 });

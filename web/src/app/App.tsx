@@ -1,7 +1,9 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
+import { AppFrame } from '../shell';
 import { appInfo } from './appInfo';
 import type { LastLogLine } from './lastLogLine';
 
+/** The page: the app frame, with the operating system's version and the newest log line beneath it. */
 export function App({ lastLogLine }: { lastLogLine: LastLogLine }) {
   // null until the back end has answered, so an empty answer can be told from one still awaited.
   const [osVersion, setOsVersion] = useState<string | null>(null);
@@ -18,10 +20,12 @@ export function App({ lastLogLine }: { lastLogLine: LastLogLine }) {
   }, []);
 
   return (
-    <main>
-      <h1>FM Tessary</h1>
-      {osVersion !== null && <p data-testid="os-version">{osVersion}</p>}
-      <p data-testid="last-log-line">{logLine}</p>
-    </main>
+    <>
+      <AppFrame />
+      <footer>
+        {osVersion !== null && <p data-testid="os-version">{osVersion}</p>}
+        <p data-testid="last-log-line">{logLine}</p>
+      </footer>
+    </>
   );
 }

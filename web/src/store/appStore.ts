@@ -1,0 +1,279 @@
+import { useStore } from 'zustand';
+import { createStore, type StoreApi } from 'zustand/vanilla';
+import { hasTransport } from '../ipc';
+import { PrefStore } from '../prefs';
+import { readLastSaveStem, rememberSaveStem } from '../saves/lastSaveStem';
+import { openStoredSave } from '../saves/openSaved';
+import type { ManagedScope, ManagerEntry, ReadStatus } from '../saves/types';
+import { isLens, rememberLens, rememberedLens, type Lens } from './lens';
+import {
+  applyRequest,
+  pushHistory,
+  samePlace,
+  type NavClub,
+  type NavPlace,
+  type NavRequest,
+  type ViewId,
+} from './navigation';
+import { enterSave, setGameDate } from './saveContext';
+
+export type Phase = 'boot' | 'connect' | 'loading' | 'mode-select' | 'app';
+export type ConnState = 'idle' | 'connecting' | 'connected' | 'no-game' | 'error';
+
+export interface ReadProgress {
+  phase: string;
+  done: number;
+  total: number;
+}
+
+export interface AppState {
+  phase: Phase;
+  view: ViewId;
+  mode: Lens;
+  selectedUid: number | null;
+  hideAbility: boolean;
+  viewedClubId: number | null;
+  viewedNationId: number | null;
+  navTeam: NavClub | null;
+  navNat: number | null;
+  /** Earlier places, oldest first. */
+  navHistory: NavPlace[];
+  browseOrder: number[];
+  connState: ConnState;
+  connError: string | null;
+  progress: ReadProgress | null;
+  detected: boolean;
+  liveRead: boolean;
+  livePid: number | null;
+  liveLost: 'closed' | 'restarted' | null;
+  scope: ManagedScope | null;
+  readStatus: ReadStatus | null;
+  loadEdition: 'fm26' | 'fm27' | null;
+  roster: ManagerEntry[];
+  staleData: boolean;
+  readFailure: { detail: string | null } | null;
+  enriched: Map<number, unknown>;
+  enrichEpoch: number;
+  sexScope: 0 | 1 | null;
+  compare: unknown[];
+  staffCompare: unknown[];
+}
+
+export interface AppActions {
+  /** Reopens the save used last, else the newest one; the connect screen when neither opens. Never fails. */
+  boot(): Promise<void>;
+  /** Opens a stored save (the named one, else the newest) and shows the lens choice; false when none opened. */
+  openSaved(fileStem?: string | null): Promise<boolean>;
+  switchSave(fileStem: string): Promise<boolean>;
+  pickMode(lens: Lens): void;
+  setView(view: ViewId): void;
+  select(uid: number | null): void;
+  navigate(request: NavRequest): void;
+  goBack(): void;
+  setBrowseOrder(uids: number[]): void;
+  setViewed(clubId: number | null, nationId: number | null): void;
+  setHideAbility(on: boolean): void;
+}
+
+export type AppStoreState = AppState & AppActions;
+
+const HIDE_ABILITY_KEY = 'fmt_hide_ability';
+const SEX_SCOPE_KEY = 'fmt_sex_scope';
+
+function storedSexScope(): 0 | 1 | null {
+  const stored = PrefStore.get(SEX_SCOPE_KEY);
+  if (stored === '0') return 0;
+  if (stored === '1') return 1;
+  return null;
+}
+
+export function initialAppState(): AppState {
+  return {
+    phase: 'boot',
+    view: 'player',
+    mode: 'full',
+    selectedUid: null,
+    hideAbility: PrefStore.flag(HIDE_ABILITY_KEY),
+    viewedClubId: null,
+    viewedNationId: null,
+    navTeam: null,
+    navNat: null,
+    navHistory: [],
+    browseOrder: [],
+    connState: 'idle',
+    connError: null,
+    progress: null,
+    detected: false,
+    liveRead: false,
+    livePid: null,
+    liveLost: null,
+    scope: null,
+    readStatus: null,
+    loadEdition: null,
+    roster: [],
+    staleData: false,
+    readFailure: null,
+    enriched: new Map(),
+    enrichEpoch: 0,
+    sexScope: storedSexScope(),
+    compare: [],
+    staffCompare: [],
+  };
+}
+
+function currentPlace(state: AppState): NavPlace {
+  return { view: state.view, uid: state.selectedUid, team: state.navTeam, nat: state.navNat };
+}
+
+function placeFields(place: NavPlace): Partial<AppState> {
+  const fields: Partial<AppState> = {
+    view: place.view,
+    selectedUid: place.uid,
+    navTeam: place.team,
+    navNat: place.nat,
+  };
+  if (place.uid === null) {
+    fields.viewedClubId = null;
+    fields.viewedNationId = null;
+  }
+  return fields;
+}
+
+/** Makes a new store in its "boot" phase; the page keeps one (`appStore`), tests make their own. */
+export function createAppStore(): StoreApi<AppStoreState> {
+  return createStore<AppStoreState>()((set, get) => {
+    // Navigation requests of one task merge into one history entry: the place before the first of them.
+    let batchStart: NavPlace | null = null;
+    // The frame may mount twice (development double mounts): both mounts share one boot, and a store that
+    // has left "boot" does not boot again.
+    let booting: Promise<void> | null = null;
+
+    const closeBatch = () => {
+      const start = batchStart;
+      batchStart = null;
+      if (start === null) return;
+      const state = get();
+      if (!samePlace(start, currentPlace(state))) set({ navHistory: pushHistory(state.navHistory, start) });
+    };
+
+    const openSaved = async (fileStem: string | null = null): Promise<boolean> => {
+      if (!hasTransport()) return false;
+      const outcome = await openStoredSave(fileStem);
+      if (!outcome.ok) {
+        if (outcome.dbUpdateError !== undefined)
+          set({ connState: 'error', connError: outcome.dbUpdateError });
+        return false;
+      }
+      const { entry, scope, readStatus, roster, stale } = outcome.save;
+      // openStoredSave has already refused a status without a save id.
+      const saveId = readStatus.save_id!;
+      enterSave(saveId);
+      set((state) => ({
+        scope,
+        readStatus,
+        roster,
+        connState: 'connected',
+        selectedUid: null,
+        viewedClubId: null,
+        viewedNationId: null,
+        liveRead: false,
+        livePid: null,
+        liveLost: null,
+        staleData: stale,
+        enriched: new Map(),
+        enrichEpoch: state.enrichEpoch + 1,
+        compare: [],
+        staffCompare: [],
+      }));
+      rememberSaveStem(entry.file_stem);
+      setGameDate(readStatus.game_date_packed);
+      const lens = rememberedLens(saveId);
+      set(lens !== null ? { mode: lens, phase: 'mode-select' } : { phase: 'mode-select' });
+      return true;
+    };
+
+    return {
+      ...initialAppState(),
+
+      boot() {
+        if (booting) return booting;
+        if (get().phase !== 'boot') return Promise.resolve();
+        booting = (async () => {
+          const lastStem = readLastSaveStem();
+          if (lastStem !== null && (await openSaved(lastStem))) return;
+          if (await openSaved(null)) return;
+          set({ phase: 'connect' });
+        })().finally(() => {
+          booting = null;
+        });
+        return booting;
+      },
+
+      openSaved,
+
+      switchSave: (fileStem) => openSaved(fileStem),
+
+      pickMode(lens) {
+        if (!isLens(lens)) return;
+        set({ mode: lens, phase: 'app' });
+        const saveId = get().readStatus?.save_id;
+        if (saveId) rememberLens(saveId, lens);
+      },
+
+      setView(view) {
+        get().navigate({ view });
+      },
+
+      select(uid) {
+        get().navigate({ uid });
+      },
+
+      navigate(request) {
+        if (batchStart === null) {
+          batchStart = currentPlace(get());
+          queueMicrotask(closeBatch);
+        }
+        set((state) => placeFields(applyRequest(currentPlace(state), request)));
+      },
+
+      goBack() {
+        // A back step in the same task as a navigation records nothing of that navigation.
+        batchStart = null;
+        const history = get().navHistory;
+        const last = history.at(-1);
+        if (last === undefined) return;
+        set({ ...placeFields(last), navHistory: history.slice(0, -1) });
+      },
+
+      setBrowseOrder(uids) {
+        set({ browseOrder: uids });
+      },
+
+      setViewed(clubId, nationId) {
+        set({ viewedClubId: clubId, viewedNationId: nationId });
+      },
+
+      setHideAbility(on) {
+        set({ hideAbility: on });
+        PrefStore.set(HIDE_ABILITY_KEY, on ? '1' : null);
+      },
+    };
+  });
+}
+
+/** The page's one application store. */
+export const appStore = createAppStore();
+
+/** The whole state, re-rendering on every change. */
+export function useAppStore(): AppStoreState;
+/** The selected value, re-rendering when it changes by identity. */
+export function useAppStore<T>(selector: (state: AppStoreState) => T): T;
+export function useAppStore<T>(selector?: (state: AppStoreState) => T): T | AppStoreState {
+  const pick = selector ?? ((state: AppStoreState) => state);
+  return useStore(appStore, pick as (state: AppStoreState) => T | AppStoreState);
+}
+
+/** Puts the page's store back to its first state (tests only). */
+export function resetAppStoreForTests(): void {
+  appStore.setState(appStore.getInitialState(), true);
+}
