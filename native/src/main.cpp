@@ -1,8 +1,11 @@
-// The program's entry: `tessary --serve [HOST:]PORT` runs the browser mode.
+// The program's entry: the desktop window, or with `--serve [HOST:]PORT` the browser mode.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -10,8 +13,12 @@
 #include "app/registry.hpp"
 #include "app/setup.hpp"
 #include "frontend/frontend_files.hpp"
+#include "lib/run.hpp"
+#include "lib/run_events.hpp"
 #include "logging/log.hpp"
 #include "panic_log/panic_log.hpp"
+#include "permissions/shell_operations.hpp"
+#include "platform/opener.hpp"
 #include "platform/save_dialog.hpp"
 #include "platform/windows_registry.hpp"
 #include "server/browser_mode.hpp"
@@ -20,10 +27,14 @@ namespace {
 
 using namespace tessary;
 
+int EXIT_SIGNAL_PIPE[2] = {-1, -1};
+
 constexpr std::string_view USAGE =
-    "usage: tessary --serve [HOST:]PORT\n"
-    "  Serves the application to a browser on the loopback address and prints the\n"
-    "  address to open; PORT 0 takes a free port.\n";
+    "usage: tessary\n"
+    "       tessary --serve [HOST:]PORT\n"
+    "  Without arguments, opens the application's window.\n"
+    "  --serve serves the application to a browser on the loopback address and prints\n"
+    "  the address to open; PORT 0 takes a free port.\n";
 
 int serve(std::string_view address_text) {
     auto address = server::parse_serve_address(address_text);
@@ -32,12 +43,22 @@ int serve(std::string_view address_text) {
         return 2;
     }
 
-    // SIGINT and SIGTERM end the program through its normal exit path, waited for on this thread.
-    sigset_t exit_signals;
-    sigemptyset(&exit_signals);
-    sigaddset(&exit_signals, SIGINT);
-    sigaddset(&exit_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &exit_signals, nullptr);
+    // SIGINT and SIGTERM end the program through its normal exit path, waited for on this thread. A
+    // library may start threads of its own before main(), which no signal mask of ours covers, so the
+    // signal is handed over through a pipe from whichever thread receives it.
+    if (pipe2(EXIT_SIGNAL_PIPE, O_CLOEXEC) != 0) {
+        fmt::print(stderr, "tessary: cannot watch for exit signals\n");
+        return 1;
+    }
+    struct sigaction on_exit_signal {};
+    on_exit_signal.sa_handler = [](int) {
+        char byte = 1;
+        (void)!write(EXIT_SIGNAL_PIPE[1], &byte, 1);
+    };
+    on_exit_signal.sa_flags = SA_RESTART;
+    sigemptyset(&on_exit_signal.sa_mask);
+    sigaction(SIGINT, &on_exit_signal, nullptr);
+    sigaction(SIGTERM, &on_exit_signal, nullptr);
 
     app::StateRegistry states;
     app::EventBus events;
@@ -48,7 +69,10 @@ int serve(std::string_view address_text) {
     auto registry = app::build_command_registry();
     app::Dispatcher dispatcher(registry, app);
     frontend::FrontendFiles files(frontend::FRONTEND_FILES);
-    server::BrowserModeServer http(dispatcher, events, files, server::make_token());
+    // No window here: the shell's window operations and the relaunch answer with a refusal.
+    permissions::ShellOperations shell(
+        permissions::ShellServices{&app, nullptr, platform::make_xdg_opener(), {}});
+    server::BrowserModeServer http(dispatcher, events, files, server::make_token(), &shell);
     auto port = http.bind(*address);
     if (!port) {
         fmt::print(stderr, "tessary: {}\n", port.error());
@@ -69,12 +93,14 @@ int serve(std::string_view address_text) {
             panic_log::set_thread_name("http");
             panic_log::guard([&http] { http.serve(); });
         });
-        int signal = 0;
-        sigwait(&exit_signals, &signal);
-        panic_log::EXIT_REQUESTED.store(true);
+        char byte = 0;
+        while (read(EXIT_SIGNAL_PIPE[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        lib::on_run_event(app, lib::RunEvent::ExitRequested);
         http.stop();
         serving.join();
         runtime.shut_down();
+        lib::on_run_event(app, lib::RunEvent::Exit);
         status = 0;
     });
     return status;
@@ -89,11 +115,15 @@ int main(int argc, char** argv) {
         fmt::print("{}", USAGE);
         return 0;
     }
+    int status = 101;
+    if (args.empty()) {
+        panic_log::guard([&] { status = lib::run(argc, argv, frontend::FRONTEND_FILES); });
+        return status;
+    }
     if (args.size() != 2 || args[0] != "--serve") {
         fmt::print(stderr, "{}", USAGE);
         return 2;
     }
-    int status = 101;
     panic_log::guard([&] { status = serve(args[1]); });
     return status;
 }

@@ -48,6 +48,14 @@ VoidResult setup_app(const AppHandle& app, SetupOptions options) {
         PANIC("global schema: {}", schema.error());
 
     manage_initial_states(app.states(), std::move(*global_db));
+
+    if (auto* window = options.main_window) {
+        if (auto restored = window->restore_geometry(); !restored)
+            log::warn(LOG_TARGET, "window-state restore failed: {}", restored.error());
+        window->pin_webview_scale();
+        // Without the watch the program runs on; a crashed page then stays blank until reopened.
+        (void)window->watch_renderer();
+    }
     return {};
 }
 

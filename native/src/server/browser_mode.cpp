@@ -83,8 +83,9 @@ std::string make_token() {
 }
 
 BrowserModeServer::BrowserModeServer(const app::Dispatcher& dispatcher, app::EventBus& events,
-                                     const frontend::FrontendFiles& files, std::string token)
-    : dispatcher_(&dispatcher), events_(&events), files_(&files), token_(std::move(token)),
+                                     const frontend::FrontendFiles& files, std::string token,
+                                     const permissions::ShellOperations* shell)
+    : dispatcher_(&dispatcher), events_(&events), files_(&files), shell_(shell), token_(std::move(token)),
       http_(std::make_unique<httplib::Server>()) {
     // Event streams each hold a worker for as long as the page is open.
     http_->new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -168,6 +169,19 @@ void BrowserModeServer::route() {
             return app::Payload::json(std::move(*arguments));
         }();
         if (!payload) return answer_json_text(res, 400, payload.error());
+
+        if (shell_ && permissions::is_shell_operation(name)) {
+            // The page served here is the program's own, in the one window the browser stands for.
+            permissions::Caller caller{permissions::MAIN_WINDOW, true};
+            if (payload->is_bytes())
+                return answer_json_text(res, 400,
+                                        fmt::format("{} takes an argument object, not raw bytes", name));
+            auto answer = shell_->call(name, payload->arguments(), caller);
+            if (!answer) return answer_json_text(res, 400, answer.error());
+            res.status = 200;
+            res.set_content(app::to_json_text(*answer), "application/json");
+            return;
+        }
 
         auto reply = std::make_shared<std::promise<app::Reply>>();
         auto answered = reply->get_future();

@@ -9,6 +9,7 @@
 #include "app/events.hpp"
 #include "core/result.hpp"
 #include "frontend/embedded_files.hpp"
+#include "permissions/shell_operations.hpp"
 
 namespace httplib {
 class Server;
@@ -32,8 +33,11 @@ std::string make_token();
 
 class BrowserModeServer {
 public:
+    // Shell operations ("plugin:...") go through `shell` and its page permissions; without it they
+    // reach the dispatcher like any other name.
     BrowserModeServer(const app::Dispatcher& dispatcher, app::EventBus& events,
-                      const frontend::FrontendFiles& files, std::string token);
+                      const frontend::FrontendFiles& files, std::string token,
+                      const permissions::ShellOperations* shell = nullptr);
     ~BrowserModeServer();
 
     // Binds the address; port 0 takes a free one. Returns the port bound.
@@ -54,6 +58,7 @@ private:
     const app::Dispatcher* dispatcher_;
     app::EventBus* events_;
     const frontend::FrontendFiles* files_;
+    const permissions::ShellOperations* shell_;
     std::string token_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

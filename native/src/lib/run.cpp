@@ -1,0 +1,150 @@
+#include "lib/run.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include "app/identity.hpp"
+#include "app/registry.hpp"
+#include "app/setup.hpp"
+#include "desktop/main_loop_save_dialog.hpp"
+#include "desktop/main_window.hpp"
+#include "lib/app_context.hpp"
+#include "lib/run_events.hpp"
+#include "logging/log.hpp"
+#include "platform/opener.hpp"
+#include "platform/windows_registry.hpp"
+
+namespace tessary::lib {
+
+namespace {
+
+constexpr std::size_t CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
+
+// The configuration is built on a thread with a large stack while the main thread waits.
+AppContext build_context_on_large_stack(std::span<const frontend::EmbeddedFile> files) {
+    struct Job {
+        std::span<const frontend::EmbeddedFile> files;
+        std::optional<AppContext> context;
+    } job{files, std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, CONTEXT_STACK_BYTES);
+    pthread_t thread;
+    int error = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            auto* job = static_cast<Job*>(data);
+            job->context.emplace(build_context(job->files));
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) PANIC("unable to create thread with 8MiB stack: {}", std::strerror(error));
+    pthread_join(thread, nullptr);
+    return std::move(*job.context);
+}
+
+gboolean on_exit_signal(gpointer request_exit) {
+    (*static_cast<std::function<void()>*>(request_exit))();
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+void default_webview_arguments() {
+    std::string name(WEBVIEW_ARGUMENTS_VARIABLE);
+    if (std::getenv(name.c_str())) return;
+    std::string value(WEBVIEW_ARGUMENTS_DEFAULT);
+    if (setenv(name.c_str(), value.c_str(), 0) != 0)
+        PANIC("failed to set {} to {}: {}", name, value, std::strerror(errno));
+}
+
+int run(int argc, char** argv, std::span<const frontend::EmbeddedFile> files) {
+    default_webview_arguments();
+    AppContext context = build_context_on_large_stack(files);
+    if (!gtk_init_check(&argc, &argv)) {
+        fmt::print(stderr,
+                   "tessary: no display to open the window on; `tessary --serve 127.0.0.1:0` serves the "
+                   "application to a browser instead\n");
+        return 1;
+    }
+
+    app::StateRegistry states;
+    app::EventBus events;
+    app::AsyncRuntime runtime;
+    auto save_dialog = std::make_shared<desktop::MainLoopSaveDialog>();
+    app::AppHandle app(states, events, runtime, app::AppFolders::from_environment(),
+                       app::PlatformServices{std::make_shared<platform::AbsentRegistry>(), save_dialog});
+    auto registry = app::build_command_registry();
+    app::Dispatcher dispatcher(registry, app);
+
+    // Logging hands every record to the page through the event bus, so it ends while the bus lives.
+    struct LoggingOff {
+        ~LoggingOff() { log::uninstall(); }
+    } logging_off;
+
+    std::unique_ptr<desktop::MainWindow> window;
+    bool exiting = false;
+    bool relaunch = false;
+    std::function<void()> request_exit = [&] {
+        if (exiting) return;
+        exiting = true;
+        on_run_event(app, RunEvent::ExitRequested);
+        if (window) {
+            if (auto saved = window->save_geometry(); !saved)
+                log::warn(app::LOG_TARGET, "window-state save failed: {}", saved.error());
+            save_dialog->close();
+            window->destroy();
+        }
+        if (gtk_main_level() > 0) gtk_main_quit();
+    };
+    // Requests from the page and the window are carried out from the loop, not from inside the web
+    // view's own callbacks, since the exit destroys the web view.
+    std::function<void()> schedule_exit = [&] {
+        g_idle_add(
+            [](gpointer request) -> gboolean {
+                (*static_cast<std::function<void()>*>(request))();
+                return G_SOURCE_REMOVE;
+            },
+            &request_exit);
+    };
+    g_unix_signal_add(SIGTERM, on_exit_signal, &request_exit);
+    g_unix_signal_add(SIGINT, on_exit_signal, &request_exit);
+
+    permissions::ShellServices shell{&app, nullptr, platform::make_xdg_opener(), [&] {
+                                         relaunch = true;
+                                         schedule_exit();
+                                     }};
+    window = std::make_unique<desktop::MainWindow>(context.main_window, app, dispatcher, context.files,
+                                                   std::move(shell), schedule_exit);
+    save_dialog->set_parent(window->gtk_window());
+    window->show();
+
+    app::SetupOptions options;
+    options.main_window = window.get();
+    if (auto setup = app::setup_app(app, options); !setup) PANIC("Failed to setup app: {}", setup.error());
+    on_run_event(app, RunEvent::Ready);
+
+    if (!exiting) gtk_main();
+    on_run_event(app, RunEvent::Exit);
+    save_dialog->close();
+    runtime.shut_down();
+    window.reset();
+
+    if (relaunch) {
+        log::uninstall();
+        execv("/proc/self/exe", argv);
+        fmt::print(stderr, "tessary: relaunch failed: {}\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tessary::lib

@@ -1,0 +1,172 @@
+// The window's bridge in this process, on a virtual display: a small page calls commands and shell
+// operations through it, hears events, and is reloaded when its render process ends.
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
+
+#include "app_harness.hpp"
+#include "desktop/main_window.hpp"
+#include "webview_watch/renderer_watch.hpp"
+
+namespace tessary::desktop {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view PAGE = R"html(<!doctype html>
+<html><head><title>bridge</title></head><body><p>bridge page</p><script>
+const bridge = window.__TESSARY_DESKTOP__;
+const report = (what) => bridge.invoke('report', JSON.stringify({ what }), false);
+bridge.onEvent((name, payload) => { if (name === 'pong') report('event ' + JSON.stringify(payload)); });
+(async () => {
+  await report('answer ' + await bridge.invoke('ping', JSON.stringify({ n: 41 }), false));
+  await report('missing ' + await bridge.invoke('no_such_command', '{}', false));
+  await report('refused ' + await bridge.invoke('plugin:window|set_title', '{"value":"x"}', false));
+  await report('version ' + await bridge.invoke('plugin:app|version', '{}', false));
+  await report('bytes ' + await bridge.invoke('count_bytes', btoa('\x00\x01\x02'), true));
+})();
+</script></body></html>)html";
+
+// One virtual display for this process: GTK opens its display once.
+bool open_virtual_display() {
+    static bool opened = [] {
+        if (!std::filesystem::exists("/usr/bin/Xvfb")) return false;
+        int numbers[2];
+        if (pipe(numbers) != 0) return false;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(numbers[0]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDERR_FILENO);
+            std::string fd = std::to_string(numbers[1]);
+            // Ends with this process.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
+                   "tcp", "-terminate", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(numbers[1]);
+        std::string number;
+        char c;
+        while (read(numbers[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(numbers[0]);
+        if (number.empty()) return false;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        return gtk_init_check(nullptr, nullptr) == TRUE;
+    }();
+    return opened;
+}
+
+class Reports {
+public:
+    void add(std::string text) {
+        std::lock_guard lock(mutex_);
+        texts_.insert(std::move(text));
+    }
+    std::set<std::string> texts() const {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        texts_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::set<std::string> texts_;
+};
+
+Reports REPORTS;
+
+std::vector<app::Command> bridge_commands() {
+    using app::Answer, app::CallContext, app::Mode;
+    return {
+        app::Command{"report", Mode::Sync,
+                     [](CallContext& call) -> Answer {
+                         REPORTS.add(call.payload.arguments().at("what").get<std::string>());
+                         return json::Value(nullptr);
+                     }},
+        app::Command{"ping", Mode::Async,
+                     [](CallContext& call) -> Answer {
+                         int n = call.payload.arguments().at("n").get<int>() + 1;
+                         call.window.emit("pong", json::Value{{"n", n}});
+                         return json::Value(n);
+                     }},
+        app::Command{"count_bytes", Mode::Async,
+                     [](CallContext& call) -> Answer {
+                         return json::Value(call.payload.is_bytes() ? call.payload.data().size() : 0);
+                     }},
+    };
+}
+
+// Runs the main loop until `ready` holds or the patience runs out.
+template <class Ready> bool spin_until(Ready ready, std::chrono::seconds patience = 60s) {
+    auto until = std::chrono::steady_clock::now() + patience;
+    while (!ready() && std::chrono::steady_clock::now() < until) {
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        std::this_thread::sleep_for(5ms);
+    }
+    return ready();
+}
+
+const std::set<std::string> EXPECTED_REPORTS{
+    "answer o42",
+    "event {\"n\":42}",
+    "missing e\"Command no_such_command not found\"",
+    "refused e\"Command plugin:window|set_title not allowed by ACL\"",
+    "version o\"1.16.0\"",
+    "bytes o3",
+};
+
+TEST(DesktopBridge, CarriesCallsAnswersEventsAndRefusalsAndReloadsAfterARendererCrash) {
+    if (!open_virtual_display()) GTEST_SKIP() << "no virtual display (Xvfb)";
+    testkit::AppHarness harness(bridge_commands());
+    std::string compressed = frontend::brotli_encode(PAGE);
+    const frontend::EmbeddedFile files[] = {
+        {"/index.html", reinterpret_cast<const unsigned char*>(compressed.data()), compressed.size()}};
+    frontend::FrontendFiles table(files);
+    int close_requests = 0;
+    REPORTS.clear();
+    MainWindow window(WindowSettings{}, harness.app(), harness.dispatcher(), table,
+                      permissions::ShellServices{&harness.app(), nullptr, nullptr, {}},
+                      [&] { ++close_requests; });
+    window.show();
+    ASSERT_TRUE(window.watch_renderer());
+
+    ASSERT_TRUE(spin_until([] { return REPORTS.texts().size() >= EXPECTED_REPORTS.size(); }));
+    EXPECT_EQ(REPORTS.texts(), EXPECTED_REPORTS);
+
+    // The render process ends: the watch reloads the page, which runs its calls again.
+    REPORTS.clear();
+    testkit::LogCapture capture;
+    auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window.gtk_window())));
+    webkit_web_view_terminate_web_process(view);
+    ASSERT_TRUE(spin_until([] { return REPORTS.texts().size() >= EXPECTED_REPORTS.size(); }));
+    EXPECT_EQ(REPORTS.texts(), EXPECTED_REPORTS);
+    EXPECT_EQ(webview_watch::renderer_watch().lock_ignoring_poison()->reload_count, 1u);
+    EXPECT_EQ(capture.lines_containing("[webview-failed] kind=1 reason=2 exit_code=None desc=None").size(),
+              1u);
+    EXPECT_EQ(
+        capture.lines_containing("[webview-failed] renderer died \u2014 auto-reload attempted (1/3)").size(),
+        1u);
+
+    // Closing is the program's decision: the window only reports the request.
+    window.close();
+    EXPECT_EQ(close_requests, 1);
+    window.destroy();
+}
+
+} // namespace
+} // namespace tessary::desktop
