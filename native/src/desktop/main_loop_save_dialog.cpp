@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
+#include "platform/gtk_file_chooser.hpp"
+
 namespace tessary::desktop {
 
 namespace {
@@ -16,30 +18,7 @@ constexpr std::string_view WINDOW_CLOSED = "the window has closed: no save dialo
 using Answer = Result<std::optional<platform::SaveLocation>>;
 
 Answer show_dialog(GtkWindow* parent, const platform::SaveDialogRequest& request) {
-    GtkWidget* dialog =
-        gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-    auto* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, request.filter_name.c_str());
-    for (const auto& extension : request.extensions)
-        gtk_file_filter_add_pattern(filter, fmt::format("*.{}", extension).c_str());
-    gtk_file_chooser_add_filter(chooser, filter);
-
-    std::optional<platform::SaveLocation> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (gchar* file = gtk_file_chooser_get_filename(chooser)) {
-            chosen = platform::SaveLocation(std::filesystem::path(file));
-            g_free(file);
-        } else if (gchar* uri = gtk_file_chooser_get_uri(chooser)) {
-            chosen = platform::SaveLocation(std::string(uri));
-            g_free(uri);
-        }
-    }
-    gtk_widget_destroy(dialog);
-    return chosen;
+    return platform::run_gtk_save_chooser(parent, request);
 }
 
 } // namespace

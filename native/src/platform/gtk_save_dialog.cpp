@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
+#include "platform/gtk_file_chooser.hpp"
 #include "platform/save_dialog.hpp"
 
 namespace tessary::platform {
@@ -69,29 +70,7 @@ private:
     Result<std::optional<SaveLocation>> show(const SaveDialogRequest& request) {
         if (!initialised_) initialised_ = gtk_init_check(nullptr, nullptr);
         if (!initialised_) return fail(std::string(NO_DISPLAY));
-        GtkWidget* dialog =
-            gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                        GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-        auto* chooser = GTK_FILE_CHOOSER(dialog);
-        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
-        GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, request.filter_name.c_str());
-        for (const auto& extension : request.extensions)
-            gtk_file_filter_add_pattern(filter, fmt::format("*.{}", extension).c_str());
-        gtk_file_chooser_add_filter(chooser, filter);
-
-        std::optional<SaveLocation> chosen;
-        if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-            if (gchar* file = gtk_file_chooser_get_filename(chooser)) {
-                chosen = SaveLocation(std::filesystem::path(file));
-                g_free(file);
-            } else if (gchar* uri = gtk_file_chooser_get_uri(chooser)) {
-                chosen = SaveLocation(std::string(uri));
-                g_free(uri);
-            }
-        }
-        gtk_widget_destroy(dialog);
+        auto chosen = run_gtk_save_chooser(nullptr, request);
         while (gtk_events_pending())
             gtk_main_iteration();
         return chosen;
@@ -106,6 +85,33 @@ private:
 };
 
 } // namespace
+
+std::optional<SaveLocation> run_gtk_save_chooser(GtkWindow* parent, const SaveDialogRequest& request) {
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, request.filter_name.c_str());
+    for (const auto& extension : request.extensions)
+        gtk_file_filter_add_pattern(filter, fmt::format("*.{}", extension).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+
+    std::optional<SaveLocation> chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        if (gchar* file = gtk_file_chooser_get_filename(chooser)) {
+            chosen = SaveLocation(std::filesystem::path(file));
+            g_free(file);
+        } else if (gchar* uri = gtk_file_chooser_get_uri(chooser)) {
+            chosen = SaveLocation(std::string(uri));
+            g_free(uri);
+        }
+    }
+    gtk_widget_destroy(dialog);
+    return chosen;
+}
 
 std::shared_ptr<SaveDialog> make_gtk_save_dialog() {
     return std::make_shared<GtkSaveDialog>();
