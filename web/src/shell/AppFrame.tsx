@@ -1,23 +1,65 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { hasTransport } from '../ipc';
-import { appStore, useAppStore } from '../store';
+import { appStore, useAppStore, type ViewId } from '../store';
+import { AboutDialog } from './AboutDialog';
 import { BootSplash } from './BootSplash';
+import { CommunityNotice } from './CommunityNotice';
 import { startConnectPoll } from './connectPoll';
+import { Header } from './Header';
 import { LensChoice } from './LensChoice';
 import { PlainConnectScreen, type GameStatus } from './PlainConnectScreen';
 import { saveLine } from './saveLine';
+import { TitleBar } from './TitleBar';
+import { isPartialRefresh, liveStatus } from './titleBarState';
 
-function TitleText() {
+// The views whose screens exist; the header keeps the other view buttons disabled.
+const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set();
+
+function FrameTitleBar() {
   const { t } = useTranslation();
   const phase = useAppStore((s) => s.phase);
   const scope = useAppStore((s) => s.scope);
   const readStatus = useAppStore((s) => s.readStatus);
+  const connState = useAppStore((s) => s.connState);
+  const liveRead = useAppStore((s) => s.liveRead);
+  const readFailure = useAppStore((s) => s.readFailure);
   let text = '';
   if (phase === 'connect') text = t('shell.noSaveTitle');
   else if (phase === 'loading') text = t('shell.readingSaveTitle');
   else if (phase !== 'boot') text = saveLine(scope, readStatus, (id) => t('shell.saveId', { id }));
-  return <header data-testid="title-text">{text}</header>;
+  const inApp = phase === 'app';
+  return (
+    <TitleBar
+      context={text}
+      partial={inApp && isPartialRefresh(readStatus)}
+      status={inApp ? liveStatus({ connState, liveRead, readFailure }) : null}
+    />
+  );
+}
+
+function AppLayout() {
+  const view = useAppStore((s) => s.view);
+  const lens = useAppStore((s) => s.mode);
+  const canGoBack = useAppStore((s) => s.navHistory.length > 0);
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const { goBack, setView } = appStore.getState();
+  return (
+    <>
+      <Header
+        view={view}
+        lens={lens}
+        canGoBack={canGoBack}
+        onBack={goBack}
+        onView={setView}
+        onAbout={() => setAboutOpen(true)}
+        availableViews={AVAILABLE_VIEWS}
+      />
+      {/* No notice bars exist yet, so nothing holds the notice back. */}
+      <CommunityNotice heldBack={false} />
+      {aboutOpen && <AboutDialog onClose={() => setAboutOpen(false)} />}
+    </>
+  );
 }
 
 /**
@@ -55,7 +97,8 @@ export function AppFrame() {
 
   return (
     <div className="app-frame" data-phase={phase}>
-      {phase !== 'boot' && <TitleText />}
+      <FrameTitleBar />
+      {phase === 'app' && <AppLayout />}
       <main>
         {phase === 'boot' && <BootSplash />}
         {phase === 'connect' && <ConnectPhase />}

@@ -1,0 +1,51 @@
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { appInfo } from '../app/appInfo';
+import { BrandMark } from './icons';
+
+/** Shown until the shell has told the page its version, and kept when it never does. */
+export const UNKNOWN_VERSION = '0.0.1';
+
+export interface AboutDialogProps {
+  onClose: () => void;
+}
+
+export function AboutDialog({ onClose }: AboutDialogProps) {
+  const { t } = useTranslation();
+  const [version, setVersion] = useState(UNKNOWN_VERSION);
+
+  useEffect(() => {
+    let live = true;
+    void appInfo().then((info) => {
+      if (live && info.appVersion) setVersion(info.appVersion);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  return (
+    <div className="about-backdrop" data-testid="about-backdrop" onClick={onClose}>
+      <div
+        className="about-panel"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t('nav.aboutAria')}
+        onClick={(event) => event.stopPropagation()}
+      >
+        <div className="about-logo" role="img" aria-label={t('shell.productTitle')}>
+          <BrandMark size={96} />
+        </div>
+        <p className="about-tagline">{t('about.tagline')}</p>
+        <p className="about-version" data-testid="about-version">
+          {t('about.version', { version })}
+        </p>
+        <div className="about-actions">
+          <button type="button" onClick={onClose}>
+            {t('common.close')}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
