@@ -1,12 +1,189 @@
 #include "reader/process.hpp"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "compat/availability.hpp"
+#include "compat/support.hpp"
+#include "logging/log.hpp"
+#include "platform/process_list.hpp"
+#include "platform/process_vm.hpp"
+#include "reader/process_memory.hpp"
+
 namespace tessary::reader {
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "app_lib::reader::process";
+
+// The modules of a process with their paths, or the Windows error code of the failure to list them.
+std::expected<std::vector<platform::ModuleRecord>, std::uint32_t> module_records(std::uint32_t pid) {
+    auto maps = platform::read_maps(pid);
+    if (!maps) return std::unexpected(maps.error());
+    return platform::modules_of(*maps, [pid](std::uint64_t address, std::size_t length) {
+        std::vector<std::uint8_t> bytes(length);
+        auto copied = platform::read_process_memory(pid, address, bytes);
+        bytes.resize(copied.value_or(0));
+        return bytes;
+    });
+}
+
+// The module records, with the failure logged; the module list's only attempt is the first, as reading
+// the mappings has no transient failure worth retrying.
+std::vector<platform::ModuleRecord> module_snapshot(std::uint32_t pid) {
+    auto records = module_records(pid);
+    if (!records) {
+        log::warn(LOG_TARGET, "module snapshot of pid {} failed: GetLastError = {} (attempt {})", pid,
+                  records.error(), 1);
+        return {};
+    }
+    return std::move(*records);
+}
+
+std::optional<platform::ModuleRecord> find_module_record(std::uint32_t pid, std::string_view module_name) {
+    for (auto& record : module_snapshot(pid))
+        if (platform::equals_ascii_ci(record.name, module_name)) return std::move(record);
+    return std::nullopt;
+}
+
+std::string major_text(const std::optional<std::uint16_t>& major) {
+    return major ? fmt::format("Some({})", *major) : "None";
+}
+
+} // namespace
+
+bool is_game_executable(std::string_view exe_file) noexcept {
+    return platform::equals_ascii_ci(exe_file, "fm.exe");
+}
+
+std::vector<std::uint32_t> list_game_processes() {
+    std::vector<std::uint32_t> pids;
+    for (const auto& process : platform::list_processes())
+        if (is_game_executable(process.exe_file)) pids.push_back(process.pid);
+    return pids;
+}
+
+std::optional<std::uint32_t> choose_game_process(const std::vector<std::uint32_t>& pids,
+                                                 const ProcessMajors& majors) {
+    if (pids.empty()) return std::nullopt;
+    if (pids.size() == 1) return pids.front();
+    auto paired = majors(pids);
+    std::optional<std::uint32_t> chosen;
+    for (const auto& [pid, major] : paired)
+        if (major == 26) {
+            chosen = pid;
+            break;
+        }
+    if (!chosen)
+        for (const auto& [pid, major] : paired)
+            if (!major) {
+                chosen = pid;
+                break;
+            }
+    if (!chosen) chosen = paired.empty() ? pids.front() : paired.front().first;
+    std::string listed;
+    for (const auto& [pid, major] : paired)
+        listed += fmt::format("{}({}, {})", listed.empty() ? "" : ", ", pid, major_text(major));
+    log::info(LOG_TARGET, "find_fm_process: {} fm.exe instances [{}] -> Some({})", pids.size(), listed,
+              *chosen);
+    return chosen;
+}
+
+std::optional<std::uint32_t> find_fm_process() {
+    return choose_game_process(list_game_processes(), [](const std::vector<std::uint32_t>& pids) {
+        return compat::process_majors(pids);
+    });
+}
+
+std::string open_process_error(std::uint32_t pid, std::uint32_t code) {
+    auto text = fmt::format("OpenProcess(pid={}) failed: GetLastError = {:#010x}", pid, code);
+    if (code == platform::ERROR_ACCESS_DENIED)
+        text += " (access denied).\n\nFootball Manager is running at a different privilege level than FM "
+                "Tessary. To fix it: close FM Tessary and re-open it as administrator (right-click the FM "
+                "Tessary icon \u2192 Run as administrator), then connect again \u2014 or start Football "
+                "Manager WITHOUT administrator rights so both run at the same level.\n\nIf it still fails, "
+                "antivirus or anti-cheat software may be blocking FM Tessary from reading the game; add FM "
+                "Tessary to its exclusions.";
+    return text;
+}
+
+Result<std::unique_ptr<ProcessMemory>> open_game_process(std::uint32_t pid) {
+    if (auto access = platform::check_process_read_access(pid); !access)
+        return fail(open_process_error(pid, access.error()));
+    return std::make_unique<ProcessMemory>(pid);
+}
+
+std::vector<ModuleEntry> list_game_modules(std::uint32_t pid) {
+    std::vector<ModuleEntry> modules;
+    for (auto& record : module_snapshot(pid))
+        modules.push_back({std::move(record.name), record.base, record.size});
+    return modules;
+}
+
+std::optional<ModuleInfo> find_game_module(std::uint32_t pid, std::string_view module_name) {
+    auto record = find_module_record(pid, module_name);
+    if (!record) return std::nullopt;
+    return ModuleInfo{record->base, record->size};
+}
+
+std::optional<std::string> game_module_path(std::uint32_t pid, std::string_view module_name) {
+    auto record = find_module_record(pid, module_name);
+    if (!record) return std::nullopt;
+    return std::move(record->path);
+}
+
+std::optional<std::string> process_image_path(std::uint32_t pid) {
+    auto image = platform::process_exe_file(pid);
+    if (!image) return std::nullopt;
+    auto link = platform::process_exe_link(pid);
+    if (link && platform::file_name_of(*link) == *image) return link;
+    // Under a Wine loader the program's own image is one of the files the loader mapped.
+    auto maps = platform::read_maps(pid);
+    if (!maps) return std::nullopt;
+    for (const auto& entry : *maps)
+        if (entry.file_backed() && entry.offset == 0 &&
+            platform::equals_ascii_ci(platform::file_name_of(entry.path), *image))
+            return entry.path;
+    return std::nullopt;
+}
+
+std::optional<std::string> fm_tessary_dir_of(std::uint32_t pid, const compat::GameIdentity& identity) {
+    if (identity.edition != compat::EditionId::Fm26 ||
+        !compat::capability_availability(identity, compat::Capability::MemoryRead).available) {
+        auto edition = identity.edition == compat::EditionId::Fm26   ? "Fm26"
+                       : identity.edition == compat::EditionId::Fm27 ? "Fm27"
+                                                                     : "Unknown";
+        std::string build = "None";
+        if (identity.build) {
+            build = "Some(\"";
+            for (char c : *identity.build) {
+                if (c == '"' || c == '\\') build += '\\';
+                build += c;
+            }
+            build += "\")";
+        }
+        log::warn(LOG_TARGET, "fm_tessary_dir: skipped \u2014 the FM26 harvest folder is not read for {} {}",
+                  edition, build);
+        return std::nullopt;
+    }
+    auto image = process_image_path(pid);
+    if (!image) return std::nullopt;
+    std::filesystem::path path(*image);
+    if (!path.has_parent_path() || path.parent_path() == path) return std::nullopt;
+    return (path.parent_path() / "FM26Tessary").string();
+}
+
+std::optional<std::string>
+fm_tessary_dir(const std::function<compat::GameIdentity(std::uint32_t pid)>& identity_of) {
+    auto pid = find_fm_process();
+    if (!pid) return std::nullopt;
+    return fm_tessary_dir_of(*pid, identity_of(*pid));
+}
 
 std::optional<std::uint64_t> process_start_time(std::uint32_t pid) {
     // Field 22 of /proc/PID/stat is the start time in clock ticks since boot. The command name (field 2)
