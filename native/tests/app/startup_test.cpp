@@ -16,6 +16,7 @@
 #include "core/panic.hpp"
 #include "db/backup.hpp"
 #include "db/connection.hpp"
+#include "program_process.hpp"
 
 namespace tessary::app {
 namespace {
@@ -25,88 +26,27 @@ std::string read_file(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The built program, started with its data under a temporary home.
-class Program {
-public:
-    explicit Program(const std::filesystem::path& home) {
-        // The program is built beside the tests unless TESSARY_PROGRAM names another.
-        std::string path =
-            std::getenv("TESSARY_PROGRAM")
-                ? std::getenv("TESSARY_PROGRAM")
-                : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tessary").string();
-        // Everything the child needs is made before fork: between fork and exec only async-signal-safe
-        // calls are allowed in a process with threads.
-        std::vector<std::string> environment{"HOME=" + home.string(),
-                                             "XDG_DATA_HOME=" + (home / "data").string(),
-                                             "XDG_CACHE_HOME=" + (home / "cache").string()};
-        for (char** entry = environ; *entry; ++entry) {
-            std::string_view variable(*entry);
-            if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_") &&
-                !variable.starts_with("DISPLAY="))
-                environment.emplace_back(variable);
-        }
-        std::vector<char*> envp;
-        for (auto& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string serve = "--serve", address = "127.0.0.1:0";
-        char* argv[] = {path.data(), serve.data(), address.data(), nullptr};
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            // A test run in the background inherits SIGINT ignored; the program must see it.
-            signal(SIGINT, SIG_DFL);
-            execve(path.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        close(out[1]);
-        stdout_ = fdopen(out[0], "r");
-    }
-    ~Program() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (stdout_) std::fclose(stdout_);
-    }
-    std::string read_line() {
-        char buffer[4096];
-        if (!std::fgets(buffer, sizeof buffer, stdout_)) return {};
-        return buffer;
-    }
-    int stop_and_wait(int signal) {
-        kill(pid_, signal);
-        return wait();
-    }
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
+using testkit::ProgramProcess;
 
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    std::FILE* stdout_ = nullptr;
-};
+ProgramProcess::Options serve_options() {
+    return {.args = {"--serve", "127.0.0.1:0"}, .display = std::nullopt};
+}
 
 TEST(Startup, FirstStartCreatesFoldersAndLogsTheStartLineAfterTheServingLine) {
     testkit::TempDir home;
-    Program program(home.path());
-    auto serving = program.read_line();
+    ProgramProcess program(home.path(), serve_options());
+    auto lines = program.wait_for_lines(2);
+    ASSERT_EQ(lines.size(), 2u) << program.output();
+    const auto& serving = lines[0];
     EXPECT_TRUE(serving.starts_with("serving http://127.0.0.1:")) << serving;
     auto token_at = serving.find("/#token=");
     ASSERT_NE(token_at, std::string::npos);
     EXPECT_EQ(serving.size() - (token_at + 8), 33u); // 32 hex digits and the line break
-    auto start_line = program.read_line();
+    const auto& start_line = lines[1];
     EXPECT_TRUE(start_line.ends_with("][INFO][app_lib] FM Tessary v1.16.0 started\n")) << start_line;
 
-    EXPECT_EQ(program.stop_and_wait(SIGTERM), 0);
+    program.signal_to(SIGTERM);
+    EXPECT_EQ(program.wait_for_exit(), std::optional<int>(0));
 
     auto data = home.path() / "data" / "es.quorvel.rizedarer";
     EXPECT_TRUE(std::filesystem::is_directory(data / "saves"));
@@ -118,10 +58,10 @@ TEST(Startup, FirstStartCreatesFoldersAndLogsTheStartLineAfterTheServingLine) {
     EXPECT_TRUE(log.ends_with("][INFO][app_lib] FM Tessary v1.16.0 started\n")) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
 
-    Program second(home.path());
-    second.read_line();
-    second.read_line();
-    EXPECT_EQ(second.stop_and_wait(SIGINT), 0);
+    ProgramProcess second(home.path(), serve_options());
+    EXPECT_EQ(second.wait_for_lines(2).size(), 2u);
+    second.signal_to(SIGINT);
+    EXPECT_EQ(second.wait_for_exit(), std::optional<int>(0));
     auto appended = read_file(data / "logs" / "diredirid.oze");
     EXPECT_EQ(std::count(appended.begin(), appended.end(), '\n'), 2);
 }
@@ -151,8 +91,8 @@ TEST(Startup, FailedDataStepEndsStartWithOnePanicRecordNamingTheStep) {
         auto data = home.path() / "data" / "es.quorvel.rizedarer";
         std::filesystem::create_directories(data);
         c.prepare(data);
-        Program program(home.path());
-        EXPECT_EQ(program.wait(), 101);
+        ProgramProcess program(home.path(), serve_options());
+        EXPECT_EQ(program.wait_for_exit(), std::optional<int>(101));
         auto log = read_file(data / "logs" / "diredirid.oze");
         auto last = log.substr(log.find("\n") + 1); // after the start line
         EXPECT_TRUE(last.starts_with("[")) << log;

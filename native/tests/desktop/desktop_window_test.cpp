@@ -18,6 +18,7 @@
 
 #include "app_harness.hpp"
 #include "desktop/window_state.hpp"
+#include "program_process.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -88,82 +89,10 @@ private:
 };
 
 // The built program on the virtual display, with its data under a temporary home.
-class DesktopProgram {
+class DesktopProgram : public testkit::ProgramProcess {
 public:
-    DesktopProgram(const std::filesystem::path& home, const std::string& display) {
-        std::string path =
-            std::getenv("TESSARY_PROGRAM")
-                ? std::getenv("TESSARY_PROGRAM")
-                : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tessary").string();
-        std::vector<std::string> environment{"HOME=" + home.string(),
-                                             "XDG_DATA_HOME=" + (home / "data").string(),
-                                             "XDG_CACHE_HOME=" + (home / "cache").string(),
-                                             "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                             "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
-                                             "DISPLAY=" + display};
-        std::filesystem::create_directories(home / "runtime");
-        std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-        for (char** entry = environ; *entry; ++entry) {
-            std::string_view variable(*entry);
-            if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_") &&
-                !variable.starts_with("DISPLAY=") && !variable.starts_with("WAYLAND_DISPLAY=") &&
-                !variable.starts_with("DBUS_SESSION_BUS_ADDRESS="))
-                environment.emplace_back(variable);
-        }
-        auto envp = c_strings(environment);
-        std::vector<std::string> args{path};
-        auto argv = c_strings(args);
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            signal(SIGINT, SIG_DFL);
-            execve(path.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-        close(out[1]);
-        reader_ = std::thread([this, fd = out[0]] {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-                std::lock_guard lock(mutex_);
-                output_.append(buffer, static_cast<std::size_t>(n));
-            }
-            close(fd);
-        });
-    }
-    ~DesktopProgram() {
-        if (!exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        reader_.join();
-    }
-    std::string output() const {
-        std::lock_guard lock(mutex_);
-        return output_;
-    }
-    bool printed(std::string_view text) const { return output().find(text) != std::string::npos; }
-    // The exit status, or minus the signal that ended it; nothing when it is still running after the
-    // patience.
-    std::optional<int> wait_for_exit(std::chrono::seconds patience = 30s) {
-        int status = 0;
-        bool ended = eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, patience);
-        if (!ended) return std::nullopt;
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-    void signal_to(int number) { kill(pid_, number); }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    std::thread reader_;
-    mutable std::mutex mutex_;
-    std::string output_;
+    DesktopProgram(const std::filesystem::path& home, const std::string& display)
+        : ProgramProcess(home, {.args = {}, .display = display}) {}
 };
 
 struct TopWindow {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace tessary::testkit {
+
+// The built program, run with its data under a temporary home and its standard output collected.
+class ProgramProcess {
+public:
+    struct Options {
+        std::vector<std::string> args;
+        // The X display to show windows on; none hides any display of the test's own environment.
+        std::optional<std::string> display;
+    };
+
+    ProgramProcess(const std::filesystem::path& home, Options options);
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // TESSARY_PROGRAM when set, else the program built beside the running test.
+    static std::filesystem::path program_path();
+
+    std::string output() const;
+    bool printed(std::string_view text) const { return output().find(text) != std::string::npos; }
+    // The first count lines of the output (each with its line break), waiting for them; fewer when the
+    // program ends or the patience runs out first.
+    std::vector<std::string> wait_for_lines(std::size_t count,
+                                            std::chrono::seconds patience = std::chrono::seconds(30));
+    // The exit status, or minus the signal that ended it; nothing when it still runs after the patience.
+    std::optional<int> wait_for_exit(std::chrono::seconds patience = std::chrono::seconds(30));
+    void signal_to(int number);
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::condition_variable grew_;
+    std::string output_;
+    bool output_closed_ = false;
+};
+
+} // namespace tessary::testkit
