@@ -2,6 +2,7 @@
 
 #include "commands/shell_commands.hpp"
 #include "db/commands.hpp"
+#include "reader/commands.hpp"
 
 namespace tessary::app {
 
@@ -13,6 +14,7 @@ CommandRegistry build_command_registry() {
     };
     add(commands::shell_commands());
     add(db::save_commands());
+    add(reader::reader_commands());
     return CommandRegistry(std::move(rows));
 }
 
