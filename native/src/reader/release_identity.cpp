@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "reader/redact_path.hpp"
+#include "json/describe.hpp"
 
 namespace tessary::reader {
 
@@ -17,40 +18,6 @@ char ascii_lower(char c) {
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
-// A text as a debug form writes it: in double quotes, with quotes, backslashes and controls escaped.
-std::string debug_quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\0':
-            out += "\\0";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
 }
 
 struct CachedFingerprint {
@@ -129,10 +96,10 @@ std::string support_basis_debug(const SupportBasis& basis) {
     if (std::holds_alternative<ByMajor>(basis)) return "ByMajor";
     if (const auto* certified = std::get_if<Certified>(&basis)) {
         std::string value =
-            certified->distribution ? "Some(" + debug_quoted(*certified->distribution) + ")" : "None";
+            certified->distribution ? "Some(" + json::debug_quote(*certified->distribution) + ")" : "None";
         return "Certified { distribution: " + value + " }";
     }
-    return "ContractRequired { why: " + debug_quoted(std::get<ContractRequired>(basis).why) + " }";
+    return "ContractRequired { why: " + json::debug_quote(std::get<ContractRequired>(basis).why) + " }";
 }
 
 InstallStore install_store_by_path(std::string_view path, bool epic_marker, bool microsoft_marker) {

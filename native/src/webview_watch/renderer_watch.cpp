@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "logging/log.hpp"
+#include "json/describe.hpp"
 
 namespace tessary::webview_watch {
 
@@ -12,40 +13,6 @@ namespace {
 constexpr int WEBKIT_CRASHED = 0;
 constexpr int WEBKIT_EXCEEDED_MEMORY_LIMIT = 1;
 constexpr int WEBKIT_TERMINATED_BY_API = 2;
-
-// Decodes one UTF-8 sequence at `at`; a broken sequence yields its first byte as a code point.
-char32_t next_code_point(std::string_view text, std::size_t& at) {
-    auto byte = static_cast<unsigned char>(text[at]);
-    int length = byte < 0x80           ? 1
-                 : (byte >> 5) == 0x6  ? 2
-                 : (byte >> 4) == 0xE  ? 3
-                 : (byte >> 3) == 0x1E ? 4
-                                       : 0;
-    if (length <= 1 || at + length > text.size()) {
-        ++at;
-        return byte;
-    }
-    char32_t point = byte & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        auto follow = static_cast<unsigned char>(text[at + i]);
-        if ((follow & 0xC0) != 0x80) {
-            ++at;
-            return byte;
-        }
-        point = (point << 6) | (follow & 0x3F);
-    }
-    at += length;
-    return point;
-}
-
-bool printable(char32_t point) {
-    return !(point < 0x20 || (point >= 0x7F && point < 0xA0) || point == 0x2028 || point == 0x2029 ||
-             point == 0xFEFF || (point >= 0x200B && point <= 0x200F));
-}
-
-void append_utf8(std::string& out, std::string_view text, std::size_t from, std::size_t to) {
-    out.append(text.substr(from, to - from));
-}
 
 } // namespace
 
@@ -58,42 +25,10 @@ std::string_view verdict_name(WatchVerdict verdict) noexcept {
     return verdict == WatchVerdict::Dead ? "Dead" : "LargeSaveAdvisory";
 }
 
-std::string quoted_debug(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t start = at;
-        char32_t point = next_code_point(text, at);
-        switch (point) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (printable(point))
-                append_utf8(out, text, start, at);
-            else
-                out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(point));
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string failure_line(const ProcessFailure& failure) {
     std::string exit_code = failure.exit_code ? fmt::format("Some({})", *failure.exit_code) : "None";
     std::string description =
-        failure.description ? fmt::format("Some({})", quoted_debug(*failure.description)) : "None";
+        failure.description ? fmt::format("Some({})", json::debug_quote(*failure.description)) : "None";
     return fmt::format("[webview-failed] kind={} reason={} exit_code={} desc={}", failure.kind,
                        failure.reason, exit_code, description);
 }

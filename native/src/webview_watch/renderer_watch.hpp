@@ -65,8 +65,6 @@ void on_process_failed(RendererWatch& watch, FailedWebView* sender, const Proces
 
 // "[webview-failed] kind={} reason={} exit_code={} desc={}", optional details as Some(...) or None.
 std::string failure_line(const ProcessFailure& failure);
-// The text in double quotes, with ", \ and non-printable characters escaped by a backslash.
-std::string quoted_debug(std::string_view text);
 
 // WebKitGTK's termination reasons (crashed, exceeded the memory limit, terminated by the program) as
 // failures of the page's render process; WebKitGTK gives neither an exit code nor a description.
