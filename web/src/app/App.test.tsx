@@ -1,44 +1,33 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../i18n';
 import { setTransport, type InvokeArgs } from '../ipc';
 import { appStore, resetAppStoreForTests } from '../store';
+import { useTestRoot } from '../test/reactRoot';
 import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { App } from './App';
 import { resetAppInfoForTests } from './appInfo';
 import { followLastLogLine } from './lastLogLine';
 
-declare global {
-  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
-}
-
-let container: HTMLDivElement;
-let root: Root;
+const view = useTestRoot();
 
 beforeAll(async () => {
   await initI18n();
 });
 
 beforeEach(() => {
-  globalThis.IS_REACT_ACT_ENVIRONMENT = true;
   window.localStorage.clear();
   resetAppInfoForTests();
   resetAppStoreForTests();
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
   setTransport(undefined);
   vi.useRealTimers();
 });
 
 function byTestId(id: string): HTMLElement | null {
-  return container.querySelector(`[data-testid="${id}"]`);
+  return view.container.querySelector(`[data-testid="${id}"]`);
 }
 
 const NO_SAVE = 'no saved data on disk yet — read a save from FM first';
@@ -56,7 +45,7 @@ function backEnd(answers: Record<string, (args: InvokeArgs) => unknown> = {}): S
 }
 
 async function renderApp(): Promise<void> {
-  await act(async () => root.render(<App lastLogLine={followLastLogLine()} />));
+  await act(async () => view.root.render(<App lastLogLine={followLastLogLine()} />));
   await act(flushPromises);
 }
 
@@ -76,7 +65,7 @@ describe('App', () => {
   it('shows the connect screen without a back end, with an unknown game status and no poll', async () => {
     setTransport(null);
     await renderApp();
-    expect(container.querySelector('h1')?.textContent).toBe('FM Tessary');
+    expect(view.container.querySelector('h1')?.textContent).toBe('FM Tessary');
     expect(byTestId('title-text')?.textContent).toBe('No save loaded');
     expect(byTestId('game-status')?.textContent).toBe('Game status: unknown');
     expect(byTestId('os-version')?.textContent).toBe('');
@@ -117,13 +106,13 @@ describe('App', () => {
     });
     await renderApp();
     expect(byTestId('title-text')?.textContent).toBe('Town  ~  Save fm27_a');
-    const buttons = [...container.querySelectorAll<HTMLButtonElement>('[data-lens]')];
+    const buttons = [...view.container.querySelectorAll<HTMLButtonElement>('[data-lens]')];
     expect(buttons.map((b) => b.dataset.lens)).toEqual(['full', 'moneyball', 'scout']);
     expect(buttons[2]?.textContent).toBe('Scout As scouted — ranges & fog');
 
     act(() => buttons[2]!.click());
     expect(appStore.getState()).toMatchObject({ phase: 'app', mode: 'scout' });
     expect(window.localStorage.getItem('fmt_mode.fm27_a')).toBe('scout');
-    expect(container.querySelector('[data-lens]')).toBeNull();
+    expect(view.container.querySelector('[data-lens]')).toBeNull();
   });
 });

@@ -1,6 +1,6 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useTestRoot } from '../test/reactRoot';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import {
@@ -16,10 +16,6 @@ import {
   openExternal,
   parseFormNumber,
 } from '.';
-
-declare global {
-  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
-}
 
 describe('name matching', () => {
   it.each([
@@ -85,27 +81,16 @@ describe('editions and links', () => {
 });
 
 describe('controls', () => {
-  let container: HTMLDivElement;
-  let root: Root;
+  const view = useTestRoot();
 
   beforeAll(async () => {
     await initI18n();
   });
-  beforeEach(() => {
-    globalThis.IS_REACT_ACT_ENVIRONMENT = true;
-    container = document.createElement('div');
-    document.body.append(container);
-    root = createRoot(container);
-  });
-  afterEach(() => {
-    act(() => root.unmount());
-    container.remove();
-  });
 
   it('switch reports the opposite state when clicked', () => {
     const onChange = vi.fn();
-    act(() => root.render(<Switch on label="Faces" onChange={onChange} />));
-    const button = container.querySelector('button')!;
+    act(() => view.root.render(<Switch on label="Faces" onChange={onChange} />));
+    const button = view.container.querySelector('button')!;
     expect(button.getAttribute('aria-pressed')).toBe('true');
     expect(button.className).toBe('switch on');
     act(() => button.click());
@@ -118,15 +103,15 @@ describe('controls', () => {
     ['an option inside a group', [{ group: 'G', options: [{ value: '', label: 'None' }] }], 'None'],
   ])('select with the empty value shows %s', (_label, options, shown) => {
     act(() =>
-      root.render(<SelectField value="" onChange={() => {}} options={options} placeholder="Choose" />),
+      view.root.render(<SelectField value="" onChange={() => {}} options={options} placeholder="Choose" />),
     );
-    expect(container.querySelector('.select-value')?.textContent).toBe(shown);
+    expect(view.container.querySelector('.select-value')?.textContent).toBe(shown);
   });
 
   it('prompt keeps confirm disabled while the text is blank and submits it trimmed', async () => {
     const onSubmit = vi.fn();
     act(() =>
-      root.render(
+      view.root.render(
         <PromptDialog open title="Name" defaultValue="   " onSubmit={onSubmit} onCancel={() => {}} />,
       ),
     );
@@ -145,7 +130,7 @@ describe('controls', () => {
 
   it('prompt draws nothing while closed', () => {
     act(() =>
-      root.render(<PromptDialog open={false} title="Name" onSubmit={() => {}} onCancel={() => {}} />),
+      view.root.render(<PromptDialog open={false} title="Name" onSubmit={() => {}} onCancel={() => {}} />),
     );
     expect(document.querySelector('.prompt-dialog')).toBeNull();
   });

@@ -1,11 +1,11 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetAppInfoForTests } from '../app/appInfo';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import type { ReadStatus } from '../saves/types';
 import { appStore, resetAppStoreForTests, type ViewId } from '../store';
+import { useTestRoot } from '../test/reactRoot';
 import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { AboutDialog } from './AboutDialog';
 import { AppFrame } from './AppFrame';
@@ -15,29 +15,18 @@ import { decideCompact, type HeaderMeasure } from './headerLabels';
 import { TitleBar, type TitleBarProps } from './TitleBar';
 import { isPartialRefresh, liveStatus } from './titleBarState';
 
-declare global {
-  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
-}
-
-let container: HTMLDivElement;
-let root: Root;
+const view = useTestRoot();
 
 beforeAll(async () => {
   await initI18n();
 });
 
 beforeEach(() => {
-  globalThis.IS_REACT_ACT_ENVIRONMENT = true;
   window.localStorage.clear();
   resetAppInfoForTests();
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
   setTransport(undefined);
   vi.unstubAllGlobals();
 });
@@ -47,11 +36,11 @@ function setChromeLook(look: 'next' | 'classic') {
 }
 
 function byTestId(id: string): HTMLElement | null {
-  return container.querySelector(`[data-testid="${id}"]`);
+  return view.container.querySelector(`[data-testid="${id}"]`);
 }
 
 function buttonLabelled(label: string): HTMLButtonElement {
-  const button = container.querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`);
+  const button = view.container.querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`);
   if (!button) throw new Error(`no button labelled ${label}`);
   return button;
 }
@@ -66,7 +55,7 @@ function failingWindow(): ScriptedTransport {
 }
 
 describe('title bar', () => {
-  const renderBar = (props: TitleBarProps) => act(() => root.render(<TitleBar {...props} />));
+  const renderBar = (props: TitleBarProps) => act(() => view.root.render(<TitleBar {...props} />));
 
   it.each([
     ['Minimize', 'plugin:window|minimize'],
@@ -187,7 +176,7 @@ describe('about dialog', () => {
       }),
     );
     await act(async () => {
-      root.render(<AboutDialog onClose={onClose} />);
+      view.root.render(<AboutDialog onClose={onClose} />);
       await flushPromises();
     });
     return onClose;
@@ -195,7 +184,7 @@ describe('about dialog', () => {
 
   it('shows the application version in a dialog named after the product', async () => {
     await renderAbout(async () => '1.16.0');
-    const dialog = container.querySelector('[role="dialog"]')!;
+    const dialog = view.container.querySelector('[role="dialog"]')!;
     expect(dialog.getAttribute('aria-label')).toBe('About FM Tessary');
     expect(byTestId('about-version')!.textContent).toBe('Version 1.16.0');
     expect(dialog.querySelector('[role="img"]')!.getAttribute('aria-label')).toBe('FM Tessary');
@@ -211,11 +200,11 @@ describe('about dialog', () => {
 
   it('closes on the backdrop and the close button but not on a click inside the panel', async () => {
     const onClose = await renderAbout(async () => '1.16.0');
-    act(() => container.querySelector<HTMLElement>('.about-tagline')!.click());
+    act(() => view.container.querySelector<HTMLElement>('.about-tagline')!.click());
     expect(onClose).not.toHaveBeenCalled();
     act(() => byTestId('about-backdrop')!.click());
     expect(onClose).toHaveBeenCalledTimes(1);
-    const close = [...container.querySelectorAll('button')].find((b) => b.textContent === 'Close')!;
+    const close = [...view.container.querySelectorAll('button')].find((b) => b.textContent === 'Close')!;
     act(() => close.click());
     expect(onClose).toHaveBeenCalledTimes(2);
   });
@@ -290,7 +279,7 @@ describe('header', () => {
   function renderHeader(props: Partial<HeaderProps> = {}) {
     const handlers = { onBack: vi.fn(), onView: vi.fn(), onAbout: vi.fn() };
     act(() =>
-      root.render(
+      view.root.render(
         <Header
           view="player"
           lens="full"
@@ -304,14 +293,14 @@ describe('header', () => {
     return handlers;
   }
 
-  const navButtons = () => [...container.querySelectorAll<HTMLButtonElement>('nav button')];
+  const navButtons = () => [...view.container.querySelectorAll<HTMLButtonElement>('nav button')];
 
   it.each(['next', 'classic'] as const)(
     '%s look lists the six views in order, the current one marked',
     (look) => {
       setChromeLook(look);
       renderHeader();
-      expect(container.querySelector('nav')!.getAttribute('aria-label')).toBe('Views');
+      expect(view.container.querySelector('nav')!.getAttribute('aria-label')).toBe('Views');
       expect(navButtons().map((b) => b.dataset.view)).toEqual([
         'analysis',
         'player',
@@ -439,9 +428,9 @@ describe('header', () => {
 });
 
 describe('community notice', () => {
-  const notice = () => container.querySelector('[role="region"]');
+  const notice = () => view.container.querySelector('[role="region"]');
   const button = (text: string) =>
-    [...container.querySelectorAll('button')].find((b) => b.textContent === text)!;
+    [...view.container.querySelectorAll('button')].find((b) => b.textContent === text)!;
 
   it.each([
     ['Not now', []],
@@ -452,7 +441,7 @@ describe('community notice', () => {
   ])('%s hides it for good', async (choice, opened) => {
     const transport = new ScriptedTransport(async () => null);
     setTransport(transport);
-    act(() => root.render(<CommunityNotice heldBack={false} />));
+    act(() => view.root.render(<CommunityNotice heldBack={false} />));
     expect(notice()!.getAttribute('aria-label')).toBe('Join the FM Tessary community');
     await act(async () => {
       button(choice).click();
@@ -462,16 +451,15 @@ describe('community notice', () => {
     expect(window.localStorage.getItem('fmt_discord_seen')).toBe('1');
     expect(transport.calls.map((c) => [c.command, c.args])).toEqual(opened);
 
-    act(() => root.unmount());
-    root = createRoot(container);
-    act(() => root.render(<CommunityNotice heldBack={false} />));
+    view.remount();
+    act(() => view.root.render(<CommunityNotice heldBack={false} />));
     expect(notice()).toBeNull();
   });
 
   it('is drawn only while not held back', () => {
-    act(() => root.render(<CommunityNotice heldBack />));
+    act(() => view.root.render(<CommunityNotice heldBack />));
     expect(notice()).toBeNull();
-    act(() => root.render(<CommunityNotice heldBack={false} />));
+    act(() => view.root.render(<CommunityNotice heldBack={false} />));
     expect(notice()).not.toBeNull();
   });
 });
@@ -487,7 +475,7 @@ describe('frame chrome', () => {
 
   it('titles the connect screen "No save loaded" without a status pill or header', () => {
     appStore.setState({ phase: 'connect', connState: 'connected', liveRead: true });
-    act(() => root.render(<AppFrame />));
+    act(() => view.root.render(<AppFrame />));
     expect(byTestId('title-text')!.textContent).toBe('No save loaded');
     expect(byTestId('status-pill')).toBeNull();
     expect(byTestId('app-header')).toBeNull();
@@ -501,7 +489,7 @@ describe('frame chrome', () => {
       readStatus: { save_id: 's1', game_date_packed: null, last_read_at: 1, last_fast_read_at: 2 } as never,
       navHistory: [{ view: 'team', uid: null, team: null, nat: null }],
     });
-    act(() => root.render(<AppFrame />));
+    act(() => view.root.render(<AppFrame />));
     expect(byTestId('title-text')!.textContent).toBe('Town  ~  Save s1');
     expect(byTestId('partial-badge')).not.toBeNull();
     expect(byTestId('status-pill')!.textContent).toBe('Saved snapshot');
@@ -512,7 +500,7 @@ describe('frame chrome', () => {
     });
     expect(byTestId('about-version')!.textContent).toBe('Version 1.16.0');
     act(() => byTestId('about-backdrop')!.click());
-    expect(container.querySelector('[role="dialog"]')).toBeNull();
+    expect(view.container.querySelector('[role="dialog"]')).toBeNull();
 
     act(() => buttonLabelled('Back').click());
     expect(appStore.getState().view).toBe('team');
