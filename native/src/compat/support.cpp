@@ -2,23 +2,14 @@
 
 #include <variant>
 
-namespace tessary::compat {
+#include "core/ascii.hpp"
 
-namespace {
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-} // namespace
+namespace tessary::compat {
 
 std::optional<reader::ModuleEntry> find_module_by_name(const std::vector<reader::ModuleEntry>& modules,
                                                        std::string_view name) {
-    for (const auto& module : modules) {
-        if (module.name.size() != name.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; same && i < name.size(); ++i)
-            same = ascii_lower(module.name[i]) == ascii_lower(name[i]);
-        if (same) return module;
-    }
+    for (const auto& module : modules)
+        if (equals_ascii_ci(module.name, name)) return module;
     return std::nullopt;
 }
 

@@ -40,14 +40,6 @@ std::string_view file_name_of(std::string_view path) noexcept {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-bool equals_ascii_ci(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
 std::string image_file_name(std::string_view exe_link_target, std::string_view argv0, std::string_view comm) {
     auto exe = file_name_of(exe_link_target);
     std::string_view name = exe;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ascii.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -33,8 +35,7 @@ std::vector<ProcessEntry> list_processes();
 // The last component of a path, either separator ('/' or '\') counting.
 std::string_view file_name_of(std::string_view path) noexcept;
 
-// Whether two texts are equal with ASCII letters compared case-insensitively (same byte length).
-bool equals_ascii_ci(std::string_view a, std::string_view b) noexcept;
+using tessary::equals_ascii_ci;
 
 // The image file name from the three things /proc tells of a process: the file name of its executable
 // link (empty when unreadable), its first command-line argument and its command name. A Wine loader's

@@ -2,23 +2,17 @@
 
 #include <algorithm>
 
+#include "core/ascii.hpp"
+
 namespace tessary::platform {
 
 namespace {
-
-std::string fold_ascii(std::string_view text) {
-    std::string folded(text);
-    std::ranges::transform(folded, folded.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return folded;
-}
 
 class InMemoryKey final : public RegistryKey {
 public:
     explicit InMemoryKey(std::map<std::string, RegistryValue> values) : values_(std::move(values)) {}
     std::optional<RegistryValue> value(std::string_view name) const override {
-        auto found = values_.find(fold_ascii(name));
+        auto found = values_.find(to_lower_ascii(name));
         if (found == values_.end()) return std::nullopt;
         return found->second;
     }
@@ -48,11 +42,11 @@ std::optional<std::string> read_registry_text(const RegistryKey& key, std::strin
 
 void InMemoryRegistry::set(RegistryHive hive, std::string_view path, std::string_view name,
                            RegistryValue value) {
-    keys_[{hive, fold_ascii(path)}][fold_ascii(name)] = std::move(value);
+    keys_[{hive, to_lower_ascii(path)}][to_lower_ascii(name)] = std::move(value);
 }
 
 std::unique_ptr<RegistryKey> InMemoryRegistry::open(RegistryHive hive, std::string_view path) const {
-    auto found = keys_.find({hive, fold_ascii(path)});
+    auto found = keys_.find({hive, to_lower_ascii(path)});
     if (found == keys_.end()) return nullptr;
     return std::make_unique<InMemoryKey>(found->second);
 }

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "compat/registry.hpp"
+#include "core/ascii.hpp"
 #include "core/panic.hpp"
 #include "db/editions.hpp"
 #include "fmgame/install_detection.hpp"
@@ -186,13 +187,6 @@ std::optional<Bytes> read_whole_file(const std::string& path) {
     return bytes;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 bool registry_has_product(compat::EditionId edition, std::string_view build, bool needs_pin) {
     const auto* record = compat::edition_record_of(compat::compat_registry(), edition);
     if (!record) return false;
@@ -248,7 +242,7 @@ Result<GameVersion> image_version_info(const MemorySource& source, std::uint64_t
 Result<GameVersion> module_image_version(const MemorySource& source, std::uint32_t pid) {
     std::optional<std::uint64_t> base;
     for (const auto& module : source.modules()) {
-        if (ascii_iequal(module.name, GAME_MODULE)) {
+        if (equals_ascii_ci(module.name, GAME_MODULE)) {
             base = module.base;
             break;
         }

@@ -5,20 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.hpp"
 #include "reader/redact_path.hpp"
 #include "json/describe.hpp"
 
 namespace tessary::reader {
 
 namespace {
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 struct CachedFingerprint {
     std::filesystem::path path;
@@ -145,7 +138,7 @@ std::optional<std::vector<compat::ReleasePin>> release_pins_for_version(const Ve
 Result<compat::ReleasePin> match_release_pins(const PluginFingerprint& fingerprint,
                                               const std::vector<compat::ReleasePin>& pins) {
     for (const auto& pin : pins) {
-        if (pin.plugin_size == fingerprint.size && ascii_iequal(pin.plugin_sha256, fingerprint.sha256))
+        if (pin.plugin_size == fingerprint.size && equals_ascii_ci(pin.plugin_sha256, fingerprint.sha256))
             return pin;
     }
     std::vector<std::string> sizes;

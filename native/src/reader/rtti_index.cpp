@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 
 namespace tessary::reader {
@@ -59,13 +60,6 @@ template <class T> T load_le(const Bytes& bytes, std::size_t at) {
     return value;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 // The module's data sections (code is never searched), each zero where it could not be read.
 std::optional<std::vector<SectionCopy>> copy_data_sections(const MemorySource& source, std::uint64_t base) {
     auto header = source.read(base, HEADER_BYTES);
@@ -104,7 +98,7 @@ std::optional<RttiIndex> build_rtti_index(const MemorySource& source, std::strin
                                           const std::vector<std::string>& class_names) {
     std::optional<std::uint64_t> base;
     for (const auto& module : source.modules()) {
-        if (ascii_iequal(module.name, module_name)) {
+        if (equals_ascii_ci(module.name, module_name)) {
             base = module.base;
             break;
         }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 #include "platform/known_folders.hpp"
 
@@ -53,14 +54,6 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
         text.append(buffer, count);
     if (std::ferror(file.get())) return std::nullopt;
     return text;
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string lowered(text);
-    std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return lowered;
 }
 
 std::string_view trim(std::string_view text) {
@@ -122,7 +115,7 @@ std::vector<std::string> parse_libraryfolders_vdf(std::string_view text) {
     std::vector<std::string> folders;
     auto lines = split_lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        auto at = lower_ascii(lines[i]).find(PATH_KEY);
+        auto at = to_lower_ascii(lines[i]).find(PATH_KEY);
         if (at == std::string::npos) continue;
         if (auto value = first_quoted_value(lines[i].substr(at + PATH_KEY.size()))) {
             push_unique_folder(folders, std::move(*value));
