@@ -49,7 +49,6 @@ afterAll(async () => {
 describe('the page in browser mode', () => {
   it('loads the entry document', async () => {
     expect(await page.title()).toBe('FM Tessary');
-    expect(await page.locator('h1').textContent()).toBe('FM Tessary');
   });
 
   it("shows the back end's OS version text", async () => {
@@ -73,13 +72,13 @@ describe('the page in browser mode', () => {
     ]);
   });
 
-  it('boots to the connect screen with the product title and the game status', async () => {
-    // The back end's data folder is fresh: there is no stored save to reopen.
-    const status = page.getByTestId('game-status');
+  it('boots to the connect screen, which waits for the game', async () => {
+    // The back end's data folder is fresh: there is no stored save to reopen, and no game runs.
+    const status = page.getByTestId('connect-status');
     await status.waitFor({ state: 'attached', timeout: 15_000 });
-    expect(await page.locator('h1').textContent()).toBe('FM Tessary');
+    expect(await page.locator('h1').textContent()).toBe('Connect to your live save');
     expect(await page.getByTestId('title-text').textContent()).toBe('No save loaded');
-    expect(await status.textContent()).toMatch(/^Game status: /);
+    expect(await status.textContent()).toBe('Waiting for Football Manager…');
     expect(pageErrors).toEqual([]);
   });
 

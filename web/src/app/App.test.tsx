@@ -65,40 +65,42 @@ describe('App', () => {
   it('shows the connect screen without a back end, with an unknown game status and no poll', async () => {
     setTransport(null);
     await renderApp();
-    expect(view.container.querySelector('h1')?.textContent).toBe('FM Tessary');
+    expect(view.container.querySelector('h1')?.textContent).toBe('Connect to your live save');
     expect(byTestId('title-text')?.textContent).toBe('No save loaded');
-    expect(byTestId('game-status')?.textContent).toBe('Game status: unknown');
+    expect(byTestId('connect-status')?.textContent).toBe('Waiting for Football Manager…');
     expect(byTestId('os-version')?.textContent).toBe('');
     expect(byTestId('last-log-line')?.textContent).toBe('');
   });
 
-  it('keeps the game status unknown while reader_status is refused, and follows it once it answers', async () => {
+  it('keeps waiting while reader_status is refused, and follows the game once it answers', async () => {
     vi.useFakeTimers();
     let readerStatus: () => unknown = () => Promise.reject('Command reader_status not found');
     const transport = backEnd({ reader_status: () => readerStatus(), compat_status: () => ({}) });
     await renderApp();
     expect(appStore.getState().phase).toBe('connect');
-    expect(byTestId('game-status')?.textContent).toBe('Game status: unknown');
+    expect(byTestId('connect-status')?.dataset.live).toBe('false');
 
     readerStatus = () => ({ running: true, pid: 7 });
     await act(() => vi.advanceTimersByTimeAsync(2_000));
-    expect(byTestId('game-status')?.textContent).toBe('Game status: Football Manager is running');
+    expect(byTestId('connect-status')?.dataset.live).toBe('true');
     expect(appStore.getState().detected).toBe(true);
 
     readerStatus = () => Promise.reject('gone');
     await act(() => vi.advanceTimersByTimeAsync(2_000));
-    expect(byTestId('game-status')?.textContent).toBe('Game status: Football Manager is running');
+    expect(byTestId('connect-status')?.dataset.live).toBe('true');
     expect(transport.calls.filter((c) => c.command === 'reader_status')).toHaveLength(3);
   });
 
   it('words a failed database update on the connect screen', async () => {
     backEnd({ db_open_saved: () => Promise.reject('compat:db_update:backup_failed:disk full') });
     await renderApp();
-    expect(byTestId('connect-error')?.textContent).toMatch(/^Your FM Tessary data was not updated/);
+    expect(byTestId('connect-status')?.textContent).toMatch(/^Your FM Tessary data was not updated/);
   });
 
   it('offers the lens choice for a stored save and remembers the lens picked', async () => {
     window.localStorage.setItem('fmt_last_save_stem', 'fm27_a');
+    window.localStorage.setItem('fmt_flag.ui.next.system', '0');
+    window.localStorage.setItem('fmt_lang_setup', '1');
     backEnd({
       db_open_saved: () => ({ file_stem: 'fm27_a', needs_reload: false }),
       db_query_human_managed: () => ({ managed_club_name: 'Town', managed_nation_name: null, roster: [] }),
@@ -106,13 +108,12 @@ describe('App', () => {
     });
     await renderApp();
     expect(byTestId('title-text')?.textContent).toBe('Town  ~  Save fm27_a');
-    const buttons = [...view.container.querySelectorAll<HTMLButtonElement>('[data-lens]')];
+    const buttons = [...view.container.querySelectorAll<HTMLButtonElement>('.lens-choice [data-lens]')];
     expect(buttons.map((b) => b.dataset.lens)).toEqual(['full', 'moneyball', 'scout']);
-    expect(buttons[2]?.textContent).toBe('Scout As scouted — ranges & fog');
 
     act(() => buttons[2]!.click());
     expect(appStore.getState()).toMatchObject({ phase: 'app', mode: 'scout' });
     expect(window.localStorage.getItem('fmt_mode.fm27_a')).toBe('scout');
-    expect(view.container.querySelector('[data-lens]')).toBeNull();
+    expect(view.container.querySelector('.lens-choice')).toBeNull();
   });
 });

@@ -2,7 +2,7 @@ import { Dialog } from 'radix-ui';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { getLanguage, markLanguageChosen } from '../prefs';
-import { NationFlag } from '../shared/NationFlag';
+import { NationFlag } from '../shared/images';
 import { switchLanguage } from './i18n';
 import { LANGUAGES, detectLanguage } from './languages';
 

@@ -1,4 +1,4 @@
-export { NationFlag } from './NationFlag';
+export { NationFlag } from './images';
 export { PromptDialog } from './PromptDialog';
 export type { PromptDialogProps } from './PromptDialog';
 export { SelectField } from './SelectField';

@@ -1,20 +1,30 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { hasTransport } from '../ipc';
-import { appStore, useAppStore, type ViewId } from '../store';
+import { LanguageSetupDialog } from '../i18n';
+import { getLanguage, getRevealWarn, isLanguageChosen, PrefStore } from '../prefs';
+import type { ManagedScope } from '../saves/types';
+import { SnapshotNotice } from '../compat';
+import { openCommunity } from '../shared';
+import { useLiveReadWatch } from '../status';
+import { appStore, useAppStore, type AppState, type Lens, type NavClub, type ViewId } from '../store';
 import { AboutDialog } from './AboutDialog';
-import { BootSplash } from './BootSplash';
 import { CommunityNotice } from './CommunityNotice';
-import { startConnectPoll } from './connectPoll';
+import { ErrorBoundary } from './ErrorBoundary';
+import { openLogsFolder, openStream, openSupport } from './frameLinks';
+import { useAppVersion, useDensity, useGlobalShortcuts, useLargeSaveWarning, useZoom } from './frameEnv';
+import { AVAILABLE_VIEWS, ConnectScreen, LoadingScreen, SearchBox } from './frameSlots';
 import { Header } from './Header';
 import { LensChoice } from './LensChoice';
-import { PlainConnectScreen, type GameStatus } from './PlainConnectScreen';
+import { needsRevealConfirm } from './lensRequest';
+import { NoticeBars, visibleNotices } from './NoticeBars';
+import { RevealDialog } from './RevealDialog';
 import { saveLine } from './saveLine';
+import { SplashScreen } from './splash';
 import { TitleBar } from './TitleBar';
-import { isPartialRefresh, liveStatus } from './titleBarState';
+import { formatReadDate, isPartialRefresh, liveStatus, liveStatusTip } from './titleBarState';
+import type { YoursScope } from './YoursGroup';
 
-// The views whose screens exist; the header keeps the other view buttons disabled.
-const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set();
+const RELOAD_DISMISSED_KEY = 'fmt_reload_dismissed';
 
 function FrameTitleBar() {
   const { t } = useTranslation();
@@ -23,87 +33,276 @@ function FrameTitleBar() {
   const readStatus = useAppStore((s) => s.readStatus);
   const connState = useAppStore((s) => s.connState);
   const liveRead = useAppStore((s) => s.liveRead);
+  const liveLost = useAppStore((s) => s.liveLost);
+  const detected = useAppStore((s) => s.detected);
   const readFailure = useAppStore((s) => s.readFailure);
   let text = '';
   if (phase === 'connect') text = t('shell.noSaveTitle');
   else if (phase === 'loading') text = t('shell.readingSaveTitle');
   else if (phase !== 'boot') text = saveLine(scope, readStatus, (id) => t('shell.saveId', { id }));
   const inApp = phase === 'app';
+  const state = { connState, liveRead, liveLost, detected, readFailure, readStatus };
+  const tip = inApp ? liveStatusTip(state) : null;
+  let tipText: string | null = null;
+  if (tip?.key === 'nextShell.status.savedTip')
+    tipText = t(tip.key, { date: formatReadDate(tip.lastReadAt, getLanguage()) });
+  else if (tip) tipText = t(tip.key);
   return (
     <TitleBar
       context={text}
       partial={inApp && isPartialRefresh(readStatus)}
-      status={inApp ? liveStatus({ connState, liveRead, readFailure }) : null}
+      status={inApp ? liveStatus(state) : null}
+      statusTip={tipText}
     />
   );
 }
 
-function AppLayout() {
-  const view = useAppStore((s) => s.view);
-  const lens = useAppStore((s) => s.mode);
-  const canGoBack = useAppStore((s) => s.navHistory.length > 0);
+/** The user's own club and nation as the header needs them. */
+function yoursScope(scope: ManagedScope | null): YoursScope | null {
+  if (!scope) return null;
+  return {
+    clubId: scope.managed_club_id,
+    clubName: scope.managed_club_name,
+    nationId: scope.managed_nation_id,
+    nationName: scope.managed_nation_name,
+  };
+}
+
+type ChipState = Pick<
+  AppState,
+  'selectedUid' | 'view' | 'viewedClubId' | 'viewedNationId' | 'navTeam' | 'navNat'
+>;
+
+/** The club chip is lit while the user looks at their own club: in a profile of one of its players, or its page. */
+export function clubChipActive(state: ChipState, clubId: number | null): boolean {
+  if (clubId === null) return false;
+  if (state.selectedUid !== null) return state.viewedClubId === clubId;
+  return state.view === 'team' && state.navTeam?.id === clubId;
+}
+
+export function nationChipActive(state: ChipState, nationId: number | null): boolean {
+  if (nationId === null) return false;
+  if (state.selectedUid !== null) return state.viewedNationId === nationId;
+  return state.view === 'nation' && state.navNat === nationId;
+}
+
+/** Moves to a view from the header: a view button always closes an open profile and the view's own target. */
+export function viewRequest(view: ViewId) {
+  return {
+    view,
+    uid: null,
+    ...(view === 'team' ? { team: null } : {}),
+    ...(view === 'nation' ? { nat: null } : {}),
+  };
+}
+
+function canShow(view: ViewId): boolean {
+  return AVAILABLE_VIEWS.has(view);
+}
+
+const openClub = (club: NavClub) => appStore.getState().navigate({ view: 'team', team: club, uid: null });
+const openNation = (nat: number) => appStore.getState().navigate({ view: 'nation', nat, uid: null });
+const openPlayer = (uid: number) => appStore.getState().select(uid);
+
+/** What the main area shows in the app: the connection's screens, else the current place's view. */
+function MainContent() {
+  const connState = useAppStore((s) => s.connState);
+  const connError = useAppStore((s) => s.connError);
+  const progress = useAppStore((s) => s.progress);
+  const loadGame = useAppStore((s) => s.loadGame);
+  if (connState === 'connecting') return <LoadingScreen progress={progress} />;
+  if (connState !== 'connected') return <ConnectScreen onRead={loadGame} />;
+  // The profile and the views arrive with their own parts; until then the area stays empty.
+  return null;
+}
+
+interface AppLayoutProps {
+  appVersion: string | null;
+  largeSave: boolean;
+  onDismissLargeSave: () => void;
+  onLens: (lens: Lens) => void;
+  onSearch: (text: string) => void;
+}
+
+function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch }: AppLayoutProps) {
+  const state = useAppStore();
   const [aboutOpen, setAboutOpen] = useState(false);
-  const { goBack, setView } = appStore.getState();
+  const [dismissedVersion, setDismissedVersion] = useState(() => PrefStore.get(RELOAD_DISMISSED_KEY));
+  const scope = yoursScope(state.scope);
+  const clubId = scope?.clubId ?? null;
+  const nationId = scope?.nationId ?? null;
+  const connected = state.connState === 'connected';
+
+  const notices = visibleNotices({
+    largeSave,
+    connected,
+    staleData: state.staleData,
+    appVersion,
+    readerVersion: state.readStatus?.reader_version ?? null,
+    dismissedVersion,
+    hasReadStatus: state.readStatus !== null,
+    managedClubId: clubId,
+    managedNationId: nationId,
+  });
+
+  const { loadGame, fastReloadSquad } = state;
+  const reload = loadGame ? () => void loadGame() : undefined;
+  const quickRefresh =
+    fastReloadSquad && state.readStatus?.fast_reload_available && !state.fastReloading
+      ? () => void fastReloadSquad()
+      : undefined;
+  const clubName = scope?.clubName ?? '';
+
   return (
     <>
       <Header
-        view={view}
-        lens={lens}
-        canGoBack={canGoBack}
-        onBack={goBack}
-        onView={setView}
+        view={state.view}
+        lens={state.mode}
+        onLens={onLens}
+        scope={scope}
+        roster={state.scope?.roster ?? state.roster}
+        clubActive={clubChipActive(state, clubId)}
+        nationActive={nationChipActive(state, nationId)}
+        canGoBack={state.navHistory.length > 0}
+        sexContext={state.sexScope}
+        onBack={state.goBack}
+        onView={(view) => state.navigate(viewRequest(view))}
         onAbout={() => setAboutOpen(true)}
         availableViews={AVAILABLE_VIEWS}
+        SearchBox={SearchBox}
+        onSearch={canShow('search') ? onSearch : undefined}
+        onOpenPlayer={openPlayer}
+        onOpenClub={canShow('team') ? openClub : undefined}
+        onOpenNation={canShow('nation') ? openNation : undefined}
+        onReload={reload}
+        onQuickRefresh={quickRefresh}
+        onSupport={() => void openSupport()}
+        onOpenLogs={() => void openLogsFolder()}
+        onCompanionMod={
+          canShow('tervane')
+            ? () => state.navigate({ view: 'tervane', uid: null, team: null, nat: null })
+            : undefined
+        }
+        onYourClub={
+          clubId !== null && canShow('team') ? () => openClub({ id: clubId, name: clubName }) : undefined
+        }
+        onYourNation={nationId !== null && canShow('nation') ? () => openNation(nationId) : undefined}
+        onCommunity={() => void openCommunity('header')}
+        onStream={() => void openStream()}
       />
-      {/* No notice bars exist yet, so nothing holds the notice back. */}
-      <CommunityNotice heldBack={false} />
+      <NoticeBars
+        notices={notices}
+        appVersion={appVersion}
+        readerVersion={state.readStatus?.reader_version ?? null}
+        onDismissLargeSave={onDismissLargeSave}
+        onReload={reload}
+        onDismissUpdated={() => {
+          PrefStore.set(RELOAD_DISMISSED_KEY, appVersion);
+          setDismissedVersion(appVersion);
+        }}
+        onPickClub={undefined}
+      />
+      {state.readFailure && (
+        <SnapshotNotice
+          detail={state.readFailure.detail}
+          onTryAgain={() => {
+            appStore.setState({ readFailure: null });
+            void state.loadGame?.();
+          }}
+          onDismiss={() => appStore.setState({ readFailure: null })}
+        />
+      )}
+      <CommunityNotice heldBack={notices.length > 0} />
+      <div className="app-body">
+        <main className="app-main">
+          <ErrorBoundary key={`${state.view}:${state.selectedUid ?? ''}`}>
+            <MainContent />
+          </ErrorBoundary>
+        </main>
+      </div>
       {aboutOpen && <AboutDialog onClose={() => setAboutOpen(false)} />}
     </>
   );
 }
 
-/**
- * Polls the game's status while the connect screen shows. The compatibility status is kept for the full
- * connect screen; the plain one shows only whether the game runs.
- */
+/** The connect phase: the connect screen polls the game's status itself while it shows. */
 function ConnectPhase() {
-  const connState = useAppStore((s) => s.connState);
-  const connError = useAppStore((s) => s.connError);
-  const [gameStatus, setGameStatus] = useState<GameStatus>('unknown');
-  const [, setCompatStatus] = useState<unknown>(null);
-
-  useEffect(() => {
-    if (!hasTransport()) return;
-    return startConnectPoll({
-      onReaderStatus(status) {
-        appStore.setState({ detected: status.running });
-        setGameStatus(status.running ? 'running' : 'notRunning');
-      },
-      onCompatStatus: setCompatStatus,
-    });
-  }, []);
-
-  return <PlainConnectScreen gameStatus={gameStatus} error={connState === 'error' ? connError : null} />;
+  const loadGame = useAppStore((s) => s.loadGame);
+  return <ConnectScreen onRead={loadGame} />;
 }
 
 /** The root of the page: boots the store once and shows the screen of the current phase. */
 export function AppFrame() {
+  const { t } = useTranslation();
   const phase = useAppStore((s) => s.phase);
   const pickMode = useAppStore((s) => s.pickMode);
+  const appVersion = useAppVersion();
+  const [largeSave, dismissLargeSave] = useLargeSaveWarning();
+  // Lives as long as the page: ticking "don't ask again" lasts until the next reload.
+  const [revealSuppressed, setRevealSuppressed] = useState(false);
+  const [revealOpen, setRevealOpen] = useState(false);
+  const [languageOpen, setLanguageOpen] = useState(() => !isLanguageChosen());
+  const [, setSearchText] = useState('');
+  useDensity();
+  useZoom();
+  useLiveReadWatch();
 
   useEffect(() => {
     if (appStore.getState().phase === 'boot') void appStore.getState().boot();
   }, []);
 
+  const requestLens = useCallback(
+    (lens: Lens) => {
+      const current = appStore.getState().mode;
+      if (needsRevealConfirm(lens, current, revealSuppressed, getRevealWarn())) setRevealOpen(true);
+      else appStore.getState().pickMode(lens);
+    },
+    [revealSuppressed],
+  );
+
+  const submitSearch = useCallback((text: string) => {
+    const trimmed = text.trim();
+    if (trimmed === '') return;
+    setSearchText(trimmed);
+    appStore.getState().navigate({ view: 'search', uid: null });
+  }, []);
+
+  const goBack = useCallback(() => appStore.getState().goBack(), []);
+  // The command palette is not there yet, so Ctrl+K has nothing to open.
+  useGlobalShortcuts(phase === 'app', { onBack: goBack });
+
+  let screen = null;
+  if (phase === 'boot')
+    screen = <SplashScreen status={t('common.loading')} version={appVersion ?? undefined} />;
+  else if (phase === 'connect') screen = <ConnectPhase />;
+  else if (phase === 'loading') screen = <LoadingScreen progress={appStore.getState().progress} />;
+  else if (phase === 'mode-select') screen = <LensChoice onPick={pickMode} />;
+
   return (
     <div className="app-frame" data-phase={phase}>
       <FrameTitleBar />
-      {phase === 'app' && <AppLayout />}
-      <main>
-        {phase === 'boot' && <BootSplash />}
-        {phase === 'connect' && <ConnectPhase />}
-        {phase === 'mode-select' && <LensChoice onPick={pickMode} />}
-      </main>
+      {phase === 'app' ? (
+        <AppLayout
+          appVersion={appVersion}
+          largeSave={largeSave}
+          onDismissLargeSave={dismissLargeSave}
+          onLens={requestLens}
+          onSearch={submitSearch}
+        />
+      ) : (
+        <main className="frame-main">{screen}</main>
+      )}
+      {phase === 'app' && revealOpen && (
+        <RevealDialog
+          onStay={() => setRevealOpen(false)}
+          onReveal={(dontAsk) => {
+            if (dontAsk) setRevealSuppressed(true);
+            appStore.getState().pickMode('full');
+            setRevealOpen(false);
+          }}
+        />
+      )}
+      {phase === 'app' && languageOpen && <LanguageSetupDialog onDone={() => setLanguageOpen(false)} />}
     </div>
   );
 }

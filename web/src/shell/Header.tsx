@@ -1,7 +1,14 @@
 import { useLayoutEffect, useRef, useState, useSyncExternalStore, type ComponentType } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useFlag } from '../prefs';
-import type { Lens, ViewId } from '../store';
+import { Bot, Menu, MessageSquarePlus, Users } from 'lucide-react';
+import type { ManagerEntry } from '../saves/types';
+import type { Lens, NavClub, ViewId } from '../store';
+import { HeaderMenu, type MenuEntry } from './HeaderMenu';
+import { LENS_TEXTS } from './lensRequest';
+import { CLASSIC_ORDER, LensSwitch } from './LensSwitch';
+import { ManagerSwitcher } from './ManagerSwitcher';
+import { YoursGroup, type YoursScope } from './YoursGroup';
 import {
   SEARCH_MIN_WIDTH,
   anyLabelTruncated,
@@ -37,15 +44,62 @@ export const NAV_ENTRIES: ReadonlyArray<{
   { view: 'tactics', label: 'nav.tactics', Icon: TacticsIcon },
 ];
 
+/** What the header hands to the search box of the player search, once that exists. */
+export interface SearchBoxProps {
+  lens: Lens;
+  sexContext: number | null;
+  onSubmit: (text: string) => void;
+  onOpenPlayer: (uid: number) => void;
+  onOpenClub: (club: NavClub) => void;
+  onOpenNation: (nationId: number) => void;
+  look: 'next' | 'classic';
+  onPalette?: (() => void) | undefined;
+}
+
+type Callback = (() => void) | undefined;
+
 export interface HeaderProps {
   view: ViewId;
   lens: Lens;
+  onLens: (lens: Lens) => void;
+  scope: YoursScope | null;
+  roster: readonly ManagerEntry[];
+  clubActive: boolean;
+  nationActive: boolean;
   canGoBack: boolean;
+  /** The player list's sex context, for the search box. */
+  sexContext: number | null;
   onBack: () => void;
   onView: (view: ViewId) => void;
   onAbout: () => void;
   /** Views that can be shown; the others' buttons stay disabled until their screens exist. */
   availableViews: ReadonlySet<ViewId>;
+  /** The search box; the header keeps its place empty without one. */
+  SearchBox?: ComponentType<SearchBoxProps> | undefined;
+  onSearch?: ((text: string) => void) | undefined;
+  onOpenPlayer?: ((uid: number) => void) | undefined;
+  onOpenClub?: ((club: NavClub) => void) | undefined;
+  onOpenNation?: ((nationId: number) => void) | undefined;
+  // An action left out is shown disabled with the coming-soon tip (or, where marked, not at all).
+  onReload?: Callback;
+  /** Left out, the menu has no quick-refresh entry at all. */
+  onQuickRefresh?: Callback;
+  onSettings?: Callback;
+  onFeedback?: Callback;
+  onSupport?: Callback;
+  onOpenLogs?: Callback;
+  onCompanionMod?: Callback;
+  onPalette?: Callback;
+  /** Left out, there is no assistant button. */
+  onAssistant?: Callback;
+  assistantOpen?: boolean;
+  onYourClub?: Callback;
+  onYourNation?: Callback;
+  onPickClub?: Callback;
+  onManualJob?: Callback;
+  onSwitchManager?: ((entityId: number, isNation: boolean) => void) | undefined;
+  onCommunity?: Callback;
+  onStream?: Callback;
 }
 
 function subscribeMedia(query: string, onChange: () => void): () => void {
@@ -172,17 +226,188 @@ function WordMark({ next }: { next: boolean }) {
   );
 }
 
-/** The bar under the title bar while a save is open: back, brand, and the view navigation. */
+/** Below this width the classic header moves its lens switch into the main menu. */
+export const LENS_IN_MENU_QUERY = '(max-width: 1840px)';
+
+/** The main menu's entries shared by both looks, in order. */
+export function mainMenuEntries(props: HeaderProps, t: (key: string) => string): MenuEntry[] {
+  const entries: MenuEntry[] = [
+    {
+      kind: 'item',
+      id: 'palette',
+      label: t('nav.searchEverything'),
+      sub: t('nav.searchEverythingSub'),
+      hint: t('nextShell.ctrlK'),
+      onSelect: props.onPalette,
+    },
+    { kind: 'separator' },
+    {
+      kind: 'item',
+      id: 'reload',
+      label: t('nav.reloadSave'),
+      sub: t('nav.reloadSaveSub'),
+      onSelect: props.onReload,
+    },
+  ];
+  if (props.onQuickRefresh) {
+    entries.push({
+      kind: 'item',
+      id: 'quickRefresh',
+      label: t('nav.fastReload'),
+      sub: t('nav.fastReloadSub'),
+      onSelect: props.onQuickRefresh,
+    });
+  }
+  entries.push(
+    { kind: 'separator' },
+    { kind: 'item', id: 'settings', label: t('nav.settings'), onSelect: props.onSettings },
+    {
+      kind: 'item',
+      id: 'logs',
+      label: t('nav.openLogs'),
+      sub: t('nav.openLogsSub'),
+      onSelect: props.onOpenLogs,
+    },
+    { kind: 'separator' },
+    {
+      kind: 'item',
+      id: 'companionMod',
+      label: t('nav.tervane'),
+      sub: t('tervane.paused'),
+      onSelect: props.onCompanionMod,
+    },
+    { kind: 'separator' },
+    { kind: 'item', id: 'feedback', label: t('feedback.title'), onSelect: props.onFeedback },
+    { kind: 'item', id: 'support', label: t('nav.kofi'), onSelect: props.onSupport },
+  );
+  return entries;
+}
+
+function communityEntries(props: HeaderProps, t: (key: string) => string): MenuEntry[] {
+  return [
+    {
+      kind: 'item',
+      id: 'discord',
+      label: t('community.discord'),
+      sub: t('community.discordSub'),
+      onSelect: props.onCommunity,
+    },
+    {
+      kind: 'item',
+      id: 'stream',
+      label: t('community.twitch'),
+      sub: t('community.twitchSub'),
+      onSelect: props.onStream,
+    },
+  ];
+}
+
+/** The "next" menu adds the job entries and the community links after the shared entries. */
+function nextMenuEntries(props: HeaderProps, t: (key: string) => string): MenuEntry[] {
+  const bothNamed = Boolean(props.scope?.clubName && props.scope?.nationName);
+  const entries = mainMenuEntries(props, t);
+  entries.push(
+    { kind: 'separator' },
+    {
+      kind: 'item',
+      id: 'pickClub',
+      label: t('shell.noClubBtn'),
+      sub: t('nav.pickClubTitle'),
+      bold: true,
+      onSelect: props.onPickClub,
+    },
+  );
+  if (!bothNamed) {
+    entries.push({
+      kind: 'item',
+      id: 'manualJob',
+      label: t('nav.manualJobAria'),
+      sub: t('nav.manualJobTitle'),
+      onSelect: props.onManualJob,
+    });
+  }
+  entries.push(
+    { kind: 'separator' },
+    { kind: 'title', label: t('community.name') },
+    ...communityEntries(props, t),
+  );
+  return entries;
+}
+
+function LensRow({ lens, onLens }: Pick<HeaderProps, 'lens' | 'onLens'>) {
+  const { t } = useTranslation();
+  return (
+    <div className="menu-lens-row" role="group" aria-label={t('common.mode')}>
+      <span className="menu-lens-caption">{t('common.mode')}</span>
+      {CLASSIC_ORDER.map((entry) => (
+        <button
+          key={entry}
+          type="button"
+          data-lens={entry}
+          aria-pressed={entry === lens}
+          className={entry === lens ? 'active' : undefined}
+          onClick={() => onLens(entry)}
+        >
+          {t(LENS_TEXTS[entry].label)}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+/**
+ * The bar under the title bar while a save is open: back, brand, views, search, the user's own club and
+ * nation, jobs, lens, and the menus.
+ */
 export function Header(props: HeaderProps) {
   const { t } = useTranslation();
   const next = useFlag('ui.next.chrome');
   const wide = useMediaQuery('(min-width: 1700px)');
   const narrow = useMediaQuery('(max-width: 1439px)');
+  const lensInMenu = useMediaQuery(LENS_IN_MENU_QUERY) && !next;
   const { header, nav, measure, compact } = useLabelCompaction(!next);
   const showWordMark = next ? wide : !narrow;
 
   const classes = ['app-header', next ? 'next' : 'classic'];
   if (compact) classes.push('compact');
+
+  const search = props.SearchBox && props.onSearch && (
+    <div className="header-search" data-header-search="">
+      <props.SearchBox
+        lens={props.lens}
+        sexContext={props.sexContext}
+        onSubmit={props.onSearch}
+        onOpenPlayer={props.onOpenPlayer ?? (() => {})}
+        onOpenClub={props.onOpenClub ?? (() => {})}
+        onOpenNation={props.onOpenNation ?? (() => {})}
+        look={next ? 'next' : 'classic'}
+        onPalette={next ? props.onPalette : undefined}
+      />
+    </div>
+  );
+
+  const yours = (
+    <YoursGroup
+      scope={props.scope}
+      clubActive={props.clubActive}
+      nationActive={props.nationActive}
+      onYourClub={props.onYourClub}
+      onYourNation={props.onYourNation}
+      onPickClub={props.onPickClub}
+      onManualJob={props.onManualJob}
+      next={next}
+    />
+  );
+
+  let menuEntries: MenuEntry[];
+  if (next) menuEntries = nextMenuEntries(props, t);
+  else if (lensInMenu)
+    menuEntries = [
+      { kind: 'row', id: 'lens', content: <LensRow lens={props.lens} onLens={props.onLens} /> },
+      { kind: 'separator' },
+      ...mainMenuEntries(props, t),
+    ];
+  else menuEntries = mainMenuEntries(props, t);
 
   return (
     <header
@@ -235,7 +460,66 @@ export function Header(props: HeaderProps) {
           />
         </div>
       )}
+      {next ? (
+        <>
+          {search}
+          {yours}
+        </>
+      ) : (
+        <>
+          {yours}
+          {search}
+        </>
+      )}
       <span className="header-spacer" />
+      <ManagerSwitcher
+        roster={props.roster}
+        managedClubId={props.scope?.clubId ?? null}
+        managedNationId={props.scope?.nationId ?? null}
+        onSwitch={props.onSwitchManager}
+      />
+      {!lensInMenu && <LensSwitch lens={props.lens} onLens={props.onLens} next={next} />}
+      {props.onAssistant && (
+        <button
+          type="button"
+          className="header-assistant"
+          aria-label={t('assistant.headerTitle')}
+          title={t('assistant.headerTitle')}
+          aria-pressed={props.assistantOpen ?? false}
+          onClick={props.onAssistant}
+        >
+          <Bot size={16} aria-hidden="true" />
+          <span>{t('assistant.headerBtn')}</span>
+        </button>
+      )}
+      {next && (
+        <button
+          type="button"
+          className="header-feedback"
+          aria-label={t('feedback.title')}
+          title={props.onFeedback ? t('feedback.title') : t('nav.comingSoon')}
+          disabled={!props.onFeedback}
+          onClick={props.onFeedback}
+        >
+          <MessageSquarePlus size={16} aria-hidden="true" />
+        </button>
+      )}
+      {!next && (
+        <span title={t('community.headerTitle')} className="header-community-wrap">
+          <HeaderMenu
+            className="header-community"
+            label={t('community.name')}
+            icon={<Users size={16} aria-hidden="true" />}
+            entries={communityEntries(props, t)}
+          />
+        </span>
+      )}
+      <HeaderMenu
+        className="header-main-menu"
+        label={t('nav.menu')}
+        icon={<Menu size={16} aria-hidden="true" />}
+        entries={menuEntries}
+      />
     </header>
   );
 }

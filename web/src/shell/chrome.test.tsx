@@ -103,14 +103,20 @@ describe('title bar', () => {
   });
 
   it.each([
-    { look: 'next', status: 'live', tip: null, pill: 'Live', title: 'Reading from the running game' },
+    {
+      look: 'next',
+      status: 'live',
+      tip: null,
+      pill: 'Live',
+      title: 'Read from the running game in this session. Reload the save to bring it up to date.',
+    },
     { look: 'next', status: 'live', tip: 'Reading pid 42', pill: 'Live', title: 'Reading pid 42' },
     {
       look: 'next',
       status: 'snapshot',
       tip: null,
       pill: 'Saved snapshot',
-      title: 'Showing the data stored at the last read',
+      title: 'A live read failed, so you are looking at the saved data from the last successful read.',
     },
     { look: 'next', status: null, tip: null, pill: null, title: null },
     { look: 'classic', status: 'live', tip: null, pill: null, title: null },
@@ -283,6 +289,12 @@ describe('header', () => {
         <Header
           view="player"
           lens="full"
+          onLens={vi.fn()}
+          scope={null}
+          roster={[]}
+          clubActive={false}
+          nationActive={false}
+          sexContext={null}
           canGoBack={false}
           availableViews={new Set<ViewId>(['player', 'team'])}
           {...handlers}
@@ -468,6 +480,7 @@ describe('frame chrome', () => {
   beforeEach(() => {
     resetAppStoreForTests();
     window.localStorage.setItem('fmt_discord_seen', '1');
+    window.localStorage.setItem('fmt_lang_setup', '1');
     setTransport(
       new ScriptedTransport(async (command) => (command === 'plugin:app|version' ? '1.16.0' : null)),
     );

@@ -1,3 +1,4 @@
+export { formatReadDate } from '../status';
 import type { ReadStatus } from '../saves/types';
 import type { AppState } from '../store';
 import type { LiveStatus } from './TitleBar';
@@ -15,4 +16,31 @@ export function liveStatus(
 ): LiveStatus | null {
   if (state.connState !== 'connected') return null;
   return state.liveRead && state.readFailure === null ? 'live' : 'snapshot';
+}
+
+export type StatusTip =
+  | { key: 'nextShell.status.liveTip' }
+  | { key: 'nextShell.status.snapshotTip' }
+  | { key: 'nextShell.status.restartedTip' }
+  | { key: 'nextShell.status.closedTip' }
+  | { key: 'nextShell.status.savedTip'; lastReadAt: number }
+  | { key: 'nextShell.status.savedTipNoDate' };
+
+/**
+ * Why the page shows what it shows: a failed read, a game that has gone since the live read (restarted while a
+ * game runs, closed otherwise), or a save reopened without a read, dated by its last full read when known.
+ */
+export function liveStatusTip(
+  state: Pick<AppState, 'connState' | 'liveRead' | 'readFailure' | 'liveLost' | 'detected' | 'readStatus'>,
+): StatusTip | null {
+  const status = liveStatus(state);
+  if (status === null) return null;
+  if (status === 'live') return { key: 'nextShell.status.liveTip' };
+  if (state.readFailure !== null) return { key: 'nextShell.status.snapshotTip' };
+  if (state.liveLost !== null)
+    return { key: state.detected ? 'nextShell.status.restartedTip' : 'nextShell.status.closedTip' };
+  const lastReadAt = state.readStatus?.last_read_at;
+  if (typeof lastReadAt === 'number' && lastReadAt > 0)
+    return { key: 'nextShell.status.savedTip', lastReadAt };
+  return { key: 'nextShell.status.savedTipNoDate' };
 }

@@ -57,6 +57,8 @@ export interface AppState {
   sexScope: 0 | 1 | null;
   compare: unknown[];
   staffCompare: unknown[];
+  /** A quick refresh of the tracked players is running. */
+  fastReloading: boolean;
 }
 
 export interface AppActions {
@@ -73,6 +75,13 @@ export interface AppActions {
   setBrowseOrder(uids: number[]): void;
   setViewed(clubId: number | null, nationId: number | null): void;
   setHideAbility(on: boolean): void;
+  // Provided by the parts that read saves and manage jobs; the frame offers what they drive only once they exist.
+  /** Reads the running game into a save. */
+  loadGame?: () => Promise<void>;
+  /** Re-reads the tracked players only. */
+  fastReloadSquad?: () => Promise<void>;
+  /** Makes another job of the user the one the save is seen through. */
+  switchManager?: (entityId: number, isNation: boolean) => Promise<void>;
 }
 
 export type AppStoreState = AppState & AppActions;
@@ -118,6 +127,7 @@ export function initialAppState(): AppState {
     sexScope: storedSexScope(),
     compare: [],
     staffCompare: [],
+    fastReloading: false,
   };
 }
 

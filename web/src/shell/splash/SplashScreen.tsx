@@ -1,0 +1,103 @@
+import type { ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useFlag } from '../../prefs';
+import { AppMark, WordMark } from '../../shared/images';
+import type { ReadProgress } from '../../store';
+import { PitchBackdrop } from './PitchBackdrop';
+
+/** What the splash hands to the loading screen when that screen is the one to show. */
+export interface SplashHandover {
+  status?: string | undefined;
+  version?: string | undefined;
+  progress?: ReadProgress | null | undefined;
+}
+
+export interface SplashScreenProps extends SplashHandover {
+  /**
+   * Draws the loading screen, which takes over in the classic look and whenever a read reports progress.
+   * Without it the splash itself is shown in those cases too.
+   */
+  renderLoading?: ((handover: SplashHandover) => ReactNode) | undefined;
+}
+
+/** The texts the loading screen shows in turn while a read runs, in this order. */
+export const SPLASH_REASSURANCES = [
+  'splash.reassure.trueAttrs',
+  'splash.reassure.readOnly',
+  'splash.reassure.potentials',
+  'splash.reassure.moneyball',
+  'splash.reassure.bestRole',
+  'splash.reassure.percentiles',
+  'splash.reassure.bargains',
+  'splash.reassure.value',
+  'splash.reassure.scouting',
+  'splash.reassure.polishing',
+  'splash.reassure.almostThere',
+] as const;
+
+/** The boot screen: the product's mark and name over the pitch, with a status line and the version. */
+export function SplashScreen({ status, version, progress, renderLoading }: SplashScreenProps) {
+  const { t } = useTranslation();
+  const nextLook = useFlag('ui.next.system');
+  const hasProgress = progress !== undefined && progress !== null;
+
+  if ((!nextLook || hasProgress) && renderLoading) {
+    return <>{renderLoading({ status, version, progress })}</>;
+  }
+
+  return (
+    <section
+      className="splash-screen"
+      data-testid="splash-screen"
+      style={{ position: 'fixed', inset: 0, overflow: 'hidden', background: 'var(--bg-0, #0b1015)' }}
+    >
+      <PitchBackdrop />
+      <div
+        style={{
+          position: 'absolute',
+          left: '50%',
+          top: 'calc(50% - 40px)',
+          transform: 'translate(-50%, -50%)',
+          zIndex: 1,
+          display: 'flex',
+          flexDirection: 'column',
+          alignItems: 'center',
+          gap: 14,
+        }}
+      >
+        <AppMark size={84} glow />
+        <WordMark size={48} />
+        {status ? (
+          <p
+            className="splash-status"
+            role="status"
+            aria-live="polite"
+            style={{ margin: 0, fontSize: 15, color: '#a3afbb' }}
+          >
+            {status}
+          </p>
+        ) : null}
+      </div>
+      {version ? (
+        <p
+          className="splash-version"
+          aria-label={t('about.version', { version })}
+          style={{
+            position: 'absolute',
+            left: 0,
+            right: 0,
+            bottom: 20,
+            zIndex: 1,
+            margin: 0,
+            textAlign: 'center',
+            fontFamily: 'var(--font-mono, ui-monospace, monospace)',
+            fontSize: 12,
+            color: '#6b7682',
+          }}
+        >
+          {t('settings.version', { version })}
+        </p>
+      ) : null}
+    </section>
+  );
+}

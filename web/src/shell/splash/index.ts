@@ -1,0 +1,8 @@
+export { PitchBackdrop } from './PitchBackdrop';
+export {
+  SPLASH_REASSURANCES,
+  SplashScreen,
+  type SplashHandover,
+  type SplashScreenProps,
+} from './SplashScreen';
+export { PITCH_PATHS, project } from './pitch';
