@@ -8,7 +8,7 @@ TESSARY_PACKAGES=(
     g++ cmake ninja-build pkg-config clang-format
     libsqlite3-dev libzstd-dev libbrotli-dev libssl-dev libzydis-dev nlohmann-json3-dev
     libspdlog-dev libfmt-dev libcurl4-openssl-dev libcpp-httplib-dev libwebkit2gtk-4.1-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
     chromium xvfb xauth
 )
 TESSARY_MIN_NODE_MAJOR=20

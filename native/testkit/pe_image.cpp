@@ -1,5 +1,6 @@
 #include "pe_image.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessary::testkit {
@@ -66,6 +67,26 @@ reader::Bytes make_version_block(std::uint16_t major, std::uint16_t minor, std::
     return b;
 }
 
+reader::Bytes make_version_resource(const reader::Bytes& version_block, std::uint32_t rva) {
+    // Resource tree: type 16 -> name 1 -> language 0x409 -> data entry -> version block.
+    reader::Bytes rsrc(0x60, 0);
+    put16(rsrc, 0x00 + 14, 1);
+    put32(rsrc, 0x10, 16);
+    put32(rsrc, 0x14, 0x80000000 | 0x18);
+    put16(rsrc, 0x18 + 14, 1);
+    put32(rsrc, 0x28, 1);
+    put32(rsrc, 0x2C, 0x80000000 | 0x30);
+    put16(rsrc, 0x30 + 14, 1);
+    put32(rsrc, 0x40, 0x409);
+    put32(rsrc, 0x44, 0x48);
+    put32(rsrc, 0x48, rva + 0x60);
+    put32(rsrc, 0x4C, static_cast<std::uint32_t>(version_block.size()));
+    rsrc.insert(rsrc.end(), version_block.begin(), version_block.end());
+    while (rsrc.size() % 0x200 != 0)
+        rsrc.push_back(0);
+    return rsrc;
+}
+
 reader::Bytes make_pe_image(const PeImageOptions& options) {
     constexpr std::uint32_t E_LFANEW = 0x80, RSRC_RVA = 0x1000;
     reader::Bytes image(RSRC_RVA, 0);
@@ -83,22 +104,7 @@ reader::Bytes make_pe_image(const PeImageOptions& options) {
         put32(image, E_LFANEW + 80, RSRC_RVA);
         return image;
     }
-    // Resource tree: type 16 -> name 1 -> language 0x409 -> data entry -> version block.
-    reader::Bytes rsrc(0x60, 0);
-    put16(rsrc, 0x00 + 14, 1);
-    put32(rsrc, 0x10, 16);
-    put32(rsrc, 0x14, 0x80000000 | 0x18);
-    put16(rsrc, 0x18 + 14, 1);
-    put32(rsrc, 0x28, 1);
-    put32(rsrc, 0x2C, 0x80000000 | 0x30);
-    put16(rsrc, 0x30 + 14, 1);
-    put32(rsrc, 0x40, 0x409);
-    put32(rsrc, 0x44, 0x48);
-    put32(rsrc, 0x48, RSRC_RVA + 0x60);
-    put32(rsrc, 0x4C, static_cast<std::uint32_t>(options.version_block->size()));
-    rsrc.insert(rsrc.end(), options.version_block->begin(), options.version_block->end());
-    while (rsrc.size() % 0x200 != 0)
-        rsrc.push_back(0);
+    reader::Bytes rsrc = make_version_resource(*options.version_block, RSRC_RVA);
 
     const auto rsrc_size = static_cast<std::uint32_t>(rsrc.size());
     put32(image, E_LFANEW + 24 + 56, RSRC_RVA + rsrc_size); // SizeOfImage
@@ -129,8 +135,12 @@ reader::Bytes make_pe_headers(const std::vector<PeSection>& sections, std::uint3
     std::size_t entry = e_lfanew + 24 + 240;
     for (const auto& section : sections) {
         if (entry + 40 <= header.size()) {
+            std::memcpy(header.data() + entry, section.name.data(),
+                        std::min<std::size_t>(section.name.size(), 8));
             put32(header, entry + 8, section.virtual_size);
             put32(header, entry + 12, section.rva);
+            put32(header, entry + 16, section.raw_size);
+            put32(header, entry + 20, section.raw_offset);
             put32(header, entry + 36, section.characteristics);
         }
         entry += 40;

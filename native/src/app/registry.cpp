@@ -1,6 +1,7 @@
 #include "app/registry.hpp"
 
 #include "commands/shell_commands.hpp"
+#include "compat/commands.hpp"
 #include "db/commands.hpp"
 #include "reader/commands.hpp"
 
@@ -15,6 +16,7 @@ CommandRegistry build_command_registry() {
     add(commands::shell_commands());
     add(db::save_commands());
     add(reader::reader_commands());
+    add(compat::compat_commands());
     return CommandRegistry(std::move(rows));
 }
 

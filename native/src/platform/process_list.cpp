@@ -8,6 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "core/utf8.hpp"
@@ -24,15 +26,39 @@ std::optional<std::string> read_small_file(const std::string& path) {
     return text;
 }
 
-bool is_wine_loader(std::string_view file_name) noexcept {
-    // wine, wine64, wine-preloader, wine64-preloader (Proton ships the same names).
-    return file_name.starts_with("wine");
+// The blank-separated field at the given index (0 first) of the text.
+std::optional<std::string_view> field_at(std::string_view text, std::size_t index) {
+    std::size_t at = 0;
+    for (std::size_t number = 0;; ++number) {
+        at = text.find_first_not_of(" \t\n", at);
+        if (at == std::string_view::npos) return std::nullopt;
+        auto end = text.find_first_of(" \t\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        if (number == index) return text.substr(at, end - at);
+        at = end;
+    }
+}
+
+std::optional<std::uint64_t> parse_decimal(std::string_view text) {
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 } // namespace
 
 std::uint32_t windows_error_from_errno(int error) noexcept {
-    return error == EPERM || error == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
+    switch (error) {
+    case EPERM:
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
+    case EFAULT:
+    case EIO:
+        return ERROR_PARTIAL_COPY;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
 }
 
 std::string_view file_name_of(std::string_view path) noexcept {
@@ -40,10 +66,8 @@ std::string_view file_name_of(std::string_view path) noexcept {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-std::string image_file_name(std::string_view exe_link_target, std::string_view argv0, std::string_view comm) {
-    auto exe = file_name_of(exe_link_target);
-    std::string_view name = exe;
-    if (exe.empty() || is_wine_loader(exe)) name = file_name_of(argv0);
+std::string image_file_name(std::string_view argv0, std::string_view comm) {
+    auto name = file_name_of(argv0);
     if (name.empty()) name = comm;
     return utf8_lossy(name);
 }
@@ -65,8 +89,7 @@ std::optional<std::string> process_exe_file(std::uint32_t pid) {
     if (!comm->empty() && comm->back() == '\n') comm->pop_back();
     auto cmdline = read_small_file(fmt::format("/proc/{}/cmdline", pid)).value_or("");
     std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
-    auto exe = process_exe_link(pid).value_or("");
-    return image_file_name(exe, argv0, *comm);
+    return image_file_name(argv0, *comm);
 }
 
 std::vector<ProcessEntry> list_processes() {
@@ -85,6 +108,47 @@ std::vector<ProcessEntry> list_processes() {
     std::sort(processes.begin(), processes.end(),
               [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
     return processes;
+}
+
+std::optional<std::uint64_t> parse_start_ticks(std::string_view stat_line) {
+    auto close = stat_line.rfind(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    // After the command name come field 3 (the state) onwards, so field 22 is the 20th of the rest.
+    auto field = field_at(stat_line.substr(close + 1), 22 - 3);
+    return field ? parse_decimal(*field) : std::nullopt;
+}
+
+std::optional<std::uint64_t> parse_boot_time(std::string_view proc_stat) {
+    while (!proc_stat.empty()) {
+        auto end = proc_stat.find('\n');
+        auto line = proc_stat.substr(0, end);
+        proc_stat.remove_prefix(end == std::string_view::npos ? proc_stat.size() : end + 1);
+        if (field_at(line, 0) != "btime") continue;
+        auto value = field_at(line, 1);
+        return value ? parse_decimal(*value) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t windows_start_time(std::uint64_t boot_time, std::uint64_t start_ticks,
+                                 std::uint64_t ticks_per_second) noexcept {
+    auto since_boot = static_cast<unsigned __int128>(start_ticks) * WINDOWS_TICKS_PER_SECOND /
+                      (ticks_per_second == 0 ? 1 : ticks_per_second);
+    return UNIX_EPOCH_AS_WINDOWS_TIME + boot_time * WINDOWS_TICKS_PER_SECOND +
+           static_cast<std::uint64_t>(since_boot);
+}
+
+std::optional<std::uint64_t> process_start_time(std::uint32_t pid) {
+    auto stat = read_small_file(fmt::format("/proc/{}/stat", pid));
+    if (!stat) return std::nullopt;
+    auto ticks = parse_start_ticks(*stat);
+    if (!ticks) return std::nullopt;
+    auto system = read_small_file("/proc/stat");
+    auto boot = system ? parse_boot_time(*system) : std::nullopt;
+    if (!boot) return std::nullopt;
+    long ticks_per_second = sysconf(_SC_CLK_TCK);
+    if (ticks_per_second <= 0) return std::nullopt;
+    return windows_start_time(*boot, *ticks, static_cast<std::uint64_t>(ticks_per_second));
 }
 
 } // namespace tessary::platform

@@ -10,16 +10,18 @@
 #include <vector>
 
 // The processes of this machine as the game's own platform would list them: a process id and the file
-// name of the executable image. A game under Wine or Proton runs inside a Wine loader, so its image name
-// is taken from the Windows command line Wine leaves in place of the loader's.
+// name of the executable. The name is taken from the first command-line argument, as Windows does: a game
+// under Wine or Proton runs inside a Wine loader, which leaves the program's Windows path there.
 namespace tessary::platform {
 
 // Error codes of failed process calls, as the Windows call would report the same failure.
 inline constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
 inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr std::uint32_t ERROR_PARTIAL_COPY = 299;
 
-// The Windows error code for an errno value: access denied for EPERM and EACCES, an invalid parameter
-// (what Windows says of a process id that does not exist) for everything else.
+// The Windows error code for an errno value: access denied for EPERM and EACCES, a partial copy for
+// memory that cannot be read (EFAULT, EIO), an invalid parameter (what Windows says of a process id that
+// does not exist) for everything else.
 std::uint32_t windows_error_from_errno(int error) noexcept;
 
 struct ProcessEntry {
@@ -37,15 +39,33 @@ std::string_view file_name_of(std::string_view path) noexcept;
 
 using tessary::equals_ascii_ci;
 
-// The image file name from the three things /proc tells of a process: the file name of its executable
-// link (empty when unreadable), its first command-line argument and its command name. A Wine loader's
-// image is the Windows program named by the first argument.
-std::string image_file_name(std::string_view exe_link_target, std::string_view argv0, std::string_view comm);
+// The executable's file name from its first command-line argument (the last component, either separator
+// counting), or from its command name when there is no argument (kernel threads).
+std::string image_file_name(std::string_view argv0, std::string_view comm);
 
 // The image file name of one process, or nothing when the process is gone.
 std::optional<std::string> process_exe_file(std::uint32_t pid);
 
-// The target of /proc/PID/exe, or nothing when it cannot be read.
+// The target of /proc/PID/exe, or nothing when it cannot be read. Under Wine this is the loader.
 std::optional<std::string> process_exe_link(std::uint32_t pid);
+
+// Process creation times in the Windows unit: 100-nanosecond intervals since 1 January 1601 UTC.
+inline constexpr std::uint64_t WINDOWS_TICKS_PER_SECOND = 10'000'000;
+// 1 January 1970 in that unit.
+inline constexpr std::uint64_t UNIX_EPOCH_AS_WINDOWS_TIME = 116'444'736'000'000'000;
+
+// The start time (field 22, clock ticks since boot) of a /proc/PID/stat line. The command name in
+// parentheses may itself hold blanks and parentheses, so fields are counted after its last ')'.
+std::optional<std::uint64_t> parse_start_ticks(std::string_view stat_line);
+
+// The boot time in seconds since 1970 (the "btime" line) of /proc/stat.
+std::optional<std::uint64_t> parse_boot_time(std::string_view proc_stat);
+
+// A start time in clock ticks since a boot at the given second, in the Windows unit.
+std::uint64_t windows_start_time(std::uint64_t boot_time, std::uint64_t start_ticks,
+                                 std::uint64_t ticks_per_second) noexcept;
+
+// The creation time of a process in the Windows unit, or nothing when it cannot be read.
+std::optional<std::uint64_t> process_start_time(std::uint32_t pid);
 
 } // namespace tessary::platform

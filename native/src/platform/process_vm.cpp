@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -69,28 +67,10 @@ std::optional<MapEntry> parse_map_line(std::string_view line) {
     return entry;
 }
 
-template <class T> std::optional<T> load_le(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    if (at + sizeof(T) > bytes.size()) return std::nullopt;
-    T value{};
-    std::memcpy(&value, bytes.data() + at, sizeof(T));
-    return value;
-}
-
-// SizeOfImage of a PE image whose first page is given, or nothing when the bytes are not a PE header.
-std::optional<std::uint32_t> pe_image_size(const std::vector<std::uint8_t>& header) {
-    if (header.size() < 0x40 || header[0] != 'M' || header[1] != 'Z') return std::nullopt;
-    auto pe = load_le<std::uint32_t>(header, 0x3C);
-    if (!pe) return std::nullopt;
-    auto signature = load_le<std::uint32_t>(header, *pe);
-    if (!signature || *signature != 0x00004550) return std::nullopt;
-    // The optional header follows the 4-byte signature and the 20-byte file header; SizeOfImage sits at
-    // the same offset in its 32-bit and 64-bit forms.
-    return load_le<std::uint32_t>(header, std::size_t{*pe} + 24 + 56);
-}
-
-bool is_elf(const std::vector<std::uint8_t>& header) {
-    return header.size() >= 4 && header[0] == 0x7F && header[1] == 'E' && header[2] == 'L' &&
-           header[3] == 'F';
+// The file name of a mapped file's path (Linux paths only use '/').
+std::string_view mapped_file_name(std::string_view path) noexcept {
+    auto cut = path.rfind('/');
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
 } // namespace
@@ -117,30 +97,41 @@ std::expected<std::vector<MapEntry>, std::uint32_t> read_maps(std::uint32_t pid)
 }
 
 std::vector<ModuleRecord> modules_of(const std::vector<MapEntry>& maps, const ReadAt& read_at) {
+    // A file is known by its device and inode: the same path may name a replaced file.
     using FileKey = std::pair<std::string, std::uint64_t>;
-    std::map<FileKey, std::uint64_t> file_ends;
-    for (const auto& entry : maps)
-        if (entry.file_backed()) {
-            auto& end = file_ends[{entry.device, entry.inode}];
-            end = std::max(end, entry.end);
-        }
-    std::vector<ModuleRecord> modules;
-    std::map<FileKey, bool> seen;
+    struct MappedFile {
+        const MapEntry* first = nullptr;
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        bool executable = false;
+        std::optional<std::uint64_t> header_at;
+    };
+    std::map<FileKey, MappedFile> files;
     for (const auto& entry : maps) {
-        if (!entry.file_backed() || entry.offset != 0 || !entry.read) continue;
-        FileKey key{entry.device, entry.inode};
-        if (seen[key]) continue;
-        auto header = read_at(entry.start, 4096);
-        std::uint64_t size = 0;
-        if (auto image_size = pe_image_size(header))
-            size = *image_size;
-        else if (is_elf(header))
-            size = file_ends[key] - entry.start;
-        else
-            continue;
-        seen[key] = true;
-        modules.push_back({std::string(file_name_of(entry.path)), entry.path, entry.start,
-                           static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX))});
+        if (!entry.file_backed()) continue;
+        auto [it, added] = files.try_emplace({entry.device, entry.inode});
+        auto& file = it->second;
+        if (added) {
+            file.first = &entry;
+            file.low = entry.start;
+            file.high = entry.end;
+        }
+        file.low = std::min(file.low, entry.start);
+        file.high = std::max(file.high, entry.end);
+        file.executable = file.executable || entry.execute;
+        if (entry.offset == 0 && !file.header_at) file.header_at = entry.start;
+    }
+    std::vector<ModuleRecord> modules;
+    for (const auto& [key, file] : files) {
+        bool pe = false;
+        if (file.header_at) {
+            auto header = read_at(*file.header_at, 2);
+            pe = header.size() >= 2 && header[0] == 'M' && header[1] == 'Z';
+        }
+        if (!pe && !file.executable) continue;
+        modules.push_back(
+            {std::string(mapped_file_name(file.first->path)), file.first->path, file.low,
+             static_cast<std::uint32_t>(std::min<std::uint64_t>(file.high - file.low, UINT32_MAX))});
     }
     std::sort(modules.begin(), modules.end(),
               [](const ModuleRecord& a, const ModuleRecord& b) { return a.base < b.base; });
@@ -156,12 +147,14 @@ std::uint32_t protection_of(const MapEntry& entry) noexcept {
 
 std::vector<RegionInfo> regions_of(const std::vector<MapEntry>& maps,
                                    const std::vector<ModuleRecord>& modules) {
+    std::set<std::string_view> module_files;
+    for (const auto& module : modules)
+        module_files.insert(module.path);
     std::vector<RegionInfo> regions;
     regions.reserve(maps.size());
     for (const auto& entry : maps) {
-        std::uint32_t type = entry.file_backed() || entry.shared ? MEM_MAPPED : MEM_PRIVATE;
-        for (const auto& module : modules)
-            if (entry.start >= module.base && entry.start < module.base + module.size) type = MEM_IMAGE;
+        std::uint32_t type = MEM_PRIVATE;
+        if (entry.file_backed()) type = module_files.contains(entry.path) ? MEM_IMAGE : MEM_MAPPED;
         regions.push_back({entry.start, entry.end - entry.start, MEM_COMMIT, protection_of(entry), type});
     }
     std::sort(regions.begin(), regions.end(),
@@ -177,15 +170,6 @@ std::expected<std::size_t, std::uint32_t> read_process_memory(std::uint32_t pid,
     auto copied = process_vm_readv(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0);
     if (copied < 0) return std::unexpected(windows_error_from_errno(errno));
     return static_cast<std::size_t>(copied);
-}
-
-std::expected<void, std::uint32_t> check_process_read_access(std::uint32_t pid) {
-    // Opening the memory file asks the kernel the same question process_vm_readv does: whether this
-    // program may attach to the process.
-    int fd = open(fmt::format("/proc/{}/mem", pid).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(windows_error_from_errno(errno));
-    close(fd);
-    return {};
 }
 
 } // namespace tessary::platform

@@ -78,27 +78,25 @@ std::vector<MapEntry> parse_maps(std::string_view text);
 // The mappings of a process, or the Windows error code of the failure.
 std::expected<std::vector<MapEntry>, std::uint32_t> read_maps(std::uint32_t pid);
 
-// The loaded images among the mappings: each file mapped from offset 0 whose first bytes are a PE or
-// ELF header, once per file, in ascending base order. A PE image's size is its SizeOfImage (what Windows
-// reports); an ELF image spans its base to the end of the file's last mapping.
+// The loaded images among the mappings: each file that begins with a PE header ("MZ" at the start of its
+// mapping at offset 0) or that has an executable mapping, once per file, in ascending base order. An
+// image's base is the file's lowest mapping and its size the span to the end of the file's highest one.
 std::vector<ModuleRecord> modules_of(const std::vector<MapEntry>& maps, const ReadAt& read_at);
 
 // The Windows protection of a mapping's permissions; pseudo mappings that cannot be read from another
 // process (the kernel's [vvar] pages) are PAGE_NOACCESS.
 std::uint32_t protection_of(const MapEntry& entry) noexcept;
 
-// The regions of the mappings in ascending order: all committed, typed MEM_IMAGE inside a module's
-// span, MEM_MAPPED for other file-backed or shared memory, MEM_PRIVATE for the rest.
+// The regions of the mappings in ascending order: all committed, typed MEM_IMAGE for the mappings of a
+// module's file, MEM_MAPPED for other file mappings and MEM_PRIVATE for anonymous memory.
 std::vector<RegionInfo> regions_of(const std::vector<MapEntry>& maps,
                                    const std::vector<ModuleRecord>& modules);
 
 // Copies bytes of the process into the buffer with one process_vm_readv call: the count copied (fewer
-// than asked when the range runs into memory that cannot be read), or the Windows error code.
+// than asked when the range runs into memory that cannot be read), or the Windows error code: access
+// denied when the kernel refuses this program the access a debugger needs, a partial copy when nothing
+// at the address can be read, an invalid parameter for a process that does not exist.
 std::expected<std::size_t, std::uint32_t> read_process_memory(std::uint32_t pid, std::uint64_t address,
                                                               std::span<std::uint8_t> buffer);
-
-// Whether this program may read the process's memory (the access a debugger needs), or the Windows error
-// code: access denied, or an invalid parameter for a process that does not exist.
-std::expected<void, std::uint32_t> check_process_read_access(std::uint32_t pid);
 
 } // namespace tessary::platform

@@ -1,9 +1,9 @@
 #include "reader/process.hpp"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
@@ -103,18 +103,34 @@ std::optional<std::uint32_t> find_fm_process() {
 std::string open_process_error(std::uint32_t pid, std::uint32_t code) {
     auto text = fmt::format("OpenProcess(pid={}) failed: GetLastError = {:#010x}", pid, code);
     if (code == platform::ERROR_ACCESS_DENIED)
-        text += " (access denied).\n\nFootball Manager is running at a different privilege level than FM "
-                "Tessary. To fix it: close FM Tessary and re-open it as administrator (right-click the FM "
-                "Tessary icon \u2192 Run as administrator), then connect again \u2014 or start Football "
-                "Manager WITHOUT administrator rights so both run at the same level.\n\nIf it still fails, "
-                "antivirus or anti-cheat software may be blocking FM Tessary from reading the game; add FM "
-                "Tessary to its exclusions.";
+        text +=
+            " (access denied).\n\nLinux does not allow FM Tessary to read Football Manager's memory. To fix "
+            "it: run FM Tessary as the same user as Football Manager (not as another account, and not "
+            "one of them with sudo), then connect again \u2014 and if it still fails, allow programs to "
+            "read other programs of the same user by setting /proc/sys/kernel/yama/ptrace_scope to 0 "
+            "(sudo sysctl kernel.yama.ptrace_scope=0, which lasts until the next restart), or give FM "
+            "Tessary the CAP_SYS_PTRACE capability (sudo setcap cap_sys_ptrace=ep on the FM Tessary "
+            "program).\n\nIf it still fails, a sandbox (Flatpak, Snap) or a security module (AppArmor, "
+            "SELinux) may be blocking FM Tessary from reading the game; run both outside the sandbox or "
+            "allow FM Tessary in its rules.";
     return text;
 }
 
 Result<std::unique_ptr<ProcessMemory>> open_game_process(std::uint32_t pid) {
-    if (auto access = platform::check_process_read_access(pid); !access)
-        return fail(open_process_error(pid, access.error()));
+    // Nothing is opened on Linux: the kernel checks every read. A small read of the first readable region
+    // asks it now, so that a refusal comes with its advice here rather than as reads that find nothing.
+    auto maps = platform::read_maps(pid);
+    if (!maps) return fail(open_process_error(pid, maps.error()));
+    auto regions = walk_regions(platform::regions_of(*maps, {}), false);
+    if (!regions.empty()) {
+        std::array<std::uint8_t, 8> probe{};
+        auto length = std::min<std::uint64_t>(probe.size(), regions.front().size);
+        auto copied =
+            platform::read_process_memory(pid, regions.front().base, std::span(probe).first(length));
+        // Memory that went away between the listing and the probe is no refusal.
+        if (!copied && copied.error() != platform::ERROR_PARTIAL_COPY)
+            return fail(open_process_error(pid, copied.error()));
+    }
     return std::make_unique<ProcessMemory>(pid);
 }
 
@@ -140,16 +156,13 @@ std::optional<std::string> game_module_path(std::uint32_t pid, std::string_view 
 std::optional<std::string> process_image_path(std::uint32_t pid) {
     auto image = platform::process_exe_file(pid);
     if (!image) return std::nullopt;
-    auto link = platform::process_exe_link(pid);
-    if (link && platform::file_name_of(*link) == *image) return link;
-    // Under a Wine loader the program's own image is one of the files the loader mapped.
-    auto maps = platform::read_maps(pid);
-    if (!maps) return std::nullopt;
-    for (const auto& entry : *maps)
-        if (entry.file_backed() && entry.offset == 0 &&
-            platform::equals_ascii_ci(platform::file_name_of(entry.path), *image))
-            return entry.path;
-    return std::nullopt;
+    // Under a Wine loader the program's own file is one the loader mapped; the executable link names the
+    // loader.
+    if (auto maps = platform::read_maps(pid))
+        for (const auto& entry : *maps)
+            if (entry.file_backed() && platform::equals_ascii_ci(platform::file_name_of(entry.path), *image))
+                return entry.path;
+    return platform::process_exe_link(pid);
 }
 
 std::optional<std::string> fm_tessary_dir_of(std::uint32_t pid, const compat::GameIdentity& identity) {
@@ -186,26 +199,7 @@ fm_tessary_dir(const std::function<compat::GameIdentity(std::uint32_t pid)>& ide
 }
 
 std::optional<std::uint64_t> process_start_time(std::uint32_t pid) {
-    // Field 22 of /proc/PID/stat is the start time in clock ticks since boot. The command name (field 2)
-    // may hold blanks and parentheses, so the fields are counted from its closing parenthesis.
-    std::ifstream file(fmt::format("/proc/{}/stat", pid));
-    if (!file) return std::nullopt;
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream rest(stat.substr(close + 1));
-    std::string field;
-    for (int number = 3; number <= 22; ++number) {
-        if (!(rest >> field)) return std::nullopt;
-        if (number == 22) {
-            try {
-                return std::stoull(field);
-            } catch (...) {
-                return std::nullopt;
-            }
-        }
-    }
-    return std::nullopt;
+    return platform::process_start_time(pid);
 }
 
 } // namespace tessary::reader

@@ -29,7 +29,8 @@ struct ModuleInfo {
 // Whether an executable file name is the game's: exactly "fm.exe" with ASCII letters in any case.
 bool is_game_executable(std::string_view exe_file) noexcept;
 
-// The ids of the running fm.exe processes, in ascending id order.
+// The ids of the running fm.exe processes (by the file name of their first command-line argument), in
+// ascending id order.
 std::vector<std::uint32_t> list_game_processes();
 
 // Each process id with its game's major version, absent when the version cannot be read.
@@ -44,7 +45,8 @@ std::optional<std::uint32_t> choose_game_process(const std::vector<std::uint32_t
 // The running game's process id, or nothing when no game runs.
 std::optional<std::uint32_t> find_fm_process();
 
-// Opens the process for reading, or the error text (with advice when access was denied).
+// Opens the process for reading after a small probe read, or the error text (with advice when the
+// system refused this program access to the game's memory).
 Result<std::unique_ptr<ProcessMemory>> open_game_process(std::uint32_t pid);
 
 // The error text of a process that could not be opened with the given Windows error code.
@@ -60,7 +62,8 @@ std::optional<ModuleInfo> find_game_module(std::uint32_t pid, std::string_view m
 // The full path on disk of that module.
 std::optional<std::string> game_module_path(std::uint32_t pid, std::string_view module_name);
 
-// The full path of the process's executable: the game's own file even under a Wine loader.
+// The full path of the process's executable: the first mapped file named as the executable (the game's
+// own file even under a Wine loader), else the target of the process's executable link.
 std::optional<std::string> process_image_path(std::uint32_t pid);
 
 // The folder "FM26Tessary" beside the executable of the game process, when the game is an FM26 build
@@ -73,7 +76,8 @@ std::optional<std::string> fm_tessary_dir_of(std::uint32_t pid, const compat::Ga
 std::optional<std::string>
 fm_tessary_dir(const std::function<compat::GameIdentity(std::uint32_t pid)>& identity_of);
 
-// The creation time of a process, or nothing when it cannot be read. Together with the process id it
+// The creation time of a process in 100-nanosecond intervals since 1 January 1601 UTC, or nothing when
+// it cannot be read. Together with the process id it
 // tells a restarted game apart from the one seen before, even when the id was reused.
 std::optional<std::uint64_t> process_start_time(std::uint32_t pid);
 

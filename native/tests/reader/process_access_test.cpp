@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,17 +31,21 @@ using Majors = std::vector<std::pair<std::uint32_t, std::optional<std::uint16_t>
 
 namespace {
 
-// A child process that runs the program at `path` with the given first argument and sleeps; killed and
-// reaped when the object goes.
+// A child process that runs the program at `path` with the given first argument and further arguments;
+// killed and reaped when the object goes.
 class SleepingChild {
 public:
-    SleepingChild(const std::filesystem::path& path, const std::string& argv0) {
+    SleepingChild(const std::filesystem::path& path, const std::string& argv0,
+                  std::vector<std::string> rest = {"600"}) {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0) return;
+        std::vector<const char*> argv{argv0.c_str()};
+        for (const auto& argument : rest)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
-            const char* argv[] = {argv0.c_str(), "600", nullptr};
-            execv(path.c_str(), const_cast<char* const*>(argv));
+            execv(path.c_str(), const_cast<char* const*>(argv.data()));
             _exit(127);
         }
         close(ready[1]);
@@ -83,26 +89,77 @@ TEST(GameExecutable, MatchesFmExeInAnyLetterCase) {
         EXPECT_FALSE(reader::is_game_executable(name)) << name;
 }
 
-TEST(GameProcessList, FindsNativeAndWineGamesByTheirImageName) {
+TEST(GameProcessList, KnowsTheGameByTheFileNameOfItsFirstArgument) {
     testkit::TempDir folder;
-    SleepingChild native(program_named(folder.path(), "fm.exe"), "fm.exe");
-    SleepingChild wine(program_named(folder.path(), "wine64-preloader"),
-                       "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Football Manager 26\\FM.EXE");
-    SleepingChild backup(program_named(folder.path(), "fm.exe.bak"), "fm.exe.bak");
-    SleepingChild other(program_named(folder.path(), "xfm.exe"), "xfm.exe");
+    auto sleep = std::filesystem::canonical("/bin/sleep").string();
+    auto copy = [&](const std::string& name) { return program_named(folder.path(), name).string(); };
+    struct Case {
+        const char* label;
+        std::string program;
+        std::string argv0;
+        bool listed;
+        std::string image_path;
+    };
+    std::vector<Case> cases{
+        {"a program named fm.exe", copy("fm.exe"), "fm.exe", true, (folder.path() / "fm.exe").string()},
+        {"another program started as a Windows path", sleep, "C:\\Games\\FM\\fm.exe", true, sleep},
+        {"a loader started as a capitalised Windows path", copy("wine64-preloader"),
+         "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Football Manager 26\\Fm.Exe", true,
+         (folder.path() / "wine64-preloader").string()},
+        {"fm.exe started under another name", (folder.path() / "fm.exe").string(), "game", false, ""},
+        {"a backup", copy("fm.exe.bak"), "fm.exe.bak", false, ""},
+        {"a longer name", copy("xfm.exe"), "/opt/xfm.exe", false, ""},
+    };
+    std::vector<std::unique_ptr<SleepingChild>> children;
+    for (const auto& c : cases)
+        children.push_back(std::make_unique<SleepingChild>(c.program, c.argv0));
 
     auto pids = reader::list_game_processes();
-    EXPECT_TRUE(contains(pids, native.pid()));
-    EXPECT_TRUE(contains(pids, wine.pid()));
-    EXPECT_FALSE(contains(pids, backup.pid()));
-    EXPECT_FALSE(contains(pids, other.pid()));
-    EXPECT_FALSE(contains(pids, static_cast<std::uint32_t>(getpid())));
     EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
+    EXPECT_FALSE(contains(pids, static_cast<std::uint32_t>(getpid())));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(contains(pids, children[i]->pid()), cases[i].listed);
+        if (cases[i].listed) EXPECT_EQ(reader::process_image_path(children[i]->pid()), cases[i].image_path);
+    }
 
-    EXPECT_EQ(reader::process_image_path(native.pid()), (folder.path() / "fm.exe").string());
-    native.stop();
-    EXPECT_FALSE(contains(reader::list_game_processes(), native.pid()));
-    EXPECT_EQ(reader::process_image_path(native.pid()), std::nullopt);
+    children.front()->stop();
+    EXPECT_FALSE(contains(reader::list_game_processes(), children.front()->pid()));
+    EXPECT_EQ(reader::process_image_path(children.front()->pid()), std::nullopt);
+}
+
+TEST(GameProcessList, TakesTheImagePathFromTheMappedGameFileUnderALoader) {
+    // The dynamic loader started by hand plays the Wine loader: its own file is the executable link, the
+    // program it loads is mapped beside it, and the first argument names the program Windows-style.
+    const std::filesystem::path loader = "/lib64/ld-linux-x86-64.so.2";
+    if (!std::filesystem::exists(loader)) GTEST_SKIP() << "no dynamic loader at " << loader;
+    testkit::TempDir folder;
+    auto game = program_named(folder.path(), "FM.EXE");
+    SleepingChild child(loader, "Z:\\games\\fm.exe", {game.string(), "600"});
+    EXPECT_TRUE(contains(reader::list_game_processes(), child.pid()));
+    EXPECT_EQ(reader::process_image_path(child.pid()), game.string());
+}
+
+TEST(ProcessStartTime, IsTheCreationTimeIn100NanosecondsSince1601) {
+    testkit::TempDir folder;
+    auto now = [] {
+        auto since_1970 = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+        return 116444736000000000ull + static_cast<std::uint64_t>(since_1970) * 10'000'000ull;
+    };
+    auto before = now();
+    SleepingChild child("/bin/sleep", "sleep");
+    auto started = reader::process_start_time(child.pid());
+    ASSERT_TRUE(started.has_value());
+    // The boot time is kept in whole seconds and the tick count in hundredths, so the start time is only
+    // as close as that; the margin still catches a wrong unit or epoch by far.
+    const std::uint64_t margin = 300ull * 10'000'000ull;
+    EXPECT_GT(*started + margin, before);
+    EXPECT_LT(*started, now() + margin);
+    EXPECT_EQ(reader::process_start_time(child.pid()), started);
+    child.stop();
+    EXPECT_EQ(reader::process_start_time(child.pid()), std::nullopt);
 }
 
 TEST(HarvestFolder, LiesBesideAReadableFm26GameOnly) {
@@ -203,13 +260,42 @@ TEST(OpenProcessError, AddsTheAdviceOnlyWhenAccessWasDenied) {
     auto denied = reader::open_process_error(1234, 5);
     EXPECT_TRUE(
         denied.starts_with("OpenProcess(pid=1234) failed: GetLastError = 0x00000005 (access denied).\n\n"
-                           "Football Manager is running at a different privilege level than FM Tessary."));
-    EXPECT_TRUE(denied.ends_with("add FM Tessary to its exclusions."));
-    EXPECT_NE(denied.find("(right-click the FM Tessary icon \u2192 Run as administrator), then connect again "
-                          "\u2014 or start"),
-              std::string::npos);
+                           "Linux does not allow FM Tessary to read Football Manager's memory."))
+        << denied;
+    for (const char* advice : {"run FM Tessary as the same user as Football Manager",
+                               "/proc/sys/kernel/yama/ptrace_scope to 0", "CAP_SYS_PTRACE"})
+        EXPECT_NE(denied.find(advice), std::string::npos) << advice;
+    EXPECT_TRUE(denied.ends_with("allow FM Tessary in its rules."));
     EXPECT_EQ(reader::open_process_error(1234, 87),
               "OpenProcess(pid=1234) failed: GetLastError = 0x00000057");
+}
+
+TEST(OpenGameProcess, GivesTheAdviceWhenTheSystemRefusesAccess) {
+    // Root may read every process, so a child that gave up root asks to read this one.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a reader without it";
+    auto target = static_cast<std::uint32_t>(getpid());
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(result[0]);
+        std::string text = "could not drop root";
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            auto opened = reader::open_game_process(target);
+            text = opened ? "opened" : opened.error();
+        }
+        (void)!write(result[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(result[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(result[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(result[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(text, reader::open_process_error(target, 5));
 }
 
 namespace {

@@ -1,0 +1,201 @@
+#include "reader/player_fields.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "reader/contract_terms.hpp"
+#include "reader/fixed_width.hpp"
+#include "reader/game_string.hpp"
+
+namespace tessary::reader {
+
+namespace {
+
+constexpr std::uint64_t FIRST_NAME = 72;
+constexpr std::uint64_t SURNAME = 80;
+constexpr std::uint64_t COMMON_NAME = 88;
+constexpr std::uint64_t NATION = 96;
+constexpr std::uint64_t TRAINED_STATUSES = 112;
+constexpr std::uint64_t BIRTH_CITY = 120;
+constexpr std::uint64_t LOAN = 168;
+constexpr std::uint64_t TRAITS = 184;
+constexpr std::uint64_t INTERNATIONAL = 300;
+constexpr std::uint64_t YOUTH_INTERNATIONAL = 304;
+constexpr std::uint64_t SEX_FLAGS = 17;
+constexpr std::uint64_t RETIRING_FLAGS = 189; // below the anchor
+constexpr std::uint64_t INJURY_LIST = 408;    // below the anchor
+constexpr std::uint64_t MAX_TRAINED_BYTES = 8192;
+constexpr std::uint32_t MAX_INJURY_NAME = 64;
+
+} // namespace
+
+void read_names(const MemorySource& memory, NativePlayer& player) {
+    std::uint64_t anchor = player.anchor_addr;
+    auto common = read_person_name_part(memory, anchor + COMMON_NAME);
+    auto first = read_person_name_part(memory, anchor + FIRST_NAME);
+    auto surname = read_person_name_part(memory, anchor + SURNAME);
+    auto full = read_game_string(memory, player.full_name_ptr);
+    player.name_from_common = common.has_value();
+    if (common)
+        player.name = common;
+    else if (first && surname)
+        player.name = *first + " " + *surname;
+    else if (first || surname)
+        player.name = first ? first : surname;
+    else if (full)
+        player.name = short_display_name(*full);
+    else
+        player.name.reset();
+    player.native_first = std::move(first);
+    player.native_surname = std::move(surname);
+    player.native_full = std::move(full);
+}
+
+void read_international_record(const MemorySource& memory, NativePlayer& player) {
+    if (auto senior = memory.read(player.anchor_addr + INTERNATIONAL, 4); senior && senior->size() >= 4) {
+        player.native_caps = load_le<std::uint16_t>(*senior, 0);
+        player.native_intl_goals = load_le<std::uint16_t>(*senior, 2);
+    }
+    if (auto youth = memory.read(player.anchor_addr + YOUTH_INTERNATIONAL, 2); youth && youth->size() >= 2) {
+        player.native_u21_apps = (*youth)[0];
+        player.native_u21_goals = (*youth)[1];
+    }
+}
+
+void read_person_flags(const MemorySource& memory, NativePlayer& player) {
+    std::uint64_t anchor = player.anchor_addr;
+    if (auto flags = read_opt_u8(memory, anchor + SEX_FLAGS)) player.sex = (*flags & 0x10) ? 0 : 1;
+    if (auto flags = read_opt_u8(memory, anchor - RETIRING_FLAGS)) player.is_retiring = (*flags & 0x10) != 0;
+    if (auto traits = read_le<std::uint64_t>(memory, anchor + TRAITS)) player.traits_mask = *traits;
+}
+
+void read_birth_city(const MemorySource& memory, NativePlayer& player) {
+    if (auto city = read_pointer(memory, player.anchor_addr + BIRTH_CITY))
+        player.birth_city = read_name_field(memory, *city + 24);
+}
+
+std::optional<std::uint64_t> nation_object_of(const MemorySource& memory, std::uint64_t anchor) {
+    return read_pointer(memory, anchor + NATION);
+}
+
+NationFields read_nation(const MemorySource& memory, std::uint64_t nation) {
+    NationFields fields;
+    auto id = read_le<std::int32_t>(memory, nation + 12);
+    if (id && *id >= 1) fields.id = static_cast<std::uint32_t>(*id);
+    fields.name = read_name_field(memory, nation + 24);
+    fields.short_name = read_name_field(memory, nation + 32);
+    fields.code = read_name_field(memory, nation + 40);
+    fields.adjective = read_name_field(memory, nation + 48);
+    return fields;
+}
+
+void apply_nation(const NationFields& nation, NativePlayer& player) {
+    player.nation_id = nation.id;
+    player.nation_name = nation.name;
+    player.nation_short_name = nation.short_name;
+    player.nation_code = nation.code;
+    player.nation_adjective = nation.adjective;
+}
+
+void read_loan(const MemorySource& memory, std::uint16_t season, NativePlayer& player) {
+    auto holder = read_pointer(memory, player.anchor_addr + LOAN);
+    if (!holder) return;
+    auto loan = read_pointer(memory, *holder);
+    if (!loan) return;
+    if (auto fee = read_le<std::uint32_t>(memory, *loan + 176); fee && *fee >= 1 && *fee <= 0xFFFF'FFFE)
+        player.loan_buy_fee = *fee;
+    if (auto word = read_le<std::uint32_t>(memory, *loan + 72)) {
+        auto year = static_cast<std::uint16_t>(*word >> 16);
+        auto day = static_cast<std::uint16_t>(*word & 0x1FF);
+        if (year >= season - 5 && year <= season + 10 && day >= 1 && day <= 366)
+            player.loan_transfer_date = packed_date(year, day);
+    }
+}
+
+void read_injury(const MemorySource& memory, NativePlayer& player) {
+    auto list = read_pointer(memory, player.anchor_addr - INJURY_LIST);
+    player.is_injured = list.has_value();
+    if (!list) return;
+    auto begin = read_le<std::uint64_t>(memory, *list);
+    auto end = read_le<std::uint64_t>(memory, *list + 8);
+    if (!begin || !end || !is_plausible(*begin) || *begin >= *end) return;
+    auto injury = read_pointer(memory, *begin);
+    if (!injury) return;
+    auto type = read_pointer(memory, *injury + 8);
+    if (!type) return;
+    if (auto severity = read_opt_u8(memory, *type + 108); severity && *severity >= 1 && *severity <= 5)
+        player.injury_severity = severity;
+    auto name = read_pointer(memory, *type + 24);
+    if (!name) return;
+    auto length = read_le<std::uint32_t>(memory, *name);
+    if (!length || *length < 1 || *length > MAX_INJURY_NAME) return;
+    auto bytes = memory.read(*name + 4, *length);
+    if (!bytes || bytes->size() < *length) return;
+    if (std::all_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b >= 32 && b <= 126; }))
+        player.injury_type = std::string(bytes->begin(), bytes->end());
+}
+
+std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std::uint64_t anchor,
+                                                 EntityIdCache& entities) {
+    auto vector = read_pointer(memory, anchor + TRAINED_STATUSES);
+    if (!vector) return {};
+    auto bounds = memory.read(*vector, 16);
+    if (!bounds || bounds->size() < 16) return {};
+    auto begin = load_le<std::uint64_t>(*bounds, 0);
+    auto end = load_le<std::uint64_t>(*bounds, 8);
+    if (!is_plausible(begin) || end <= begin || end - begin > MAX_TRAINED_BYTES || (end - begin) % 16 != 0)
+        return {};
+    auto rows = memory.read(begin, end - begin);
+    if (!rows) return {};
+    std::vector<TrainedStatus> statuses;
+    for (std::size_t at = 0; at + 16 <= rows->size(); at += 16) {
+        std::uint8_t kind = (*rows)[at + 10];
+        std::uint8_t type = (*rows)[at + 11];
+        const char* scope = kind == 8 && type == 70 ? "nation" : kind == 1 && type == 72 ? "club" : nullptr;
+        if (!scope) continue;
+        auto entity = load_le<std::uint64_t>(*rows, at);
+        if (!is_plausible(entity)) continue;
+        auto cached = entities.find(entity);
+        if (cached == entities.end()) {
+            auto id = read_le<std::uint32_t>(memory, entity + 12);
+            cached = entities.emplace(entity, id && is_valid_id(*id) ? id : std::nullopt).first;
+        }
+        if (!cached->second) continue;
+        statuses.push_back({scope, *cached->second, load_le<std::uint16_t>(*rows, at + 8), (*rows)[at + 12]});
+    }
+    auto key = [](const TrainedStatus& s) { return std::tie(s.scope, s.entity_id, s.hgty); };
+    std::stable_sort(statuses.begin(), statuses.end(),
+                     [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    statuses.erase(std::unique(statuses.begin(), statuses.end(),
+                               [&](const auto& a, const auto& b) { return key(a) == key(b); }),
+                   statuses.end());
+    return statuses;
+}
+
+void resolve_player_fields(const MemorySource& memory, std::uint16_t season, PlayerFieldCaches& caches,
+                           NativePlayer& player) {
+    std::uint64_t anchor = player.anchor_addr;
+    read_names(memory, player);
+    player.age = player.birth_year >= 1 && player.birth_year <= season ? season - player.birth_year : 0;
+    read_international_record(memory, player);
+    read_contract(memory, anchor, season, player);
+    read_loan(memory, season, player);
+    read_injury(memory, player);
+    player.trained_statuses = read_trained_statuses(memory, anchor, caches.entities);
+    if (auto club = club_object_of(memory, anchor, player.is_player_coach)) {
+        auto cached = caches.clubs.find(*club);
+        if (cached == caches.clubs.end())
+            cached = caches.clubs.emplace(*club, read_club(memory, *club)).first;
+        apply_club(cached->second, player);
+    }
+    if (auto nation = nation_object_of(memory, anchor)) {
+        auto cached = caches.nations.find(*nation);
+        if (cached == caches.nations.end())
+            cached = caches.nations.emplace(*nation, read_nation(memory, *nation)).first;
+        apply_nation(cached->second, player);
+    }
+    read_person_flags(memory, player);
+    read_birth_city(memory, player);
+}
+
+} // namespace tessary::reader

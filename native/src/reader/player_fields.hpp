@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "reader/club_fields.hpp"
+#include "reader/memory.hpp"
+#include "reader/record.hpp"
+
+// The fields of a player that live behind the pointers of his person object. Each reader leaves its
+// fields at their defaults when a read fails or a value is out of range; none reports an error.
+namespace tessary::reader {
+
+// name, native_first, native_surname, native_full and name_from_common, from the name parts at
+// anchor+72/+80/+88 and the full-name string the record's full_name_ptr points to.
+void read_names(const MemorySource& memory, NativePlayer& player);
+
+// native_caps, native_intl_goals, native_u21_apps, native_u21_goals.
+void read_international_record(const MemorySource& memory, NativePlayer& player);
+// sex (anchor+17), is_retiring (anchor-189), traits_mask (anchor+184), birth_city (anchor+120).
+void read_person_flags(const MemorySource& memory, NativePlayer& player);
+void read_birth_city(const MemorySource& memory, NativePlayer& player);
+
+// What a nation object gives every player of it.
+struct NationFields {
+    std::uint32_t id = 0; // 0 when the game's id is below 1
+    std::optional<std::string> name;
+    std::optional<std::string> short_name;
+    std::optional<std::string> code;
+    std::optional<std::string> adjective;
+};
+std::optional<std::uint64_t> nation_object_of(const MemorySource& memory, std::uint64_t anchor);
+NationFields read_nation(const MemorySource& memory, std::uint64_t nation);
+void apply_nation(const NationFields& nation, NativePlayer& player);
+
+// loan_buy_fee and loan_transfer_date from the loan behind anchor+168.
+void read_loan(const MemorySource& memory, std::uint16_t season, NativePlayer& player);
+
+// is_injured (an injury list exists), injury_severity and injury_type of the list's first injury.
+void read_injury(const MemorySource& memory, NativePlayer& player);
+
+// Entity object address -> its id when valid; each entity is read once per read.
+using EntityIdCache = std::unordered_map<std::uint64_t, std::optional<std::uint32_t>>;
+// The trained statuses behind anchor+112, sorted by scope, entity id and category, repeats dropped.
+std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std::uint64_t anchor,
+                                                 EntityIdCache& entities);
+
+// The caches that make each club, nation and status entity be read once in one read.
+struct PlayerFieldCaches {
+    std::unordered_map<std::uint64_t, ClubFields> clubs;
+    std::unordered_map<std::uint64_t, NationFields> nations;
+    EntityIdCache entities;
+};
+
+// Fills every pointer-borne field of a decoded record whose anchor_addr, full_name_ptr, birth_year and
+// is_player_coach are set, in the order names, age, international record and sex, contract, loan,
+// retirement, injury, trained statuses, club, nation, traits, birth city.
+void resolve_player_fields(const MemorySource& memory, std::uint16_t season, PlayerFieldCaches& caches,
+                           NativePlayer& player);
+
+} // namespace tessary::reader

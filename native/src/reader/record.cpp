@@ -1,0 +1,139 @@
+#include "reader/record.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "core/panic.hpp"
+#include "reader/fixed_width.hpp"
+
+namespace tessary::reader {
+
+extern const std::string_view ATTR_ORDER_JSON; // the embedded attr_order.json
+
+namespace {
+
+// Offsets from the anchor of the fields inside a record window.
+constexpr std::ptrdiff_t POSITIONS = -320;
+constexpr std::ptrdiff_t ATTRIBUTE_BLOCK = -305;
+constexpr std::size_t ATTRIBUTE_BLOCK_SIZE = 54;
+constexpr std::ptrdiff_t HEIGHT = -98;
+constexpr std::ptrdiff_t BODY_TYPE = -96;
+constexpr std::ptrdiff_t VALUE = -92;
+constexpr std::ptrdiff_t WAGE = -72;
+constexpr std::ptrdiff_t MATCH_SHARPNESS = -56;
+constexpr std::ptrdiff_t FATIGUE = -54;
+constexpr std::ptrdiff_t CONDITION = -52;
+constexpr std::ptrdiff_t REP_HOME = -50;
+constexpr std::ptrdiff_t REP_CURRENT = -48;
+constexpr std::ptrdiff_t REP_WORLD = -46;
+constexpr std::ptrdiff_t CA = -44;
+constexpr std::ptrdiff_t PA = -42;
+constexpr std::ptrdiff_t MORALE = -36;
+constexpr std::ptrdiff_t UID = 4;
+constexpr std::ptrdiff_t FULL_NAME_PTR = 56;
+constexpr std::ptrdiff_t PERSONALITY = 104;
+constexpr std::ptrdiff_t BIRTH_DOY = 128;
+constexpr std::ptrdiff_t BIRTH_YEAR = 130;
+constexpr std::ptrdiff_t ETHNICITY = 133;
+constexpr std::ptrdiff_t SKIN_TONE = 136;
+
+constexpr std::uint16_t INJURED_BIT = 0x8000;
+
+std::vector<std::pair<std::size_t, std::string>> parse_attr_order() {
+    auto table = nlohmann::json::parse(ATTR_ORDER_JSON, nullptr, false);
+    if (table.is_discarded() || !table.is_object()) PANIC("attr_order.json is valid JSON");
+    std::vector<std::pair<std::size_t, std::string>> order;
+    for (const auto& [name, index] : table.items()) {
+        if (!index.is_number_unsigned()) PANIC("attr_order.json is valid JSON");
+        order.emplace_back(index.get<std::size_t>(), name);
+    }
+    std::sort(order.begin(), order.end());
+    return order;
+}
+
+bool is_leap_year(std::uint16_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+} // namespace
+
+const std::vector<std::pair<std::size_t, std::string>>& load_attr_order() {
+    static const auto order = parse_attr_order(); // a thread-safe once-only initialisation
+    return order;
+}
+
+std::uint8_t convert_attribute(std::uint8_t raw) {
+    int scaled = (raw + 2) / 5;
+    return static_cast<std::uint8_t>(std::clamp(scaled, 1, 20));
+}
+
+std::uint8_t clamp_personality(std::uint8_t raw) {
+    return std::clamp<std::uint8_t>(raw, 1, 20);
+}
+
+std::pair<std::uint8_t, std::uint8_t> month_and_day(std::uint16_t doy, std::uint16_t year) {
+    if (doy == 0) return {0, 0};
+    const int lengths[12] = {31, is_leap_year(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int day = doy;
+    for (int month = 0; month < 12; ++month) {
+        if (day <= lengths[month])
+            return {static_cast<std::uint8_t>(month + 1), static_cast<std::uint8_t>(day)};
+        day -= lengths[month];
+    }
+    return {0, 0};
+}
+
+std::optional<NativePlayer> decode_record(std::span<const std::uint8_t> window, std::size_t anchor_offset) {
+    if (anchor_offset < ANCHOR_IN_WINDOW || window.size() < anchor_offset + 137) return std::nullopt;
+    auto at = [&](std::ptrdiff_t offset) { return static_cast<std::size_t>(anchor_offset + offset); };
+    auto u8 = [&](std::ptrdiff_t offset) { return window[at(offset)]; };
+    auto u16 = [&](std::ptrdiff_t offset) { return load_le<std::uint16_t>(window, at(offset)); };
+    auto i16 = [&](std::ptrdiff_t offset) { return load_le<std::int16_t>(window, at(offset)); };
+    auto i32 = [&](std::ptrdiff_t offset) { return load_le<std::int32_t>(window, at(offset)); };
+    auto block = window.subspan(at(ATTRIBUTE_BLOCK), ATTRIBUTE_BLOCK_SIZE);
+
+    NativePlayer p;
+    p.index = load_le<std::uint32_t>(window, at(0));
+    p.uid = load_le<std::uint32_t>(window, at(UID));
+    p.ca = u16(CA);
+    p.pa = i16(PA);
+    p.full_name_ptr = load_le<std::uint64_t>(window, at(FULL_NAME_PTR));
+    auto positions = window.subspan(at(POSITIONS), POSITION_LABELS.size());
+    p.positions.assign(positions.begin(), positions.end());
+
+    for (const auto& [index, name] : load_attr_order())
+        if (index < ATTRIBUTE_BLOCK_SIZE) p.attrs.emplace(name, convert_attribute(block[index]));
+    p.foot_left = convert_attribute(block[LEFT_FOOT_INDEX]);
+    p.foot_right = convert_attribute(block[RIGHT_FOOT_INDEX]);
+
+    p.value = static_cast<std::uint32_t>(std::max(i32(VALUE), 0));
+    p.height = u16(HEIGHT);
+    if (std::uint8_t body = u8(BODY_TYPE); body >= 1 && body <= 5) p.body_type = body - 1;
+    p.wage = static_cast<std::uint32_t>(std::max(i32(WAGE), 0));
+    p.rep_world = u16(REP_WORLD);
+    p.rep_home = u16(REP_HOME);
+    p.rep_current = u16(REP_CURRENT);
+
+    p.birth_doy = u16(BIRTH_DOY);
+    p.birth_year = u16(BIRTH_YEAR);
+    std::tie(p.birth_month, p.birth_day) = month_and_day(p.birth_doy, p.birth_year);
+    p.ethnicity = u8(ETHNICITY);
+    p.skin_tone = u8(SKIN_TONE);
+
+    std::uint16_t condition = u16(CONDITION);
+    p.is_injured = (condition & INJURED_BIT) != 0;
+    if (!*p.is_injured) p.condition = (condition + 50) / 100;
+    p.match_sharpness = i16(MATCH_SHARPNESS);
+    p.fatigue = i16(FATIGUE);
+    if (std::uint8_t morale = u8(MORALE); morale >= 1 && morale <= 20) p.morale = morale;
+
+    for (std::size_t i = 0; i < PERSONALITY_NAMES.size(); ++i)
+        p.hidden.emplace(PERSONALITY_NAMES[i],
+                         clamp_personality(u8(PERSONALITY + static_cast<std::ptrdiff_t>(i))));
+    for (const auto& [name, index] : HIDDEN_ATTRIBUTES)
+        p.hidden.emplace(name, convert_attribute(block[index]));
+    return p;
+}
+
+} // namespace tessary::reader

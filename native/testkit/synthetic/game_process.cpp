@@ -1,0 +1,141 @@
+#include "synthetic/game_process.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace tessary::testkit::synthetic {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& text : strings)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// DIR/fm.exe as the program's own file: a hard link where the file system allows one, else a copy.
+Result<void> place_program(const fs::path& program, const fs::path& exe) {
+    std::error_code error;
+    fs::remove(exe, error);
+    fs::create_hard_link(program, exe, error);
+    if (!error) return {};
+    fs::copy_file(program, exe, fs::copy_options::overwrite_existing, error);
+    if (error)
+        return fail(
+            fmt::format("cannot place {} at {}: {}", program.string(), exe.string(), error.message()));
+    fs::permissions(exe, fs::perms::owner_all, error);
+    return {};
+}
+
+} // namespace
+
+fs::path SyntheticGame::program_path() {
+    if (const char* named = std::getenv("TESSARY_SYNTHETIC_GAME"); named && *named) return named;
+    return fs::read_symlink("/proc/self/exe").parent_path() / "synthetic_game";
+}
+
+fs::path SyntheticGame::plugin_path() const {
+    return install_dir_ / "fm_Data" / "Plugins" / "x86_64" / std::string(MODULE_NAME);
+}
+
+Result<std::unique_ptr<SyntheticGame>> SyntheticGame::start(Options options) {
+    std::unique_ptr<SyntheticGame> game(new SyntheticGame());
+    if (options.home) {
+        game->home_ = *options.home;
+    } else {
+        game->own_home_ = std::make_unique<TempDir>();
+        game->home_ = game->own_home_->path();
+    }
+    game->install_dir_ = options.install_dir.value_or(game->home_ / ".steam" / "steam" / "steamapps" /
+                                                      "common" / "Football Manager 26");
+    std::error_code error;
+    fs::create_directories(game->install_dir_, error);
+    if (error) return fail(fmt::format("cannot make {}: {}", game->install_dir_.string(), error.message()));
+    auto program = program_path();
+    if (!fs::exists(program)) return fail(fmt::format("no synthetic game program at {}", program.string()));
+    const auto exe = game->exe_path().string();
+    if (auto placed = place_program(program, exe); !placed) return fail(placed.error());
+
+    std::vector<std::string> args{exe,
+                                  "--install",
+                                  game->install_dir_.string(),
+                                  "--seed",
+                                  std::to_string(options.seed),
+                                  "--players",
+                                  std::to_string(options.players),
+                                  "--edition",
+                                  options.edition == Edition::Fm27 ? "fm27" : "fm26"};
+    if (options.version) args.insert(args.end(), {"--version", *options.version});
+    // Everything the child needs is made before fork: between fork and exec only async-signal-safe calls
+    // are allowed in a process with threads.
+    auto argv = c_strings(args);
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return fail("pipe failed");
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return fail("pipe failed");
+    }
+    game->pid_ = fork();
+    if (game->pid_ == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    game->stdin_ = in[1];
+    if (game->pid_ < 0) {
+        close(out[0]);
+        return fail("fork failed");
+    }
+
+    // The ready line, within the patience.
+    std::string output;
+    auto deadline = std::chrono::steady_clock::now() + options.patience;
+    bool ready = false;
+    while (!ready) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd wait{out[0], POLLIN, 0};
+        int polled = poll(&wait, 1, static_cast<int>(left.count()));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) break;
+        char buffer[256];
+        ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        output.append(buffer, static_cast<std::size_t>(n));
+        ready = output.find('\n') != std::string::npos;
+    }
+    close(out[0]);
+    const auto expected = fmt::format("ready {}\n", game->pid_);
+    if (!ready || !output.starts_with(expected))
+        return fail(fmt::format("the synthetic game did not report ready; it printed \"{}\"", output));
+    return game;
+}
+
+SyntheticGame::~SyntheticGame() {
+    if (stdin_ >= 0) close(stdin_);
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+} // namespace tessary::testkit::synthetic

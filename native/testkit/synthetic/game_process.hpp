@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+#include "app_harness.hpp"
+#include "core/result.hpp"
+#include "synthetic/world.hpp"
+
+namespace tessary::testkit::synthetic {
+
+// The synthetic game running as a child process named fm.exe from a folder laid out like an install:
+// DIR/fm.exe (the synthetic game program itself, so it is the executable's file and argv[0] alike) and
+// DIR/fm_Data/Plugins/x86_64/game_plugin.dll, the file its module is mapped from. Killed and reaped when
+// the object goes.
+class SyntheticGame {
+public:
+    struct Options {
+        // The home the default install lies under; a temporary folder of the object's own when absent.
+        std::optional<std::filesystem::path> home;
+        // The install folder; <home>/.steam/steam/steamapps/common/Football Manager 26 when absent.
+        std::optional<std::filesystem::path> install_dir;
+        std::uint64_t seed = 1;
+        std::size_t players = 200;
+        // The module's ProductVersion; the edition's default build when absent.
+        std::optional<std::string> version;
+        Edition edition = Edition::Fm26;
+        std::chrono::seconds patience{30};
+    };
+
+    // Lays out the install, starts the program and waits for its ready line; the error says what failed,
+    // with whatever the program printed.
+    static Result<std::unique_ptr<SyntheticGame>> start(Options options);
+    static Result<std::unique_ptr<SyntheticGame>> start() { return start(Options{}); }
+    ~SyntheticGame();
+    SyntheticGame(const SyntheticGame&) = delete;
+    SyntheticGame& operator=(const SyntheticGame&) = delete;
+
+    // TESSARY_SYNTHETIC_GAME when set, else the program built beside the running test.
+    static std::filesystem::path program_path();
+
+    std::uint32_t pid() const noexcept { return static_cast<std::uint32_t>(pid_); }
+    const std::filesystem::path& home() const noexcept { return home_; }
+    const std::filesystem::path& install_dir() const noexcept { return install_dir_; }
+    std::filesystem::path exe_path() const { return install_dir_ / "fm.exe"; }
+    std::filesystem::path plugin_path() const;
+
+private:
+    SyntheticGame() = default;
+
+    std::unique_ptr<TempDir> own_home_;
+    std::filesystem::path home_;
+    std::filesystem::path install_dir_;
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+};
+
+} // namespace tessary::testkit::synthetic

@@ -1,0 +1,286 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app_harness.hpp"
+#include "core/panic.hpp"
+#include "reader/commands.hpp"
+#include "reader/gameversion.hpp"
+#include "reader/process.hpp"
+#include "reader/process_memory.hpp"
+#include "reader/rtti_index.hpp"
+#include "synthetic/game_process.hpp"
+#include "synthetic/world.hpp"
+
+namespace fs = std::filesystem;
+namespace reader = tessary::reader;
+namespace synthetic = tessary::testkit::synthetic;
+using synthetic::SyntheticGame;
+
+namespace {
+
+std::optional<std::uint64_t> u64_at(const reader::MemorySource& source, std::uint64_t address) {
+    auto bytes = source.read(address, 8);
+    if (!bytes || bytes->size() != 8) return std::nullopt;
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes->data(), 8);
+    return value;
+}
+
+std::optional<std::uint32_t> u32_at(const reader::MemorySource& source, std::uint64_t address) {
+    auto bytes = source.read(address, 4);
+    if (!bytes || bytes->size() != 4) return std::nullopt;
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes->data(), 4);
+    return value;
+}
+
+// Every class of the world indexed at its one table, named by that table, and every person readable at
+// its anchor with the player class before it: what the readers rely on, through any source.
+void expect_world_readable(const reader::MemorySource& source, const synthetic::World& world) {
+    auto index = reader::build_rtti_index(source, "game_plugin.dll", synthetic::world_classes());
+    ASSERT_TRUE(index.has_value());
+    for (const auto& name : synthetic::world_classes()) {
+        SCOPED_TRACE(name);
+        auto table = world.image.vtables.at(name);
+        ASSERT_TRUE(index->contains(name));
+        EXPECT_EQ(index->at(name), std::vector<std::uint64_t>{table});
+        EXPECT_EQ(reader::rtti_class_name(source, table), name);
+    }
+    ASSERT_FALSE(world.players.empty());
+    for (const auto* player : {&world.players.front(), &world.players.back()}) {
+        auto table = u64_at(source, player->anchor_addr - 8);
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(reader::rtti_class_name(source, *table), synthetic::PLAYER_CLASS);
+        EXPECT_EQ(u32_at(source, player->anchor_addr), player->index);
+        EXPECT_EQ(u32_at(source, player->anchor_addr + 4), player->uid);
+        EXPECT_EQ(u32_at(source, player->anchor_addr + 8), player->uid);
+    }
+    for (auto anchor : world.staff_anchors) {
+        auto table = u64_at(source, anchor - 8);
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(reader::rtti_class_name(source, *table), synthetic::STAFF_CLASS);
+    }
+}
+
+synthetic::WorldOptions world_options(std::uint64_t seed, std::size_t players, synthetic::Edition edition,
+                                      const std::string& version) {
+    synthetic::WorldOptions options;
+    options.seed = seed;
+    options.players = players;
+    options.edition = edition;
+    options.version = *synthetic::module_version_from_text(version);
+    return options;
+}
+
+SyntheticGame::Options game_options(std::uint64_t seed, std::size_t players, synthetic::Edition edition,
+                                    const std::string& version) {
+    SyntheticGame::Options options;
+    options.seed = seed;
+    options.players = players;
+    options.edition = edition;
+    options.version = version;
+    return options;
+}
+
+// Points HOME and XDG_DATA_HOME at the folder for the object's lifetime, so no real Steam client is seen.
+class HomeAt {
+public:
+    explicit HomeAt(const fs::path& home) {
+        for (auto [name, slot] : {std::pair{"HOME", &home_}, std::pair{"XDG_DATA_HOME", &data_}})
+            if (const char* value = std::getenv(name)) *slot = value;
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    }
+    ~HomeAt() {
+        for (auto [name, slot] : {std::pair{"HOME", &home_}, std::pair{"XDG_DATA_HOME", &data_}}) {
+            if (*slot)
+                setenv(name, (*slot)->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+
+private:
+    std::optional<std::string> home_;
+    std::optional<std::string> data_;
+};
+
+} // namespace
+
+TEST(SyntheticImage, EveryClassAndPersonIsFoundThroughTheUnitTestSource) {
+    auto world = synthetic::build_world(world_options(7, 50, synthetic::Edition::Fm26, "26.1.2.0"));
+    auto memory = synthetic::memory_of(world.image);
+    expect_world_readable(*memory, world);
+}
+
+TEST(SyntheticImage, TheModuleCarriesTheVersionItWasBuiltWith) {
+    struct Case {
+        const char* product;
+        std::uint16_t major, minor, patch;
+    };
+    for (auto c : {Case{"26.1.2.0", 26, 1, 2}, Case{"27.0.0+2486695", 27, 0, 0}, Case{"26.4", 26, 4, 0}}) {
+        SCOPED_TRACE(c.product);
+        auto world = synthetic::build_world(world_options(1, 5, synthetic::Edition::Fm26, c.product));
+        auto memory = synthetic::memory_of(world.image);
+        reader::GameVersion expected{c.product, c.major, c.minor, c.patch};
+        EXPECT_EQ(reader::image_version_info(*memory, world.image.module_base), expected);
+        // The file on disk reads the same, through the section table's raw offsets.
+        tessary::testkit::TempDir folder;
+        auto path = folder.path() / "game_plugin.dll";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(world.image.module_file.data(), 1, world.image.module_file.size(), file);
+        std::fclose(file);
+        EXPECT_EQ(reader::file_version_info(path.string()), expected);
+    }
+}
+
+TEST(SyntheticImage, VersionTextsWithoutALeadingNumberAreRefused) {
+    for (const char* text : {"", "v26.1", ".26", "70000.1"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(synthetic::module_version_from_text(text), std::nullopt);
+    }
+}
+
+// The test and the child it starts build the image apart; both must come out byte for byte alike.
+TEST(SyntheticImage, TheSameSeedBuildsTheSameBytesAndAnotherSeedOtherPersons) {
+    auto build = [](std::uint64_t seed) {
+        return synthetic::build_world(world_options(seed, 30, synthetic::Edition::Fm26, "26.1.2.0"));
+    };
+    auto first = build(3), again = build(3), other = build(4);
+    ASSERT_EQ(first.image.segments.size(), again.image.segments.size());
+    for (std::size_t i = 0; i < first.image.segments.size(); ++i) {
+        EXPECT_EQ(first.image.segments[i].address, again.image.segments[i].address);
+        EXPECT_EQ(first.image.segments[i].bytes, again.image.segments[i].bytes);
+    }
+    auto abilities = [](const synthetic::World& world) {
+        std::vector<std::uint16_t> out;
+        for (const auto& player : world.players)
+            out.push_back(player.ca);
+        return out;
+    };
+    EXPECT_EQ(abilities(first), abilities(again));
+    EXPECT_NE(abilities(first), abilities(other));
+}
+
+TEST(ImageBuilder, AllocatesUsableGamePointersAndRefusesWritesOutsideThem) {
+    synthetic::ImageBuilder builder;
+    auto small = builder.allocate(3);
+    auto aligned = builder.allocate(8, 64);
+    auto next = builder.allocate(16);
+    for (auto address : {small, aligned, next}) {
+        EXPECT_GT(address, 0x10000000u);
+        EXPECT_EQ(address % 8, 0u);
+    }
+    EXPECT_EQ(aligned % 64, 0u);
+    EXPECT_GE(aligned, small + 3);
+    EXPECT_GE(next, aligned + 8);
+
+    builder.write_u16(small, 0xBEEF);
+    EXPECT_THROW(builder.write_u64(next + 16, 1), tessary::Panic) << "past the heap's end";
+    EXPECT_THROW(builder.write_u8(builder.module_base(), 1), tessary::Panic) << "the module's headers";
+    EXPECT_THROW(builder.allocate(8, 12), tessary::Panic) << "alignment not a power of two";
+
+    auto image = builder.build();
+    auto memory = synthetic::memory_of(image);
+    auto bytes = memory->read(small, 2);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, (reader::Bytes{0xEF, 0xBE}));
+    for (const auto& segment : image.segments) {
+        EXPECT_EQ(segment.address % synthetic::PAGE, 0u);
+        EXPECT_EQ(segment.bytes.size() % synthetic::PAGE, 0u);
+    }
+}
+
+TEST(ImageBuilder, AddsEachClassOnceAndIndexesOnlyTheAddedOnes) {
+    synthetic::ImageBuilder builder;
+    auto table = builder.add_class(".?AVSEEN@@", 2);
+    EXPECT_EQ(builder.add_class(".?AVSEEN@@"), table);
+    auto image = builder.build();
+    auto memory = synthetic::memory_of(image);
+    auto index = reader::build_rtti_index(*memory, "GAME_PLUGIN.DLL", {".?AVSEEN@@", ".?AVNEVER@@"});
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(index->size(), 1u);
+    EXPECT_EQ(index->at(".?AVSEEN@@"), std::vector<std::uint64_t>{table});
+}
+
+TEST(SyntheticGameProcess, IsFoundAsFmExeAndReadThroughTheProcessLayer) {
+    auto game = SyntheticGame::start(game_options(11, 40, synthetic::Edition::Fm26, "26.1.2.0"));
+    ASSERT_TRUE(game.has_value()) << game.error();
+    auto pid = (*game)->pid();
+
+    auto listed = reader::list_game_processes();
+    EXPECT_NE(std::ranges::find(listed, pid), listed.end());
+    EXPECT_EQ(reader::process_image_path(pid), (*game)->exe_path().string());
+    EXPECT_EQ(reader::game_module_path(pid, "game_plugin.dll"), (*game)->plugin_path().string());
+
+    auto process = reader::open_game_process(pid);
+    ASSERT_TRUE(process.has_value()) << process.error();
+    // The child built its image from the same options, so the same world describes it.
+    auto world = synthetic::build_world(world_options(11, 40, synthetic::Edition::Fm26, "26.1.2.0"));
+    expect_world_readable(**process, world);
+}
+
+TEST(SyntheticGameProcess, ItsVersionIsReadFromTheFileAndFromTheMappedImage) {
+    struct Case {
+        const char* product;
+        synthetic::Edition edition;
+        std::uint16_t major, minor, patch;
+    };
+    for (auto c : {Case{"26.3.1.0", synthetic::Edition::Fm26, 26, 3, 1},
+                   Case{"27.0.0+2486695", synthetic::Edition::Fm27, 27, 0, 0}}) {
+        SCOPED_TRACE(c.product);
+        auto game = SyntheticGame::start(game_options(1, 10, c.edition, c.product));
+        ASSERT_TRUE(game.has_value()) << game.error();
+        reader::GameVersion expected{c.product, c.major, c.minor, c.patch};
+        auto reading = reader::game_version_of_process((*game)->pid());
+        ASSERT_TRUE(std::holds_alternative<reader::GameVersion>(reading));
+        EXPECT_EQ(std::get<reader::GameVersion>(reading), expected);
+        EXPECT_EQ(reader::game_version_from_image((*game)->pid()), expected);
+    }
+}
+
+TEST(SyntheticGameProcess, ReaderStatusAnswersItsPidWhileItRuns) {
+    if (!reader::list_game_processes().empty()) GTEST_SKIP() << "another fm.exe runs on this machine";
+    tessary::testkit::AppHarness harness(reader::reader_commands());
+    std::uint32_t pid = 0;
+    {
+        auto game = SyntheticGame::start();
+        ASSERT_TRUE(game.has_value()) << game.error();
+        pid = (*game)->pid();
+        auto running = harness.call("reader_status");
+        ASSERT_TRUE(running && running->ok);
+        EXPECT_EQ(running->json, R"({"pid":)" + std::to_string(pid) + R"(,"running":true})");
+    }
+    auto ended = harness.call("reader_status");
+    ASSERT_TRUE(ended && ended->ok);
+    EXPECT_EQ(ended->json, R"({"pid":null,"running":false})");
+}
+
+TEST(SyntheticGameProcess, DetectFmFindsItsInstallInTheSteamFolderOfTheHome) {
+    tessary::testkit::AppHarness harness(reader::reader_commands());
+    auto game = SyntheticGame::start(SyntheticGame::Options{.home = harness.root(), .version = "26.2.0.0"});
+    ASSERT_TRUE(game.has_value()) << game.error();
+    HomeAt home((*game)->home());
+
+    auto reply = harness.call("detect_fm");
+    ASSERT_TRUE(reply && reply->ok);
+    auto answer = nlohmann::json::parse(reply->json);
+    const auto install = (*game)->install_dir().string();
+    EXPECT_EQ(install, (harness.root() / ".steam/steam/steamapps/common/Football Manager 26").string());
+    EXPECT_EQ(answer["found"], true);
+    EXPECT_EQ(answer["installDir"], install);
+    EXPECT_EQ(answer["exePath"], (*game)->exe_path().string());
+    EXPECT_EQ(answer["identity"]["edition"], "fm26");
+    EXPECT_EQ(answer["identity"]["build"], "26.2.0.0");
+}

@@ -1,0 +1,70 @@
+import { spawn, type ChildProcess } from 'node:child_process';
+import { copyFile, mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
+
+/** The test kit's stand-in for the game: `TESSARY_SYNTHETIC_GAME`, or the one the native build leaves. */
+export const syntheticProgram =
+  process.env.TESSARY_SYNTHETIC_GAME ?? join(repoRoot, 'build', 'native', 'synthetic_game');
+
+const READY_TIMEOUT_MS = 30_000;
+
+export interface SyntheticGame {
+  pid: number;
+  installDir: string;
+  stop(): Promise<void>;
+}
+
+/**
+ * Lays out a game install in a fresh folder and runs the synthetic game from it as `fm.exe`, so the back end's
+ * process list finds it as the running game. It lives until `stop`, which also removes the folder.
+ */
+export async function startSyntheticGame(): Promise<SyntheticGame> {
+  const root = await mkdtemp(join(tmpdir(), 'tessary-game-'));
+  const installDir = join(root, 'Football Manager 26');
+  await mkdir(installDir, { recursive: true });
+  const exe = join(installDir, 'fm.exe');
+  await copyFile(syntheticProgram, exe);
+
+  // The game waits for its stdin to close: the pipe stays open until `stop`.
+  const child: ChildProcess = spawn(exe, ['--install', installDir], {
+    argv0: exe,
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      const gone = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+      child.kill('SIGKILL');
+      await gone;
+    }
+    await rm(root, { recursive: true, force: true });
+  };
+  try {
+    const pid = await new Promise<number>((resolve, reject) => {
+      const timer = setTimeout(
+        () => reject(new Error('the synthetic game did not report ready')),
+        READY_TIMEOUT_MS,
+      );
+      child.once('error', (error) => {
+        clearTimeout(timer);
+        reject(
+          new Error(`cannot start ${syntheticProgram} (build the native programs first): ${error.message}`),
+        );
+      });
+      createInterface({ input: child.stdout! }).once('line', (line) => {
+        clearTimeout(timer);
+        const match = /^ready (\d+)$/.exec(line);
+        if (match) resolve(Number(match[1]));
+        else reject(new Error(`unexpected first line from the synthetic game: ${line}`));
+      });
+    });
+    return { pid, installDir, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
