@@ -72,13 +72,14 @@ describe('the page in browser mode', () => {
     ]);
   });
 
-  it('boots to the connect screen, which waits for the game', async () => {
-    // The back end's data folder is fresh: there is no stored save to reopen, and no game runs.
+  it('boots to the connect screen with the game status', async () => {
+    // The back end's data folder is fresh: there is no stored save to reopen.
     const status = page.getByTestId('connect-status');
     await status.waitFor({ state: 'attached', timeout: 15_000 });
     expect(await page.locator('h1').textContent()).toBe('Connect to your live save');
     expect(await page.getByTestId('title-text').textContent()).toBe('No save loaded');
-    expect(await status.textContent()).toBe('Waiting for Football Manager…');
+    // Whether a game runs on this machine is not this test's to say; the connect test starts its own.
+    expect(await status.textContent()).toMatch(/^(Waiting for Football Manager…|.+ running · .+)$/);
     expect(pageErrors).toEqual([]);
   });
 

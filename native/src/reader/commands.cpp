@@ -6,6 +6,7 @@
 #include "platform/windows_registry.hpp"
 #include "reader/gameversion.hpp"
 #include "reader/process.hpp"
+#include "reader/read_players.hpp"
 #include "steam/library_folders.hpp"
 
 namespace tessary::reader {
@@ -37,6 +38,7 @@ std::vector<app::Command> reader_commands() {
     return {
         app::command<reader_status_handler>("reader_status", app::Mode::Sync),
         app::command<detect_game_install>("detect_fm", app::Mode::Async, app::app_handle),
+        app::command<read_players>("read_players", app::Mode::Async, app::app_handle),
     };
 }
 

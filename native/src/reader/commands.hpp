@@ -5,7 +5,7 @@
 #include "app/command.hpp"
 #include "json/value.hpp"
 
-// The game-status commands that need no memory read: whether the game runs, and where it is installed.
+// The game-status commands (whether the game runs, where it is installed) and the batched player read.
 namespace tessary::reader {
 
 // {"pid": the running game's process id or null, "running": whether it runs}.

@@ -359,10 +359,13 @@ std::uint64_t lay_out_club(GameWriter& writer, const ClubLayout& club) {
 }
 
 std::uint64_t lay_out_person(GameWriter& writer, const PersonLayout& person) {
-    const NativePlayer& p = person.player;
     // The object reaches from anchor-600 (a combined person's club pointer) to anchor+306.
     std::uint64_t base = writer.allocate(1024);
-    std::uint64_t anchor = base + 608;
+    return lay_out_person_at(writer, person, base + 608);
+}
+
+std::uint64_t lay_out_person_at(GameWriter& writer, const PersonLayout& person, std::uint64_t anchor) {
+    const NativePlayer& p = person.player;
 
     NativePlayer with_name = p;
     if (p.native_full) with_name.full_name_ptr = write_game_string(writer, *p.native_full);

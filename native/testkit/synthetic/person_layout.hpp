@@ -87,5 +87,10 @@ struct PersonLayout {
 // Lays out the person and everything behind its pointers; returns the anchor's address. The common name
 // slot holds player.name when name_from_common is set.
 std::uint64_t lay_out_person(GameWriter& writer, const PersonLayout& person);
+// The same in zeroed memory the caller owns, from anchor-600 to anchor+306 (PERSON_SPAN_BELOW and
+// PERSON_SPAN_ABOVE), as in the game's player array.
+inline constexpr std::uint64_t PERSON_SPAN_BELOW = 608;
+inline constexpr std::uint64_t PERSON_SPAN_ABOVE = 312;
+std::uint64_t lay_out_person_at(GameWriter& writer, const PersonLayout& person, std::uint64_t anchor);
 
 } // namespace tessary::testkit::synthetic

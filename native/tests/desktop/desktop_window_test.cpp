@@ -102,7 +102,12 @@ struct TopWindow {
 
 class Screen {
 public:
-    explicit Screen(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
+    explicit Screen(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
+        // The program creates and destroys short-lived windows while it starts; one may vanish between
+        // listing the windows and asking for its name. Xlib's default handler would end the test process
+        // there (and leave the program behind), so a failed request just answers "nothing" instead.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~Screen() {
         if (display_) XCloseDisplay(display_);
     }

@@ -10,6 +10,7 @@ import { RichText } from '../i18n/RichText';
 import { hasTransport } from '../ipc';
 import { useFlag } from '../prefs';
 import { BrandMark } from '../shell/icons';
+import { PitchBackdrop } from '../shell/splash';
 import { MAKER_SITE, openCommunity, openExternal } from '../shared/links';
 import { useAppStore } from '../store';
 import { connectMemory, startConnectPoll } from './connectPoll';
@@ -73,7 +74,12 @@ export function ConnectScreen({ onRead, onOpenFeedback }: ConnectScreenProps) {
   });
 
   return (
-    <section className={next ? 'connect-screen next' : 'connect-screen'} data-testid="connect-screen">
+    <section
+      className={next ? 'connect-screen next' : 'connect-screen'}
+      data-testid="connect-screen"
+      style={next ? { position: 'relative' } : undefined}
+    >
+      {next && <PitchBackdrop />}
       {next ? (
         <div className="connect-pitch" aria-hidden="true">
           <span className="connect-fm-badge">

@@ -5,6 +5,7 @@ import { useFlag } from '../prefs';
 import { useAppStore, type Lens } from '../store';
 import { BrandMark } from './icons';
 import { LENS_TEXTS } from './lensRequest';
+import { PitchBackdrop } from './splash';
 
 const ICONS: Record<Lens, LucideIcon> = { full: Eye, scout: Binoculars, moneyball: Coins };
 
@@ -97,7 +98,8 @@ function NextLensChoice({ onPick }: { onPick: (lens: Lens) => void }) {
   }, [onPick]);
 
   return (
-    <section className="lens-choice next pitch-backdrop">
+    <section className="lens-choice next" style={{ position: 'relative' }}>
+      <PitchBackdrop />
       <BrandMark size={32} />
       <h1>{t('onb.pick.title')}</h1>
       <p>{t('onb.pick.sub')}</p>

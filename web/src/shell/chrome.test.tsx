@@ -447,7 +447,7 @@ describe('community notice', () => {
   it.each([
     ['Not now', []],
     [
-      'Join Discord',
+      'Join the Discord',
       [['plugin:opener|open_url', { url: 'https://rizedarer.quorvel.es/discord?from=announce' }]],
     ],
   ])('%s hides it for good', async (choice, opened) => {

@@ -1,0 +1,306 @@
+#include "reader/full_read.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/utf8.hpp"
+#include "reader/fixed_width.hpp"
+#include "reader/player_fields.hpp"
+#include "reader/rtti_index.hpp"
+#include "reader/transfer_manager.hpp"
+#include "json/encode.hpp"
+
+namespace tessary::reader {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Offsets from the anchor that the scan itself reads.
+constexpr std::size_t UID = 4;
+constexpr std::size_t UID_COPY = 8;
+constexpr std::size_t CLASS_POINTER = 8; // below the anchor
+constexpr std::size_t ABILITY = 44;      // below the anchor
+constexpr std::size_t FULL_NAME = 56;
+constexpr std::size_t BIRTH_DOY = 128;
+constexpr std::size_t BIRTH_YEAR = 130;
+constexpr std::size_t SEASON_YEAR = 452;                                           // below the anchor
+constexpr std::size_t WINDOW_AFTER_ANCHOR = RECORD_WINDOW_SIZE - ANCHOR_IN_WINDOW; // 144
+// A combined player-and-staff object keeps its player part this far below the found anchor's window.
+constexpr std::uint64_t COMBINED_WINDOW_BELOW = ANCHOR_IN_WINDOW + PLAYER_PART_SHIFT; // 568
+
+bool ability_in_range(std::uint16_t ca) {
+    return static_cast<std::uint16_t>(ca - 1) < 210;
+}
+
+// Identity and birth date as the found anchor holds them, over whatever the decoded window said.
+void take_identity(NativePlayer& player, std::span<const std::uint8_t> buffer, std::size_t anchor) {
+    player.index = load_le<std::uint32_t>(buffer, anchor);
+    player.uid = load_le<std::uint32_t>(buffer, anchor + UID);
+    player.full_name_ptr = load_le<std::uint64_t>(buffer, anchor + FULL_NAME);
+    player.birth_doy = load_le<std::uint16_t>(buffer, anchor + BIRTH_DOY);
+    player.birth_year = load_le<std::uint16_t>(buffer, anchor + BIRTH_YEAR);
+    std::tie(player.birth_month, player.birth_day) = month_and_day(player.birth_doy, player.birth_year);
+}
+
+// The record of the object whose anchor lies at buffer[anchor]: a plain player from the buffer's own
+// window, a combined one from a fresh read of the window 248 bytes lower.
+std::optional<NativePlayer> decode_at(const MemorySource& memory, std::span<const std::uint8_t> buffer,
+                                      std::uint64_t buffer_address, std::size_t anchor, bool combined) {
+    std::optional<NativePlayer> player;
+    if (combined) {
+        auto window = memory.read(buffer_address + anchor - COMBINED_WINDOW_BELOW, RECORD_WINDOW_SIZE);
+        if (!window || window->size() < RECORD_WINDOW_SIZE) return std::nullopt;
+        player = decode_record(*window, ANCHOR_IN_WINDOW);
+    } else {
+        player =
+            decode_record(buffer.subspan(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE), ANCHOR_IN_WINDOW);
+    }
+    if (!player) return std::nullopt;
+    take_identity(*player, buffer, anchor);
+    player->anchor_addr = buffer_address + anchor;
+    player->is_player_coach = combined;
+    return player;
+}
+
+// How the read reports its progress; the quiet form has neither.
+struct Reporter {
+    std::optional<loadgame::ScanEmitter> emitter;
+    std::optional<app::AppHandle> app;
+
+    void step(std::uint64_t previous, std::uint64_t done, std::uint64_t total) {
+        if (app)
+            app->emit(READ_PROGRESS_EVENT,
+                      json::encode(ReadProgress{std::string(READING_PHASE), done, total}));
+        if (emitter)
+            emitter->emit(loadgame::LoadProgress{std::string(SCAN_PHASE), done, total},
+                          previous + SCAN_STEP >= total);
+    }
+    void close(std::uint64_t total) {
+        if (app)
+            app->emit(READ_PROGRESS_EVENT,
+                      json::encode(ReadProgress{std::string(READING_PHASE), total, total}));
+        if (emitter) emitter->emit(loadgame::LoadProgress{std::string(SCAN_PHASE), total, total}, true);
+    }
+};
+
+// The working state of one run.
+class FullRead {
+public:
+    FullRead(const MemorySource& memory, Reporter reporter)
+        : memory_(memory), reporter_(std::move(reporter)) {}
+
+    NativeRead run();
+
+private:
+    ObjectKind kind_of(std::uint64_t class_pointer);
+    void scan_step(std::span<const std::uint8_t> buffer, std::uint64_t address);
+    void second_pass(std::span<const std::uint8_t> buffer, std::uint64_t address);
+    void try_player(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t anchor,
+                    ObjectKind kind);
+    std::uint16_t settle_season_year();
+
+    const MemorySource& memory_;
+    Reporter reporter_;
+    ClassKindCache classes_;
+    std::vector<std::uint64_t> player_classes_;
+    PlayerMap players_;
+    std::map<std::uint32_t, StaffAnchor> staff_;
+    std::map<std::uint16_t, std::uint32_t> season_votes_;
+    std::uint64_t edited_ = 0;
+};
+
+ObjectKind FullRead::kind_of(std::uint64_t class_pointer) {
+    auto cached = classes_.find(class_pointer);
+    if (cached != classes_.end()) return cached->second;
+    auto name = rtti_class_name(memory_, class_pointer);
+    ObjectKind kind = name ? object_kind_of(*name) : ObjectKind::Other;
+    classes_.emplace(class_pointer, kind);
+    return kind;
+}
+
+void FullRead::try_player(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t anchor,
+                          ObjectKind kind) {
+    auto player = decode_at(memory_, buffer, address, anchor, kind == ObjectKind::PlayerAndStaff);
+    if (!player || !passes_acceptance(*player)) return;
+    if (anchor >= SEASON_YEAR) {
+        auto year = load_le<std::uint32_t>(buffer, anchor - SEASON_YEAR);
+        if (year >= 2024 && year <= 3000) ++season_votes_[static_cast<std::uint16_t>(year)];
+    }
+    insert_by_uid(players_, std::move(*player));
+}
+
+void FullRead::scan_step(std::span<const std::uint8_t> b, std::uint64_t address) {
+    const std::size_t n = b.size();
+    for (std::size_t a = ANCHOR_IN_WINDOW; a + WINDOW_AFTER_ANCHOR <= n; a += 4) {
+        auto uid = load_le<std::uint32_t>(b, a + UID);
+        if (uid == 0 || load_le<std::uint32_t>(b, a + UID_COPY) != uid) continue;
+        if (load_le<std::uint32_t>(b, a) == 0) continue;
+        if (!ability_in_range(load_le<std::uint16_t>(b, a - ABILITY))) continue;
+
+        auto class_pointer = load_le<std::uint64_t>(b, a - CLASS_POINTER);
+        ObjectKind kind = kind_of(class_pointer);
+        if (kind == ObjectKind::Other) continue;
+        if (kind == ObjectKind::Staff) {
+            auto full_name = load_le<std::uint64_t>(b, a + FULL_NAME);
+            auto [entry, inserted] = staff_.try_emplace(uid, StaffAnchor{address + a, full_name});
+            if (!inserted && entry->second.full_name_ptr == 0 && full_name != 0)
+                entry->second = StaffAnchor{address + a, full_name};
+            continue;
+        }
+        if (std::find(player_classes_.begin(), player_classes_.end(), class_pointer) == player_classes_.end())
+            player_classes_.push_back(class_pointer);
+        try_player(b, address, a, kind);
+    }
+}
+
+void FullRead::second_pass(std::span<const std::uint8_t> b, std::uint64_t address) {
+    if (player_classes_.empty()) return;
+    const std::size_t n = b.size();
+    constexpr std::size_t first = ANCHOR_IN_WINDOW - CLASS_POINTER;    // 312
+    constexpr std::size_t reach = CLASS_POINTER + WINDOW_AFTER_ANCHOR; // 152
+    for (std::size_t p = first; p + reach <= n; p += 8) {
+        auto value = load_le<std::uint64_t>(b, p);
+        if (std::find(player_classes_.begin(), player_classes_.end(), value) == player_classes_.end())
+            continue;
+        if (read_edited_record(memory_, b, address, p, classes_, players_)) ++edited_;
+    }
+}
+
+std::uint16_t FullRead::settle_season_year() {
+    if (season_votes_.empty()) return DEFAULT_SEASON_YEAR;
+    auto best = std::max_element(season_votes_.begin(), season_votes_.end(),
+                                 [](const auto& x, const auto& y) { return x.second < y.second; });
+    std::uint16_t season = best->first;
+    std::erase_if(players_, [season](const auto& entry) { return entry.second.birth_year > season; });
+    return season;
+}
+
+NativeRead FullRead::run() {
+    std::vector<MemoryRegion> regions = memory_.regions();
+    std::erase_if(regions, [](const MemoryRegion& region) { return region.size < MIN_SCAN_REGION; });
+    std::uint64_t total = 0;
+    for (const auto& region : regions)
+        total += region.size;
+    if (total == 0) total = 1;
+
+    auto scan_started = Clock::now();
+    std::uint64_t done = 0;
+    for (const auto& region : regions) {
+        for (std::uint64_t offset = 0; offset < region.size; offset += SCAN_STEP) {
+            std::uint64_t length = std::min(region.size, offset + SCAN_READ) - offset;
+            if (auto buffer = memory_.read(region.base + offset, length)) {
+                scan_step(*buffer, region.base + offset);
+                second_pass(*buffer, region.base + offset);
+            }
+            std::uint64_t previous = done;
+            done = std::min(total, done + SCAN_STEP);
+            reporter_.step(previous, done, total);
+        }
+    }
+    reporter_.close(total);
+
+    auto scan_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - scan_started).count();
+    std::uint16_t season = settle_season_year();
+
+    auto resolve_started = Clock::now();
+    NativeRead result;
+    result.players.reserve(players_.size());
+    {
+        PlayerFieldCaches caches;
+        while (!players_.empty()) {
+            auto node = players_.extract(players_.begin());
+            resolve_player_fields(memory_, season, caches, node.mapped());
+            result.players.push_back(std::move(node.mapped()));
+        }
+    }
+
+    auto modules = memory_.modules();
+    FutureMoves moves;
+    if (auto manager = find_transfer_manager(memory_, modules)) {
+        ClubsByUid clubs;
+        for (const auto& player : result.players)
+            clubs.emplace(player.uid, player.club_id);
+        moves = walk_transfer_list(memory_, *manager, clubs, season);
+    }
+    apply_future_transfers(result.players, moves);
+    auto resolve_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - resolve_started).count();
+
+    result.staff_anchors = std::move(staff_);
+    if (const char* perf = std::getenv(PERF_ENV); perf && utf8_lossy(perf) == perf) {
+        auto line =
+            fmt::format("[perf] read_all: scan={}ms (+{} edited) resolve={}ms players={} staff_cand={}\n",
+                        scan_ms, edited_, resolve_ms, result.players.size(), result.staff_anchors.size());
+        std::fputs(line.c_str(), stderr);
+    }
+    return result;
+}
+
+} // namespace
+
+ObjectKind object_kind_of(std::string_view class_name) {
+    if (class_name.find("AND_NON_PLAYER") != std::string_view::npos) return ObjectKind::PlayerAndStaff;
+    if (class_name.find("ACTUAL_PLAYER") != std::string_view::npos) return ObjectKind::Player;
+    if (class_name.find("ACTUAL_NON_PLAYER") != std::string_view::npos) return ObjectKind::Staff;
+    return ObjectKind::Other;
+}
+
+bool passes_acceptance(const NativePlayer& player) {
+    bool any = std::any_of(player.positions.begin(), player.positions.end(), [](auto v) { return v != 0; });
+    bool none_above =
+        std::none_of(player.positions.begin(), player.positions.end(), [](auto v) { return v > 20; });
+    return any && none_above && player.birth_year >= 1900 && player.birth_year <= 3000;
+}
+
+bool insert_by_uid(PlayerMap& players, NativePlayer&& player) {
+    auto found = players.find(player.uid);
+    if (found == players.end()) {
+        players.emplace(player.uid, std::move(player));
+        return true;
+    }
+    if (found->second.full_name_ptr == 0 && player.full_name_ptr != 0) found->second = std::move(player);
+    return false;
+}
+
+bool read_edited_record(const MemorySource& memory, std::span<const std::uint8_t> buffer,
+                        std::uint64_t buffer_address, std::size_t class_offset, const ClassKindCache& classes,
+                        PlayerMap& players) {
+    if (class_offset < ANCHOR_IN_WINDOW - CLASS_POINTER ||
+        class_offset + CLASS_POINTER + WINDOW_AFTER_ANCHOR > buffer.size())
+        return false;
+    const std::size_t a = class_offset + CLASS_POINTER;
+    auto uid = load_le<std::uint32_t>(buffer, a + UID);
+    if (uid == 0 || uid == load_le<std::uint32_t>(buffer, a + UID_COPY)) return false;
+    if (auto stored = players.find(uid); stored != players.end() && stored->second.full_name_ptr != 0)
+        return false;
+    auto index = load_le<std::uint32_t>(buffer, a);
+    if (index == 0 || index == 0xFFFF'FFFF) return false;
+    if (!ability_in_range(load_le<std::uint16_t>(buffer, a - ABILITY))) return false;
+
+    auto cached = classes.find(load_le<std::uint64_t>(buffer, class_offset));
+    bool combined = cached != classes.end() && cached->second == ObjectKind::PlayerAndStaff;
+    auto player = decode_at(memory, buffer, buffer_address, a, combined);
+    if (!player || !passes_acceptance(*player)) return false;
+    return insert_by_uid(players, std::move(*player));
+}
+
+NativeRead read_all(const MemorySource& memory) {
+    return FullRead(memory, Reporter{}).run();
+}
+
+NativeRead read_all(const MemorySource& memory, loadgame::ScanEmitter emitter) {
+    return FullRead(memory, Reporter{std::move(emitter), std::nullopt}).run();
+}
+
+NativeRead read_all(const MemorySource& memory, app::AppHandle app) {
+    return FullRead(memory, Reporter{std::nullopt, std::move(app)}).run();
+}
+
+} // namespace tessary::reader

@@ -1,0 +1,379 @@
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app_harness.hpp"
+#include "reader/full_read.hpp"
+#include "reader/process.hpp"
+#include "reader/process_memory.hpp"
+#include "synthetic/game_process.hpp"
+#include "synthetic/image.hpp"
+#include "synthetic/person_layout.hpp"
+#include "synthetic/world.hpp"
+#include "json/encode.hpp"
+
+namespace {
+
+using namespace tessary;
+using reader::NativePlayer;
+namespace synthetic = testkit::synthetic;
+
+constexpr std::uint64_t HEAP = 0x2'1000'0000;
+constexpr std::uint64_t HEAP_SIZE = 0x40000;
+
+// A small game: the module with the person classes, and a heap where persons are laid out one by one.
+struct SmallGame {
+    synthetic::GameImage image;
+    std::unique_ptr<testkit::SegmentMemory> memory;
+    synthetic::GameWriter writer;
+    std::uint64_t player_class = 0, coach_class = 0, staff_class = 0;
+
+    SmallGame() {
+        synthetic::ImageBuilder builder;
+        for (const auto& name : synthetic::world_classes())
+            builder.add_class(name);
+        image = builder.build();
+        memory = synthetic::memory_of(image);
+        writer = synthetic::segment_writer(*memory, HEAP, HEAP_SIZE);
+        player_class = image.vtables.at(std::string(synthetic::PLAYER_CLASS));
+        coach_class = image.vtables.at(std::string(synthetic::PLAYER_AND_STAFF_CLASS));
+        staff_class = image.vtables.at(std::string(synthetic::STAFF_CLASS));
+    }
+
+    std::uint64_t add(const NativePlayer& player, std::optional<std::uint32_t> vote = std::nullopt,
+                      bool coach = false) {
+        synthetic::PersonLayout person;
+        person.player = player;
+        person.class_pointer = coach ? coach_class : player_class;
+        person.player_and_staff = coach;
+        person.season_vote = vote;
+        return synthetic::lay_out_person(writer, person);
+    }
+};
+
+NativePlayer person(std::uint32_t uid, std::uint16_t birth_year = 1995) {
+    NativePlayer p;
+    p.index = uid % 1000 + 1;
+    p.uid = uid;
+    p.ca = 120;
+    p.pa = 150;
+    p.positions.assign(15, 0);
+    p.positions[12] = 20;
+    p.birth_year = birth_year;
+    p.birth_doy = 100;
+    p.condition = 100;
+    return p;
+}
+
+std::map<std::uint32_t, NativePlayer> by_uid(std::vector<NativePlayer> players) {
+    std::map<std::uint32_t, NativePlayer> out;
+    for (auto& p : players)
+        out.emplace(p.uid, std::move(p));
+    return out;
+}
+
+TEST(ObjectKind, DecidesByTheFirstMatchingClassNamePart) {
+    struct Case {
+        const char* name;
+        reader::ObjectKind kind;
+    };
+    for (const auto& c : {Case{".?AVACTUAL_PLAYER_AND_NON_PLAYER@db@@", reader::ObjectKind::PlayerAndStaff},
+                          Case{".?AVACTUAL_PLAYER@db@@", reader::ObjectKind::Player},
+                          Case{".?AVACTUAL_NON_PLAYER@db@@", reader::ObjectKind::Staff},
+                          Case{".?AVHUMAN_NON_PLAYER@db@@", reader::ObjectKind::Other},
+                          Case{"", reader::ObjectKind::Other}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reader::object_kind_of(c.name), c.kind);
+    }
+}
+
+TEST(FullRead, KeepsTheRecordWithAFullNamePointerWhicheverComesFirst) {
+    for (bool named_first : {true, false}) {
+        SCOPED_TRACE(named_first);
+        SmallGame game;
+        NativePlayer named = person(77);
+        named.native_full = "Named Person";
+        NativePlayer nameless = person(77);
+        nameless.index = 5;
+        std::uint64_t first = game.add(named_first ? named : nameless);
+        std::uint64_t second = game.add(named_first ? nameless : named);
+        auto read = reader::read_all(*game.memory);
+        ASSERT_EQ(read.players.size(), 1u);
+        EXPECT_EQ(read.players[0].anchor_addr, named_first ? first : second);
+        EXPECT_EQ(read.players[0].native_full, "Named Person");
+    }
+    // Two named copies: the first found stays.
+    SmallGame game;
+    NativePlayer a = person(78), b = person(78);
+    a.native_full = "First Found";
+    b.native_full = "Second Found";
+    game.add(a);
+    game.add(b);
+    auto read = reader::read_all(*game.memory);
+    ASSERT_EQ(read.players.size(), 1u);
+    EXPECT_EQ(read.players[0].native_full, "First Found");
+}
+
+TEST(FullRead, TakesAbilitiesFromOneTo210Only) {
+    struct Case {
+        std::uint16_t ca;
+        bool found;
+    };
+    for (const auto& c : {Case{0, false}, Case{1, true}, Case{210, true}, Case{211, false}}) {
+        SCOPED_TRACE(c.ca);
+        SmallGame game;
+        NativePlayer p = person(10);
+        p.ca = c.ca;
+        game.add(p);
+        EXPECT_EQ(reader::read_all(*game.memory).players.size(), c.found ? 1u : 0u);
+    }
+}
+
+TEST(FullRead, DropsRecordsThatFailAcceptance) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> positions;
+        std::uint16_t birth_year;
+        bool kept;
+    };
+    std::vector<std::uint8_t> fine(15, 1);
+    std::vector<std::uint8_t> zero(15, 0);
+    std::vector<std::uint8_t> too_high(15, 1);
+    too_high[3] = 21;
+    for (const auto& c : {Case{"sound", fine, 1995, true}, Case{"no familiarity", zero, 1995, false},
+                          Case{"familiarity 21", too_high, 1995, false}, Case{"born 1899", fine, 1899, false},
+                          Case{"born 1900", fine, 1900, true}, Case{"born 3001", fine, 3001, false}}) {
+        SCOPED_TRACE(c.what);
+        SmallGame game;
+        NativePlayer p = person(11, c.birth_year);
+        p.positions = c.positions;
+        game.add(p, 3000); // a vote that keeps the far birth years from being cut by the season
+        EXPECT_EQ(reader::read_all(*game.memory).players.size(), c.kept ? 1u : 0u);
+    }
+}
+
+TEST(FullRead, TakesDifferingUidCopiesOnlyThroughAClassSeenOnAPlayer) {
+    for (bool with_plain_player : {true, false}) {
+        SCOPED_TRACE(with_plain_player);
+        SmallGame game;
+        if (with_plain_player) game.add(person(500));
+        std::uint64_t edited = game.add(person(600));
+        game.memory->write_u32(edited + 8, 601); // the second copy differs
+        auto players = by_uid(reader::read_all(*game.memory).players);
+        EXPECT_EQ(players.contains(600), with_plain_player);
+        if (with_plain_player) {
+            EXPECT_EQ(players.at(600).anchor_addr, edited);
+        }
+    }
+}
+
+TEST(FullRead, ReadsAPlayerCoachFromThePartBelowItsAnchor) {
+    SmallGame game;
+    NativePlayer coach = person(900);
+    coach.ca = 150;
+    coach.height = 181;
+    coach.club_id = 4321;
+    std::uint64_t anchor = game.add(coach, std::nullopt, true);
+    auto read = reader::read_all(*game.memory);
+    ASSERT_EQ(read.players.size(), 1u);
+    const auto& p = read.players[0];
+    EXPECT_EQ(p.anchor_addr, anchor);
+    EXPECT_TRUE(p.is_player_coach);
+    EXPECT_EQ(p.height, 181);    // decoded from the window 248 bytes lower
+    EXPECT_EQ(p.club_id, 4321u); // the club pointer at anchor-600
+}
+
+TEST(FullRead, ListsStaffOncePerUidPreferringANamedObject) {
+    SmallGame game;
+    auto staff = [&](std::uint32_t uid, bool named) {
+        std::uint64_t object = game.writer.allocate(512);
+        std::uint64_t anchor = object + 320;
+        game.writer.write_u64(anchor - 8, game.staff_class);
+        game.writer.write_u32(anchor, 3);
+        game.writer.write_u32(anchor + 4, uid);
+        game.writer.write_u32(anchor + 8, uid);
+        game.writer.write_u16(anchor - 44, 90);
+        if (named) game.writer.write_u64(anchor + 56, 0x2'1000'1000);
+        return anchor;
+    };
+    staff(40, false);
+    std::uint64_t named = staff(40, true);
+    std::uint64_t only = staff(41, false);
+    auto read = reader::read_all(*game.memory);
+    EXPECT_EQ(read.staff_anchors,
+              (std::map<std::uint32_t, reader::StaffAnchor>{{40, {named, 0x2'1000'1000}}, {41, {only, 0}}}));
+}
+
+TEST(FullRead, ScansRegionsOf64KiBAndMore) {
+    for (std::uint64_t size : {65535u, 65536u}) {
+        SCOPED_TRACE(size);
+        SmallGame game;
+        // A bare record in a region of its own.
+        std::uint64_t base = 0x3'0000'0000;
+        game.memory->map(base, reader::Bytes(size, 0));
+        auto window = synthetic::encode_record_window(person(31));
+        std::uint64_t anchor = base + 4096;
+        game.memory->write_bytes(
+            anchor - 320, std::string_view(reinterpret_cast<const char*>(window.data()), window.size()));
+        game.memory->write_u64(anchor - 8, game.player_class);
+        EXPECT_EQ(reader::read_all(*game.memory).players.size(), size >= 65536 ? 1u : 0u);
+    }
+}
+
+TEST(FullRead, SettlesTheSeasonYearByVoteAndDropsPlayersBornAfterIt) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> vote;
+        std::vector<std::uint16_t> births;
+        std::vector<std::uint16_t> kept_ages;
+    };
+    for (const auto& c : {Case{"no votes: 2025", std::nullopt, {2030, 2000}, {0, 25}},
+                          Case{"votes for 2026", 2026, {2027, 2026, 2000}, {0, 26}},
+                          Case{"vote out of range", 2023, {2000}, {25}}}) {
+        SCOPED_TRACE(c.what);
+        SmallGame game;
+        for (std::size_t i = 0; i < c.births.size(); ++i)
+            game.add(person(static_cast<std::uint32_t>(70 + i), c.births[i]), c.vote);
+        std::vector<std::uint16_t> ages;
+        for (const auto& [uid, p] : by_uid(reader::read_all(*game.memory).players))
+            ages.push_back(p.age);
+        std::sort(ages.begin(), ages.end());
+        EXPECT_EQ(ages, c.kept_ages);
+    }
+}
+
+TEST(FullRead, WritesTheTimingLineOnlyWhenAsked) {
+    SmallGame game;
+    game.add(person(1));
+    for (bool set : {true, false}) {
+        SCOPED_TRACE(set);
+        if (set)
+            setenv(reader::PERF_ENV, "", 1);
+        else
+            unsetenv(reader::PERF_ENV);
+        testing::internal::CaptureStderr();
+        reader::read_all(*game.memory);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (set) {
+            EXPECT_TRUE(err.starts_with("[perf] read_all: scan=")) << err;
+            EXPECT_NE(err.find("ms (+0 edited) resolve="), std::string::npos) << err;
+            EXPECT_TRUE(err.ends_with("ms players=1 staff_cand=0\n")) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    unsetenv(reader::PERF_ENV);
+}
+
+// Events the application sent, as (name, payload).
+struct Events {
+    testkit::AppHarness harness;
+    std::vector<std::pair<std::string, std::string>> seen;
+    Events() {
+        harness.events().subscribe([this](const app::Event& e) { seen.emplace_back(e.name, e.payload); });
+    }
+};
+
+std::string progress(const char* phase, std::uint64_t done, std::uint64_t total) {
+    return json::encode(reader::ReadProgress{phase, done, total}).dump();
+}
+
+TEST(FullRead, NativeFormReportsEveryStepAndCloses) {
+    testkit::SegmentMemory memory;
+    memory.map(0x5000'0000, reader::Bytes(10 * 1024 * 1024, 0));
+    Events events;
+    reader::read_all(memory, events.harness.app());
+    const std::uint64_t total = 10485760;
+    EXPECT_EQ(events.seen, (std::vector<std::pair<std::string, std::string>>{
+                               {"read-progress", progress("reading", 4194304, total)},
+                               {"read-progress", progress("reading", 8388608, total)},
+                               {"read-progress", progress("reading", total, total)},
+                               {"read-progress", progress("reading", total, total)}}));
+}
+
+TEST(FullRead, LoadFormThinsStepsButSendsTheOneReachingTheTotal) {
+    testkit::SegmentMemory memory;
+    memory.map(0x5000'0000, reader::Bytes(10 * 1024 * 1024, 0));
+    Events events;
+    // A clock that never moves: only the completing step and the closing event pass the throttle.
+    auto fixed = std::chrono::steady_clock::now();
+    reader::read_all(memory, loadgame::ScanEmitter(events.harness.app(), [fixed] { return fixed; }));
+    const std::uint64_t total = 10485760;
+    EXPECT_EQ(events.seen, (std::vector<std::pair<std::string, std::string>>{
+                               {"load-progress", progress("scan", total, total)},
+                               {"load-progress", progress("scan", total, total)}}));
+}
+
+TEST(FullRead, QuietFormOnAnEmptyGameGivesNothing) {
+    testkit::SegmentMemory memory;
+    auto read = reader::read_all(memory);
+    EXPECT_TRUE(read.players.empty());
+    EXPECT_TRUE(read.staff_anchors.empty());
+}
+
+// Every field of two records, the ones the JSON form leaves out included.
+void expect_same_player(const NativePlayer& got, const NativePlayer& want) {
+    EXPECT_EQ(json::encode(got).dump(), json::encode(want).dump());
+    EXPECT_EQ(got.anchor_addr, want.anchor_addr);
+    EXPECT_EQ(got.full_name_ptr, want.full_name_ptr);
+    EXPECT_EQ(got.sex, want.sex);
+    EXPECT_EQ(got.birth_city, want.birth_city);
+    EXPECT_EQ(got.nation_name, want.nation_name);
+    EXPECT_EQ(got.nation_short_name, want.nation_short_name);
+    EXPECT_EQ(got.nation_code, want.nation_code);
+    EXPECT_EQ(got.nation_adjective, want.nation_adjective);
+    EXPECT_EQ(got.competition_name, want.competition_name);
+    EXPECT_EQ(got.competition_nation_id, want.competition_nation_id);
+    EXPECT_EQ(got.competition_nation_name, want.competition_nation_name);
+    EXPECT_EQ(got.competition_reputation, want.competition_reputation);
+    EXPECT_EQ(got.parent_club_id, want.parent_club_id);
+    EXPECT_EQ(got.loan_transfer_date, want.loan_transfer_date);
+    EXPECT_EQ(got.trained_statuses, want.trained_statuses);
+    ASSERT_EQ(got.club_profile == nullptr, want.club_profile == nullptr);
+    if (got.club_profile) {
+        EXPECT_EQ(*got.club_profile, *want.club_profile);
+    }
+}
+
+TEST(FullRead, ReadsTheSyntheticGameAsItsKitWroteIt) {
+    synthetic::SyntheticGame::Options options;
+    options.seed = 21;
+    options.players = 3000;
+    auto game = synthetic::SyntheticGame::start(options);
+    ASSERT_TRUE(game.has_value()) << game.error();
+    auto process = reader::open_game_process((*game)->pid());
+    ASSERT_TRUE(process.has_value()) << process.error();
+
+    auto read = reader::read_all(**process);
+
+    synthetic::WorldOptions world_options;
+    world_options.seed = options.seed;
+    world_options.players = options.players;
+    world_options.version = synthetic::default_version(synthetic::Edition::Fm26);
+    auto world = synthetic::build_world(world_options);
+    auto got = by_uid(std::move(read.players));
+    ASSERT_EQ(got.size(), world.players.size());
+    for (const auto& want : world.players) {
+        SCOPED_TRACE(want.uid);
+        auto found = got.find(want.uid);
+        ASSERT_NE(found, got.end());
+        expect_same_player(found->second, want);
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(read.staff_anchors.size(), world.staff_anchors.size());
+    EXPECT_TRUE(got.contains(synthetic::SEED_PLAYER_UID));
+    // Club profiles are shared by the players of one club, not copied.
+    std::map<std::uint32_t, const reader::NativeClubProfile*> profiles;
+    for (const auto& [uid, p] : got)
+        if (p.club_id) {
+            auto [at, inserted] = profiles.emplace(*p.club_id, p.club_profile.get());
+            EXPECT_EQ(at->second, p.club_profile.get());
+        }
+}
+
+} // namespace
