@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/panic.hpp"
+#include "reader/staff.hpp"
 
 namespace tessary::testkit {
 
@@ -183,30 +184,7 @@ PlausibleRead make_plausible_read(const PlausibleReadOptions& options) {
         s.pa = static_cast<std::int16_t>(std::min(200, s.ca + integer(0, 30)));
         if (breaks == B::StaffAbilityOrder && chance(0.1)) s.pa = static_cast<std::int16_t>(s.ca - 10);
         double level = 3 + (s.ca - 30) / 150.0 * 14;
-        std::uint8_t* attributes[] = {
-            &s.coach_attacking,
-            &s.coach_defending,
-            &s.coach_fitness,
-            &s.coach_goalkeeping,
-            &s.coach_possession,
-            &s.coach_set_pieces,
-            &s.coach_tactical,
-            &s.coach_technical,
-            &s.coach_working_with_youngsters,
-            &s.mental_authority,
-            &s.mental_determination,
-            &s.mental_motivating,
-            &s.mental_people_management,
-            &s.know_judging_player_ability,
-            &s.know_judging_player_potential,
-            &s.know_judging_staff_ability,
-            &s.know_negotiating,
-            &s.know_tactical_knowledge,
-            &s.med_physiotherapy,
-            &s.med_sports_science,
-            &s.scout_analysing_data,
-        };
-        for (auto* attribute : attributes)
+        for (auto* attribute : reader::staff_attribute_fields(s))
             *attribute = breaks == B::StaffAbilityLink ? static_cast<std::uint8_t>(integer(1, 20))
                                                        : clamp_attribute(level + uniform(-3, 3));
         if (breaks == B::StaffAttrsInRange && chance(0.1)) s.med_sports_science = 0;

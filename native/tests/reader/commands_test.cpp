@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app_harness.hpp"
+#include "home_at.hpp"
 #include "pe_image.hpp"
 #include "reader/commands.hpp"
 #include "reader/process.hpp"
@@ -58,28 +60,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// Points HOME and XDG_DATA_HOME at the folder for the object's lifetime, so no real Steam client is seen.
-class HomeAt {
-public:
-    explicit HomeAt(const fs::path& home) {
-        for (auto [name, slot] : {std::pair{"HOME", &home_}, std::pair{"XDG_DATA_HOME", &data_}})
-            if (const char* value = std::getenv(name)) *slot = value;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    }
-    ~HomeAt() {
-        for (auto [name, slot] : {std::pair{"HOME", &home_}, std::pair{"XDG_DATA_HOME", &data_}}) {
-            if (*slot)
-                setenv(name, (*slot)->c_str(), 1);
-            else
-                unsetenv(name);
-        }
-    }
-
-private:
-    std::optional<std::string> home_;
-    std::optional<std::string> data_;
-};
+using testkit::HomeAt;
 
 void touch(const fs::path& path) {
     fs::create_directories(path.parent_path());

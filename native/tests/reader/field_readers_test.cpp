@@ -8,6 +8,7 @@
 #include "reader/contract_terms.hpp"
 #include "reader/player_fields.hpp"
 #include "reader/record.hpp"
+#include "same_player.hpp"
 #include "synthetic/person_layout.hpp"
 #include "json/encode.hpp"
 
@@ -172,27 +173,6 @@ protected:
         std::memcpy(&v, bytes->data(), 8);
         return v;
     }
-
-    static void expect_same(const NativePlayer& got, const NativePlayer& want) {
-        EXPECT_EQ(tessary::json::encode(got).dump(1), tessary::json::encode(want).dump(1));
-        EXPECT_EQ(got.sex, want.sex);
-        EXPECT_EQ(got.birth_city, want.birth_city);
-        EXPECT_EQ(got.nation_name, want.nation_name);
-        EXPECT_EQ(got.nation_short_name, want.nation_short_name);
-        EXPECT_EQ(got.nation_code, want.nation_code);
-        EXPECT_EQ(got.nation_adjective, want.nation_adjective);
-        EXPECT_EQ(got.competition_name, want.competition_name);
-        EXPECT_EQ(got.competition_nation_id, want.competition_nation_id);
-        EXPECT_EQ(got.competition_nation_name, want.competition_nation_name);
-        EXPECT_EQ(got.competition_reputation, want.competition_reputation);
-        EXPECT_EQ(got.parent_club_id, want.parent_club_id);
-        EXPECT_EQ(got.loan_transfer_date, want.loan_transfer_date);
-        EXPECT_EQ(got.trained_statuses, want.trained_statuses);
-        ASSERT_EQ(bool(got.club_profile), bool(want.club_profile));
-        if (want.club_profile) {
-            EXPECT_EQ(*got.club_profile, *want.club_profile);
-        }
-    }
 };
 
 TEST_F(FieldReaders, ReadBackEveryFieldOfALaidOutPlayer) {
@@ -200,14 +180,14 @@ TEST_F(FieldReaders, ReadBackEveryFieldOfALaidOutPlayer) {
     std::uint64_t anchor = lay_out_person(writer, {.player = want, .class_pointer = 0x1'4000'3008});
     NativePlayer got = read_back(anchor);
     want.anchor_addr = anchor;
-    expect_same(got, want);
+    expect_same_player(got, want);
 }
 
 TEST_F(FieldReaders, ReadAPlayerWhoIsAlsoStaffFromTheLowerWindowAndHisSecondClubPointer) {
     NativePlayer want = full_player();
     want.is_player_coach = true;
     std::uint64_t anchor = lay_out_person(writer, {.player = want, .player_and_staff = true});
-    expect_same(read_back(anchor, true), want);
+    expect_same_player(read_back(anchor, true), want);
 
     // A plain player whose club pointer is no pointer has no club, whatever lies at anchor-600.
     NativePlayer plain = read_back(anchor, false);

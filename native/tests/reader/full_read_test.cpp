@@ -11,6 +11,7 @@
 #include "reader/full_read.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
+#include "same_player.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/image.hpp"
 #include "synthetic/person_layout.hpp"
@@ -317,29 +318,6 @@ TEST(FullRead, QuietFormOnAnEmptyGameGivesNothing) {
 }
 
 // Every field of two records, the ones the JSON form leaves out included.
-void expect_same_player(const NativePlayer& got, const NativePlayer& want) {
-    EXPECT_EQ(json::encode(got).dump(), json::encode(want).dump());
-    EXPECT_EQ(got.anchor_addr, want.anchor_addr);
-    EXPECT_EQ(got.full_name_ptr, want.full_name_ptr);
-    EXPECT_EQ(got.sex, want.sex);
-    EXPECT_EQ(got.birth_city, want.birth_city);
-    EXPECT_EQ(got.nation_name, want.nation_name);
-    EXPECT_EQ(got.nation_short_name, want.nation_short_name);
-    EXPECT_EQ(got.nation_code, want.nation_code);
-    EXPECT_EQ(got.nation_adjective, want.nation_adjective);
-    EXPECT_EQ(got.competition_name, want.competition_name);
-    EXPECT_EQ(got.competition_nation_id, want.competition_nation_id);
-    EXPECT_EQ(got.competition_nation_name, want.competition_nation_name);
-    EXPECT_EQ(got.competition_reputation, want.competition_reputation);
-    EXPECT_EQ(got.parent_club_id, want.parent_club_id);
-    EXPECT_EQ(got.loan_transfer_date, want.loan_transfer_date);
-    EXPECT_EQ(got.trained_statuses, want.trained_statuses);
-    ASSERT_EQ(got.club_profile == nullptr, want.club_profile == nullptr);
-    if (got.club_profile) {
-        EXPECT_EQ(*got.club_profile, *want.club_profile);
-    }
-}
-
 TEST(FullRead, ReadsTheSyntheticGameAsItsKitWroteIt) {
     synthetic::SyntheticGame::Options options;
     options.seed = 21;
@@ -363,6 +341,8 @@ TEST(FullRead, ReadsTheSyntheticGameAsItsKitWroteIt) {
         auto found = got.find(want.uid);
         ASSERT_NE(found, got.end());
         expect_same_player(found->second, want);
+        EXPECT_EQ(found->second.anchor_addr, want.anchor_addr);
+        EXPECT_EQ(found->second.full_name_ptr, want.full_name_ptr);
         if (HasFailure()) break;
     }
     EXPECT_EQ(read.staff_anchors.size(), world.staff_anchors.size());

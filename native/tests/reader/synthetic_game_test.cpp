@@ -9,10 +9,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app_harness.hpp"
 #include "core/panic.hpp"
+#include "home_at.hpp"
 #include "reader/commands.hpp"
 #include "reader/gameversion.hpp"
 #include "reader/process.hpp"
@@ -92,28 +94,7 @@ SyntheticGame::Options game_options(std::uint64_t seed, std::size_t players, syn
     return options;
 }
 
-// Points HOME and XDG_DATA_HOME at the folder for the object's lifetime, so no real Steam client is seen.
-class HomeAt {
-public:
-    explicit HomeAt(const fs::path& home) {
-        for (auto [name, slot] : {std::pair{"HOME", &home_}, std::pair{"XDG_DATA_HOME", &data_}})
-            if (const char* value = std::getenv(name)) *slot = value;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    }
-    ~HomeAt() {
-        for (auto [name, slot] : {std::pair{"HOME", &home_}, std::pair{"XDG_DATA_HOME", &data_}}) {
-            if (*slot)
-                setenv(name, (*slot)->c_str(), 1);
-            else
-                unsetenv(name);
-        }
-    }
-
-private:
-    std::optional<std::string> home_;
-    std::optional<std::string> data_;
-};
+using tessary::testkit::HomeAt;
 
 } // namespace
 
