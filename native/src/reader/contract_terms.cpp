@@ -79,29 +79,22 @@ std::optional<ContractDates> decode_contract_obj(std::span<const std::uint8_t> c
     return dates;
 }
 
-std::optional<std::int64_t> read_release_clause(const MemorySource& memory,
-                                                std::span<const std::uint8_t> contract) {
-    auto entries = read_clause_list(memory, contract);
-    if (!entries) return std::nullopt;
-    for (const auto& entry : *entries)
+namespace {
+
+std::optional<std::int64_t> release_clause_of(const std::vector<ClauseEntry>& entries) {
+    for (const auto& entry : entries)
         if (entry.a == CASH_CLAUSE && entry.b == 0 && is_cash_value(entry)) return entry.value;
     return std::nullopt;
 }
 
-std::optional<std::uint16_t> read_sell_on_clause(const MemorySource& memory,
-                                                 std::span<const std::uint8_t> contract) {
-    auto entries = read_clause_list(memory, contract);
-    if (!entries) return std::nullopt;
-    for (const auto& entry : *entries)
+std::optional<std::uint16_t> sell_on_clause_of(const std::vector<ClauseEntry>& entries) {
+    for (const auto& entry : entries)
         if (entry.b == SELL_ON_CODE && entry.a >= 1 && entry.a <= 100) return entry.a;
     return std::nullopt;
 }
 
-void read_bonus_clauses(const MemorySource& memory, std::span<const std::uint8_t> contract,
-                        NativePlayer& player) {
-    auto entries = read_clause_list(memory, contract);
-    if (!entries) return;
-    for (const auto& entry : *entries) {
+void apply_bonus_clauses(const std::vector<ClauseEntry>& entries, NativePlayer& player) {
+    for (const auto& entry : entries) {
         if (entry.a != CASH_CLAUSE || !is_cash_value(entry)) continue;
         // Bonuses are signed amounts in the game: a raw 0x8000_0000 is a negative sum, not a large one.
         std::int64_t amount = static_cast<std::int32_t>(entry.value);
@@ -125,6 +118,25 @@ void read_bonus_clauses(const MemorySource& memory, std::span<const std::uint8_t
             break;
         }
     }
+}
+
+} // namespace
+
+std::optional<std::int64_t> read_release_clause(const MemorySource& memory,
+                                                std::span<const std::uint8_t> contract) {
+    auto entries = read_clause_list(memory, contract);
+    return entries ? release_clause_of(*entries) : std::nullopt;
+}
+
+std::optional<std::uint16_t> read_sell_on_clause(const MemorySource& memory,
+                                                 std::span<const std::uint8_t> contract) {
+    auto entries = read_clause_list(memory, contract);
+    return entries ? sell_on_clause_of(*entries) : std::nullopt;
+}
+
+void read_bonus_clauses(const MemorySource& memory, std::span<const std::uint8_t> contract,
+                        NativePlayer& player) {
+    if (auto entries = read_clause_list(memory, contract)) apply_bonus_clauses(*entries, player);
 }
 
 void decode_contract_terms(const MemorySource& memory, std::span<const std::uint8_t> b, std::uint16_t season,
@@ -162,9 +174,11 @@ void decode_contract_terms(const MemorySource& memory, std::span<const std::uint
     }
     if (n >= 95 && b[94] != 255) player.transfer_offer_options = b[94];
     if (n >= 120) {
-        player.release_clause_native = read_release_clause(memory, b);
-        player.sell_on_pct = read_sell_on_clause(memory, b);
-        read_bonus_clauses(memory, b, player);
+        // The three clause readers walk the same list: it is read once for all of them.
+        auto entries = read_clause_list(memory, b);
+        player.release_clause_native = entries ? release_clause_of(*entries) : std::nullopt;
+        player.sell_on_pct = entries ? sell_on_clause_of(*entries) : std::nullopt;
+        if (entries) apply_bonus_clauses(*entries, player);
     }
     if (n >= 190 && b[184] != 0 && b[184] != 255) {
         player.future_pt_promise = b[184];

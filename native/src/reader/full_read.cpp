@@ -1,13 +1,19 @@
 #include "reader/full_read.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #include <fmt/format.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/utf8.hpp"
 #include "reader/fixed_width.hpp"
@@ -39,6 +45,19 @@ bool ability_in_range(std::uint16_t ca) {
     return static_cast<std::uint16_t>(ca - 1) < 210;
 }
 
+// The acceptance test on the raw familiarity bytes and birth year.
+bool accepts(std::span<const std::uint8_t> positions, std::uint16_t birth_year) {
+    bool any = std::any_of(positions.begin(), positions.end(), [](auto v) { return v != 0; });
+    bool none_above = std::none_of(positions.begin(), positions.end(), [](auto v) { return v > 20; });
+    return any && none_above && birth_year >= 1900 && birth_year <= 3000;
+}
+
+// Whether insert_by_uid would store a record of this uid and full-name pointer.
+bool would_store(const PlayerMap& players, std::uint32_t uid, std::uint64_t full_name_ptr) {
+    auto found = players.find(uid);
+    return found == players.end() || (found->second.full_name_ptr == 0 && full_name_ptr != 0);
+}
+
 // Identity and birth date as the found anchor holds them, over whatever the decoded window said.
 void take_identity(NativePlayer& player, std::span<const std::uint8_t> buffer, std::size_t anchor) {
     player.index = load_le<std::uint32_t>(buffer, anchor);
@@ -49,25 +68,82 @@ void take_identity(NativePlayer& player, std::span<const std::uint8_t> buffer, s
     std::tie(player.birth_month, player.birth_day) = month_and_day(player.birth_doy, player.birth_year);
 }
 
-// The record of the object whose anchor lies at buffer[anchor]: a plain player from the buffer's own
-// window, a combined one from a fresh read of the window 248 bytes lower.
-std::optional<NativePlayer> decode_at(const MemorySource& memory, std::span<const std::uint8_t> buffer,
-                                      std::uint64_t buffer_address, std::size_t anchor, bool combined) {
-    std::optional<NativePlayer> player;
-    if (combined) {
-        auto window = memory.read(buffer_address + anchor - COMBINED_WINDOW_BELOW, RECORD_WINDOW_SIZE);
-        if (!window || window->size() < RECORD_WINDOW_SIZE) return std::nullopt;
-        player = decode_record(*window, ANCHOR_IN_WINDOW);
-    } else {
-        player =
-            decode_record(buffer.subspan(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE), ANCHOR_IN_WINDOW);
-    }
-    if (!player) return std::nullopt;
-    take_identity(*player, buffer, anchor);
-    player->anchor_addr = buffer_address + anchor;
-    player->is_player_coach = combined;
+// The record window of the object whose anchor lies at buffer[anchor]: a plain player's in the buffer
+// itself, a combined one's from a fresh read 248 bytes lower (kept in `fresh`); nothing when that read
+// fails.
+std::optional<std::span<const std::uint8_t>> window_at(const MemorySource& memory,
+                                                       std::span<const std::uint8_t> buffer,
+                                                       std::uint64_t buffer_address, std::size_t anchor,
+                                                       bool combined, std::optional<Bytes>& fresh) {
+    if (!combined) return buffer.subspan(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE);
+    fresh = memory.read(buffer_address + anchor - COMBINED_WINDOW_BELOW, RECORD_WINDOW_SIZE);
+    if (!fresh || fresh->size() < RECORD_WINDOW_SIZE) return std::nullopt;
+    return std::span<const std::uint8_t>(*fresh);
+}
+
+// Whether the record at buffer[anchor] with this window passes acceptance, judged on the raw bytes the
+// decoded record would carry: the window's familiarities and the found anchor's birth year.
+bool window_accepted(std::span<const std::uint8_t> window, std::span<const std::uint8_t> buffer,
+                     std::size_t anchor) {
+    return accepts(window.first(POSITION_LABELS.size()), load_le<std::uint16_t>(buffer, anchor + BIRTH_YEAR));
+}
+
+// The decoded record of an accepted window, with the found anchor's identity on top.
+NativePlayer decode_window(std::span<const std::uint8_t> window, std::span<const std::uint8_t> buffer,
+                           std::uint64_t buffer_address, std::size_t anchor, bool combined) {
+    // A window of full size always decodes.
+    NativePlayer player = *decode_record(window, ANCHOR_IN_WINDOW);
+    take_identity(player, buffer, anchor);
+    player.anchor_addr = buffer_address + anchor;
+    player.is_player_coach = combined;
     return player;
 }
+
+// The resolution follows a few dozen pointers per player into small objects that lie close together, so
+// it reads through this cache: whole aligned blocks are fetched once and the small reads are served from
+// them. A read that a block cannot answer whole (it crosses a block boundary, or the block could not be
+// read in full) goes to the source itself, so every read gives exactly what the source would give. The
+// cache belongs to one run and one thread; it is emptied whenever it reaches its bound.
+class BlockReads final : public MemorySource {
+public:
+    static constexpr std::uint64_t BLOCK_SIZE = 16 * 1024;
+    static constexpr std::size_t MAX_BLOCKS = 4096; // 64 MiB
+
+    explicit BlockReads(const MemorySource& inner) : inner_(inner) {}
+
+    std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) const override {
+        std::uint64_t start = address & ~(BLOCK_SIZE - 1);
+        std::uint64_t offset = address - start;
+        if (length == 0 || length > BLOCK_SIZE - offset) return inner_.read(address, length);
+        const Bytes* block = block_at(start);
+        if (!block || block->size() < offset + length) return inner_.read(address, length);
+        auto first = block->begin() + static_cast<std::ptrdiff_t>(offset);
+        return Bytes(first, first + static_cast<std::ptrdiff_t>(length));
+    }
+    std::vector<MemoryRegion> all_regions() const override { return inner_.all_regions(); }
+    std::vector<MemoryRegion> regions() const override { return inner_.regions(); }
+    std::vector<ModuleEntry> modules() const override { return inner_.modules(); }
+    std::uint32_t pid() const override { return inner_.pid(); }
+
+private:
+    // The block at `start`, fetched on first use; nullptr when it could not be read.
+    const Bytes* block_at(std::uint64_t start) const {
+        if (last_ && last_start_ == start) return last_->has_value() ? &**last_ : nullptr;
+        auto found = blocks_.find(start);
+        if (found == blocks_.end()) {
+            if (blocks_.size() >= MAX_BLOCKS) blocks_.clear(); // last_ is replaced below
+            found = blocks_.emplace(start, inner_.read(start, BLOCK_SIZE)).first;
+        }
+        last_start_ = start;
+        last_ = &found->second;
+        return last_->has_value() ? &**last_ : nullptr;
+    }
+
+    const MemorySource& inner_;
+    mutable std::unordered_map<std::uint64_t, std::optional<Bytes>> blocks_;
+    mutable std::uint64_t last_start_ = 0;
+    mutable const std::optional<Bytes>* last_ = nullptr;
+};
 
 // How the read reports its progress; the quiet form has neither.
 struct Reporter {
@@ -101,6 +177,8 @@ public:
 private:
     ObjectKind kind_of(std::uint64_t class_pointer);
     void scan_step(std::span<const std::uint8_t> buffer, std::uint64_t address);
+    // The anchor test, classification and record of the position a (steps of the anchor scan).
+    void test_anchor(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t a);
     void second_pass(std::span<const std::uint8_t> buffer, std::uint64_t address);
     void try_player(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t anchor,
                     ObjectKind kind);
@@ -127,37 +205,61 @@ ObjectKind FullRead::kind_of(std::uint64_t class_pointer) {
 
 void FullRead::try_player(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t anchor,
                           ObjectKind kind) {
-    auto player = decode_at(memory_, buffer, address, anchor, kind == ObjectKind::PlayerAndStaff);
-    if (!player || !passes_acceptance(*player)) return;
+    const bool combined = kind == ObjectKind::PlayerAndStaff;
+    std::optional<Bytes> fresh;
+    auto window = window_at(memory_, buffer, address, anchor, combined, fresh);
+    if (!window || !window_accepted(*window, buffer, anchor)) return;
     if (anchor >= SEASON_YEAR) {
         auto year = load_le<std::uint32_t>(buffer, anchor - SEASON_YEAR);
         if (year >= 2024 && year <= 3000) ++season_votes_[static_cast<std::uint16_t>(year)];
     }
-    insert_by_uid(players_, std::move(*player));
+    // Most repeats are dropped by the uid map: those are never decoded.
+    auto uid = load_le<std::uint32_t>(buffer, anchor + UID);
+    if (!would_store(players_, uid, load_le<std::uint64_t>(buffer, anchor + FULL_NAME))) return;
+    insert_by_uid(players_, decode_window(*window, buffer, address, anchor, combined));
 }
 
 void FullRead::scan_step(std::span<const std::uint8_t> b, std::uint64_t address) {
     const std::size_t n = b.size();
-    for (std::size_t a = ANCHOR_IN_WINDOW; a + WINDOW_AFTER_ANCHOR <= n; a += 4) {
-        auto uid = load_le<std::uint32_t>(b, a + UID);
-        if (uid == 0 || load_le<std::uint32_t>(b, a + UID_COPY) != uid) continue;
-        if (load_le<std::uint32_t>(b, a) == 0) continue;
-        if (!ability_in_range(load_le<std::uint16_t>(b, a - ABILITY))) continue;
-
-        auto class_pointer = load_le<std::uint64_t>(b, a - CLASS_POINTER);
-        ObjectKind kind = kind_of(class_pointer);
-        if (kind == ObjectKind::Other) continue;
-        if (kind == ObjectKind::Staff) {
-            auto full_name = load_le<std::uint64_t>(b, a + FULL_NAME);
-            auto [entry, inserted] = staff_.try_emplace(uid, StaffAnchor{address + a, full_name});
-            if (!inserted && entry->second.full_name_ptr == 0 && full_name != 0)
-                entry->second = StaffAnchor{address + a, full_name};
-            continue;
-        }
-        if (std::find(player_classes_.begin(), player_classes_.end(), class_pointer) == player_classes_.end())
-            player_classes_.push_back(class_pointer);
-        try_player(b, address, a, kind);
+    if (n < ANCHOR_IN_WINDOW + WINDOW_AFTER_ANCHOR) return;
+    const std::size_t last = n - WINDOW_AFTER_ANCHOR; // the highest position whose window fits
+    std::size_t a = ANCHOR_IN_WINDOW;
+#if defined(__SSE2__)
+    // Almost every position fails the uid test: four positions at a time are tested for a non-zero uid
+    // equal to its copy, and only the positions that pass go on to the scalar tests below.
+    const __m128i zero = _mm_setzero_si128();
+    for (; a + 12 <= last; a += 16) {
+        __m128i uids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + a + UID));
+        __m128i copies = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + a + UID_COPY));
+        __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi32(uids, zero), _mm_cmpeq_epi32(uids, copies));
+        auto mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(pass)));
+        for (; mask != 0; mask &= mask - 1)
+            test_anchor(b, address, a + 4 * static_cast<std::size_t>(std::countr_zero(mask)));
     }
+#endif
+    for (; a <= last; a += 4)
+        test_anchor(b, address, a);
+}
+
+void FullRead::test_anchor(std::span<const std::uint8_t> b, std::uint64_t address, std::size_t a) {
+    auto uid = load_le<std::uint32_t>(b, a + UID);
+    if (uid == 0 || load_le<std::uint32_t>(b, a + UID_COPY) != uid) return;
+    if (load_le<std::uint32_t>(b, a) == 0) return;
+    if (!ability_in_range(load_le<std::uint16_t>(b, a - ABILITY))) return;
+
+    auto class_pointer = load_le<std::uint64_t>(b, a - CLASS_POINTER);
+    ObjectKind kind = kind_of(class_pointer);
+    if (kind == ObjectKind::Other) return;
+    if (kind == ObjectKind::Staff) {
+        auto full_name = load_le<std::uint64_t>(b, a + FULL_NAME);
+        auto [entry, inserted] = staff_.try_emplace(uid, StaffAnchor{address + a, full_name});
+        if (!inserted && entry->second.full_name_ptr == 0 && full_name != 0)
+            entry->second = StaffAnchor{address + a, full_name};
+        return;
+    }
+    if (std::find(player_classes_.begin(), player_classes_.end(), class_pointer) == player_classes_.end())
+        player_classes_.push_back(class_pointer);
+    try_player(b, address, a, kind);
 }
 
 void FullRead::second_pass(std::span<const std::uint8_t> b, std::uint64_t address) {
@@ -165,9 +267,15 @@ void FullRead::second_pass(std::span<const std::uint8_t> b, std::uint64_t addres
     const std::size_t n = b.size();
     constexpr std::size_t first = ANCHOR_IN_WINDOW - CLASS_POINTER;    // 312
     constexpr std::size_t reach = CLASS_POINTER + WINDOW_AFTER_ANCHOR; // 152
+    // A game has one or two player classes: the common case compares against both directly.
+    const std::uint64_t class_a = player_classes_[0];
+    const std::uint64_t class_b = player_classes_.size() > 1 ? player_classes_[1] : class_a;
+    const bool more = player_classes_.size() > 2;
     for (std::size_t p = first; p + reach <= n; p += 8) {
         auto value = load_le<std::uint64_t>(b, p);
-        if (std::find(player_classes_.begin(), player_classes_.end(), value) == player_classes_.end())
+        if (value != class_a && value != class_b &&
+            (!more ||
+             std::find(player_classes_.begin() + 2, player_classes_.end(), value) == player_classes_.end()))
             continue;
         if (read_edited_record(memory_, b, address, p, classes_, players_)) ++edited_;
     }
@@ -212,22 +320,31 @@ NativeRead FullRead::run() {
     auto resolve_started = Clock::now();
     NativeRead result;
     result.players.reserve(players_.size());
+    BlockReads blocks(memory_);
     {
-        PlayerFieldCaches caches;
         while (!players_.empty()) {
             auto node = players_.extract(players_.begin());
-            resolve_player_fields(memory_, season, caches, node.mapped());
             result.players.push_back(std::move(node.mapped()));
         }
+        // In address order, players whose objects lie close together follow each other, and the blocks
+        // they share are still cached.
+        std::vector<std::pair<std::uint64_t, std::size_t>> order;
+        order.reserve(result.players.size());
+        for (std::size_t i = 0; i < result.players.size(); ++i)
+            order.emplace_back(result.players[i].anchor_addr, i);
+        std::sort(order.begin(), order.end());
+        PlayerFieldCaches caches;
+        for (const auto& [anchor, i] : order)
+            resolve_player_fields(blocks, season, caches, result.players[i]);
     }
 
     auto modules = memory_.modules();
     FutureMoves moves;
-    if (auto manager = find_transfer_manager(memory_, modules)) {
+    if (auto manager = find_transfer_manager(blocks, modules)) {
         ClubsByUid clubs;
         for (const auto& player : result.players)
             clubs.emplace(player.uid, player.club_id);
-        moves = walk_transfer_list(memory_, *manager, clubs, season);
+        moves = walk_transfer_list(blocks, *manager, clubs, season);
     }
     apply_future_transfers(result.players, moves);
     auto resolve_ms =
@@ -253,10 +370,7 @@ ObjectKind object_kind_of(std::string_view class_name) {
 }
 
 bool passes_acceptance(const NativePlayer& player) {
-    bool any = std::any_of(player.positions.begin(), player.positions.end(), [](auto v) { return v != 0; });
-    bool none_above =
-        std::none_of(player.positions.begin(), player.positions.end(), [](auto v) { return v > 20; });
-    return any && none_above && player.birth_year >= 1900 && player.birth_year <= 3000;
+    return accepts(player.positions, player.birth_year);
 }
 
 bool insert_by_uid(PlayerMap& players, NativePlayer&& player) {
@@ -286,9 +400,11 @@ bool read_edited_record(const MemorySource& memory, std::span<const std::uint8_t
 
     auto cached = classes.find(load_le<std::uint64_t>(buffer, class_offset));
     bool combined = cached != classes.end() && cached->second == ObjectKind::PlayerAndStaff;
-    auto player = decode_at(memory, buffer, buffer_address, a, combined);
-    if (!player || !passes_acceptance(*player)) return false;
-    return insert_by_uid(players, std::move(*player));
+    std::optional<Bytes> fresh;
+    auto window = window_at(memory, buffer, buffer_address, a, combined, fresh);
+    if (!window || !window_accepted(*window, buffer, a)) return false;
+    if (!would_store(players, uid, load_le<std::uint64_t>(buffer, a + FULL_NAME))) return false;
+    return insert_by_uid(players, decode_window(*window, buffer, buffer_address, a, combined));
 }
 
 NativeRead read_all(const MemorySource& memory) {

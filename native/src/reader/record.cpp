@@ -52,6 +52,74 @@ std::vector<std::pair<std::size_t, std::string>> parse_attr_order() {
     return order;
 }
 
+// The attribute and hidden maps of every record have the same keys. Each record copies a template map
+// (a copy rebuilds the tree without comparing keys) and then fills the values in key order, which is far
+// cheaper than inserting dozens of named entries one by one for each of a few hundred thousand records.
+struct KeyedValues {
+    std::map<std::string, std::uint8_t> keys;
+    // Per entry in key order: where its raw byte lies in the window, relative to the anchor.
+    std::vector<std::ptrdiff_t> sources;
+    // Per entry in key order: a personality byte (clamped) rather than an attribute (converted).
+    std::vector<bool> personality;
+};
+
+// Lays out the template with the same insertions a record would make, so that a name met twice keeps
+// its first source.
+class KeyedValuesBuilder {
+public:
+    void add(const std::string& name, std::ptrdiff_t source, bool personality) {
+        if (sources_.emplace(name, std::pair{source, personality}).second) values_.keys.emplace(name, 0);
+    }
+    KeyedValues build() {
+        for (const auto& [name, source] : sources_) {
+            values_.sources.push_back(source.first);
+            values_.personality.push_back(source.second);
+        }
+        return std::move(values_);
+    }
+
+private:
+    std::map<std::string, std::pair<std::ptrdiff_t, bool>> sources_;
+    KeyedValues values_;
+};
+
+const KeyedValues& attribute_template() {
+    static const KeyedValues values = [] {
+        KeyedValuesBuilder builder;
+        for (const auto& [index, name] : load_attr_order())
+            if (index < ATTRIBUTE_BLOCK_SIZE)
+                builder.add(name, ATTRIBUTE_BLOCK + static_cast<std::ptrdiff_t>(index), false);
+        return builder.build();
+    }();
+    return values;
+}
+
+const KeyedValues& hidden_template() {
+    static const KeyedValues values = [] {
+        KeyedValuesBuilder builder;
+        for (std::size_t i = 0; i < PERSONALITY_NAMES.size(); ++i)
+            builder.add(std::string(PERSONALITY_NAMES[i]), PERSONALITY + static_cast<std::ptrdiff_t>(i),
+                        true);
+        for (const auto& [name, index] : HIDDEN_ATTRIBUTES)
+            builder.add(std::string(name), ATTRIBUTE_BLOCK + static_cast<std::ptrdiff_t>(index), false);
+        return builder.build();
+    }();
+    return values;
+}
+
+// Copies the template and fills each value from its byte of the window.
+void fill_keyed(const KeyedValues& values, std::span<const std::uint8_t> window, std::size_t anchor_offset,
+                std::map<std::string, std::uint8_t>& out) {
+    out = values.keys;
+    std::size_t i = 0;
+    for (auto& entry : out) {
+        std::uint8_t raw =
+            window[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(anchor_offset) + values.sources[i])];
+        entry.second = values.personality[i] ? clamp_personality(raw) : convert_attribute(raw);
+        ++i;
+    }
+}
+
 bool is_leap_year(std::uint16_t year) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
@@ -102,8 +170,7 @@ std::optional<NativePlayer> decode_record(std::span<const std::uint8_t> window, 
     auto positions = window.subspan(at(POSITIONS), POSITION_LABELS.size());
     p.positions.assign(positions.begin(), positions.end());
 
-    for (const auto& [index, name] : load_attr_order())
-        if (index < ATTRIBUTE_BLOCK_SIZE) p.attrs.emplace(name, convert_attribute(block[index]));
+    fill_keyed(attribute_template(), window, anchor_offset, p.attrs);
     p.foot_left = convert_attribute(block[LEFT_FOOT_INDEX]);
     p.foot_right = convert_attribute(block[RIGHT_FOOT_INDEX]);
 
@@ -128,11 +195,7 @@ std::optional<NativePlayer> decode_record(std::span<const std::uint8_t> window, 
     p.fatigue = i16(FATIGUE);
     if (std::uint8_t morale = u8(MORALE); morale >= 1 && morale <= 20) p.morale = morale;
 
-    for (std::size_t i = 0; i < PERSONALITY_NAMES.size(); ++i)
-        p.hidden.emplace(PERSONALITY_NAMES[i],
-                         clamp_personality(u8(PERSONALITY + static_cast<std::ptrdiff_t>(i))));
-    for (const auto& [name, index] : HIDDEN_ATTRIBUTES)
-        p.hidden.emplace(name, convert_attribute(block[index]));
+    fill_keyed(hidden_template(), window, anchor_offset, p.hidden);
     return p;
 }
 
