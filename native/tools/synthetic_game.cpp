@@ -1,5 +1,6 @@
 // A stand-in for the running game on machines without it: builds the synthetic game's memory, maps the
-// game module's file and the heap at their addresses, says "ready <pid>" and waits. Run as DIR/fm.exe
+// game module's file and the heap at their addresses, says "ready <pid>" and waits for requests on its
+// standard input. Run as DIR/fm.exe
 // from a folder laid out like an install, the process layer finds and reads it like the game.
 
 #include <cerrno>
@@ -151,11 +152,30 @@ int main(int argc, char** argv) {
     std::printf("ready %d\n", static_cast<int>(getpid()));
     std::fflush(stdout);
 
-    // Runs until killed or until whoever started it closes its standard input.
+    // Runs until killed or until whoever started it closes its standard input, answering its lines:
+    // "age N" plays a match day for the first N eligible players, rewriting their values in place.
+    std::string pending;
     char buffer[256];
     while (true) {
         ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n == 0 || (n < 0 && errno != EINTR)) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            std::optional<std::size_t> count;
+            if (line.starts_with("age ")) count = number<std::size_t>(std::string_view(line).substr(4));
+            if (!count) {
+                std::printf("unknown request\n");
+            } else {
+                for (const auto& patch : synthetic::age_players(world, *count))
+                    std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(patch.address)),
+                                patch.bytes.data(), patch.bytes.size());
+                std::printf("done\n");
+            }
+            std::fflush(stdout);
+        }
     }
     return 0;
 }

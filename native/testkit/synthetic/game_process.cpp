@@ -1,5 +1,6 @@
 #include "synthetic/game_process.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +38,28 @@ Result<void> place_program(const fs::path& program, const fs::path& exe) {
             fmt::format("cannot place {} at {}: {}", program.string(), exe.string(), error.message()));
     fs::permissions(exe, fs::perms::owner_all, error);
     return {};
+}
+
+// One line of the program's output without its newline, read a byte at a time so nothing of the next
+// line is taken; the error holds what came before the patience ran out or the output ended.
+Result<std::string> read_line(int fd, std::chrono::seconds patience) {
+    std::string output;
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0) return fail(output);
+        pollfd wait{fd, POLLIN, 0};
+        int polled = poll(&wait, 1, static_cast<int>(left.count()));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return fail(output);
+        char c;
+        ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(output);
+        if (c == '\n') return output;
+        output.push_back(c);
+    }
 }
 
 } // namespace
@@ -105,33 +128,37 @@ Result<std::unique_ptr<SyntheticGame>> SyntheticGame::start(Options options) {
         return fail("fork failed");
     }
 
-    // The ready line, within the patience.
-    std::string output;
-    auto deadline = std::chrono::steady_clock::now() + options.patience;
-    bool ready = false;
-    while (!ready) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd wait{out[0], POLLIN, 0};
-        int polled = poll(&wait, 1, static_cast<int>(left.count()));
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) break;
-        char buffer[256];
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        output.append(buffer, static_cast<std::size_t>(n));
-        ready = output.find('\n') != std::string::npos;
-    }
-    close(out[0]);
-    const auto expected = fmt::format("ready {}\n", game->pid_);
-    if (!ready || !output.starts_with(expected))
-        return fail(fmt::format("the synthetic game did not report ready; it printed \"{}\"", output));
+    game->stdout_ = out[0];
+    game->patience_ = options.patience;
+    auto line = read_line(game->stdout_, options.patience);
+    const auto expected = fmt::format("ready {}", game->pid_);
+    if (!line || *line != expected)
+        return fail(fmt::format("the synthetic game did not report ready; it printed \"{}\"",
+                                line ? *line : line.error()));
     return game;
+}
+
+Result<std::string> SyntheticGame::ask(const std::string& line) {
+    std::string text = line + "\n";
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        ssize_t n = write(stdin_, text.data() + sent, text.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(fmt::format("cannot send \"{}\" to the synthetic game", line));
+        sent += static_cast<std::size_t>(n);
+    }
+    return read_line(stdout_, patience_);
+}
+
+Result<void> SyntheticGame::age_players(std::size_t count) {
+    auto answer = TRY(ask(fmt::format("age {}", count)));
+    if (answer != "done") return fail(fmt::format("the synthetic game answered \"{}\" to age", answer));
+    return {};
 }
 
 SyntheticGame::~SyntheticGame() {
     if (stdin_ >= 0) close(stdin_);
+    if (stdout_ >= 0) close(stdout_);
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

@@ -51,7 +51,15 @@ public:
     std::filesystem::path exe_path() const { return install_dir_ / "fm.exe"; }
     std::filesystem::path plugin_path() const;
 
+    // Asks the running game to play a match day for its first `count` eligible players (see
+    // age_players in world.hpp) and waits until it has rewritten their values in place; the error says
+    // what failed, with whatever the program printed.
+    Result<void> age_players(std::size_t count);
+
 private:
+    // Sends one line and waits for the program's answer line; gives the answer without its newline.
+    Result<std::string> ask(const std::string& line);
+
     SyntheticGame() = default;
 
     std::unique_ptr<TempDir> own_home_;
@@ -59,6 +67,8 @@ private:
     std::filesystem::path install_dir_;
     pid_t pid_ = -1;
     int stdin_ = -1;
+    int stdout_ = -1;
+    std::chrono::seconds patience_{30};
 };
 
 } // namespace tessary::testkit::synthetic

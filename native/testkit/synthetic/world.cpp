@@ -6,7 +6,14 @@
 #include <random>
 
 #include "plausible_read.hpp"
+#include "reader/staff.hpp"
+#include "synthetic/knowledge_layout.hpp"
+#include "synthetic/manager_layout.hpp"
+#include "synthetic/national_squad_layout.hpp"
 #include "synthetic/person_layout.hpp"
+#include "synthetic/staff_layout.hpp"
+#include "synthetic/stats_layout.hpp"
+#include "synthetic/transfer_layout.hpp"
 
 namespace tessary::testkit::synthetic {
 
@@ -79,24 +86,468 @@ GameWriter builder_writer(ImageBuilder& builder) {
     return writer;
 }
 
-// A staff object the scan finds: class pointer, index, uid twice, an ability and a full name.
-std::uint64_t lay_out_staff_person(ImageBuilder& builder, GameWriter& writer, std::uint64_t vtable,
-                                   std::uint32_t index, std::uint32_t uid, std::uint16_t ability,
-                                   const std::string& full_name) {
-    std::uint64_t object = builder.allocate(PERSON_BYTES, 16);
-    std::uint64_t anchor = object + PERSON_CLASS_POINTER + 8;
-    builder.write_pointer(anchor - 8, vtable);
-    builder.write_u32(anchor, index);
-    builder.write_u32(anchor + 4, uid);
-    builder.write_u32(anchor + 8, uid);
-    builder.write_u16(anchor - 44, ability);
-    builder.write_u64(anchor + 56, write_game_string(writer, full_name));
-    return anchor;
-}
-
 // The packed date of (year, day of year).
 std::int64_t date(int year, int day) {
     return reader::packed_date(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(day));
+}
+
+// The world's dice for everything laid out after the players, drawn from a stream of its own so the
+// players stay what they are whatever follows them.
+class Dice {
+public:
+    explicit Dice(std::uint64_t seed) : rng_(seed) {}
+    int integer(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+    template <class List> auto pick(const List& list) {
+        return list[static_cast<std::size_t>(integer(0, static_cast<int>(list.size()) - 1))];
+    }
+    template <class T> T small(int low, int high) { return static_cast<T>(integer(low, high)); }
+
+private:
+    std::mt19937_64 rng_;
+};
+
+// The players other objects may point at: neither player-coaches (whose anchor is their staff part) nor
+// players without a club.
+std::vector<std::size_t> club_players(const World& world) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < world.players.size(); ++i)
+        if (!world.players[i].is_player_coach && world.players[i].club_id) out.push_back(i);
+    return out;
+}
+
+std::string club_name(std::size_t c) {
+    return std::string(SURNAMES[c % SURNAMES.size()]) +
+           CITY_SUFFIXES[(c / SURNAMES.size()) % CITY_SUFFIXES.size()] + " " +
+           CLUB_WORDS[c % CLUB_WORDS.size()];
+}
+
+void lay_out_staff_members(GameWriter& writer, Dice& dice, const ImageBuilder& builder,
+                           const WorldOptions& options, const std::vector<WorldNation>& nations,
+                           const std::vector<WorldClub>& clubs, std::uint32_t first_index, World& world) {
+    const int season = WORLD_SEASON_YEAR;
+    for (std::size_t i = 0; i < options.staff; ++i) {
+        reader::StaffRecord s;
+        s.uid = static_cast<std::uint32_t>(900000 + i * 11);
+        s.name = std::string(dice.pick(FIRST_NAMES)) + " " + dice.pick(SURNAMES);
+        s.age = dice.small<std::uint16_t>(28, 70);
+        std::size_t nation = static_cast<std::size_t>(dice.integer(0, static_cast<int>(nations.size()) - 1));
+        s.nation_id = nations[nation].id;
+        s.gender = dice.chance(0.1) ? 0 : 1;
+        s.coaching_license = dice.small<std::uint8_t>(0, 6);
+        for (auto* value : {&s.adaptability, &s.ambition, &s.loyalty, &s.pressure, &s.professionalism,
+                            &s.sportsmanship, &s.temperament, &s.controversy})
+            *value = dice.small<std::uint8_t>(1, 20);
+        if (!dice.chance(0.2))
+            for (std::size_t j = 0; j < reader::staff_offsets::PREFERRED_JOB_COUNT; ++j)
+                s.preferred_jobs.push_back(dice.small<std::uint8_t>(0, 20));
+        s.ethnicity = dice.small<std::uint8_t>(0, 10);
+        s.skin_tone = dice.small<std::uint8_t>(1, 20);
+        s.ca = dice.small<std::uint16_t>(40, 170);
+        s.pa = dice.small<std::int16_t>(s.ca, 200);
+        s.reputation = dice.small<std::uint16_t>(100, 9000);
+        for (auto* field : reader::staff_attribute_fields(s))
+            *field = dice.small<std::uint8_t>(1, 20);
+        // Most work at a club; a few are out of work; every tenth also serves a national team.
+        const WorldClub& club = clubs[i % clubs.size()];
+        if (i % 7 != 6)
+            s.jobs.push_back({"full", "club", static_cast<std::int32_t>(club.layout.club_id),
+                              static_cast<std::uint32_t>(dice.integer(500, 80'000)),
+                              static_cast<std::uint32_t>(
+                                  reader::packed_date(static_cast<std::uint16_t>(season + dice.integer(1, 4)),
+                                                      dice.small<std::uint16_t>(1, 365))),
+                              dice.small<std::uint8_t>(1, 12)});
+        const WorldNation& job_nation = nations[(nation + 1) % nations.size()];
+        if (i % 10 == 4)
+            s.jobs.push_back({"nation", "nation", static_cast<std::int32_t>(job_nation.id),
+                              static_cast<std::uint32_t>(dice.integer(500, 40'000)), 0, 1});
+
+        StaffPersonLayout layout;
+        layout.staff = s;
+        layout.index = first_index + static_cast<std::uint32_t>(i);
+        layout.year = static_cast<std::uint16_t>(season);
+        layout.class_pointer = *builder.vtable_of(std::string(STAFF_CLASS));
+        layout.contract_class_pointer = *builder.vtable_of(std::string(CONTRACT_CLASS));
+        layout.nation_job_class_pointer = *builder.vtable_of(std::string(NATION_MANAGER_CLASS));
+        layout.nation_object = nations[nation].object;
+        layout.club_employer = club.object;
+        layout.nation_employer = job_nation.object;
+        s.anchor_addr = lay_out_staff(writer, layout);
+        world.staff_anchors.push_back(s.anchor_addr);
+        world.staff.push_back(std::move(s));
+    }
+}
+
+// Club and national team objects, the club-name records, and one human manager who manages the first
+// club and the second nation's national team.
+void lay_out_teams_and_manager(GameWriter& writer, Dice& dice, const ImageBuilder& builder,
+                               const std::vector<WorldNation>& nations, const std::vector<WorldClub>& clubs,
+                               World& world) {
+    const std::uint64_t team_class = *builder.vtable_of(std::string(TEAM_CLASS));
+    const std::uint64_t national_team_class = *builder.vtable_of(std::string(NATIONAL_TEAM_CLASS));
+    std::vector<std::uint64_t> club_teams;
+    for (std::size_t c = 0; c < clubs.size(); ++c) {
+        lay_out_club_name_record(writer, clubs[c].layout.club_id, club_name(c));
+        club_teams.push_back(lay_out_team(writer, team_class, clubs[c].layout.club_id));
+    }
+    std::vector<std::uint64_t> national_teams;
+    for (std::size_t n = 0; n < nations.size(); ++n) {
+        auto reputation =
+            static_cast<std::uint16_t>(9000 - 400 * static_cast<int>(n) + dice.integer(-150, 150));
+        national_teams.push_back(lay_out_team(writer, national_team_class, nations[n].id, reputation));
+        world.national_team_reputations[nations[n].id] = reputation;
+    }
+
+    const std::size_t managed_nation = 1 % nations.size();
+    lay_out_human_manager(writer, {*builder.vtable_of(std::string(HUMAN_CLASS)),
+                                   *builder.vtable_of(std::string(CONTRACT_CLASS)),
+                                   {club_teams[0], national_teams[managed_nation]},
+                                   0});
+    reader::ManagerEntry club;
+    club.entity_id = clubs[0].layout.club_id;
+    club.club_id = club.entity_id;
+    club.club_name = club_name(0);
+    club.primary = true;
+    reader::ManagerEntry national;
+    national.entity_id = nations[managed_nation].id;
+    national.nation_id = national.entity_id;
+    world.managed_scopes =
+        national.entity_id < club.entity_id ? std::vector{national, club} : std::vector{club, national};
+}
+
+// Two knowledge arrays over the club players; the second repeats two players of the first, one better
+// known there and one less.
+void lay_out_knowledge(GameWriter& writer, Dice& dice, World& world) {
+    auto persons = club_players(world);
+    auto entry_of = [&](std::size_t player, std::uint8_t tier) {
+        return KnowledgeEntryLayout{world.players[player].anchor_addr - 8, tier,
+                                    dice.small<std::uint8_t>(0, 100)};
+    };
+    std::vector<KnowledgeEntryLayout> first, second;
+    for (std::size_t k = 0; k < persons.size() && first.size() < 40; k += 2)
+        first.push_back(entry_of(persons[k], dice.small<std::uint8_t>(2, 4)));
+    for (std::size_t k = 1; k < persons.size() && second.size() < 10; k += 2)
+        second.push_back(entry_of(persons[k], dice.small<std::uint8_t>(1, 5)));
+    if (first.size() >= 2 && second.size() >= reader::KNOWLEDGE_MIN_RUN) {
+        second.push_back({first[0].person, 5, 0});
+        second.push_back({first[1].person, 1, 100});
+    }
+    for (const auto* array : {&first, &second}) {
+        if (array->size() < reader::KNOWLEDGE_MIN_RUN) continue;
+        lay_out_knowledge_array(writer, *array);
+        // Arrays that touch would read as one.
+        writer.allocate(reader::KNOWLEDGE_ENTRY_SIZE * 2);
+        for (const auto& entry : *array) {
+            std::uint32_t uid =
+                world.players[(entry.person + 8 - world.first_player_anchor) / PLAYER_STRIDE].uid;
+            reader::KnowledgeLevel level{entry.tier, entry.percentile};
+            auto [known, inserted] = world.knowledge.try_emplace(uid, level);
+            if (!inserted &&
+                (level.tier > known->second.tier ||
+                 (level.tier == known->second.tier && level.percentile > known->second.percentile)))
+                known->second = level;
+        }
+    }
+}
+
+// Every ninth club player holds a second nationality (his trained statuses kept beside it).
+void lay_out_second_nationalities(GameWriter& writer, const std::vector<WorldNation>& nations, World& world) {
+    auto persons = club_players(world);
+    for (std::size_t k = 0; k < persons.size(); k += 9) {
+        const auto& p = world.players[persons[k]];
+        auto primary = std::find_if(nations.begin(), nations.end(),
+                                    [&](const WorldNation& n) { return n.id == p.nation_id; });
+        const WorldNation& other =
+            nations[(static_cast<std::size_t>(primary - nations.begin()) + 3) % nations.size()];
+        lay_out_nationalities(writer, p.anchor_addr, {{other.object}}, p.trained_statuses);
+        world.other_nationalities[p.uid] = {static_cast<std::int32_t>(other.id)};
+    }
+}
+
+// A senior squad for each nation with enough players of 24 or older, and a youth squad for the first
+// nation; members alternate between person objects and anchors, as the game's vectors hold either.
+void lay_out_squads(GameWriter& writer, const ImageBuilder& builder, const std::vector<WorldNation>& nations,
+                    World& world) {
+    const std::uint64_t squad_class = *builder.vtable_of(std::string(NATION_MANAGER_CLASS));
+    constexpr std::size_t SQUAD_SIZE = 23;
+    auto persons = club_players(world);
+    auto lay_out = [&](std::uint32_t nation_id, std::vector<std::size_t> members) {
+        if (members.size() < reader::MIN_SQUAD_MEMBERS) return;
+        std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+            return world.players[a].ca > world.players[b].ca;
+        });
+        if (members.size() > SQUAD_SIZE) members.resize(SQUAD_SIZE);
+        std::vector<std::uint64_t> pointers;
+        int oldest = 0;
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            const auto& p = world.players[members[k]];
+            pointers.push_back(k % 2 == 0 ? p.anchor_addr : p.anchor_addr - 8);
+            oldest = std::max<int>(oldest, p.age);
+        }
+        lay_out_national_squad(writer, squad_class, pointers);
+        for (std::size_t k = 0; k < members.size(); ++k)
+            world.national_squads.push_back({std::string(reader::squad_level(oldest)), nation_id,
+                                             world.players[members[k]].uid,
+                                             static_cast<std::uint32_t>(k + 1)});
+    };
+    for (std::size_t n = 0; n < nations.size(); ++n) {
+        std::vector<std::size_t> senior, youth;
+        for (std::size_t i : persons) {
+            const auto& p = world.players[i];
+            if (p.nation_id != nations[n].id) continue;
+            if (p.age >= 24) senior.push_back(i);
+            if (p.age <= 21) youth.push_back(i);
+        }
+        lay_out(nations[n].id, std::move(senior));
+        if (n == 0) lay_out(nations[n].id, std::move(youth));
+    }
+}
+
+// Season statistics rows: one per club player in his league, and a cup for about a third of them.
+// Competitions with rows of fewer than four players are not laid out, as the game would not be using them.
+void lay_out_statistics(GameWriter& writer, Dice& dice, World& world) {
+    constexpr std::uint32_t CUP = 990;
+    std::map<std::uint32_t, std::vector<std::pair<std::size_t, StatRowLayout>>> competitions;
+    auto persons = club_players(world);
+    auto row_of = [&](const NativePlayer& p, std::uint32_t competition) {
+        StatRowLayout r;
+        r.player_index = p.index;
+        r.competition = competition;
+        r.apps = dice.small<std::uint8_t>(1, 30);
+        r.rated_apps = dice.small<std::uint8_t>(0, r.apps);
+        r.rating_sum = static_cast<std::uint16_t>(r.rated_apps * dice.integer(55, 85));
+        r.minutes = static_cast<std::uint32_t>(r.apps * dice.integer(15, 90));
+        r.goals = dice.small<std::uint16_t>(0, 12);
+        r.assists = dice.small<std::uint8_t>(0, 8);
+        r.key_passes = static_cast<std::uint32_t>(r.assists + dice.integer(0, 30));
+        // Sixteenths add up exactly whatever the order of the sum.
+        int xg = dice.integer(0, 160), xa = dice.integer(0, 80);
+        r.xg = static_cast<float>(xg) / 16.0f;
+        r.xa = static_cast<float>(xa) / 16.0f;
+        r.xa_open = static_cast<float>(dice.integer(0, xa)) / 16.0f;
+        r.npxg = static_cast<float>(dice.integer(0, xg)) / 16.0f;
+        r.passes_att = dice.small<std::uint16_t>(0, 1500);
+        r.passes_comp = dice.small<std::uint16_t>(0, r.passes_att);
+        r.tackles_att = dice.small<std::uint16_t>(0, 100);
+        r.tackles_won = dice.small<std::uint16_t>(0, r.tackles_att);
+        r.shots = dice.small<std::uint16_t>(0, 80);
+        r.shots_on_target = dice.small<std::uint16_t>(0, r.shots);
+        r.crosses_att = dice.small<std::uint16_t>(0, 100);
+        r.crosses_comp = dice.small<std::uint16_t>(0, r.crosses_att);
+        r.headers_att = dice.small<std::uint16_t>(0, 150);
+        r.headers_won = dice.small<std::uint16_t>(0, r.headers_att);
+        r.dribbles = dice.small<std::uint16_t>(0, 80);
+        r.fouls = dice.small<std::uint16_t>(0, 40);
+        r.matches_won = dice.small<std::uint16_t>(0, r.apps);
+        r.shots_blocked = dice.small<std::uint16_t>(0, 20);
+        r.interceptions = dice.small<std::uint16_t>(0, 100);
+        r.chances_created = dice.small<std::uint16_t>(0, 60);
+        r.blocks = dice.small<std::uint16_t>(0, 30);
+        r.possession_won = dice.small<std::uint16_t>(0, 200);
+        r.possession_lost = dice.small<std::uint16_t>(0, 200);
+        r.clearances = dice.small<std::uint16_t>(0, 100);
+        r.progressive_passes = dice.small<std::uint16_t>(0, 200);
+        r.sprints = dice.small<std::uint16_t>(0, 400);
+        r.offsides = dice.small<std::uint16_t>(0, 20);
+        r.yellow_cards = dice.small<std::uint16_t>(0, 8);
+        return r;
+    };
+    for (std::size_t i : persons) {
+        const auto& p = world.players[i];
+        if (p.competition_id) competitions[*p.competition_id].emplace_back(i, row_of(p, *p.competition_id));
+        if (dice.chance(0.3)) competitions[CUP].emplace_back(i, row_of(p, CUP));
+    }
+    for (const auto& [competition, rows] : competitions) {
+        if (rows.size() < 4) continue;
+        std::vector<StatRowLayout> laid;
+        for (const auto& [i, r] : rows) {
+            laid.push_back(r);
+            reader::StatTotals& t = world.stat_totals[world.players[i].uid];
+            t.from_rows = true;
+            t.apps += r.apps;
+            t.minutes += r.minutes;
+            t.rating_sum += r.rating_sum;
+            t.rated_apps += r.rated_apps;
+            t.passes_att += r.passes_att;
+            t.passes_comp += r.passes_comp;
+            t.interceptions += r.interceptions;
+            t.possession_won += r.possession_won;
+            t.possession_lost += r.possession_lost;
+            t.clearances += r.clearances;
+            t.progressive_passes += r.progressive_passes;
+            t.sprints += r.sprints;
+            t.goals += r.goals;
+            t.assists += r.assists;
+            t.xg += r.xg;
+            t.xa += r.xa;
+            t.xa_open += r.xa_open;
+            t.npxg += r.npxg;
+            t.shots += r.shots;
+            t.shots_on_target += r.shots_on_target;
+            t.shots_blocked += r.shots_blocked;
+            t.key_passes += r.key_passes;
+            t.chances_created += r.chances_created;
+            t.tackles_att += r.tackles_att;
+            t.tackles_won += r.tackles_won;
+            t.headers_att += r.headers_att;
+            t.headers_won += r.headers_won;
+            t.crosses_att += r.crosses_att;
+            t.crosses_comp += r.crosses_comp;
+            t.dribbles += r.dribbles;
+            t.fouls += r.fouls;
+            t.blocks += r.blocks;
+            t.offsides += r.offsides;
+            t.yellow_cards += r.yellow_cards;
+            t.matches_won += r.matches_won;
+        }
+        lay_out_stat_rows(writer, laid);
+    }
+}
+
+// A season block for every club player (every fourth with its detail block) and his career counters.
+void lay_out_seasons_and_careers(GameWriter& writer, Dice& dice, World& world) {
+    auto persons = club_players(world);
+    for (std::size_t k = 0; k < persons.size(); ++k) {
+        const auto& p = world.players[persons[k]];
+        reader::SeasonBlock s;
+        s.starts = dice.small<std::uint32_t>(0, 30);
+        s.sub_apps = dice.small<std::uint32_t>(0, 10);
+        s.apps = s.starts + s.sub_apps;
+        s.rated_apps = dice.small<std::uint32_t>(0, static_cast<int>(s.apps));
+        s.rating_sum = s.rated_apps * dice.small<std::uint32_t>(55, 85);
+        s.minutes = s.starts * 90 + s.sub_apps * 20;
+        s.goals = dice.small<std::uint32_t>(0, 15);
+        s.assists = dice.small<std::uint32_t>(0, 10);
+        s.pen_taken = dice.small<std::uint32_t>(0, 3);
+        s.pen_scored = dice.small<std::uint32_t>(0, static_cast<int>(s.pen_taken));
+        s.player_of_match = dice.small<std::uint32_t>(0, 3);
+        s.red_cards = dice.small<std::uint32_t>(0, 1);
+        s.yellow_cards = dice.small<std::uint32_t>(0, 8);
+        s.clean_sheets = dice.small<std::uint32_t>(0, 10);
+        if (k % 4 == 0) {
+            // Scaled figures in whole units of the game's scale, so they read back exactly.
+            reader::SeasonDetail d;
+            for (auto* count : {&d.passes_att,
+                                &d.tackles_att,
+                                &d.headers_att,
+                                &d.dribbles,
+                                &d.fouls,
+                                &d.fouls_drawn,
+                                &d.shots,
+                                &d.errors_to_goals,
+                                &d.offsides,
+                                &d.key_passes,
+                                &d.key_tackles,
+                                &d.interceptions,
+                                &d.chances_created,
+                                &d.blocks,
+                                &d.possession_lost,
+                                &d.possession_won,
+                                &d.clearances,
+                                &d.fk_shots,
+                                &d.goals_outside,
+                                &d.op_crosses_att,
+                                &d.shots_outside,
+                                &d.sprints,
+                                &d.progressive_passes,
+                                &d.pressures_att,
+                                &d.op_key_passes,
+                                &d.crosses_att,
+                                &d.shots_blocked})
+                *count = dice.small<std::uint32_t>(0, 400);
+            d.passes_comp = dice.small<std::uint32_t>(0, static_cast<int>(d.passes_att));
+            d.tackles_won = dice.small<std::uint32_t>(0, static_cast<int>(d.tackles_att));
+            d.headers_won = dice.small<std::uint32_t>(0, static_cast<int>(d.headers_att));
+            d.shots_on_target = dice.small<std::uint32_t>(0, static_cast<int>(d.shots));
+            d.op_crosses_comp = dice.small<std::uint32_t>(0, static_cast<int>(d.op_crosses_att));
+            d.pressures_comp = dice.small<std::uint32_t>(0, static_cast<int>(d.pressures_att));
+            d.crosses_comp = dice.small<std::uint32_t>(0, static_cast<int>(d.crosses_att));
+            d.xg = dice.integer(0, 1500) / 100.0;
+            d.xa = dice.integer(0, 900) / 100.0;
+            d.npxg = dice.integer(0, 1200) / 100.0;
+            d.distance_km = dice.integer(0, 4000) / 10.0;
+            d.gk_xg_prevented = dice.integer(-300, 300) / 100.0;
+            d.finishing_delta = dice.integer(-300, 300) / 100.0;
+            s.detail = d;
+        }
+        lay_out_season_block(writer, p.anchor_addr, s);
+        world.season_blocks[p.uid] = s;
+
+        CareerArrayLayout career;
+        career.goals = dice.small<std::uint16_t>(0, 200);
+        career.league_goals = dice.small<std::uint16_t>(0, career.goals);
+        career.apps = dice.small<std::uint16_t>(0, 600);
+        career.apps_bound = static_cast<std::uint16_t>(career.apps + dice.integer(0, 5));
+        lay_out_career_array(writer, p.anchor_addr, career);
+        reader::CareerTotals totals;
+        totals.career_goals = career.goals;
+        totals.career_apps = career.apps;
+        totals.career_league_goals = career.league_goals;
+        totals.career_league_apps = career.apps;
+        world.careers[p.uid] = totals;
+    }
+}
+
+// The transfer manager: its list holds agreed moves of a few club players to the next club, a move of
+// another kind and an agreed move of someone who is no player; the global holding it is loaded by an
+// instruction deep in a module grown past the size the search starts at, after a look-alike instruction
+// whose global holds nothing.
+void lay_out_transfers(ImageBuilder& builder, GameWriter& writer, Dice& dice,
+                       const std::vector<WorldClub>& clubs, World& world) {
+    const int season = WORLD_SEASON_YEAR;
+    std::vector<std::uint64_t> elements;
+    auto persons = club_players(world);
+    if (clubs.size() > 1) {
+        for (std::size_t k = 5; k < persons.size() && world.future_moves.size() < 4; k += 37) {
+            auto& p = world.players[persons[k]];
+            std::size_t at = static_cast<std::size_t>(*p.club_id - clubs.front().layout.club_id);
+            std::uint32_t destination = clubs[(at + 1) % clubs.size()].layout.club_id;
+            auto day = dice.small<std::uint16_t>(1, 365);
+            auto year = static_cast<std::uint16_t>(season + 1);
+            elements.push_back(lay_out_transfer_entry(
+                writer, {p.uid, destination, transfer_date_word(year, day), reader::TRANSFER_KIND_AGREED},
+                p.anchor_addr - 8));
+            reader::FutureMove move{destination, reader::packed_date(year, day)};
+            world.future_moves[p.uid] = move;
+            p.future_transfer_club_id = move.club_id;
+            p.future_transfer_date = move.date;
+        }
+        if (persons.size() > 2) {
+            const auto& p = world.players[persons[2]];
+            if (!world.future_moves.contains(p.uid))
+                elements.push_back(lay_out_transfer_entry(
+                    writer, {p.uid, clubs.back().layout.club_id, transfer_date_word(season + 1, 10), 3},
+                    p.anchor_addr - 8));
+        }
+    }
+    elements.push_back(
+        lay_out_transfer_entry(writer, {999'999'001, clubs.front().layout.club_id,
+                                        transfer_date_word(season + 1, 20), reader::TRANSFER_KIND_AGREED}));
+    std::uint64_t manager = lay_out_transfer_manager(writer, elements);
+
+    std::uint64_t globals = builder.allocate_in_module(16);
+    builder.write_u64(globals + 8, manager);
+    std::uint64_t code = builder.allocate_in_module(reader::TRANSFER_SEARCH_MIN_MODULE, 16);
+    auto place = [&](std::uint64_t at, std::uint64_t global) {
+        auto bytes = transfer_signature(at, global);
+        builder.write_bytes(at, bytes);
+    };
+    place(code + 0x1000, globals);
+    place(code + reader::TRANSFER_SEARCH_MIN_MODULE - 0x2000, globals + 8);
+}
+
+void lay_out_world_objects(ImageBuilder& builder, GameWriter& writer, const WorldOptions& options,
+                           const std::vector<WorldNation>& nations, const std::vector<WorldClub>& clubs,
+                           std::uint32_t first_staff_index, World& world) {
+    Dice dice(options.seed * 0x9E37'79B9'7F4A'7C15ull + 0x0B1EC7);
+    lay_out_staff_members(writer, dice, builder, options, nations, clubs, first_staff_index, world);
+    lay_out_teams_and_manager(writer, dice, builder, nations, clubs, world);
+    lay_out_knowledge(writer, dice, world);
+    lay_out_second_nationalities(writer, nations, world);
+    lay_out_squads(writer, builder, nations, world);
+    lay_out_statistics(writer, dice, world);
+    lay_out_seasons_and_careers(writer, dice, world);
+    lay_out_transfers(builder, writer, dice, clubs, world);
 }
 
 } // namespace
@@ -359,16 +810,31 @@ World build_world(const WorldOptions& options) {
         world.players.push_back(std::move(p));
     }
 
-    // Staff follow with indexes and uids of their own.
-    for (std::size_t i = 0; i < options.staff; ++i) {
-        auto index = static_cast<std::uint32_t>(first_index + n + i);
-        auto uid = static_cast<std::uint32_t>(900000 + i * 11);
-        std::string name = std::string(pick(FIRST_NAMES)) + " " + pick(SURNAMES);
-        world.staff_anchors.push_back(lay_out_staff_person(
-            builder, writer, staff_table, index, uid, static_cast<std::uint16_t>(integer(40, 170)), name));
-    }
+    lay_out_world_objects(builder, writer, options, nations, clubs,
+                          first_index + static_cast<std::uint32_t>(n), world);
     world.image = builder.build();
     return world;
+}
+
+std::vector<MemoryPatch> age_players(World& world, std::size_t count) {
+    auto u16 = [](std::uint64_t address, std::uint32_t value) {
+        return MemoryPatch{address,
+                           {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)}};
+    };
+    std::vector<MemoryPatch> patches;
+    for (auto& p : world.players) {
+        if (count == 0) break;
+        if (p.is_player_coach || p.is_injured.value_or(false) || !p.condition) continue;
+        --count;
+        p.ca = static_cast<std::uint16_t>(std::max(1, p.ca - 1));
+        p.rep_current = static_cast<std::uint16_t>(std::min(10000, p.rep_current + 25));
+        p.condition = std::max(0, *p.condition - 5);
+        // Current ability, current reputation and condition (stored in hundredths) below the anchor.
+        patches.push_back(u16(p.anchor_addr - 44, p.ca));
+        patches.push_back(u16(p.anchor_addr - 48, p.rep_current));
+        patches.push_back(u16(p.anchor_addr - 52, static_cast<std::uint32_t>(*p.condition * 100)));
+    }
+    return patches;
 }
 
 } // namespace tessary::testkit::synthetic

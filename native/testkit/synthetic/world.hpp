@@ -2,11 +2,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "reader/knowledge.hpp"
+#include "reader/managed_scopes.hpp"
+#include "reader/national_squad.hpp"
 #include "reader/record.hpp"
+#include "reader/stats.hpp"
+#include "reader/transfer_manager.hpp"
 #include "synthetic/image.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
@@ -26,11 +32,6 @@ inline constexpr std::string_view TEAM_CLASS = ".?AVTEAM@db@@";
 inline constexpr std::string_view NATIONAL_TEAM_CLASS = ".?AVNATIONAL_TEAM@db@@";
 inline constexpr std::string_view NATION_MANAGER_CLASS = ".?AVNATION_MANAGER_DETAILS@@";
 std::vector<std::string> world_classes();
-
-// Bytes of one staff object, and where its class pointer lies inside it: the anchor (8 bytes after the
-// class pointer) sits 320 bytes in, so a record window of 464 bytes from anchor - 320 stays inside it.
-inline constexpr std::uint64_t PERSON_BYTES = 0x200;
-inline constexpr std::uint64_t PERSON_CLASS_POINTER = 312;
 
 // The game keeps its players in one array, anchor to anchor this many bytes apart, with rising indexes.
 inline constexpr std::uint64_t PLAYER_STRIDE = 968;
@@ -60,19 +61,54 @@ ModuleVersion default_version(Edition edition);
 struct World {
     GameImage image;
     // The players laid out, with the addresses of their anchors in the image, each exactly as a full read
-    // of the world gives it back (club profiles shared per club).
+    // of the world gives it back (club profiles shared per club, agreed future moves applied).
     std::vector<reader::NativePlayer> players;
     std::vector<std::uint64_t> staff_anchors;
+    // The staff as the staff reader gives them back, ascending by uid (anchors filled in).
+    std::vector<reader::StaffRecord> staff;
     // Where the player array lies: the first anchor; anchors follow PLAYER_STRIDE apart.
     std::uint64_t first_player_anchor = 0;
+
+    // The human manager's jobs as the manager roster gives them back.
+    std::vector<reader::ManagerEntry> managed_scopes;
+    // What the manager knows of players, folded per uid.
+    reader::KnowledgeLevels knowledge;
+    // Player uid -> the nation ids he holds besides his primary one.
+    std::map<std::uint32_t, std::vector<std::int32_t>> other_nationalities;
+    // National squads, squad by squad in address order.
+    std::vector<reader::NationalSquadEntry> national_squads;
+    // National team id -> its reputation.
+    std::map<std::uint32_t, std::uint16_t> national_team_reputations;
+    // Player uid -> his season totals summed over the statistics rows of competitions in use.
+    std::map<std::uint32_t, reader::StatTotals> stat_totals;
+    // Player uid -> his season block and his career counters.
+    std::map<std::uint32_t, reader::SeasonBlock> season_blocks;
+    std::map<std::uint32_t, reader::CareerTotals> careers;
+    // Player uid -> his agreed future move, as the transfer manager lists it.
+    std::map<std::uint32_t, reader::FutureMove> future_moves;
 };
+
+// A change of game memory in place.
+struct MemoryPatch {
+    std::uint64_t address = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A match day for the first `count` players of the array who are neither player-coaches nor injured:
+// each loses a point of current ability and some condition and gains current reputation. Updates the
+// world's players and gives the writes that make the game's memory match.
+std::vector<MemoryPatch> age_players(World& world, std::size_t count);
 
 using WorldGenerator = std::function<World(const WorldOptions&)>;
 
 // The standard world: every class of world_classes(); the seeded generator's players (correlated ability,
 // attributes, reputation and value) with names, birth dates, contracts, clubs in leagues in nations,
-// injuries, loans and trained statuses, laid out in the player array (a few of them player-coaches, the
-// seed player among them); and staff. Deterministic for given options.
+// injuries, loans, trained statuses and second nationalities, laid out in the player array (a few of them
+// player-coaches, the seed player among them); staff with club and national-team jobs; club and national
+// team objects and club-name records; one human manager with a club and a national team; the manager's
+// knowledge arrays; national squads; statistics rows, season blocks and career counters; and the transfer
+// manager with a few agreed moves, found through its loading instruction in the game module (which grows
+// past 4 MiB for it). Deterministic for given options.
 World build_world(const WorldOptions& options);
 
 } // namespace tessary::testkit::synthetic
