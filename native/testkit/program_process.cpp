@@ -9,8 +9,6 @@
 
 namespace tessary::testkit {
 
-namespace {
-
 std::vector<char*> c_strings(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
     for (auto& text : strings)
@@ -18,8 +16,6 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
     pointers.push_back(nullptr);
     return pointers;
 }
-
-} // namespace
 
 std::filesystem::path ProgramProcess::program_path() {
     if (const char* named = std::getenv("TESSARY_PROGRAM")) return named;

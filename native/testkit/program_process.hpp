@@ -51,4 +51,8 @@ private:
     bool output_closed_ = false;
 };
 
+// The argument list of an exec call: pointers into the strings, ended by a null pointer. The strings must
+// outlive the list.
+std::vector<char*> c_strings(std::vector<std::string>& strings);
+
 } // namespace tessary::testkit

@@ -12,19 +12,13 @@
 
 #include <fmt/format.h>
 
+#include "program_process.hpp"
+
 namespace tessary::testkit::synthetic {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<char*> c_strings(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (auto& text : strings)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
 
 // DIR/fm.exe as the program's own file: a hard link where the file system allows one, else a copy.
 Result<void> place_program(const fs::path& program, const fs::path& exe) {
