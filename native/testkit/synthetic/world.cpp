@@ -4,9 +4,11 @@
 #include <array>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "plausible_read.hpp"
 #include "reader/staff.hpp"
+#include "synthetic/fm27_layout.hpp"
 #include "synthetic/knowledge_layout.hpp"
 #include "synthetic/manager_layout.hpp"
 #include "synthetic/national_squad_layout.hpp"
@@ -68,6 +70,13 @@ struct WorldClub {
     ClubLayout layout;
     std::shared_ptr<const NativeClubProfile> profile;
     std::size_t nation = 0;
+    // FM27: the real club object behind the team (a sub-team's is its parent's), the profile its players
+    // get without the ground, and the ground alone (what a player the FM27 layout cannot place keeps).
+    std::uint64_t fm27_real_club = 0;
+    std::uint32_t fm27_real_club_id = 0;
+    NativeClubProfile fm27_real_profile;
+    std::optional<reader::Fm27ClubName> fm27_name;
+    std::shared_ptr<const NativeClubProfile> fm27_ground_only;
 };
 
 struct WorldNation {
@@ -120,6 +129,156 @@ std::string club_name(std::size_t c) {
     return std::string(SURNAMES[c % SURNAMES.size()]) +
            CITY_SUFFIXES[(c / SURNAMES.size()) % CITY_SUFFIXES.size()] + " " +
            CLUB_WORDS[c % CLUB_WORDS.size()];
+}
+
+// The FM27 profile of a real club drawn as `drawn`: variant B finances for every fourth club, and training
+// facilities that follow the club's reputation as the game's do.
+NativeClubProfile fm27_real_profile(const NativeClubProfile& drawn, std::size_t c, std::uint16_t reputation,
+                                    Fm27RealClubLayout& real) {
+    NativeClubProfile profile;
+    profile.finance_state = 1;
+    profile.balance = drawn.balance;
+    profile.corporate_facilities = drawn.corporate_facilities;
+    auto balance = static_cast<std::int32_t>(*drawn.balance);
+    auto wage_budget = static_cast<std::uint32_t>(*drawn.wage_budget);
+    if (c % 4 == 3) {
+        real.finance = fm27_finance_b(balance, wage_budget, *drawn.corporate_facilities);
+        profile.wage_budget = drawn.wage_budget;
+    } else {
+        real.finance = fm27_finance_a(
+            balance, *drawn.transfer_revenue_pct, static_cast<std::int32_t>(*drawn.transfer_budget),
+            wage_budget, static_cast<std::int32_t>(*drawn.max_wage),
+            static_cast<std::int32_t>(*drawn.wage_bill), *drawn.corporate_facilities);
+        profile.transfer_revenue_pct = drawn.transfer_revenue_pct;
+        profile.transfer_budget = drawn.transfer_budget;
+        profile.wage_budget = drawn.wage_budget;
+        profile.max_wage = drawn.max_wage;
+        profile.wage_bill = drawn.wage_bill;
+    }
+    auto training =
+        static_cast<std::uint8_t>(std::clamp(reputation / 500 + *drawn.training_facilities % 5 - 2, 1, 20));
+    Fm27IdentityLayout identity;
+    identity.season_ticket_holders = *drawn.season_ticket_holders;
+    identity.year_founded = *drawn.year_founded;
+    identity.training_facilities = training;
+    identity.club_morale = *drawn.club_morale;
+    identity.youth_importance = *drawn.youth_importance;
+    identity.ownership_type = *drawn.ownership_type;
+    identity.youth_facilities = *drawn.youth_facilities;
+    identity.youth_coaching = *drawn.youth_coaching;
+    identity.youth_recruitment = *drawn.youth_recruitment;
+    real.identity = identity;
+    profile.season_ticket_holders = identity.season_ticket_holders;
+    profile.year_founded = identity.year_founded;
+    profile.training_facilities = identity.training_facilities;
+    profile.club_morale = identity.club_morale;
+    profile.youth_importance = identity.youth_importance;
+    profile.ownership_type = identity.ownership_type;
+    profile.youth_facilities = identity.youth_facilities;
+    profile.youth_coaching = identity.youth_coaching;
+    profile.youth_recruitment = identity.youth_recruitment;
+    profile.related_club_ids = drawn.related_club_ids;
+    return profile;
+}
+
+// The competition object of a league in the FM27 layout, with the name and nation the full read takes
+// from it as before; one per league, shared by its clubs.
+std::uint64_t fm27_competition(GameWriter& writer, std::map<std::uint32_t, std::uint64_t>& laid,
+                               const ClubLayout& l) {
+    auto [found, inserted] = laid.try_emplace(*l.competition_id, 0);
+    if (!inserted) return found->second;
+    std::uint64_t object = lay_out_fm27_competition(writer, *l.competition_id, l.competition_reputation);
+    writer.write_u64(object + 72, write_counted_string(writer, *l.competition_name));
+    std::uint64_t nation = writer.allocate(32);
+    writer.write_u32(nation + reader::fm27::OBJECT_ID, *l.competition_nation_id);
+    writer.write_u64(nation + 24, write_counted_string(writer, *l.competition_nation_name));
+    writer.write_u64(object + 96, nation);
+    found->second = object;
+    return object;
+}
+
+// A club of the FM27 edition: its own real club object (names, finances, identity, related clubs) unless
+// it is a sub-team, which points at its parent's; the team object keeps its reputation and ground where
+// the full read finds them and points at the FM27 real club and competition.
+void lay_out_fm27_team(GameWriter& writer, std::map<std::uint32_t, std::uint64_t>& competitions,
+                       std::vector<WorldClub>& clubs, std::size_t c) {
+    WorldClub& club = clubs[c];
+    const ClubLayout& l = club.layout;
+    if (l.parent_club_id) {
+        const WorldClub& parent = clubs[c - 1];
+        club.fm27_real_club = parent.fm27_real_club;
+        club.fm27_real_club_id = parent.fm27_real_club_id;
+        club.fm27_real_profile = parent.fm27_real_profile;
+        club.fm27_name = parent.fm27_name;
+    } else {
+        Fm27RealClubLayout real;
+        real.club_id = l.club_id;
+        club.fm27_real_profile = fm27_real_profile(*l.profile, c, l.reputation, real);
+        real.related_club_ids = l.profile->related_club_ids;
+        // Most clubs carry both names, some only the full one, a few only the alternative one.
+        std::string name = club_name(c);
+        std::string town = name.substr(0, name.rfind(' '));
+        if (c % 7 != 3) real.name = name;
+        if (c % 2 == 0 || c % 7 == 3) real.alternative_name = town;
+        club.fm27_name = reader::Fm27ClubName{real.name.value_or(town), real.alternative_name};
+        club.fm27_real_club = lay_out_fm27_real_club(writer, real);
+        club.fm27_real_club_id = l.club_id;
+    }
+
+    ClubLayout team;
+    team.club_id = l.club_id;
+    team.reputation = l.reputation;
+    NativeClubProfile ground;
+    ground.stadium_name = l.profile->stadium_name;
+    ground.stadium_capacity = l.profile->stadium_capacity;
+    team.profile = ground;
+    club.object = lay_out_club(writer, team);
+    writer.write_u64(club.object + reader::fm27::CLUB_REAL_CLUB, club.fm27_real_club);
+    writer.write_u64(club.object + reader::fm27::CLUB_COMPETITION, fm27_competition(writer, competitions, l));
+
+    NativeClubProfile profile = club.fm27_real_profile;
+    profile.stadium_name = ground.stadium_name;
+    profile.stadium_capacity = ground.stadium_capacity;
+    club.profile = std::make_shared<const NativeClubProfile>(std::move(profile));
+    club.fm27_ground_only = std::make_shared<const NativeClubProfile>(std::move(ground));
+}
+
+// The FM27 loan object of a person: the agreed buy fee where FM27 keeps it, the transfer date where it
+// always was.
+void lay_out_fm27_loan(GameWriter& writer, std::uint64_t anchor, const NativePlayer& p) {
+    std::uint64_t holder = writer.allocate(8);
+    std::uint64_t loan = writer.allocate(reader::fm27::LOAN_BUY_FEE + 4);
+    writer.write_u64(anchor + reader::fm27::LOAN_SLOT, holder);
+    writer.write_u64(holder, loan);
+    writer.write_u32(loan + reader::fm27::LOAN_BUY_FEE, static_cast<std::uint32_t>(*p.loan_buy_fee));
+    if (p.loan_transfer_date) {
+        // The date word: year in the high half, day of the year in the low.
+        auto year = static_cast<std::uint32_t>(*p.loan_transfer_date >> 17);
+        auto day = static_cast<std::uint32_t>((*p.loan_transfer_date >> 8) & 0x1FF);
+        writer.write_u32(loan + 72, year << 16 | day);
+    }
+}
+
+// What the FM27 passes give back over the laid-out players: the profiles by club id, the real clubs and
+// competitions they resolve, and the identities behind the players' teams.
+void record_fm27_expectations(const std::vector<WorldClub>& clubs, World& world) {
+    std::map<std::uint32_t, const WorldClub*> by_id;
+    for (const auto& club : clubs)
+        by_id[club.layout.club_id] = &club;
+    std::set<std::uint64_t> real_clubs;
+    std::set<std::uint32_t> competitions;
+    for (const auto& p : world.players) {
+        if (!p.club_id || !p.competition_id) continue;
+        const WorldClub& club = *by_id.at(*p.club_id);
+        if (p.is_player_coach) continue;
+        world.fm27_profiles.try_emplace(*p.club_id, *club.profile);
+        real_clubs.insert(club.fm27_real_club);
+        competitions.insert(*club.layout.competition_id);
+        if (club.fm27_real_club_id != *p.club_id)
+            world.fm27_identity.sub_team_links[*p.club_id] = club.fm27_real_club_id;
+        world.fm27_identity.names.try_emplace(club.fm27_real_club_id, *club.fm27_name);
+    }
+    world.fm27_counts = {real_clubs.size(), competitions.size()};
 }
 
 void lay_out_staff_members(GameWriter& writer, Dice& dice, const ImageBuilder& builder,
@@ -598,6 +757,7 @@ World build_world(const WorldOptions& options) {
     }
     std::size_t club_count = std::max<std::size_t>(1, (n + PLAYERS_PER_CLUB - 1) / PLAYERS_PER_CLUB);
     std::vector<WorldClub> clubs(club_count);
+    std::map<std::uint32_t, std::uint64_t> fm27_competitions;
     for (std::size_t c = 0; c < club_count; ++c) {
         std::size_t league = c / CLUBS_PER_LEAGUE;
         std::size_t nation = league % NATIONS.size();
@@ -640,6 +800,10 @@ World build_world(const WorldOptions& options) {
         if (c % 10 == 8 && c + 1 < club_count)
             profile.related_club_ids = {static_cast<std::uint32_t>(5000 + c + 1)};
         l.profile = profile;
+        if (options.edition == Edition::Fm27) {
+            lay_out_fm27_team(writer, fm27_competitions, clubs, c);
+            continue;
+        }
         // A reserve side's real club is its parent's, whose profile it shows.
         club.object = lay_out_club(writer, l);
         club.profile = std::make_shared<const NativeClubProfile>(profile);
@@ -807,11 +971,22 @@ World build_world(const WorldOptions& options) {
         std::uint64_t anchor = world.first_player_anchor + i * PLAYER_STRIDE;
         lay_out_person_at(writer, person, anchor);
         p.anchor_addr = anchor;
+        if (options.edition == Edition::Fm27) {
+            // A player-coach's slot below the anchor lies inside his shifted record: the FM27 layout
+            // cannot reach his club, so the re-offset passes leave him the ground only.
+            write_fm27_person_links(writer, anchor, {coach || !club ? 0 : club->object, std::nullopt});
+            if (p.loan_buy_fee) lay_out_fm27_loan(writer, anchor, p);
+            if (club && coach) {
+                p.club_profile = club->fm27_ground_only;
+                p.competition_reputation.reset();
+            }
+        }
         world.players.push_back(std::move(p));
     }
 
     lay_out_world_objects(builder, writer, options, nations, clubs,
                           first_index + static_cast<std::uint32_t>(n), world);
+    if (options.edition == Edition::Fm27) record_fm27_expectations(clubs, world);
     world.image = builder.build();
     return world;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/fm27_club_identity.hpp"
+#include "reader/fm27_reoffset.hpp"
 #include "reader/knowledge.hpp"
 #include "reader/managed_scopes.hpp"
 #include "reader/national_squad.hpp"
@@ -86,6 +88,18 @@ struct World {
     std::map<std::uint32_t, reader::CareerTotals> careers;
     // Player uid -> his agreed future move, as the transfer manager lists it.
     std::map<std::uint32_t, reader::FutureMove> future_moves;
+
+    // The FM27 edition only (empty otherwise). There the players' club_profile, competition_reputation,
+    // loan_buy_fee and future move are what the FM27 re-offset passes give back after a full read: a
+    // player's profile comes from the real club object behind his team (a sub-team shows its parent's)
+    // with his team's ground, and a player-coach, whose club object the FM27 layout cannot reach, keeps
+    // only the ground.
+    // Club id (a sub-team's own) -> the profile the re-offset passes give its players.
+    std::map<std::uint32_t, reader::NativeClubProfile> fm27_profiles;
+    // Real club objects and competitions the re-offset passes resolve.
+    reader::Fm27ReoffsetCounts fm27_counts;
+    // The real clubs' names and the sub-team links the identity pass reads.
+    reader::Fm27ClubIdentity fm27_identity;
 };
 
 // A change of game memory in place.
@@ -108,7 +122,10 @@ using WorldGenerator = std::function<World(const WorldOptions&)>;
 // team objects and club-name records; one human manager with a club and a national team; the manager's
 // knowledge arrays; national squads; statistics rows, season blocks and career counters; and the transfer
 // manager with a few agreed moves, found through its loading instruction in the game module (which grows
-// past 4 MiB for it). Deterministic for given options.
+// past 4 MiB for it). The FM27 edition lays out its moved objects instead: real club objects with their
+// finance blocks (both variants across the clubs), identity blocks and names, sub-teams pointing at their
+// parent's real club, one competition object per league and the loan objects. Deterministic for given
+// options.
 World build_world(const WorldOptions& options);
 
 } // namespace tessary::testkit::synthetic
