@@ -1,6 +1,7 @@
 #include "reader/contract_terms.hpp"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <vector>
 
@@ -203,9 +204,10 @@ void read_contract(const MemorySource& memory, std::uint64_t anchor, std::uint16
                    NativePlayer& player) {
     auto contract = read_pointer(memory, anchor + CONTRACT_POINTER);
     if (!contract) return;
-    auto bytes = memory.read(*contract, CONTRACT_OBJECT_SIZE);
-    if (!bytes || bytes->empty()) return;
-    decode_contract_terms(memory, *bytes, season, player);
+    std::array<std::uint8_t, CONTRACT_OBJECT_SIZE> bytes;
+    std::size_t got = memory.read_into(*contract, bytes);
+    if (got == 0) return;
+    decode_contract_terms(memory, std::span<const std::uint8_t>(bytes.data(), got), season, player);
 }
 
 } // namespace tessary::reader

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -33,9 +34,9 @@ template <class T> T load_le(std::span<const std::uint8_t> bytes, std::size_t at
 
 // The value of sizeof(T) bytes at an address; nothing on a failed or short read.
 template <class T> std::optional<T> read_le(const MemorySource& memory, std::uint64_t address) {
-    auto bytes = memory.read(address, sizeof(T));
-    if (!bytes || bytes->size() < sizeof(T)) return std::nullopt;
-    return load_le<T>(*bytes, 0);
+    std::array<std::uint8_t, sizeof(T)> bytes;
+    if (memory.read_into(address, bytes) < sizeof(T)) return std::nullopt;
+    return load_le<T>(bytes, 0);
 }
 
 inline std::optional<std::uint8_t> read_opt_u8(const MemorySource& memory, std::uint64_t address) {

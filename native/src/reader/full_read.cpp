@@ -1,6 +1,7 @@
 #include "reader/full_read.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -120,29 +121,46 @@ public:
         auto first = block->begin() + static_cast<std::ptrdiff_t>(offset);
         return Bytes(first, first + static_cast<std::ptrdiff_t>(length));
     }
+    std::size_t read_into(std::uint64_t address, std::span<std::uint8_t> out) const override {
+        std::uint64_t start = address & ~(BLOCK_SIZE - 1);
+        std::uint64_t offset = address - start;
+        if (out.empty() || out.size() > BLOCK_SIZE - offset) return inner_.read_into(address, out);
+        const Bytes* block = block_at(start);
+        if (!block || block->size() < offset + out.size()) return inner_.read_into(address, out);
+        std::memcpy(out.data(), block->data() + offset, out.size());
+        return out.size();
+    }
     std::vector<MemoryRegion> all_regions() const override { return inner_.all_regions(); }
     std::vector<MemoryRegion> regions() const override { return inner_.regions(); }
     std::vector<ModuleEntry> modules() const override { return inner_.modules(); }
     std::uint32_t pid() const override { return inner_.pid(); }
 
 private:
-    // The block at `start`, fetched on first use; nullptr when it could not be read.
+    // The block at `start`, fetched on first use; nullptr when it could not be read. The few blocks used
+    // last (the player's own object, the strings and objects it points to) are found without a hash
+    // lookup.
     const Bytes* block_at(std::uint64_t start) const {
-        if (last_ && last_start_ == start) return last_->has_value() ? &**last_ : nullptr;
+        for (const auto& [recent_start, recent] : recent_)
+            if (recent && recent_start == start) return recent->has_value() ? &**recent : nullptr;
         auto found = blocks_.find(start);
         if (found == blocks_.end()) {
-            if (blocks_.size() >= MAX_BLOCKS) blocks_.clear(); // last_ is replaced below
+            if (blocks_.size() >= MAX_BLOCKS) {
+                blocks_.clear();
+                recent_.fill({0, nullptr});
+            }
             found = blocks_.emplace(start, inner_.read(start, BLOCK_SIZE)).first;
         }
-        last_start_ = start;
-        last_ = &found->second;
-        return last_->has_value() ? &**last_ : nullptr;
+        recent_[next_recent_] = {start, &found->second};
+        next_recent_ = (next_recent_ + 1) % RECENT_BLOCKS;
+        return found->second.has_value() ? &*found->second : nullptr;
     }
+
+    static constexpr std::size_t RECENT_BLOCKS = 8;
 
     const MemorySource& inner_;
     mutable std::unordered_map<std::uint64_t, std::optional<Bytes>> blocks_;
-    mutable std::uint64_t last_start_ = 0;
-    mutable const std::optional<Bytes>* last_ = nullptr;
+    mutable std::array<std::pair<std::uint64_t, const std::optional<Bytes>*>, RECENT_BLOCKS> recent_{};
+    mutable std::size_t next_recent_ = 0;
 };
 
 // How the read reports its progress; the quiet form has neither.
@@ -271,14 +289,40 @@ void FullRead::second_pass(std::span<const std::uint8_t> b, std::uint64_t addres
     const std::uint64_t class_a = player_classes_[0];
     const std::uint64_t class_b = player_classes_.size() > 1 ? player_classes_[1] : class_a;
     const bool more = player_classes_.size() > 2;
-    for (std::size_t p = first; p + reach <= n; p += 8) {
+    auto try_slot = [&](std::size_t p) {
         auto value = load_le<std::uint64_t>(b, p);
         if (value != class_a && value != class_b &&
             (!more ||
              std::find(player_classes_.begin() + 2, player_classes_.end(), value) == player_classes_.end()))
-            continue;
+            return;
         if (read_edited_record(memory_, b, address, p, classes_, players_)) ++edited_;
+    };
+    std::size_t p = first;
+#if defined(__SSE2__)
+    // Almost no slot holds a player class pointer: four slots at a time are compared with the first two
+    // classes, and only a group with a hit (or any group when there are more classes) is looked at slot
+    // by slot.
+    if (!more) {
+        const __m128i want_a = _mm_set1_epi64x(static_cast<long long>(class_a));
+        const __m128i want_b = _mm_set1_epi64x(static_cast<long long>(class_b));
+        // All ones in the 8-byte lanes of v that equal want: both 4-byte halves must match.
+        auto lanes_equal = [](__m128i v, __m128i want) {
+            __m128i halves = _mm_cmpeq_epi32(v, want);
+            return _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+        };
+        for (; p + 24 + reach <= n; p += 32) {
+            __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + p));
+            __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + p + 16));
+            __m128i hits = _mm_or_si128(_mm_or_si128(lanes_equal(low, want_a), lanes_equal(low, want_b)),
+                                        _mm_or_si128(lanes_equal(high, want_a), lanes_equal(high, want_b)));
+            if (_mm_movemask_epi8(hits) == 0) continue;
+            for (std::size_t slot = p; slot < p + 32; slot += 8)
+                try_slot(slot);
+        }
     }
+#endif
+    for (; p + reach <= n; p += 8)
+        try_slot(p);
 }
 
 std::uint16_t FullRead::settle_season_year() {
@@ -300,12 +344,16 @@ NativeRead FullRead::run() {
 
     auto scan_started = Clock::now();
     std::uint64_t done = 0;
+    // One buffer serves every step: the scan only looks at the bytes each read reports.
+    Bytes buffer(SCAN_READ);
     for (const auto& region : regions) {
         for (std::uint64_t offset = 0; offset < region.size; offset += SCAN_STEP) {
             std::uint64_t length = std::min(region.size, offset + SCAN_READ) - offset;
-            if (auto buffer = memory_.read(region.base + offset, length)) {
-                scan_step(*buffer, region.base + offset);
-                second_pass(*buffer, region.base + offset);
+            std::span<std::uint8_t> into(buffer.data(), length);
+            if (std::size_t got = memory_.read_into(region.base + offset, into); got != 0) {
+                std::span<const std::uint8_t> bytes(buffer.data(), got);
+                scan_step(bytes, region.base + offset);
+                second_pass(bytes, region.base + offset);
             }
             std::uint64_t previous = done;
             done = std::min(total, done + SCAN_STEP);

@@ -1,6 +1,8 @@
 #include "reader/game_string.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 #include <unicode/uchar.h>
@@ -156,11 +158,12 @@ std::optional<std::string> read_counted_bytes(const MemorySource& memory, std::u
                                               std::uint32_t min_length) {
     auto length = read_le<std::uint32_t>(memory, string);
     if (!length || *length < min_length || *length > MAX_NAME_BYTES) return std::nullopt;
-    auto bytes = memory.read(string + 4, *length);
-    if (!bytes || bytes->size() < *length) return std::nullopt;
-    if (std::any_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b >= 1 && b <= 31; }))
+    std::array<std::uint8_t, MAX_NAME_BYTES> buffer;
+    std::span<std::uint8_t> bytes(buffer.data(), *length);
+    if (memory.read_into(string + 4, bytes) < *length) return std::nullopt;
+    if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b >= 1 && b <= 31; }))
         return std::nullopt;
-    return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace
@@ -178,12 +181,13 @@ bool is_unicode_alphanumeric(char32_t c) {
 
 std::optional<std::string> read_game_string(const MemorySource& memory, std::uint64_t address) {
     if (address < GAME_STRING_MIN || address > GAME_STRING_MAX) return std::nullopt;
-    auto bytes = memory.read(address, GAME_STRING_READ);
-    if (!bytes || bytes->size() < GAME_STRING_HEADER + 1) return std::nullopt;
-    std::string_view body(reinterpret_cast<const char*>(bytes->data()) + GAME_STRING_HEADER,
-                          bytes->size() - GAME_STRING_HEADER);
+    std::array<std::uint8_t, GAME_STRING_READ> buffer;
+    std::size_t got = memory.read_into(address, buffer);
+    if (got < GAME_STRING_HEADER + 1) return std::nullopt;
+    std::string_view body(reinterpret_cast<const char*>(buffer.data()) + GAME_STRING_HEADER,
+                          got - GAME_STRING_HEADER);
     if (auto text = utf8_reading(body)) return text;
-    if (bytes->size() <= GAME_STRING_HEADER + 1) return std::nullopt;
+    if (got <= GAME_STRING_HEADER + 1) return std::nullopt;
     return utf16_reading(body);
 }
 

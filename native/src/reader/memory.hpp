@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,16 @@ public:
     virtual ~MemorySource() = default;
     // The bytes at the address: possibly fewer than asked, never more; nothing when none could be read.
     virtual std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) const = 0;
+    // The same read into the caller's buffer, for hot loops that should not allocate per read: answers
+    // how many bytes at the start of `out` now hold what read() would have given (0 when it gives
+    // nothing; the rest of `out` is unspecified).
+    virtual std::size_t read_into(std::uint64_t address, std::span<std::uint8_t> out) const {
+        auto bytes = read(address, out.size());
+        if (!bytes) return 0;
+        std::size_t count = std::min(bytes->size(), out.size());
+        std::copy_n(bytes->begin(), count, out.begin());
+        return count;
+    }
     // Every committed, readable region, image-backed ones included, in ascending address order.
     virtual std::vector<MemoryRegion> all_regions() const = 0;
     // The regions worth scanning for game data.

@@ -1,6 +1,7 @@
 #include "reader/player_fields.hpp"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 #include "reader/contract_terms.hpp"
@@ -52,13 +53,15 @@ void read_names(const MemorySource& memory, NativePlayer& player) {
 }
 
 void read_international_record(const MemorySource& memory, NativePlayer& player) {
-    if (auto senior = memory.read(player.anchor_addr + INTERNATIONAL, 4); senior && senior->size() >= 4) {
-        player.native_caps = load_le<std::uint16_t>(*senior, 0);
-        player.native_intl_goals = load_le<std::uint16_t>(*senior, 2);
+    if (std::array<std::uint8_t, 4> senior;
+        memory.read_into(player.anchor_addr + INTERNATIONAL, senior) == 4) {
+        player.native_caps = load_le<std::uint16_t>(senior, 0);
+        player.native_intl_goals = load_le<std::uint16_t>(senior, 2);
     }
-    if (auto youth = memory.read(player.anchor_addr + YOUTH_INTERNATIONAL, 2); youth && youth->size() >= 2) {
-        player.native_u21_apps = (*youth)[0];
-        player.native_u21_goals = (*youth)[1];
+    if (std::array<std::uint8_t, 2> youth;
+        memory.read_into(player.anchor_addr + YOUTH_INTERNATIONAL, youth) == 2) {
+        player.native_u21_apps = youth[0];
+        player.native_u21_goals = youth[1];
     }
 }
 
@@ -139,10 +142,10 @@ std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std
                                                  EntityIdCache& entities) {
     auto vector = read_pointer(memory, anchor + TRAINED_STATUSES);
     if (!vector) return {};
-    auto bounds = memory.read(*vector, 16);
-    if (!bounds || bounds->size() < 16) return {};
-    auto begin = load_le<std::uint64_t>(*bounds, 0);
-    auto end = load_le<std::uint64_t>(*bounds, 8);
+    std::array<std::uint8_t, 16> bounds;
+    if (memory.read_into(*vector, bounds) < bounds.size()) return {};
+    auto begin = load_le<std::uint64_t>(bounds, 0);
+    auto end = load_le<std::uint64_t>(bounds, 8);
     if (!is_plausible(begin) || end <= begin || end - begin > MAX_TRAINED_BYTES || (end - begin) % 16 != 0)
         return {};
     auto rows = memory.read(begin, end - begin);

@@ -67,6 +67,13 @@ std::optional<Bytes> ProcessMemory::read(std::uint64_t address, std::uint64_t le
     return buffer;
 }
 
+std::size_t ProcessMemory::read_into(std::uint64_t address, std::span<std::uint8_t> out) const {
+    if (out.empty()) return 0;
+    auto copied = platform::read_process_memory(pid_, address, out);
+    if (!copied || *copied != out.size()) return 0;
+    return out.size();
+}
+
 std::vector<MemoryRegion> ProcessMemory::walk(bool leave_out_images) const {
     auto maps = platform::read_maps(pid_);
     if (!maps) return {};

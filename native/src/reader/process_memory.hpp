@@ -35,6 +35,8 @@ public:
     // All or nothing: a read that runs into memory that cannot be read gives nothing, not the part
     // before it.
     std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) const override;
+    // All or nothing as well; the buffer is not cleared first.
+    std::size_t read_into(std::uint64_t address, std::span<std::uint8_t> out) const override;
     std::vector<MemoryRegion> all_regions() const override;
     // Image-backed regions are left out unless RIZEDARER_SCAN_ALL_REGIONS is exactly "1" (read at every
     // call).
