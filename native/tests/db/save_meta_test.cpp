@@ -123,10 +123,11 @@ TEST(SaveMeta, RecordMovesPreviousStampsOnlyForANewerRead) {
         Connection db = current_save();
         for (const Step& step : c.steps) {
             ASSERT_TRUE(record_save_meta(db, meta_record("S", step.last_read_at, 5, step.game_date)));
-            if (!step.expected.empty())
+            if (!step.expected.empty()) {
                 EXPECT_EQ(query_rows(db, "SELECT last_read_at, prev_read_at, game_date_packed, "
                                          "prev_game_date_packed FROM save_meta"),
                           step.expected);
+            }
         }
     }
 }

@@ -135,7 +135,7 @@ TEST(InstallStore, MarkersMustBeOfTheRightKind) {
     EXPECT_EQ(install_kind(file), InstallStore::MicrosoftStore);
 }
 
-TEST(RedactUserPath, HidesTheUserFolderInAnyLetterCase) {
+TEST(RedactUserPath, HidesTheUserFolderInAnyLetterCaseOnWindowsAndLinux) {
     struct Case {
         const char* path;
         const char* redacted;
@@ -145,6 +145,11 @@ TEST(RedactUserPath, HidesTheUserFolderInAnyLetterCase) {
         {"C:\\USERS\\Bob", "C:\\USERS\\<user>"},
         {"D:\\SteamLibrary\\steamapps\\common", "D:\\SteamLibrary\\steamapps\\common"},
         {"C:\\Users\\", "C:\\Users\\<user>"},
+        // The same folder on Linux, and as Wine shows it; "home" elsewhere in a path is no user folder.
+        {"/home/alice/.steam/steam/steamapps/common", "\\home\\<user>\\.steam\\steam\\steamapps\\common"},
+        {"Z:\\home\\Alice\\Games", "Z:\\home\\<user>\\Games"},
+        {"/mnt/home/alice", "\\mnt\\home\\alice"},
+        {"C:\\Users\\bob\\home\\x", "C:\\Users\\<user>\\home\\x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tessary::reader::redact_user_path(c.path), c.redacted) << c.path;
