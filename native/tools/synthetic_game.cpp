@@ -1,7 +1,7 @@
-// A stand-in for the running game on machines without it: builds the synthetic game's memory, maps the
-// game module's file and the heap at their addresses, says "ready <pid>" and waits for requests on its
-// standard input. Run as DIR/fm.exe
-// from a folder laid out like an install, the process layer finds and reads it like the game.
+// A stand-in for the running game on machines without it: lays out a folder as a game install, runs from
+// it as DIR/fm.exe, builds the synthetic game's memory, maps the game module's file and the heap at their
+// addresses, says "ready <pid>" and waits for requests on its standard input. The process layer finds
+// and reads it like the game.
 
 #include <cerrno>
 #include <charconv>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,7 +27,8 @@ namespace synthetic = tessary::testkit::synthetic;
 namespace {
 
 constexpr const char* USAGE =
-    "usage: synthetic_game --install DIR [--seed S] [--players N] [--version TEXT] [--edition fm26|fm27]\n";
+    "usage: synthetic_game --install-dir DIR [--edition fm26|fm27] [--version X.Y.Z] "
+    "[--product-version TEXT|--no-product-version] [--seed S] [--players N] [--no-seed-player]\n";
 
 int failed(const std::string& why) {
     std::fprintf(stderr, "synthetic_game: %s\n", why.c_str());
@@ -41,20 +43,31 @@ template <class T> std::optional<T> number(std::string_view text) {
 }
 
 struct Arguments {
-    fs::path install;
+    fs::path install_dir;
     synthetic::WorldOptions world;
 };
 
 std::optional<Arguments> parse(int argc, char** argv) {
     Arguments out;
     std::optional<std::string> version;
+    std::optional<std::string> product_version;
+    bool no_product_version = false;
     bool edition_fm27 = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view flag = argv[i];
+        if (flag == "--no-product-version") {
+            no_product_version = true;
+            continue;
+        }
+        if (flag == "--no-seed-player") {
+            out.world.seed_player = false;
+            continue;
+        }
         if (i + 1 >= argc) return std::nullopt;
         std::string_view value = argv[++i];
-        if (flag == "--install") {
-            out.install = std::string(value);
+        if (flag == "--install-dir") {
+            if (value.empty()) return std::nullopt;
+            out.install_dir = std::string(value);
         } else if (flag == "--seed") {
             auto seed = number<std::uint64_t>(value);
             if (!seed) return std::nullopt;
@@ -65,6 +78,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
             out.world.players = *players;
         } else if (flag == "--version") {
             version = std::string(value);
+        } else if (flag == "--product-version") {
+            product_version = std::string(value);
         } else if (flag == "--edition") {
             if (value != "fm26" && value != "fm27") return std::nullopt;
             edition_fm27 = value == "fm27";
@@ -72,32 +87,61 @@ std::optional<Arguments> parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (out.install.empty()) return std::nullopt;
+    if (out.install_dir.empty() || (product_version && no_product_version)) return std::nullopt;
     out.world.edition = edition_fm27 ? synthetic::Edition::Fm27 : synthetic::Edition::Fm26;
     if (version) {
+        // The version's text is its ProductVersion too unless told otherwise.
         auto parsed = synthetic::module_version_from_text(*version);
         if (!parsed) return std::nullopt;
         out.world.version = *parsed;
     } else {
         out.world.version = synthetic::default_version(out.world.edition);
     }
+    if (product_version) out.world.version.product = *product_version;
+    if (no_product_version) out.world.version.product.reset();
     return out;
 }
 
-// Writes the module's file through a temporary name, so no reader ever sees half of it.
-bool write_plugin(const fs::path& path, const tessary::reader::Bytes& bytes) {
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    if (error) return false;
+// Writes a file through a temporary name beside it and a rename, so that no reader ever sees half of it
+// and a process that has the old file open or mapped keeps the old bytes.
+bool write_replacing(const fs::path& path, const char* bytes, std::size_t size, fs::perms perms) {
     auto partial = path;
-    partial += ".partial";
+    partial += "." + std::to_string(getpid()) + ".partial";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(bytes, static_cast<std::streamsize>(size));
         if (!out) return false;
     }
-    fs::rename(partial, path, error);
-    return !error;
+    std::error_code error;
+    fs::permissions(partial, perms, error);
+    if (!error) fs::rename(partial, path, error);
+    if (error) fs::remove(partial, error);
+    return !error && fs::is_regular_file(path);
+}
+
+// DIR/fm.exe: a copy of this program's own file (a copy, so the install owns its executable).
+bool place_program(const fs::path& exe) {
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.empty()) return false;
+    constexpr auto executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+    return write_replacing(exe, bytes.data(), bytes.size(), executable);
+}
+
+bool running_from(const fs::path& exe) {
+    std::error_code error;
+    return fs::equivalent("/proc/self/exe", exe, error);
+}
+
+// Runs DIR/fm.exe in this process with the same arguments, argv[0] naming it; answers only on failure.
+int run_as(const fs::path& exe, int argc, char** argv) {
+    const std::string path = exe.string();
+    std::vector<char*> args(argv, argv + argc);
+    args[0] = const_cast<char*>(path.c_str());
+    args.push_back(nullptr);
+    execv(path.c_str(), args.data());
+    return failed("cannot run " + path + ": " + std::strerror(errno));
 }
 
 bool map_at(std::uint64_t address, std::size_t length, int protection, int flags, int fd) {
@@ -120,11 +164,30 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stderr);
         return 2;
     }
+    std::error_code error;
+    const fs::path install_dir = fs::absolute(arguments->install_dir, error);
+    if (error) return failed("cannot resolve " + arguments->install_dir.string() + ": " + error.message());
+    const fs::path exe = install_dir / "fm.exe";
+    const fs::path plugin =
+        install_dir / "fm_Data" / "Plugins" / "x86_64" / std::string(synthetic::MODULE_NAME);
+    for (const auto& folder : {plugin.parent_path(), install_dir / "FM26Tessary"}) {
+        fs::create_directories(folder, error);
+        if (error) return failed("cannot make " + folder.string() + ": " + error.message());
+    }
+    // The game runs as DIR/fm.exe: the executable's file and argv[0] alike. exec keeps the pid, so whoever
+    // started this process sees it say ready.
+    if (!running_from(exe)) {
+        if (!place_program(exe)) return failed("cannot place this program at " + exe.string());
+        return run_as(exe, argc, argv);
+    }
+
     auto world = synthetic::build_world(arguments->world);
     const auto& image = world.image;
 
-    auto plugin = arguments->install / "fm_Data" / "Plugins" / "x86_64" / std::string(synthetic::MODULE_NAME);
-    if (!fs::exists(plugin) && !write_plugin(plugin, image.module_file))
+    // Written on every start, so a restart with other options never maps the module of an earlier one.
+    if (!write_replacing(
+            plugin, reinterpret_cast<const char*>(image.module_file.data()), image.module_file.size(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read))
         return failed("cannot write " + plugin.string());
 
     // The module: its file mapped from offset 0, read-only, so the process's mappings name it.

@@ -1,5 +1,5 @@
 import { spawn, type ChildProcess } from 'node:child_process';
-import { copyFile, mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -20,19 +20,16 @@ export interface SyntheticGame {
 }
 
 /**
- * Lays out a game install in a fresh folder and runs the synthetic game from it as `fm.exe`, so the back end's
- * process list finds it as the running game. It lives until `stop`, which also removes the folder.
+ * Runs the synthetic game with an install folder in a fresh folder: the program lays the install out and runs
+ * from it as `fm.exe` (keeping its pid), so the back end's process list finds it as the running game. It lives
+ * until `stop`, which also removes the folder.
  */
 export async function startSyntheticGame(): Promise<SyntheticGame> {
   const root = await mkdtemp(join(tmpdir(), 'tessary-game-'));
   const installDir = join(root, 'Football Manager 26');
-  await mkdir(installDir, { recursive: true });
-  const exe = join(installDir, 'fm.exe');
-  await copyFile(syntheticProgram, exe);
 
   // The game waits for its stdin to close: the pipe stays open until `stop`.
-  const child: ChildProcess = spawn(exe, ['--install', installDir], {
-    argv0: exe,
+  const child: ChildProcess = spawn(syntheticProgram, ['--install-dir', installDir], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   const stop = async () => {

@@ -20,20 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// DIR/fm.exe as the program's own file: a hard link where the file system allows one, else a copy.
-Result<void> place_program(const fs::path& program, const fs::path& exe) {
-    std::error_code error;
-    fs::remove(exe, error);
-    fs::create_hard_link(program, exe, error);
-    if (!error) return {};
-    fs::copy_file(program, exe, fs::copy_options::overwrite_existing, error);
-    if (error)
-        return fail(
-            fmt::format("cannot place {} at {}: {}", program.string(), exe.string(), error.message()));
-    fs::permissions(exe, fs::perms::owner_all, error);
-    return {};
-}
-
 // One line of the program's output without its newline, read a byte at a time so nothing of the next
 // line is taken; the error holds what came before the patience ran out or the output ended.
 Result<std::string> read_line(int fd, std::chrono::seconds patience) {
@@ -77,16 +63,11 @@ Result<std::unique_ptr<SyntheticGame>> SyntheticGame::start(Options options) {
     }
     game->install_dir_ = options.install_dir.value_or(game->home_ / ".steam" / "steam" / "steamapps" /
                                                       "common" / "Football Manager 26");
-    std::error_code error;
-    fs::create_directories(game->install_dir_, error);
-    if (error) return fail(fmt::format("cannot make {}: {}", game->install_dir_.string(), error.message()));
     auto program = program_path();
     if (!fs::exists(program)) return fail(fmt::format("no synthetic game program at {}", program.string()));
-    const auto exe = game->exe_path().string();
-    if (auto placed = place_program(program, exe); !placed) return fail(placed.error());
 
-    std::vector<std::string> args{exe,
-                                  "--install",
+    std::vector<std::string> args{program.string(),
+                                  "--install-dir",
                                   game->install_dir_.string(),
                                   "--seed",
                                   std::to_string(options.seed),
@@ -95,6 +76,9 @@ Result<std::unique_ptr<SyntheticGame>> SyntheticGame::start(Options options) {
                                   "--edition",
                                   options.edition == Edition::Fm27 ? "fm27" : "fm26"};
     if (options.version) args.insert(args.end(), {"--version", *options.version});
+    if (options.product_version) args.insert(args.end(), {"--product-version", *options.product_version});
+    if (options.no_product_version) args.push_back("--no-product-version");
+    if (!options.seed_player) args.push_back("--no-seed-player");
     // Everything the child needs is made before fork: between fork and exec only async-signal-safe calls
     // are allowed in a process with threads.
     auto argv = c_strings(args);
@@ -111,7 +95,7 @@ Result<std::unique_ptr<SyntheticGame>> SyntheticGame::start(Options options) {
         dup2(out[1], STDOUT_FILENO);
         signal(SIGINT, SIG_DFL);
         signal(SIGPIPE, SIG_DFL);
-        execv(exe.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);

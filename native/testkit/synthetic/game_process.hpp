@@ -15,10 +15,11 @@
 
 namespace tessary::testkit::synthetic {
 
-// The synthetic game running as a child process named fm.exe from a folder laid out like an install:
-// DIR/fm.exe (the synthetic game program itself, so it is the executable's file and argv[0] alike) and
-// DIR/fm_Data/Plugins/x86_64/game_plugin.dll, the file its module is mapped from. Killed and reaped when
-// the object goes.
+// The synthetic game running as a child process named fm.exe from a folder the program lays out like an
+// install: DIR/fm.exe (a copy of the synthetic game program, which runs from it, so it is the executable's
+// file and argv[0] alike), DIR/fm_Data/Plugins/x86_64/game_plugin.dll (the file its module is mapped
+// from, written afresh on every start) and the folder DIR/FM26Tessary. Killed and reaped when the object
+// goes.
 class SyntheticGame {
 public:
     struct Options {
@@ -28,14 +29,21 @@ public:
         std::optional<std::filesystem::path> install_dir;
         std::uint64_t seed = 1;
         std::size_t players = 200;
-        // The module's ProductVersion; the edition's default build when absent.
+        // The module's file version ("26.1.2.0", "27.0.0"), whose text is also its ProductVersion unless
+        // one of the two below says otherwise; the edition's default build when absent.
         std::optional<std::string> version;
         Edition edition = Edition::Fm26;
         std::chrono::seconds patience{30};
+        // The ProductVersion text of the module's version resource instead.
+        std::optional<std::string> product_version;
+        // A version resource without any ProductVersion.
+        bool no_product_version = false;
+        // Whether the seed player is among the world's players (see WorldOptions).
+        bool seed_player = true;
     };
 
-    // Lays out the install, starts the program and waits for its ready line; the error says what failed,
-    // with whatever the program printed.
+    // Starts the program, which lays out the install and runs from it, and waits for its ready line; the
+    // error says what failed, with whatever the program printed.
     static Result<std::unique_ptr<SyntheticGame>> start(Options options);
     static Result<std::unique_ptr<SyntheticGame>> start() { return start(Options{}); }
     ~SyntheticGame();

@@ -38,10 +38,10 @@ std::uint64_t grow(reader::Bytes& buffer, std::uint64_t size, std::uint64_t alig
 
 } // namespace
 
-std::optional<ModuleVersion> module_version_from_text(std::string_view product) {
+std::optional<ModuleVersion> module_version_from_text(std::string_view text) {
     std::uint16_t numbers[3] = {0, 0, 0};
-    const char* at = product.data();
-    const char* end = product.data() + product.size();
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
     for (int i = 0; i < 3; ++i) {
         auto [next, error] = std::from_chars(at, end, numbers[i]);
         if (error != std::errc{}) {
@@ -52,7 +52,7 @@ std::optional<ModuleVersion> module_version_from_text(std::string_view product) 
         if (at == end || *at != '.') break;
         ++at;
     }
-    return ModuleVersion{numbers[0], numbers[1], numbers[2], std::string(product)};
+    return ModuleVersion{numbers[0], numbers[1], numbers[2], std::string(text)};
 }
 
 ImageBuilder::ImageBuilder(std::uint64_t module_base, std::uint64_t heap_base)

@@ -25,17 +25,19 @@ inline constexpr std::uint64_t DEFAULT_MODULE_BASE = 0x180000000;
 inline constexpr std::uint64_t DEFAULT_HEAP_BASE = 0x40000000;
 inline constexpr std::uint64_t PAGE = 0x1000;
 
-// The fixed version of the module and its ProductVersion text.
+// The fixed file version of the module and its ProductVersion text; without a text the version resource
+// holds no ProductVersion at all.
 struct ModuleVersion {
     std::uint16_t major = 26;
     std::uint16_t minor = 1;
     std::uint16_t patch = 2;
-    std::string product = "26.1.2.0";
+    std::optional<std::string> product = "26.1.2.0";
 };
 
-// The version numbers a ProductVersion text begins with ("27.0.0+2486695" gives 27, 0, 0; missing
-// numbers are zero); nothing when the text does not start with a number that fits 16 bits.
-std::optional<ModuleVersion> module_version_from_text(std::string_view product);
+// The version numbers a text begins with ("26.1.2.0" and "26.1.2" give 26, 1, 2; "27.0.0+2486695" gives
+// 27, 0, 0; missing numbers are zero), with the text itself as ProductVersion; nothing when the text does
+// not start with a number that fits 16 bits.
+std::optional<ModuleVersion> module_version_from_text(std::string_view text);
 
 // One piece of the built memory: page-aligned, its size a whole number of pages.
 struct Segment {

@@ -281,6 +281,29 @@ void record_fm27_expectations(const std::vector<WorldClub>& clubs, World& world)
     world.fm27_counts = {real_clubs.size(), competitions.size()};
 }
 
+// The array's records after the players, which are no players of the game and which every read drops:
+// a person without any position familiarity (of a uid no player has), and, when there are players, a
+// second record of the first player's uid, which comes after his own in reading order.
+void lay_out_dropped_records(GameWriter& writer, std::uint64_t player_table, std::uint32_t first_index,
+                             int season, const World& world) {
+    auto lay_out = [&](std::size_t slot, NativePlayer record) {
+        record.index = first_index + static_cast<std::uint32_t>(slot);
+        std::uint64_t anchor = world.first_player_anchor + slot * PLAYER_STRIDE;
+        writer.write_bytes(anchor - reader::ANCHOR_IN_WINDOW, encode_record_window(record));
+        writer.write_u64(anchor - 8, player_table);
+    };
+    std::size_t slot = world.players.size();
+    NativePlayer unplaced;
+    unplaced.uid = 1;
+    for (const auto& p : world.players)
+        unplaced.uid = std::max(unplaced.uid, p.uid + 1);
+    unplaced.positions.assign(reader::POSITION_LABELS.size(), 0);
+    unplaced.ca = 40;
+    unplaced.birth_year = static_cast<std::uint16_t>(season - 30);
+    lay_out(slot++, unplaced);
+    if (!world.players.empty()) lay_out(slot++, world.players.front());
+}
+
 void lay_out_staff_members(GameWriter& writer, Dice& dice, const ImageBuilder& builder,
                            const WorldOptions& options, const std::vector<WorldNation>& nations,
                            const std::vector<WorldClub>& clubs, std::uint32_t first_index, World& world) {
@@ -809,17 +832,19 @@ World build_world(const WorldOptions& options) {
         club.profile = std::make_shared<const NativeClubProfile>(profile);
     }
 
-    // The player array: one block, anchors PLAYER_STRIDE apart, indexes rising through the seed player's.
+    // The player array: one block, anchors PLAYER_STRIDE apart, indexes rising through the seed player's
+    // and on through the records after the players.
     std::uint32_t first_index =
         n / 2 >= SEED_PLAYER_INDEX ? 1 : SEED_PLAYER_INDEX - static_cast<std::uint32_t>(n / 2);
+    world.player_array_records = n + (n > 0 ? 2 : 1);
     std::uint64_t array =
-        builder.allocate(std::max<std::size_t>(n, 1) * PLAYER_STRIDE + PERSON_SPAN_BELOW, 16);
+        builder.allocate(world.player_array_records * PLAYER_STRIDE + PERSON_SPAN_BELOW, 16);
     world.first_player_anchor = array + PERSON_SPAN_BELOW;
 
     for (std::size_t i = 0; i < n; ++i) {
         NativePlayer p = std::move(generated.players[i]);
         p.index = first_index + static_cast<std::uint32_t>(i);
-        if (p.index == SEED_PLAYER_INDEX) p.uid = SEED_PLAYER_UID;
+        if (options.seed_player && p.index == SEED_PLAYER_INDEX) p.uid = SEED_PLAYER_UID;
         double quality = (p.ca - 40) / 140.0;
 
         // Every attribute of the game's table, as the record decodes them.
@@ -983,9 +1008,10 @@ World build_world(const WorldOptions& options) {
         }
         world.players.push_back(std::move(p));
     }
+    lay_out_dropped_records(writer, player_table, first_index, season, world);
 
     lay_out_world_objects(builder, writer, options, nations, clubs,
-                          first_index + static_cast<std::uint32_t>(n), world);
+                          first_index + static_cast<std::uint32_t>(world.player_array_records), world);
     if (options.edition == Edition::Fm27) record_fm27_expectations(clubs, world);
     world.image = builder.build();
     return world;

@@ -51,6 +51,9 @@ struct WorldOptions {
     std::uint64_t seed = 1;
     std::size_t players = 200;
     std::size_t staff = 20;
+    // Whether the seed player is among the players; without him the player at his index keeps the uid
+    // the generator gave him, and no record of the array holds the seed player's uid.
+    bool seed_player = true;
     Edition edition = Edition::Fm26;
     ModuleVersion version;
     std::uint64_t module_base = DEFAULT_MODULE_BASE;
@@ -70,6 +73,9 @@ struct World {
     std::vector<reader::StaffRecord> staff;
     // Where the player array lies: the first anchor; anchors follow PLAYER_STRIDE apart.
     std::uint64_t first_player_anchor = 0;
+    // How many records the array holds, indexes rising throughout: the players in their order, then
+    // records that are no player and that every read drops (see build_world).
+    std::size_t player_array_records = 0;
 
     // The human manager's jobs as the manager roster gives them back.
     std::vector<reader::ManagerEntry> managed_scopes;
@@ -118,14 +124,15 @@ using WorldGenerator = std::function<World(const WorldOptions&)>;
 // The standard world: every class of world_classes(); the seeded generator's players (correlated ability,
 // attributes, reputation and value) with names, birth dates, contracts, clubs in leagues in nations,
 // injuries, loans, trained statuses and second nationalities, laid out in the player array (a few of them
-// player-coaches, the seed player among them); staff with club and national-team jobs; club and national
-// team objects and club-name records; one human manager with a club and a national team; the manager's
-// knowledge arrays; national squads; statistics rows, season blocks and career counters; and the transfer
-// manager with a few agreed moves, found through its loading instruction in the game module (which grows
-// past 4 MiB for it). The FM27 edition lays out its moved objects instead: real club objects with their
-// finance blocks (both variants across the clubs), identity blocks and names, sub-teams pointing at their
-// parent's real club, one competition object per league and the loan objects. Deterministic for given
-// options.
+// player-coaches, the seed player among them unless left out), followed in the array by a record without
+// any position familiarity and, when there are players, a second record of the first player's uid; staff with
+// club and national-team jobs; club and national team objects and club-name records; one human manager with a
+// club and a national team; the manager's knowledge arrays; national squads; statistics rows, season blocks
+// and career counters; and the transfer manager with a few agreed moves, found through its loading
+// instruction in the game module (which grows past 4 MiB for it). The FM27 edition lays out its moved objects
+// instead: real club objects with their finance blocks (both variants across the clubs), identity blocks and
+// names, sub-teams pointing at their parent's real club, one competition object per league and the loan
+// objects. Deterministic for given options.
 World build_world(const WorldOptions& options);
 
 } // namespace tessary::testkit::synthetic

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "reader/game_string.hpp"
 #include "reader/process.hpp"
 #include "reader/read_players.hpp"
+#include "reader/scan.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/person_layout.hpp"
+#include "synthetic/world.hpp"
 
 namespace app = tessary::app;
 namespace reader = tessary::reader;
@@ -100,6 +103,28 @@ std::vector<std::uint32_t> uids_of(const std::vector<NativePlayer>& records) {
     for (const auto& p : records)
         uids.push_back(p.uid);
     return uids;
+}
+
+// The records of the world's player array that a read keeps, judged on the bytes the world laid at each
+// array position (a player-coach's record lies 248 bytes lower in his object, so other fields of his fill
+// the familiarity bytes there): a record without any position familiarity is no player, and of records
+// sharing a uid the first is kept.
+std::size_t records_a_read_keeps(const synthetic::World& world) {
+    auto memory = synthetic::memory_of(world.image);
+    std::set<std::uint32_t> uids;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < world.player_array_records; ++k) {
+        std::uint64_t anchor = world.first_player_anchor + k * PLAYER_STRIDE;
+        auto positions = memory->read(anchor - reader::ANCHOR_IN_WINDOW, reader::POSITION_LABELS.size());
+        auto uid = reader::read_game_u32(*memory, anchor + 4);
+        if (!positions || positions->size() != reader::POSITION_LABELS.size() || !uid)
+            ADD_FAILURE() << "array position " << k << " unreadable";
+        else if (std::ranges::all_of(*positions, [](std::uint8_t v) { return v == 0; }))
+            continue;
+        else if (uids.insert(*uid).second)
+            ++kept;
+    }
+    return kept;
 }
 
 } // namespace
@@ -304,67 +329,87 @@ TEST(ReadPlayersCommand, RefusesAnFm27GameInItsPreflight) {
 
 TEST(ReadPlayersCommand, ReadsTheSyntheticGamesPlayerArrayInBatches) {
     if (!reader::list_game_processes().empty()) GTEST_SKIP() << "an fm.exe runs on this machine";
-    constexpr std::uint64_t seed = 5;
-    constexpr std::size_t count = 1'100;
-    synthetic::SyntheticGame::Options options;
-    options.seed = seed;
-    options.players = count;
-    options.version = "26.1.2.0";
-    auto game = synthetic::SyntheticGame::start(options);
-    ASSERT_TRUE(game.has_value()) << game.error();
-    // The child built its image from the same options, so the same world describes it.
-    synthetic::WorldOptions world_options;
-    world_options.seed = seed;
-    world_options.players = count;
-    world_options.version = *synthetic::module_version_from_text("26.1.2.0");
-    auto world = synthetic::build_world(world_options);
+    struct Case {
+        const char* name;
+        // Without the seed player the array is found by the blind search for runs of records.
+        bool seed_player;
+    };
+    for (const Case& c : {Case{"from the seed player", true}, Case{"by the blind search", false}}) {
+        SCOPED_TRACE(c.name);
+        constexpr std::uint64_t seed = 5;
+        // Enough for the seed's span to stand alone, and a run far longer than the blind search needs.
+        constexpr std::size_t count = 1'100;
+        synthetic::SyntheticGame::Options options;
+        options.seed = seed;
+        options.players = count;
+        options.version = "26.1.2.0";
+        options.seed_player = c.seed_player;
+        auto game = synthetic::SyntheticGame::start(options);
+        ASSERT_TRUE(game.has_value()) << game.error();
+        // The child built its image from the same options, so the same world describes it.
+        synthetic::WorldOptions world_options;
+        world_options.seed = seed;
+        world_options.players = count;
+        world_options.version = *synthetic::module_version_from_text("26.1.2.0");
+        world_options.seed_player = c.seed_player;
+        auto world = synthetic::build_world(world_options);
+        const bool has_seed = std::ranges::any_of(
+            world.players, [](const NativePlayer& p) { return p.uid == synthetic::SEED_PLAYER_UID; });
+        ASSERT_EQ(has_seed, c.seed_player);
+        const std::size_t records = world.player_array_records;
+        const std::size_t kept = records_a_read_keeps(world);
+        ASSERT_LT(kept, records) << "the array holds records a read drops";
 
-    AppHarness harness(reader::reader_commands());
-    EventLog log(harness);
-    std::size_t batched = 0;
-    harness.events().subscribe([&](const app::Event& e) {
-        if (e.name == "read-batch") batched += nlohmann::json::parse(e.payload)["players"].size();
-    });
-    auto reply = harness.call("read_players");
-    ASSERT_TRUE(reply);
-    ASSERT_TRUE(reply->ok) << reply->json;
+        AppHarness harness(reader::reader_commands());
+        EventLog log(harness);
+        std::size_t batched = 0;
+        harness.events().subscribe([&](const app::Event& e) {
+            if (e.name == "read-batch") batched += nlohmann::json::parse(e.payload)["players"].size();
+        });
+        auto reply = harness.call("read_players");
+        ASSERT_TRUE(reply);
+        ASSERT_TRUE(reply->ok) << reply->json;
 
-    auto answer = nlohmann::ordered_json::parse(reply->json);
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : answer.items())
-        keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"players", "provenance", "currency", "count"}));
-    EXPECT_EQ(answer["provenance"], "approx");
-    EXPECT_EQ(answer["currency"], "GBP");
-    EXPECT_EQ(answer["count"].get<std::size_t>(), answer["players"].size());
-    EXPECT_EQ(batched, answer["players"].size());
+        auto answer = nlohmann::ordered_json::parse(reply->json);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : answer.items())
+            keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"players", "provenance", "currency", "count"}));
+        EXPECT_EQ(answer["provenance"], "approx");
+        EXPECT_EQ(answer["currency"], "GBP");
+        EXPECT_EQ(answer["count"].get<std::size_t>(), kept);
+        EXPECT_EQ(answer["players"].size(), kept);
+        EXPECT_EQ(batched, kept);
 
-    EXPECT_EQ(log.lines,
-              (std::vector<std::string>{"progress scanning 0/0", "progress reading 512/1100", "batch 1000",
-                                        "progress reading 1024/1100", "progress reading 1100/1100",
-                                        fmt::format("batch {}", batched - 1000), "read-done null"}));
+        EXPECT_EQ(log.lines, (std::vector<std::string>{
+                                 "progress scanning 0/0", fmt::format("progress reading 512/{}", records),
+                                 "batch 1000", fmt::format("progress reading 1024/{}", records),
+                                 fmt::format("progress reading {0}/{0}", records),
+                                 fmt::format("batch {}", kept - 1000), "read-done null"}));
 
-    // Every plain player comes back with his window's fields, display name and age; a player-coach's
-    // record sits lower in his object, so what his position of the array decodes to is not pinned here.
-    std::map<std::uint32_t, nlohmann::ordered_json> by_uid;
-    for (const auto& p : answer["players"])
-        by_uid[p["uid"].get<std::uint32_t>()] = p;
-    std::uint32_t previous = 0;
-    for (const auto& p : answer["players"]) {
-        EXPECT_LE(previous, p["index"].get<std::uint32_t>());
-        previous = p["index"].get<std::uint32_t>();
-    }
-    for (const NativePlayer& expected : world.players) {
-        if (expected.is_player_coach) continue;
-        SCOPED_TRACE(expected.uid);
-        auto found = by_uid.find(expected.uid);
-        ASSERT_NE(found, by_uid.end());
-        const auto& p = found->second;
-        EXPECT_EQ(p["index"], expected.index);
-        EXPECT_EQ(p["ca"], expected.ca);
-        EXPECT_EQ(p["positions"].get<std::vector<std::uint8_t>>(), expected.positions);
-        EXPECT_EQ(p["name"], reader::short_display_name(*expected.native_full));
-        EXPECT_EQ(p["age"], expected.age);
-        EXPECT_EQ(p["club_id"], nullptr) << "no pointer is followed";
+        // Every plain player comes back with his window's fields, display name and age; a player-coach's
+        // record sits lower in his object, so what his position of the array decodes to is not pinned
+        // here.
+        std::map<std::uint32_t, nlohmann::ordered_json> by_uid;
+        for (const auto& p : answer["players"])
+            by_uid[p["uid"].get<std::uint32_t>()] = p;
+        std::uint32_t previous = 0;
+        for (const auto& p : answer["players"]) {
+            EXPECT_LE(previous, p["index"].get<std::uint32_t>());
+            previous = p["index"].get<std::uint32_t>();
+        }
+        for (const NativePlayer& expected : world.players) {
+            if (expected.is_player_coach) continue;
+            SCOPED_TRACE(expected.uid);
+            auto found = by_uid.find(expected.uid);
+            ASSERT_NE(found, by_uid.end());
+            const auto& p = found->second;
+            EXPECT_EQ(p["index"], expected.index);
+            EXPECT_EQ(p["ca"], expected.ca);
+            EXPECT_EQ(p["positions"].get<std::vector<std::uint8_t>>(), expected.positions);
+            EXPECT_EQ(p["name"], reader::short_display_name(*expected.native_full));
+            EXPECT_EQ(p["age"], expected.age);
+            EXPECT_EQ(p["club_id"], nullptr) << "no pointer is followed";
+        }
     }
 }

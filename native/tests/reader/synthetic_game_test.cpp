@@ -1,20 +1,30 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "app_harness.hpp"
+#include "compat/game_identity.hpp"
 #include "core/panic.hpp"
 #include "home_at.hpp"
+#include "program_process.hpp"
 #include "reader/commands.hpp"
 #include "reader/gameversion.hpp"
 #include "reader/process.hpp"
@@ -24,6 +34,7 @@
 #include "synthetic/world.hpp"
 
 namespace fs = std::filesystem;
+namespace compat = tessary::compat;
 namespace reader = tessary::reader;
 namespace synthetic = tessary::testkit::synthetic;
 using synthetic::SyntheticGame;
@@ -95,6 +106,40 @@ SyntheticGame::Options game_options(std::uint64_t seed, std::size_t players, syn
 }
 
 using tessary::testkit::HomeAt;
+
+struct ProgramRun {
+    int status = -1; // the exit status, or -1 when the program did not exit normally
+    std::string errors;
+};
+
+// Runs a program to its end with the given arguments and no input, collecting its standard error.
+ProgramRun run_program(const fs::path& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> strings{program.string()};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    auto argv = tessary::testkit::c_strings(strings);
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        dup2(errors[1], STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(errors[1]);
+    ProgramRun run;
+    char buffer[512];
+    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        run.errors.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(errors[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
 
 } // namespace
 
@@ -212,22 +257,178 @@ TEST(SyntheticGameProcess, IsFoundAsFmExeAndReadThroughTheProcessLayer) {
     expect_world_readable(**process, world);
 }
 
+// The version resource the program is told to give its module, as the reader identifies the running game
+// by it: a ProductVersion names the build as it stands; without one the build is named by the file version.
 TEST(SyntheticGameProcess, ItsVersionIsReadFromTheFileAndFromTheMappedImage) {
+    using compat::EditionId;
+    using compat::SupportStatus;
     struct Case {
-        const char* product;
+        const char* name;
         synthetic::Edition edition;
-        std::uint16_t major, minor, patch;
+        std::optional<std::string> version;
+        std::optional<std::string> product_version;
+        bool no_product_version;
+        reader::GameVersion expected;
+        EditionId identified_edition;
+        SupportStatus status;
+        bool recognised_build;
     };
-    for (auto c : {Case{"26.3.1.0", synthetic::Edition::Fm26, 26, 3, 1},
-                   Case{"27.0.0+2486695", synthetic::Edition::Fm27, 27, 0, 0}}) {
-        SCOPED_TRACE(c.product);
-        auto game = SyntheticGame::start(game_options(1, 10, c.edition, c.product));
+    const std::vector<Case> cases = {
+        {"version text as ProductVersion",
+         synthetic::Edition::Fm26,
+         "26.3.1.0",
+         std::nullopt,
+         false,
+         {"26.3.1.0", 26, 3, 1},
+         EditionId::Fm26,
+         SupportStatus::Supported,
+         false},
+        {"X.Y.Z with a ProductVersion",
+         synthetic::Edition::Fm27,
+         "27.0.0",
+         "27.0.0+2486695",
+         false,
+         {"27.0.0+2486695", 27, 0, 0},
+         EditionId::Fm27,
+         SupportStatus::Supported,
+         true},
+        {"no ProductVersion",
+         synthetic::Edition::Fm27,
+         "27.0.0",
+         std::nullopt,
+         true,
+         {"", 27, 0, 0},
+         EditionId::Fm27,
+         SupportStatus::VerifiedOnRead,
+         false},
+        {"the edition's numbers without a ProductVersion",
+         synthetic::Edition::Fm26,
+         std::nullopt,
+         std::nullopt,
+         true,
+         {"", 26, 1, 2},
+         EditionId::Fm26,
+         SupportStatus::Supported,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyntheticGame::Options options;
+        options.players = 10;
+        options.edition = c.edition;
+        options.version = c.version;
+        options.product_version = c.product_version;
+        options.no_product_version = c.no_product_version;
+        auto game = SyntheticGame::start(options);
         ASSERT_TRUE(game.has_value()) << game.error();
-        reader::GameVersion expected{c.product, c.major, c.minor, c.patch};
+
         auto reading = reader::game_version_of_process((*game)->pid());
         ASSERT_TRUE(std::holds_alternative<reader::GameVersion>(reading));
-        EXPECT_EQ(std::get<reader::GameVersion>(reading), expected);
-        EXPECT_EQ(reader::game_version_from_image((*game)->pid()), expected);
+        const auto& version = std::get<reader::GameVersion>(reading);
+        EXPECT_EQ(version, c.expected);
+        EXPECT_EQ(reader::game_version_from_image((*game)->pid()), c.expected);
+
+        auto identity = reader::identity_from_version(version);
+        EXPECT_EQ(identity.edition, c.identified_edition);
+        EXPECT_EQ(identity.build, c.expected.text.empty() ? fmt::format("{}.{}.{}", c.expected.major,
+                                                                        c.expected.minor, c.expected.patch)
+                                                          : c.expected.text);
+        EXPECT_EQ(identity.source, compat::IdentitySource::VersionResource);
+        EXPECT_EQ(identity.status, c.status);
+        EXPECT_EQ(identity.recognised_build, c.recognised_build);
+    }
+}
+
+// The program lays the install out itself, and a later start in the same folder with other options maps
+// its own module, never the one an earlier start wrote.
+TEST(SyntheticGameProcess, LaysOutItsInstallAndMapsTheModuleOfEachStart) {
+    tessary::testkit::TempDir root;
+    const fs::path install = root.path() / "Football Manager 26";
+    for (const char* version : {"26.1.2.0", "26.3.0"}) {
+        SCOPED_TRACE(version);
+        SyntheticGame::Options options;
+        options.install_dir = install;
+        options.players = 10;
+        options.version = version;
+        auto game = SyntheticGame::start(options);
+        ASSERT_TRUE(game.has_value()) << game.error();
+
+        const fs::path exe = install / "fm.exe";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(exe))) << "a copy, not a link";
+        EXPECT_EQ(fs::hard_link_count(exe), 1u) << "a copy, not a second name of the program's file";
+        EXPECT_FALSE(fs::equivalent(exe, SyntheticGame::program_path()));
+        EXPECT_EQ(fs::file_size(exe), fs::file_size(SyntheticGame::program_path()));
+        EXPECT_EQ(reader::process_image_path((*game)->pid()), exe.string());
+        EXPECT_EQ(reader::game_module_path((*game)->pid(), "game_plugin.dll"),
+                  (install / "fm_Data/Plugins/x86_64/game_plugin.dll").string());
+        EXPECT_TRUE(fs::is_directory(install / "FM26Tessary"));
+        EXPECT_TRUE(fs::is_empty(install / "FM26Tessary"));
+
+        auto expected = synthetic::module_version_from_text(version);
+        ASSERT_TRUE(expected.has_value());
+        auto mapped = reader::game_version_from_image((*game)->pid());
+        ASSERT_TRUE(mapped.has_value()) << mapped.error();
+        EXPECT_EQ(mapped->text, version);
+        EXPECT_EQ(mapped->major, expected->major);
+        EXPECT_EQ(mapped->minor, expected->minor);
+        EXPECT_EQ(mapped->patch, expected->patch);
+    }
+}
+
+TEST(SyntheticGameProgram, RefusesBadUsageWithItsUsageLine) {
+    tessary::testkit::TempDir root;
+    const std::string install = (root.path() / "install").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--seed", "3"},
+        {"--install-dir"},
+        {"--install", install},
+        {"--install-dir", install, "--edition", "fm25"},
+        {"--install-dir", install, "--version", "v26"},
+        {"--install-dir", install, "--players", "many"},
+        {"--install-dir", install, "--product-version", "27.0.0+2486695", "--no-product-version"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(fmt::format("{}", fmt::join(args, " ")));
+        auto run = run_program(SyntheticGame::program_path(), args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.errors.starts_with("usage: synthetic_game --install-dir DIR ")) << run.errors;
+    }
+    EXPECT_FALSE(fs::exists(install)) << "nothing is laid out on bad usage";
+}
+
+TEST(SyntheticGameProcess, ItsVersionLogsWhichSourceGaveItOrThatNoneDid) {
+    auto game = SyntheticGame::start(game_options(1, 10, synthetic::Edition::Fm26, "26.3.1.0"));
+    ASSERT_TRUE(game.has_value()) << game.error();
+    const auto pid = (*game)->pid();
+    const reader::VersionReading version = reader::GameVersion{"26.3.1.0", 26, 3, 1};
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        reader::VersionReading reading;
+        std::optional<std::string> line;
+    };
+    const std::vector<Case> cases{
+        {"module file readable", [] {}, version, std::nullopt},
+        {"module file gone", [&] { fs::remove((*game)->plugin_path()); }, version,
+         "[INFO][app_lib::reader::gameversion] game version: file resource unreadable, read 26.3.1.0 "
+         "from the mapped image instead"},
+        {"process ended", [&] { game->reset(); }, reader::VersionUnknown{},
+         "[WARN][app_lib::reader::gameversion] game version: no version resource from the module, its mapped "
+         "image or the install on disk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        tessary::testkit::LogCapture capture;
+        EXPECT_EQ(reader::game_version_of_process(pid), c.reading);
+        auto lines = capture.lines_containing("game version:");
+        if (c.line) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].ends_with(*c.line)) << lines[0];
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{});
+        }
     }
 }
 
