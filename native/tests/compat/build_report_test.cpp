@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,54 @@ TEST(BuildReport, ComposesTheRunningFm26Game) {
                 "26\\fm_Data\\Plugins\\x86_64\\game_plugin.dll",
             "Result: none: this patch is validated; each read is still checked before it is saved.",
         }));
+}
+
+TEST(BuildReport, ComposesTheRunningFm27Game) {
+    const std::string CHECKED =
+        "), so each read is checked against the data contract before anything is written.";
+    struct Case {
+        const char* what;
+        bool pinned, file_readable;
+        std::string result;
+    };
+    const std::vector<Case> cases{
+        {"certified", true, true, "Result: none: this is a certified binary."},
+        {"not certified", false, true,
+         "Result: none expected: not a certified binary (no release certified this version's binary" +
+             CHECKED},
+        {"module file gone", false, false,
+         "Result: none expected: not a certified binary (the game files could not be read (game_plugin.dll "
+         "unreadable: No such file or directory)" +
+             CHECKED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeGame game(27, 0, "27.0.0+2486695", "Users/Alice");
+        if (c.pinned) game.pins = std::vector{game.matching_pin()};
+        // Lines 4 to 6, on the module file: what an unreadable file leaves unknown.
+        std::vector<std::string> file_lines{"Plugin: game_plugin.dll size unknown", "SHA-256: unavailable",
+                                            "PE: timestamp unknown image size unknown machine unknown"};
+        if (c.file_readable) {
+            auto digest = reader::digest_file(game.plugin().string());
+            file_lines = {fmt::format("Plugin: game_plugin.dll {} bytes", digest->size),
+                          "SHA-256: " + digest->sha256,
+                          fmt::format("PE: timestamp 0x5F5E1000 image size 0x{:08X} machine x64",
+                                      *reader::pe_header_fields(digest->head).image_size)};
+        } else {
+            std::filesystem::remove(game.plugin());
+        }
+        auto text = compat::compose_build_report(game.context());
+        ASSERT_TRUE(text);
+        std::vector<std::string> want{HEADER, "FM Tessary: 1.16.0",
+                                      "Game: Football Manager 27 27.0.0+2486695"};
+        want.insert(want.end(), file_lines.begin(), file_lines.end());
+        want.insert(want.end(), {"Store (from install markers): steam",
+                                 "Install path: " + reader::redact_user_path(game.root().string()) +
+                                     "\\Users\\<user>\\steamapps\\common\\Football Manager "
+                                     "27\\fm_Data\\Plugins\\x86_64\\game_plugin.dll",
+                                 c.result});
+        EXPECT_EQ(lines_of(*text), want);
+    }
 }
 
 TEST(BuildReport, ResultLineFollowsTheBuildsCertification) {

@@ -328,3 +328,59 @@ TEST(RefusalGate, JudgesARealReadAgainstItsDataContract) {
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error(), "compat:read_refused:no_players:27.1.0");
 }
+
+TEST(RefusalGate, ChecksACertifiedFm27LikeAnUncertifiedOneWhenForced) {
+    const std::string version = "27.0.0+2486695";
+    const std::string why =
+        "FMT_COMPAT_FORCE_CONTRACT=1 (test switch: certified binary checked as an uncertified one)";
+    struct Case {
+        const char* what;
+        std::vector<ContractVerdict> verdicts;
+        std::optional<std::string> code; // nothing: the write may proceed
+    };
+    const std::vector<Case> cases{
+        {"passed", {P, P}, std::nullopt},
+        {"inconclusive", {P, I}, "compat:read_refused:fm27_contract:steam:" + version},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        compat::clear_validated_on_read();
+        testkit::LogCapture capture;
+        FakeGame game(27, 0, version);
+        game.pins = std::vector{game.matching_pin()};
+        game.env[std::string(compat::FORCE_CONTRACT_SWITCH)] = "1";
+
+        auto accepted = compat::load_game_preflight(GAME_PID, "load_game", game.context());
+        ASSERT_TRUE(accepted) << accepted.error();
+        EXPECT_EQ(capture
+                      .lines_containing("load_game: build " + version + " is not a certified binary (" + why +
+                                        ") — the data contract decides before anything is written")
+                      .size(),
+                  1u);
+        auto checks = checks_of(c.verdicts);
+        auto outcome = compat::judge_contract_checks(
+            {GAME_PID, version, accepted->edition, accepted->basis, "load_game"}, 3000, checks,
+            game.context());
+
+        if (c.code) {
+            ASSERT_FALSE(outcome);
+            EXPECT_EQ(outcome.error(), *c.code);
+            auto report = game.slots.refused_report();
+            ASSERT_TRUE(report);
+            EXPECT_NE(report->result.find("Not a validated binary because " + why + "."), std::string::npos)
+                << report->result;
+            EXPECT_FALSE(compat::validated_on_read_matches(GAME_PID, version));
+        } else {
+            ASSERT_TRUE(outcome) << outcome.error();
+            EXPECT_FALSE(game.slots.refused_report());
+            EXPECT_EQ(capture
+                          .lines_containing("load_game: Fm27 build " + version +
+                                            " is not a validated binary (" + why + "); " +
+                                            compat::report_text(checks) + " — reading it")
+                          .size(),
+                      1u);
+            EXPECT_TRUE(compat::validated_on_read_matches(GAME_PID, version));
+        }
+    }
+    compat::clear_validated_on_read();
+}

@@ -19,13 +19,6 @@ namespace {
 using testing::store_save;
 using testing::StoredRead;
 
-std::vector<std::string> stems(const std::vector<SaveListEntry>& entries) {
-    std::vector<std::string> out;
-    for (const auto& e : entries)
-        out.push_back(e.file_stem);
-    return out;
-}
-
 void touch(const std::filesystem::path& path) {
     std::ofstream(path, std::ios::app).put('x');
 }
@@ -66,7 +59,9 @@ TEST(SaveIds, RefusesIdsThatLeaveTheFolderOrAreCutShort) {
         SCOPED_TRACE(c.id);
         auto checked = validate_save_id(c.id);
         EXPECT_EQ(checked.has_value(), c.valid);
-        if (!checked) EXPECT_EQ(checked.error(), "invalid save id");
+        if (!checked) {
+            EXPECT_EQ(checked.error(), "invalid save id");
+        }
     }
 }
 

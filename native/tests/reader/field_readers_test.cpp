@@ -399,6 +399,27 @@ TEST(ContractTerms, KeepSignDatesWithinThirtyYearsBackAndFiveAhead) {
     }
 }
 
+TEST_F(FieldReaders, TellSexFromBitFourOfTheFlagByte) {
+    struct Case {
+        const char* label;
+        std::optional<std::uint8_t> flags; // nothing: the byte cannot be read
+        std::optional<std::uint8_t> sex;
+    };
+    for (const auto& c :
+         {Case{"no bit set", 0x00, 1}, Case{"every bit but bit 4", 0xEF, 1}, Case{"bit 4 alone", 0x10, 0},
+          Case{"bit 4 among others", 0x31, 0}, Case{"unreadable", std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(c.label);
+        NativePlayer got;
+        got.anchor_addr = 0x7'0000'0000; // nothing is mapped there
+        if (c.flags) {
+            got.anchor_addr = writer.allocate(512) + 256;
+            writer.write_u8(got.anchor_addr + 17, *c.flags);
+        }
+        read_person_flags(memory, got);
+        EXPECT_EQ(got.sex, c.sex);
+    }
+}
+
 TEST_F(FieldReaders, TellInjuriesFromTheInjuryList) {
     struct Case {
         const char* label;

@@ -111,9 +111,12 @@ TEST_F(Fm27World, ReoffsetPassesGiveBackTheWorldsProfilesLoansAndCompetitionRepu
         ASSERT_TRUE(got.contains(want.uid));
         const NativePlayer& p = *got.at(want.uid);
         ASSERT_EQ(p.club_profile == nullptr, want.club_profile == nullptr);
-        if (want.club_profile) EXPECT_EQ(*p.club_profile, *want.club_profile);
-        if (want.club_id && !want.is_player_coach)
+        if (want.club_profile) {
+            EXPECT_EQ(*p.club_profile, *want.club_profile);
+        }
+        if (want.club_id && !want.is_player_coach) {
             EXPECT_EQ(*p.club_profile, world_->fm27_profiles.at(*want.club_id));
+        }
         EXPECT_EQ(p.competition_reputation, want.competition_reputation);
         EXPECT_EQ(p.loan_buy_fee, want.loan_buy_fee);
         EXPECT_EQ(p.loan_transfer_date, want.loan_transfer_date);

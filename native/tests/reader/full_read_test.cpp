@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -135,6 +136,28 @@ TEST(FullRead, TakesAbilitiesFromOneTo210Only) {
     }
 }
 
+TEST(FullRead, TakesOnlyAnchorsWithANonZeroUidAndIndex) {
+    struct Case {
+        const char* what;
+        std::uint32_t index, uid;
+        bool found;
+    };
+    for (const auto& c :
+         {Case{"both set", 3, 12, true}, Case{"uid 0", 3, 0, false}, Case{"index 0", 0, 12, false}}) {
+        SCOPED_TRACE(c.what);
+        SmallGame game;
+        // A sound player makes the class known, so the second pass looks at the record too.
+        game.add(person(500));
+        NativePlayer p = person(c.uid);
+        p.index = c.index;
+        game.add(p);
+        std::vector<std::uint32_t> uids;
+        for (const auto& [uid, player] : by_uid(reader::read_all(*game.memory).players))
+            uids.push_back(uid);
+        EXPECT_EQ(uids, (c.found ? std::vector<std::uint32_t>{12, 500} : std::vector<std::uint32_t>{500}));
+    }
+}
+
 TEST(FullRead, DropsRecordsThatFailAcceptance) {
     struct Case {
         const char* what;
@@ -187,6 +210,21 @@ TEST(FullRead, ReadsAPlayerCoachFromThePartBelowItsAnchor) {
     EXPECT_TRUE(p.is_player_coach);
     EXPECT_EQ(p.height, 181);    // decoded from the window 248 bytes lower
     EXPECT_EQ(p.club_id, 4321u); // the club pointer at anchor-600
+}
+
+TEST(FullRead, TakesAnEditedPlayerCoachThroughTheCombinedClass) {
+    SmallGame game;
+    game.add(person(900), std::nullopt, true);
+    NativePlayer edited = person(901);
+    edited.height = 177;
+    std::uint64_t anchor = game.add(edited, std::nullopt, true);
+    game.memory->write_u32(anchor + 8, 902); // the second copy differs
+    auto players = by_uid(reader::read_all(*game.memory).players);
+    ASSERT_TRUE(players.contains(901));
+    const auto& p = players.at(901);
+    EXPECT_EQ(p.anchor_addr, anchor);
+    EXPECT_TRUE(p.is_player_coach);
+    EXPECT_EQ(p.height, 177); // decoded from the window 248 bytes lower
 }
 
 TEST(FullRead, ListsStaffOncePerUidPreferringANamedObject) {
@@ -245,6 +283,157 @@ TEST(FullRead, SettlesTheSeasonYearByVoteAndDropsPlayersBornAfterIt) {
             ages.push_back(p.age);
         std::sort(ages.begin(), ages.end());
         EXPECT_EQ(ages, c.kept_ages);
+    }
+}
+
+// A person of the small game whose second uid copy was changed afterwards, and the second pass's view of
+// it: a scan buffer around its anchor, the class cache of a read that has seen both player classes, and
+// the uid map.
+struct EditedRecord {
+    SmallGame game;
+    std::uint64_t anchor = 0;
+    reader::ClassKindCache classes;
+    reader::PlayerMap players;
+
+    explicit EditedRecord(NativePlayer player, std::uint32_t uid_copy, bool coach = false) {
+        anchor = game.add(player, std::nullopt, coach);
+        game.memory->write_u32(anchor + 8, uid_copy);
+        classes = {{game.player_class, reader::ObjectKind::Player},
+                   {game.coach_class, reader::ObjectKind::PlayerAndStaff}};
+    }
+
+    // The scan buffer from `below` bytes under the anchor to `above` bytes over it, taken from game memory.
+    reader::Bytes buffer(std::uint64_t below, std::uint64_t above) const {
+        return *game.memory->read(anchor - below, below + above);
+    }
+
+    // Tries the object through a buffer of the given reach, read from `memory` (the game's when absent).
+    bool try_record(std::uint64_t below = 320, std::uint64_t above = 144,
+                    const reader::MemorySource* memory = nullptr) {
+        auto bytes = buffer(below, above);
+        return reader::read_edited_record(memory ? *memory : *game.memory, bytes, anchor - below, below - 8,
+                                          classes, players);
+    }
+};
+
+TEST(ReadEditedRecord, TakesOnlyARecordWhoseUidCopiesDifferAndWhoseFieldsHold) {
+    struct Case {
+        const char* what;
+        std::uint32_t index, uid, uid_copy;
+        std::uint16_t ca, birth_year;
+        bool added;
+    };
+    for (const auto& c : {
+             Case{"copies differ", 7, 600, 601, 120, 1995, true},
+             Case{"copies equal", 7, 600, 600, 120, 1995, false},
+             Case{"uid 0", 7, 0, 601, 120, 1995, false},
+             Case{"index 0", 0, 600, 601, 120, 1995, false},
+             Case{"index 0xFFFFFFFF", 0xFFFF'FFFF, 600, 601, 120, 1995, false},
+             Case{"index 0xFFFFFFFE", 0xFFFF'FFFE, 600, 601, 120, 1995, true},
+             Case{"ability 0", 7, 600, 601, 0, 1995, false},
+             Case{"ability 1", 7, 600, 601, 1, 1995, true},
+             Case{"ability 210", 7, 600, 601, 210, 1995, true},
+             Case{"ability 211", 7, 600, 601, 211, 1995, false},
+             Case{"born 1899", 7, 600, 601, 120, 1899, false},
+             Case{"born 3000", 7, 600, 601, 120, 3000, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        NativePlayer p = person(c.uid, c.birth_year);
+        p.index = c.index;
+        p.ca = c.ca;
+        EditedRecord record(p, c.uid_copy);
+        EXPECT_EQ(record.try_record(), c.added);
+        EXPECT_EQ(record.players.empty(), !c.added);
+        if (c.added) {
+            ASSERT_TRUE(record.players.contains(c.uid));
+            const auto& got = record.players.at(c.uid);
+            EXPECT_EQ(got.index, c.index);
+            EXPECT_EQ(got.anchor_addr, record.anchor);
+            EXPECT_FALSE(got.is_player_coach);
+        }
+    }
+}
+
+TEST(ReadEditedRecord, ReplacesAStoredRecordOnlyWhenThatHasNoFullName) {
+    constexpr std::uint64_t STORED_NAME = 0x2'1000'1000, FOUND_NAME = 0x2'1000'2000;
+    constexpr std::uint64_t STORED_ANCHOR = 0x2'1000'3000;
+    struct Case {
+        const char* what;
+        std::uint64_t stored_name, found_name;
+        bool replaced;
+    };
+    for (const auto& c :
+         {Case{"both named", STORED_NAME, FOUND_NAME, false},
+          Case{"only the stored one named", STORED_NAME, 0, false},
+          Case{"only the found one named", 0, FOUND_NAME, true}, Case{"neither named", 0, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        NativePlayer found = person(600);
+        found.full_name_ptr = c.found_name;
+        EditedRecord record(found, 601);
+        NativePlayer stored = person(600);
+        stored.full_name_ptr = c.stored_name;
+        stored.anchor_addr = STORED_ANCHOR;
+        record.players.emplace(600, stored);
+        // A uid already known is never a new one, replaced or not.
+        EXPECT_FALSE(record.try_record());
+        const auto& kept = record.players.at(600);
+        EXPECT_EQ(kept.anchor_addr, c.replaced ? record.anchor : STORED_ANCHOR);
+        EXPECT_EQ(kept.full_name_ptr, c.replaced ? c.found_name : c.stored_name);
+    }
+}
+
+TEST(ReadEditedRecord, NeedsTheWholeWindowInsideTheBuffer) {
+    struct Case {
+        std::uint64_t below, above;
+        bool added;
+    };
+    for (const auto& c :
+         {Case{320, 144, true}, Case{319, 144, false}, Case{320, 143, false}, Case{400, 300, true}}) {
+        SCOPED_TRACE(testing::Message() << c.below << " below, " << c.above << " above");
+        EditedRecord record(person(600), 601);
+        EXPECT_EQ(record.try_record(c.below, c.above), c.added);
+    }
+}
+
+TEST(ReadEditedRecord, ReadsAPlayerCoachFromThePartBelowItsAnchor) {
+    constexpr std::uint64_t LOWER_WINDOW = 568; // the lower window's start, below the anchor
+    struct Case {
+        const char* what;
+        std::function<void(EditedRecord&)> change;
+        bool lower_part_readable;
+        bool added;
+    };
+    const std::vector<Case> cases{
+        {"as laid out", [](EditedRecord&) {}, true, true},
+        {"lower part unreadable", [](EditedRecord&) {}, false, false},
+        {"no familiarity in the lower part",
+         [](EditedRecord& r) { r.game.memory->write_bytes(r.anchor - LOWER_WINDOW, std::string(15, '\0')); },
+         true, false},
+        {"born 1899 at the anchor", [](EditedRecord& r) { r.game.writer.write_u16(r.anchor + 130, 1899); },
+         true, false},
+        {"born 1899 in the lower part only",
+         [](EditedRecord& r) { r.game.writer.write_u16(r.anchor - LOWER_WINDOW + 320 + 130, 1899); }, true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NativePlayer coach = person(900);
+        coach.height = 181;
+        EditedRecord record(coach, 901, true);
+        c.change(record);
+        // Only the scan buffer itself: the object's lower part lies in memory that cannot be read.
+        testkit::SegmentMemory buffer_only;
+        buffer_only.map(record.anchor - 320, record.buffer(320, 144));
+        EXPECT_EQ(record.try_record(320, 144, c.lower_part_readable ? nullptr : &buffer_only), c.added);
+        if (c.added) {
+            ASSERT_TRUE(record.players.contains(900));
+            const auto& got = record.players.at(900);
+            EXPECT_EQ(got.anchor_addr, record.anchor);
+            EXPECT_TRUE(got.is_player_coach);
+            EXPECT_EQ(got.height, 181);      // from the lower window
+            EXPECT_EQ(got.birth_year, 1995); // from the anchor
+            EXPECT_EQ(got.index, coach.index);
+        }
     }
 }
 

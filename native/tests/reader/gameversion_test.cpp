@@ -199,6 +199,49 @@ TEST(ResolveGameVersion, TriesModuleFileThenImageThenInstallThenPath) {
         VersionReading(VersionUnknown{}));
 }
 
+TEST(ResolveGameVersion, LogsOnlyAVersionReadFromTheInstallOnDisk) {
+    const GameVersion found{"", 27, 0, 1};
+    auto file_reader = [&](const std::string& path) -> tessary::Result<GameVersion> {
+        if (path == "C:\\FM\\game_plugin.dll" || path == "C:\\FM\\fm_Data\\game_plugin.dll") return found;
+        return tessary::fail("unreadable");
+    };
+    auto probe = [](const std::string& folder) -> std::optional<std::string> {
+        if (folder == "C:\\FM") return "C:\\FM\\fm_Data\\game_plugin.dll";
+        return std::nullopt;
+    };
+    struct Case {
+        const char* source;
+        std::optional<std::string> module_path;
+        bool image_readable;
+        std::string exe_path;
+        std::optional<std::string> line;
+    };
+    for (const auto& c : {
+             Case{"module file", "C:\\FM\\game_plugin.dll", true, "C:\\FM\\fm.exe", std::nullopt},
+             Case{"mapped image", std::nullopt, true, "C:\\FM\\fm.exe", std::nullopt},
+             Case{"install on disk", std::nullopt, false, "C:\\FM\\fm.exe",
+                  "[INFO][app_lib::reader::gameversion] game version: read 27.0.1 from game_plugin.dll "
+                  "on disk in the running game's install"},
+             Case{"install folder name", std::nullopt, false, "D:\\Football Manager 27\\fm.exe",
+                  std::nullopt},
+         }) {
+        SCOPED_TRACE(c.source);
+        testkit::LogCapture capture;
+        auto image = [&](std::uint32_t) -> tessary::Result<GameVersion> {
+            if (c.image_readable) return found;
+            return tessary::fail("closed");
+        };
+        resolve_game_version(c.module_path, 1, c.exe_path, file_reader, image, probe);
+        auto lines = capture.lines_containing("game version:");
+        if (c.line) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].ends_with(*c.line)) << lines[0];
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{});
+        }
+    }
+}
+
 TEST(ResolveGameVersion, ProbesTheUsualPluginPathBelowTheInstall) {
     testkit::TempDir dir;
     auto plugins = dir.path() / "fm_Data" / "Plugins" / "x86_64";

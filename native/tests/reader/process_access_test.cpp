@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,7 +121,9 @@ TEST(GameProcessList, KnowsTheGameByTheFileNameOfItsFirstArgument) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].label);
         EXPECT_EQ(contains(pids, children[i]->pid()), cases[i].listed);
-        if (cases[i].listed) EXPECT_EQ(reader::process_image_path(children[i]->pid()), cases[i].image_path);
+        if (cases[i].listed) {
+            EXPECT_EQ(reader::process_image_path(children[i]->pid()), cases[i].image_path);
+        }
     }
 
     children.front()->stop();
@@ -254,6 +257,32 @@ TEST(ChooseGameProcess, TakesTheOnlyGameWithoutReadingItsVersionOrLogging) {
     EXPECT_EQ(reader::choose_game_process({}, never), std::nullopt);
     EXPECT_EQ(reader::choose_game_process({42}, never), 42u);
     EXPECT_TRUE(capture.records().empty());
+}
+
+TEST(ModuleSnapshot, LogsTheFailureForAProcessThatEndedAtItsFirstAttempt) {
+    SleepingChild child("/bin/sleep", "sleep");
+    const auto pid = child.pid();
+    child.stop();
+    struct Case {
+        const char* what;
+        std::function<bool()> finds_nothing;
+    };
+    for (const auto& c : {
+             Case{"module list", [pid] { return reader::list_game_modules(pid).empty(); }},
+             Case{"module lookup", [pid] { return !reader::find_game_module(pid, "game_plugin.dll"); }},
+             Case{"module path", [pid] { return !reader::game_module_path(pid, "fm.exe"); }},
+         }) {
+        SCOPED_TRACE(c.what);
+        testkit::LogCapture capture;
+        EXPECT_TRUE(c.finds_nothing());
+        auto lines = capture.lines_containing("module snapshot");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].ends_with(fmt::format(
+            "[WARN][app_lib::reader::process] module snapshot of pid {} failed: GetLastError = 87 "
+            "(attempt 1)",
+            pid)))
+            << lines[0];
+    }
 }
 
 TEST(OpenProcessError, AddsTheAdviceOnlyWhenAccessWasDenied) {

@@ -163,11 +163,15 @@ TEST(WorldRead, EveryReaderGivesBackWhatTheRunningWorldHolds) {
         auto block = world.season_blocks.find(p.uid);
         auto season = reader::read_player_season_block(memory, p.anchor_addr);
         ASSERT_EQ(season.has_value(), block != world.season_blocks.end());
-        if (season) EXPECT_TRUE(*season == block->second);
+        if (season) {
+            EXPECT_TRUE(*season == block->second);
+        }
         auto career = world.careers.find(p.uid);
         auto counters = reader::read_career_totals(memory, p.anchor_addr);
         ASSERT_EQ(counters.has_value(), career != world.careers.end());
-        if (counters) EXPECT_TRUE(*counters == career->second);
+        if (counters) {
+            EXPECT_TRUE(*counters == career->second);
+        }
         EXPECT_EQ(club_player(p), season.has_value());
         if (HasFailure()) break;
     }

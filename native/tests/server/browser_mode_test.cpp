@@ -118,7 +118,9 @@ TEST_F(BrowserMode, AnswersCallsWithTheirStatus) {
         auto res = post(c.command, c.body);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, c.status);
-        if (!c.answer.empty()) EXPECT_EQ(res->body, c.answer);
+        if (!c.answer.empty()) {
+            EXPECT_EQ(res->body, c.answer);
+        }
         EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
     }
 }
