@@ -23,6 +23,10 @@ cd "$TESSARY_ROOT"
 run "Native tests (ctest)" ctest --test-dir build --output-on-failure -j "$(nproc)"
 run "Page tests (vitest)" bash -c 'cd web && npm run --silent test'
 run "End-to-end tests (Chromium)" bash -c 'cd web && npm run --silent e2e'
+# Pictures the end-to-end tests keep for a person to look at (never compared).
+for picture in web/test-results/*.png; do
+    [ -f "$picture" ] && echo "Screenshot kept: $picture"
+done
 run "Style (clang-format)" bash -c \
     "git ls-files -co --exclude-standard -- 'native/*.cpp' 'native/*.hpp' | xargs -r clang-format --dry-run --Werror"
 run "Style (prettier)" bash -c 'cd web && npm run --silent format:check'

@@ -1,4 +1,5 @@
-import { readFile } from 'node:fs/promises';
+import { readFile, rm } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, startBackend, type Backend } from './backend';
@@ -18,15 +19,21 @@ async function prettyName(): Promise<string> {
   return quoted ? quoted[2]!.replace(/\\(["'$`\\])/g, '$1') : value;
 }
 
+/** The connect screen as the test saw it: kept for a person to look at, never compared. */
+const CONNECT_SCREENSHOT = fileURLToPath(new URL('../test-results/connect.png', import.meta.url));
+
 let backend: Backend;
 let browser: Browser;
 let page: Page;
 const pageErrors: string[] = [];
 
 beforeAll(async () => {
+  // A picture left by an earlier run must not pass for this one's.
+  await rm(CONNECT_SCREENSHOT, { force: true });
   backend = await startBackend();
   browser = await launchChromium();
-  page = await browser.newPage();
+  // The desktop window's first size.
+  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (error) => pageErrors.push(error.message));
   // The page shows only the newest log line; keep every text it showed, so a line that a later one replaced
   // before the test looked is still seen.
@@ -76,11 +83,21 @@ describe('the page in browser mode', () => {
     // The back end's data folder is fresh: there is no stored save to reopen.
     const status = page.getByTestId('connect-status');
     await status.waitFor({ state: 'attached', timeout: 15_000 });
+    // Taken before the checks, so a failing run leaves its picture too.
+    await page.screenshot({ path: CONNECT_SCREENSHOT, animations: 'disabled' });
     expect(await page.locator('h1').textContent()).toBe('Connect to your live save');
     expect(await page.getByTestId('title-text').textContent()).toBe('No save loaded');
     // Whether a game runs on this machine is not this test's to say; the connect test starts its own.
     expect(await status.textContent()).toMatch(/^(Waiting for Football Manager…|.+ running · .+)$/);
     expect(pageErrors).toEqual([]);
+  });
+
+  it('is drawn by its stylesheet: the dark theme and the accent green', async () => {
+    const colours = await page.evaluate(() => ({
+      page: getComputedStyle(document.body).backgroundColor,
+      highlight: getComputedStyle(document.querySelector('.connect-title-live')!).color,
+    }));
+    expect(colours).toEqual({ page: 'rgb(11, 16, 21)', highlight: 'rgb(31, 224, 127)' });
   });
 
   it('ran without page errors', () => {

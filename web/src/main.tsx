@@ -5,6 +5,7 @@ import { followLastLogLine } from './app/lastLogLine';
 import { initI18n } from './i18n';
 import { sendBreadcrumb } from './ipc';
 import { installFlagClassSync, migratePrefs } from './prefs';
+import './styles/index.css';
 
 // Before the first render: the body classes match the stored design flags from the first frame, stored
 // preferences are at the current version, and the text system exists (English is compiled in, so the first

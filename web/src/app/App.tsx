@@ -22,7 +22,7 @@ export function App({ lastLogLine }: { lastLogLine: LastLogLine }) {
   return (
     <>
       <AppFrame />
-      <footer>
+      <footer className="app-footer">
         {osVersion !== null && <p data-testid="os-version">{osVersion}</p>}
         <p data-testid="last-log-line">{logLine}</p>
       </footer>

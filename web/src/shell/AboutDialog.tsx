@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { appInfo } from '../app/appInfo';
-import { BrandMark } from './icons';
+import { AppLogo } from '../shared/images';
 
 /** Shown until the shell has told the page its version, and kept when it never does. */
 export const UNKNOWN_VERSION = '0.0.1';
@@ -33,9 +33,7 @@ export function AboutDialog({ onClose }: AboutDialogProps) {
         aria-label={t('nav.aboutAria')}
         onClick={(event) => event.stopPropagation()}
       >
-        <div className="about-logo" role="img" aria-label={t('shell.productTitle')}>
-          <BrandMark size={96} />
-        </div>
+        <AppLogo height={56} className="about-logo" />
         <p className="about-tagline">{t('about.tagline')}</p>
         <p className="about-version" data-testid="about-version">
           {t('about.version', { version })}

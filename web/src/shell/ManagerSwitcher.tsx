@@ -1,7 +1,8 @@
-import { ChevronDown, Flag } from 'lucide-react';
+import { ChevronDown } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ManagerEntry } from '../saves/types';
+import { NationFlag } from '../shared/images';
 import { Crest } from './YoursGroup';
 
 /** A job that names a nation is a national-team job. */
@@ -55,7 +56,7 @@ export function ManagerSwitcher({ roster, managedClubId, managedNationId, onSwit
         onClick={() => setOpen((was) => !was)}
       >
         {isNationJob(active) ? (
-          <Flag size={15} aria-hidden="true" />
+          <NationFlag nationId={active.nation_id} nation={active.nation_name} size={15} />
         ) : (
           <Crest name={jobName(active)} size={16} />
         )}

@@ -1,5 +1,6 @@
-import { Flag, Settings, UserPlus } from 'lucide-react';
+import { Settings, UserPlus } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { NationFlag } from '../shared/images';
 
 /** What the header knows of the user's own club and nation. */
 export interface YoursScope {
@@ -119,7 +120,9 @@ export function YoursGroup(props: YoursGroupProps) {
       disabled={!props.onYourNation}
       onClick={props.onYourNation}
     >
-      <Flag size={next ? 18 : 15} data-identity-mark="" aria-hidden="true" />
+      <span className="yours-flag" data-identity-mark="" aria-hidden="true">
+        <NationFlag nationId={scope.nationId} nation={nationName} size={next ? 18 : 15} />
+      </span>
       {!next && <span data-identity-name="">{nationName}</span>}
     </button>
   );

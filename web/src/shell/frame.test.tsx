@@ -455,6 +455,32 @@ describe('header', () => {
     expect(chip.title).toBe(tip);
     expect(chip.disabled).toBe(onYourClub === undefined);
   });
+
+  const nationJob = (entity_id: number, nation: string): ManagerEntry => ({
+    entity_id,
+    club_id: null,
+    club_name: null,
+    nation_id: entity_id,
+    nation_name: nation,
+    primary: false,
+    manual: false,
+  });
+
+  it.each([
+    ['next chip', true, '[data-yours="nation"]', 18],
+    ['classic chip', false, '[data-yours="nation"]', 15],
+    ['job switcher', true, '.manager-switcher-button', 15],
+  ])("the %s shows the user's nation by its game id's flag, %i pixels wide", (_where, next, at, width) => {
+    setLook('ui.next.chrome', next);
+    // The name would lead to another flag: the game's nation id (801, Wales) decides.
+    renderHeader({
+      scope: { clubId: null, clubName: null, nationId: 801, nationName: 'Scotland' },
+      roster: [nationJob(801, 'Scotland'), nationJob(793, 'Scotland')],
+    });
+    const flag = $<HTMLImageElement>(`${at} img.nation-flag`)!;
+    expect(flag.dataset.flag).toBe('gb-wls');
+    expect(flag.style.width).toBe(`${width}px`);
+  });
 });
 
 describe('lens choice', () => {

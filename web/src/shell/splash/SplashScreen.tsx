@@ -46,55 +46,19 @@ export function SplashScreen({ status, version, progress, renderLoading }: Splas
   }
 
   return (
-    <section
-      className="splash-screen"
-      data-testid="splash-screen"
-      style={{ position: 'fixed', inset: 0, overflow: 'hidden', background: 'var(--bg-0, #0b1015)' }}
-    >
+    <section className="splash-screen" data-testid="splash-screen">
       <PitchBackdrop />
-      <div
-        style={{
-          position: 'absolute',
-          left: '50%',
-          top: 'calc(50% - 40px)',
-          transform: 'translate(-50%, -50%)',
-          zIndex: 1,
-          display: 'flex',
-          flexDirection: 'column',
-          alignItems: 'center',
-          gap: 14,
-        }}
-      >
+      <div className="splash-stack">
         <AppMark size={84} glow />
         <WordMark size={48} />
         {status ? (
-          <p
-            className="splash-status"
-            role="status"
-            aria-live="polite"
-            style={{ margin: 0, fontSize: 15, color: '#a3afbb' }}
-          >
+          <p className="splash-status" role="status" aria-live="polite">
             {status}
           </p>
         ) : null}
       </div>
       {version ? (
-        <p
-          className="splash-version"
-          aria-label={t('about.version', { version })}
-          style={{
-            position: 'absolute',
-            left: 0,
-            right: 0,
-            bottom: 20,
-            zIndex: 1,
-            margin: 0,
-            textAlign: 'center',
-            fontFamily: 'var(--font-mono, ui-monospace, monospace)',
-            fontSize: 12,
-            color: '#6b7682',
-          }}
-        >
+        <p className="splash-version" aria-label={t('about.version', { version })}>
           {t('settings.version', { version })}
         </p>
       ) : null}
