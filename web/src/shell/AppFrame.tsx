@@ -225,6 +225,12 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
   );
 }
 
+/** The loading phase: follows the read's progress as it comes. */
+function LoadingPhase() {
+  const progress = useAppStore((s) => s.progress);
+  return <LoadingScreen progress={progress} />;
+}
+
 /** The connect phase: the connect screen polls the game's status itself while it shows. */
 function ConnectPhase() {
   const loadGame = useAppStore((s) => s.loadGame);
@@ -275,7 +281,7 @@ export function AppFrame() {
   if (phase === 'boot')
     screen = <SplashScreen status={t('common.loading')} version={appVersion ?? undefined} />;
   else if (phase === 'connect') screen = <ConnectPhase />;
-  else if (phase === 'loading') screen = <LoadingScreen progress={appStore.getState().progress} />;
+  else if (phase === 'loading') screen = <LoadingPhase />;
   else if (phase === 'mode-select') screen = <LensChoice onPick={pickMode} />;
 
   return (

@@ -701,6 +701,13 @@ describe('app frame', () => {
     await renderApp({ connState: 'error', connError: 'boom' });
     expect($('[data-testid="connect-status"]')?.textContent).toContain('boom');
   });
+
+  it('follows the read\u2019s progress while the loading phase shows', async () => {
+    await renderApp({ phase: 'loading', progress: { phase: 'scan', done: 1, total: 4 } });
+    expect($<HTMLProgressElement>('progress')?.value).toBe(1);
+    act(() => appStore.setState({ progress: { phase: 'scan', done: 3, total: 4 } }));
+    expect($<HTMLProgressElement>('progress')?.value).toBe(3);
+  });
 });
 
 describe('open logs folder', () => {
