@@ -136,11 +136,40 @@ struct SectionMap {
     std::uint32_t rva, virtual_size, raw_offset, raw_size;
 };
 
+// A file read piece by piece, so a large module is never read whole for the few bytes its version takes.
+class FilePieces {
+public:
+    explicit FilePieces(const std::string& path) : in_(path, std::ios::binary) {
+        if (!in_) return;
+        in_.seekg(0, std::ios::end);
+        auto end = in_.tellg();
+        if (end >= 0) size_ = static_cast<std::uint64_t>(end);
+    }
+    bool is_open() const { return in_.is_open() && static_cast<bool>(in_); }
+    std::uint64_t size() const { return size_; }
+    // The bytes at the offset, all of them or nothing.
+    std::optional<Bytes> read(std::uint64_t at, std::uint64_t length) {
+        if (at > size_ || size_ - at < length) return std::nullopt;
+        Bytes out(length);
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(at));
+        in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(length));
+        if (static_cast<std::uint64_t>(in_.gcount()) != length) return std::nullopt;
+        return out;
+    }
+
+private:
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+};
+
+// The headers and the section table lie in the file's first bytes; no real image needs more than this.
+constexpr std::uint64_t HEADER_READ = 64 * 1024;
+
 // Offsets of a PE file on disk by RVA: headers lie where they are mapped, section bytes at their raw
 // offset; the part of a section beyond its raw data reads as zeros, as the loader maps it.
-std::optional<Bytes> read_file_rva(std::span<const std::uint8_t> file,
-                                   const std::vector<SectionMap>& sections, std::uint64_t rva,
-                                   std::uint64_t length) {
+std::optional<Bytes> read_file_rva(FilePieces& file, const std::vector<SectionMap>& sections,
+                                   std::uint64_t rva, std::uint64_t length) {
     for (const auto& s : sections) {
         std::uint64_t extent = std::max(s.virtual_size, s.raw_size);
         if (rva < s.rva || rva + length > s.rva + extent) continue;
@@ -148,9 +177,9 @@ std::optional<Bytes> read_file_rva(std::span<const std::uint8_t> file,
         std::uint64_t from = rva - s.rva;
         if (from < s.raw_size) {
             std::uint64_t n = std::min<std::uint64_t>(length, s.raw_size - from);
-            std::uint64_t at = std::uint64_t{s.raw_offset} + from;
-            if (at > file.size() || file.size() - at < n) return std::nullopt;
-            std::memcpy(out.data(), file.data() + at, n);
+            auto raw = file.read(std::uint64_t{s.raw_offset} + from, n);
+            if (!raw) return std::nullopt;
+            std::memcpy(out.data(), raw->data(), n);
         }
         return out;
     }
@@ -158,7 +187,7 @@ std::optional<Bytes> read_file_rva(std::span<const std::uint8_t> file,
     for (const auto& s : sections)
         headers_end = std::min<std::uint64_t>(headers_end, s.raw_offset);
     if (rva > headers_end || headers_end - rva < length) return std::nullopt;
-    return Bytes(file.begin() + rva, file.begin() + rva + length);
+    return file.read(rva, length);
 }
 
 std::vector<SectionMap> file_sections(std::span<const std::uint8_t> file) {
@@ -177,14 +206,6 @@ std::vector<SectionMap> file_sections(std::span<const std::uint8_t> file) {
         out.push_back({*rva, *vsize, *raw, *rsize});
     }
     return out;
-}
-
-std::optional<Bytes> read_whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
 }
 
 bool registry_has_product(compat::EditionId edition, std::string_view build, bool needs_pin) {
@@ -255,12 +276,13 @@ Result<GameVersion> module_image_version(const MemorySource& source, std::uint32
 }
 
 Result<GameVersion> file_version_info(const std::string& path) {
-    auto file = read_whole_file(path);
-    if (!file) return fail(fmt::format("{} unreadable", path));
-    std::span<const std::uint8_t> bytes(*file);
-    auto sections = file_sections(bytes);
+    FilePieces file(path);
+    if (!file.is_open()) return fail(fmt::format("{} unreadable", path));
+    auto head = file.read(0, std::min(file.size(), HEADER_READ));
+    if (!head) return fail(fmt::format("{} unreadable", path));
+    auto sections = file_sections(*head);
     return version_of_image(
-        [&](std::uint64_t rva, std::uint64_t length) { return read_file_rva(bytes, sections, rva, length); });
+        [&](std::uint64_t rva, std::uint64_t length) { return read_file_rva(file, sections, rva, length); });
 }
 
 Result<GameVersion> game_version_from_image(std::uint32_t pid) {
