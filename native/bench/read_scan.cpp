@@ -1,12 +1,14 @@
 // How fast the full read goes through game memory, against the plainest possible sweep of the same
 // regions: starts a synthetic game, sweeps its scanned regions with bare process_vm_readv calls in the
 // read's own step size, then runs read_all through the process layer, and prints both throughputs. The
-// last line is "ratio R", read_all's throughput over the sweep's.
+// line before the last is this process's peak resident memory (the game's not included); the last line is
+// "ratio R", read_all's throughput over the sweep's.
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,17 @@ std::uint64_t raw_sweep(pid_t pid, const std::vector<reader::MemoryRegion>& regi
         }
     }
     return copied;
+}
+
+// The peak resident memory of this process ("VmHWM" of /proc/self/status, e.g. "123456 kB").
+std::string peak_resident() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("VmHWM:")) continue;
+        auto start = line.find_first_not_of(" \t", 6);
+        return start == std::string::npos ? std::string() : line.substr(start);
+    }
+    return "unknown";
 }
 
 } // namespace
@@ -109,6 +122,7 @@ int main(int argc, char** argv) {
     double read_rate = mib(scanned) / read_seconds;
     std::printf("read_all: %zu players, %zu staff in %.1f ms: %.1f MiB/s\n", read.players.size(),
                 read.staff_anchors.size(), read_seconds * 1000, read_rate);
+    std::printf("peak resident memory (VmHWM): %s\n", peak_resident().c_str());
     std::printf("ratio %.3f\n", read_rate / sweep_rate);
     return 0;
 }

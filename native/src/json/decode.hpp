@@ -188,6 +188,9 @@ template <class T> struct Decoder<std::unordered_map<std::string, T>> {
         return detail::decode_string_map<std::unordered_map<std::string, T>>(value);
     }
 };
+template <SortedTextMap M> struct Decoder<M> {
+    static Result<M> decode(const Value& value) { return detail::decode_string_map<M>(value); }
+};
 
 // Records: an object under the declared field names, or an array of the fields in declared order.
 //  - object: members in order; a field named twice fails with "duplicate field"; an unknown key is skipped

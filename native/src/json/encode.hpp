@@ -38,6 +38,14 @@ inline void append_member(Value& object, std::string key, Value value) {
 
 // A float as the decimal it prints as (0.1f -> 0.1, not 0.10000000149011612).
 double widen_float(float value);
+
+// An object of the members of a map whose iteration yields its keys in order, and each key once.
+template <class Map> Value encode_sorted_map(const Map& values) {
+    Value out = Value::object();
+    for (const auto& [key, value] : values)
+        append_member(out, key, Encoder<typename Map::mapped_type>::encode(value));
+    return out;
+}
 } // namespace detail
 
 template <> struct Encoder<Value> {
@@ -90,12 +98,10 @@ template <class T> struct Encoder<std::vector<T>> {
 };
 
 template <class T> struct Encoder<std::map<std::string, T>> {
-    static Value encode(const std::map<std::string, T>& values) {
-        Value out = Value::object();
-        for (const auto& [key, value] : values)
-            detail::append_member(out, key, Encoder<T>::encode(value));
-        return out;
-    }
+    static Value encode(const std::map<std::string, T>& values) { return detail::encode_sorted_map(values); }
+};
+template <SortedTextMap M> struct Encoder<M> {
+    static Value encode(const M& values) { return detail::encode_sorted_map(values); }
 };
 
 // Keys in sorted order, so that an answer does not change with the hash table's layout.

@@ -38,6 +38,14 @@ template <class T> struct Record;
 //     };
 template <class E> struct Enum;
 
+// A map of text keys other than std::map that keeps its entries in the byte order of their keys (a sorted
+// flat map, say): written and read exactly as std::map<std::string, T> is. Opt in once, next to the type:
+//
+//     template <> inline constexpr bool tessary::json::sorted_text_map<NamedBytes> = true;
+//
+// The type needs mapped_type, iteration over its (key, value) pairs in key order and insert_or_assign().
+template <class M> inline constexpr bool sorted_text_map = false;
+
 // What a record does with an object key that names none of its fields.
 enum class UnknownFields { Ignore, Deny };
 
@@ -75,6 +83,9 @@ concept RecordType = requires {
     { Record<T>::name } -> std::convertible_to<std::string_view>;
     Record<T>::fields;
 };
+
+template <class M>
+concept SortedTextMap = sorted_text_map<M>;
 
 template <class E>
 concept EnumType = std::is_enum_v<E> && requires {

@@ -14,9 +14,9 @@ template <class To, class From> std::optional<To> widen(const std::optional<From
     return static_cast<To>(*value);
 }
 
-// Compact, keys in byte order (the map's own order), values as integers; nothing when a key is not
+// Compact, keys in byte order (the set's own order), values as integers; nothing when a key is not
 // UTF-8, which JSON cannot carry.
-std::optional<std::string> hidden_as_json(const std::map<std::string, std::uint8_t>& hidden) {
+std::optional<std::string> hidden_as_json(const NamedBytes& hidden) {
     try {
         return json::encode(hidden).dump(-1, ' ', false, json::Value::error_handler_t::strict);
     } catch (const json::Value::exception&) {

@@ -1,6 +1,7 @@
 #include "reader/record.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -52,11 +53,12 @@ std::vector<std::pair<std::size_t, std::string>> parse_attr_order() {
     return order;
 }
 
-// The attribute and hidden maps of every record have the same keys. Each record copies a template map
-// (a copy rebuilds the tree without comparing keys) and then fills the values in key order, which is far
-// cheaper than inserting dozens of named entries one by one for each of a few hundred thousand records.
+// The attribute and hidden sets of every record have the same names. Each record copies a template set
+// (one allocation, plus one for each name too long to sit inside its string) and then fills the values in
+// name order, which is far cheaper than inserting dozens of named entries one by one for each of a few
+// hundred thousand records.
 struct KeyedValues {
-    std::map<std::string, std::uint8_t> keys;
+    NamedBytes keys;
     // Per entry in key order: where its raw byte lies in the window, relative to the anchor.
     std::vector<std::ptrdiff_t> sources;
     // Per entry in key order: a personality byte (clamped) rather than an attribute (converted).
@@ -68,10 +70,11 @@ struct KeyedValues {
 class KeyedValuesBuilder {
 public:
     void add(const std::string& name, std::ptrdiff_t source, bool personality) {
-        if (sources_.emplace(name, std::pair{source, personality}).second) values_.keys.emplace(name, 0);
+        sources_.emplace(name, std::pair{source, personality});
     }
     KeyedValues build() {
         for (const auto& [name, source] : sources_) {
+            values_.keys.insert_or_assign(name, 0);
             values_.sources.push_back(source.first);
             values_.personality.push_back(source.second);
         }
@@ -109,7 +112,7 @@ const KeyedValues& hidden_template() {
 
 // Copies the template and fills each value from its byte of the window.
 void fill_keyed(const KeyedValues& values, std::span<const std::uint8_t> window, std::size_t anchor_offset,
-                std::map<std::string, std::uint8_t>& out) {
+                NamedBytes& out) {
     out = values.keys;
     std::size_t i = 0;
     for (auto& entry : out) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "reader/named_bytes.hpp"
 #include "json/record.hpp"
 
 // The records a read of the running game produces.
@@ -85,7 +85,7 @@ struct NativePlayer {
     std::uint32_t index = 0;
     std::uint32_t uid = 0;
     // The visible attributes by name ("Handling", "Finishing", ...), each 1..20.
-    std::map<std::string, std::uint8_t> attrs;
+    NamedBytes attrs;
     // Familiarity per position, 15 raw bytes in the order of POSITION_LABELS.
     std::vector<std::uint8_t> positions;
     std::uint16_t ca = 0;
@@ -164,7 +164,7 @@ struct NativePlayer {
     std::uint8_t foot_left = 0;
     std::uint8_t foot_right = 0;
     // The five hidden attributes and the eight personality values by name, each 1..20.
-    std::map<std::string, std::uint8_t> hidden;
+    NamedBytes hidden;
 
     // Kept in memory for the reader's later passes and the ingest; never part of the JSON form.
 

@@ -754,7 +754,6 @@ World build_world(const WorldOptions& options) {
     GameWriter writer = builder_writer(builder);
     const std::uint64_t player_table = *builder.vtable_of(std::string(PLAYER_CLASS));
     const std::uint64_t coach_table = *builder.vtable_of(std::string(PLAYER_AND_STAFF_CLASS));
-    const std::uint64_t staff_table = *builder.vtable_of(std::string(STAFF_CLASS));
     const int season = WORLD_SEASON_YEAR;
 
     // Ability, attributes, reputation and value come from the generator the data-contract tests use.
@@ -848,7 +847,7 @@ World build_world(const WorldOptions& options) {
         double quality = (p.ca - 40) / 140.0;
 
         // Every attribute of the game's table, as the record decodes them.
-        std::map<std::string, std::uint8_t> attrs;
+        reader::NamedBytes attrs;
         for (const auto& [index, name] : reader::load_attr_order()) {
             auto found = p.attrs.find(name);
             attrs[name] = found != p.attrs.end() ? found->second : static_cast<std::uint8_t>(integer(1, 20));
