@@ -13,3 +13,5 @@ export type { CompatNotice, CompatStatus, GameIdentity, RunningGame } from './co
 export { SnapshotNotice } from './SnapshotNotice';
 export type { SnapshotNoticeProps } from './SnapshotNotice';
 export { useCompatTranslate } from './useCompatText';
+export { statusSummary } from './statusSummary';
+export type { StatusSummaryInput } from './statusSummary';
