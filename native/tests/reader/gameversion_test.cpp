@@ -10,6 +10,7 @@
 #include "pe_image.hpp"
 #include "plausible_read.hpp"
 #include "reader/gameversion.hpp"
+#include "version_log_line.hpp"
 
 namespace testkit = tessary::testkit;
 namespace compat = tessary::compat;
@@ -232,13 +233,7 @@ TEST(ResolveGameVersion, LogsOnlyAVersionReadFromTheInstallOnDisk) {
             return tessary::fail("closed");
         };
         resolve_game_version(c.module_path, 1, c.exe_path, file_reader, image, probe);
-        auto lines = capture.lines_containing("game version:");
-        if (c.line) {
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_TRUE(lines[0].ends_with(*c.line)) << lines[0];
-        } else {
-            EXPECT_EQ(lines, std::vector<std::string>{});
-        }
+        expect_version_line(capture, c.line);
     }
 }
 

@@ -32,6 +32,7 @@
 #include "reader/rtti_index.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/world.hpp"
+#include "version_log_line.hpp"
 
 namespace fs = std::filesystem;
 namespace compat = tessary::compat;
@@ -422,13 +423,7 @@ TEST(SyntheticGameProcess, ItsVersionLogsWhichSourceGaveItOrThatNoneDid) {
         c.before();
         tessary::testkit::LogCapture capture;
         EXPECT_EQ(reader::game_version_of_process(pid), c.reading);
-        auto lines = capture.lines_containing("game version:");
-        if (c.line) {
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_TRUE(lines[0].ends_with(*c.line)) << lines[0];
-        } else {
-            EXPECT_EQ(lines, std::vector<std::string>{});
-        }
+        reader::expect_version_line(capture, c.line);
     }
 }
 
