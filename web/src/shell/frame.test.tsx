@@ -704,9 +704,10 @@ describe('app frame', () => {
 
   it('follows the read\u2019s progress while the loading phase shows', async () => {
     await renderApp({ phase: 'loading', progress: { phase: 'scan', done: 1, total: 4 } });
-    expect($<HTMLProgressElement>('progress')?.value).toBe(1);
+    // 26 + 26 / 4 and 26 + 26 * 3 / 4, rounded.
+    expect($('[data-testid="loading-bar"]')?.getAttribute('aria-valuenow')).toBe('33');
     act(() => appStore.setState({ progress: { phase: 'scan', done: 3, total: 4 } }));
-    expect($<HTMLProgressElement>('progress')?.value).toBe(3);
+    expect($('[data-testid="loading-bar"]')?.getAttribute('aria-valuenow')).toBe('46');
   });
 });
 

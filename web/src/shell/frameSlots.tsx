@@ -1,6 +1,8 @@
 import type { ComponentType } from 'react';
-import { useTranslation } from 'react-i18next';
-import type { ReadProgress, ViewId } from '../store';
+import { useStore } from 'zustand';
+import { connectMemory } from '../connect';
+import { LoadingScreen as ReadLoadingScreen } from '../loading';
+import { useAppStore, type ReadProgress, type ViewId } from '../store';
 import type { SearchBoxProps } from './Header';
 
 // The screens the frame shows that other parts of the page provide. Each is chosen here and only here, so a
@@ -12,15 +14,11 @@ export interface LoadingScreenProps {
   progress: ReadProgress | null;
 }
 
-/** Stand-in for the read's loading screen: the phase title and how far the read has come. */
+/** The read's loading screen, naming the game from the read's edition, else from the last game status. */
 export const LoadingScreen: ComponentType<LoadingScreenProps> = ({ progress }) => {
-  const { t } = useTranslation();
-  return (
-    <section className="loading-screen" role="status">
-      <h1>{t('shell.readingSaveTitle')}</h1>
-      {progress && progress.total > 0 && <progress value={progress.done} max={progress.total} />}
-    </section>
-  );
+  const loadEdition = useAppStore((s) => s.loadEdition);
+  const statusEdition = useStore(connectMemory, (s) => s.compat?.active?.edition ?? null);
+  return <ReadLoadingScreen progress={progress} edition={loadEdition ?? statusEdition} />;
 };
 
 /** The header's search box; none until the player search provides it. */
