@@ -56,3 +56,15 @@ export interface ManagedScope {
   reference_league_reputation: number | null;
   roster: ManagerEntry[];
 }
+
+/** An earlier save that may be the same career as the one just read. */
+export interface AdoptionCandidate {
+  file_stem: string;
+  last_read_at: number | null;
+  user_label: string | null;
+  /** Surely the same career: adopted without asking. */
+  certain: boolean;
+  club_name: string | null;
+  tracked_count: number;
+  note_count: number;
+}

@@ -111,7 +111,7 @@ function MainContent() {
   const progress = useAppStore((s) => s.progress);
   const loadGame = useAppStore((s) => s.loadGame);
   if (connState === 'connecting') return <LoadingScreen progress={progress} />;
-  if (connState !== 'connected') return <ConnectScreen onRead={loadGame} />;
+  if (connState !== 'connected') return <ConnectScreen onRead={() => void loadGame()} />;
   // The profile and the views arrive with their own parts; until then the area stays empty.
   return null;
 }
@@ -146,7 +146,7 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
   });
 
   const { loadGame, fastReloadSquad } = state;
-  const reload = loadGame ? () => void loadGame() : undefined;
+  const reload = () => void loadGame();
   const quickRefresh =
     fastReloadSquad && state.readStatus?.fast_reload_available && !state.fastReloading
       ? () => void fastReloadSquad()
@@ -206,10 +206,10 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
         <SnapshotNotice
           detail={state.readFailure.detail}
           onTryAgain={() => {
-            appStore.setState({ readFailure: null });
-            void state.loadGame?.();
+            state.dismissReadFailure();
+            void state.loadGame();
           }}
-          onDismiss={() => appStore.setState({ readFailure: null })}
+          onDismiss={state.dismissReadFailure}
         />
       )}
       <CommunityNotice heldBack={notices.length > 0} />
@@ -234,7 +234,7 @@ function LoadingPhase() {
 /** The connect phase: the connect screen polls the game's status itself while it shows. */
 function ConnectPhase() {
   const loadGame = useAppStore((s) => s.loadGame);
-  return <ConnectScreen onRead={loadGame} />;
+  return <ConnectScreen onRead={() => void loadGame()} />;
 }
 
 /** The root of the page: boots the store once and shows the screen of the current phase. */

@@ -592,13 +592,11 @@ describe('app frame', () => {
     expect(window.localStorage.getItem('fmt_reload_dismissed')).toBe('1.16.0');
   });
 
-  it('keeps the stale bar\u2019s reload disabled until reading exists, and runs it once it does', async () => {
+  it('reads the game again from the stale bar\u2019s reload', async () => {
     await renderApp({ staleData: true });
-    const reload = () => buttonWithText('Reload from FM')!;
-    expect(reload().disabled).toBe(true);
     const loadGame = vi.fn(async () => {});
     act(() => appStore.setState({ loadGame }));
-    act(() => reload().click());
+    act(() => buttonWithText('Reload from FM')!.click());
     expect(loadGame).toHaveBeenCalledTimes(1);
   });
 

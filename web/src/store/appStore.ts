@@ -5,7 +5,9 @@ import { PrefStore } from '../prefs';
 import { readLastSaveStem, rememberSaveStem } from '../saves/lastSaveStem';
 import { openStoredSave } from '../saves/openSaved';
 import type { ManagedScope, ManagerEntry, ReadStatus } from '../saves/types';
+import { buildTopRoleCatalog, precomputeEfficiency, precomputeTopRole } from '../roles';
 import { isLens, rememberLens, rememberedLens, type Lens } from './lens';
+import { createLoadGame } from './loadGame';
 import {
   applyRequest,
   pushHistory,
@@ -16,6 +18,7 @@ import {
   type ViewId,
 } from './navigation';
 import { enterSave, setGameDate } from './saveContext';
+import { createSaveSteps, initialSaveStepState, type SaveStepActions, type SaveStepState } from './saveSteps';
 
 export type Phase = 'boot' | 'connect' | 'loading' | 'mode-select' | 'app';
 export type ConnState = 'idle' | 'connecting' | 'connected' | 'no-game' | 'error';
@@ -26,7 +29,7 @@ export interface ReadProgress {
   total: number;
 }
 
-export interface AppState {
+export interface AppState extends SaveStepState {
   phase: Phase;
   view: ViewId;
   mode: Lens;
@@ -61,7 +64,7 @@ export interface AppState {
   fastReloading: boolean;
 }
 
-export interface AppActions {
+export interface AppActions extends SaveStepActions {
   /** Reopens the save used last, else the newest one; the connect screen when neither opens. Never fails. */
   boot(): Promise<void>;
   /** Opens a stored save (the named one, else the newest) and shows the lens choice; false when none opened. */
@@ -75,9 +78,11 @@ export interface AppActions {
   setBrowseOrder(uids: number[]): void;
   setViewed(clubId: number | null, nationId: number | null): void;
   setHideAbility(on: boolean): void;
-  // Provided by the parts that read saves and manage jobs; the frame offers what they drive only once they exist.
-  /** Reads the running game into a save. */
-  loadGame?: () => Promise<void>;
+  /** Reads the running game into a save; settles when the outcome shows. */
+  loadGame(): Promise<void>;
+  /** Clears the record of a failed read. */
+  dismissReadFailure(): void;
+  // Provided by the parts that manage jobs; the frame offers what they drive only once they exist.
   /** Re-reads the tracked players only. */
   fastReloadSquad?: () => Promise<void>;
   /** Makes another job of the user the one the save is seen through. */
@@ -128,6 +133,7 @@ export function initialAppState(): AppState {
     compare: [],
     staffCompare: [],
     fastReloading: false,
+    ...initialSaveStepState(),
   };
 }
 
@@ -195,15 +201,33 @@ export function createAppStore(): StoreApi<AppStoreState> {
         compare: [],
         staffCompare: [],
       }));
+      const steps = get();
+      steps.loadShortlists(saveId);
       rememberSaveStem(entry.file_stem);
+      steps.syncShortlist();
       setGameDate(readStatus.game_date_packed);
+      await steps.deriveCtxSex();
+      await steps.scoutStatus();
+      await steps.refreshRows();
+      // No row carries the best-role figures (the page holds no rows yet): work them out and refresh again.
+      await precomputeTopRole(buildTopRoleCatalog());
+      await steps.refreshRows();
       const lens = rememberedLens(saveId);
       set(lens !== null ? { mode: lens, phase: 'mode-select' } : { phase: 'mode-select' });
+      void steps.warmMoneyball();
+      precomputeEfficiency(false);
       return true;
     };
 
     return {
       ...initialAppState(),
+      ...createSaveSteps(set, get),
+
+      loadGame: createLoadGame(set, get),
+
+      dismissReadFailure() {
+        set({ readFailure: null });
+      },
 
       boot() {
         if (booting) return booting;

@@ -5,3 +5,7 @@ export type { Lens } from './lens';
 export { NAV_HISTORY_LIMIT, VIEWS, applyRequest, pushHistory, samePlace } from './navigation';
 export type { NavClub, NavPlace, NavRequest, ViewId } from './navigation';
 export { currentEdition, currentGameTime, registerSaveCache, setGameDate } from './saveContext';
+export { MANAGER_PICK_KEY, activeHintOf, asLoadProgress, createLoadGame } from './loadGame';
+export type { CopyAdoptedSettings, LoadGameOptions, LoadGameResult } from './loadGame';
+export { createSaveSteps, initialSaveStepState } from './saveSteps';
+export type { SaveStepActions, SaveStepState } from './saveSteps';

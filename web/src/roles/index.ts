@@ -1,0 +1,2 @@
+export { buildTopRoleCatalog, precomputeEfficiency, precomputeTopRole } from './topRoleCatalog';
+export type { TopRole, TopRoleCatalog } from './topRoleCatalog';

@@ -1,0 +1,2 @@
+export { readScoutStatus } from './scoutStatus';
+export type { ScoutKnowledge } from './scoutStatus';
