@@ -2,9 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "db/adoption.hpp"
 #include "db/backup.hpp"
 #include "db/editions.hpp"
+#include "db/managed_reach.hpp"
 #include "db/read_status.hpp"
+#include "db/roster.hpp"
+#include "db/save_meta.hpp"
 #include "db/save_registry.hpp"
 #include "db/utf8.hpp"
 
@@ -13,6 +21,13 @@ namespace tessary::db {
 namespace {
 
 constexpr std::string_view OPEN_SAVE_NOT_DELETABLE = "cannot delete the save that is open";
+constexpr std::string_view NO_SAVE_OPEN = "No save is open";
+
+std::int64_t unix_now_ms() {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return ms < 0 ? 0 : ms;
+}
 
 Result<std::vector<SaveListEntry>> db_list_saves(const app::AppHandle& app) {
     return list_saves(TRY(saves_dir(app)));
@@ -73,6 +88,108 @@ Result<std::optional<ManagedScope>> db_query_human_managed(app::SaveDb& save) {
     return human_managed_scope(**guard);
 }
 
+// The managed club's reach figures: null with no save open and on every database error.
+template <auto Figure> Result<decltype(Figure(std::declval<Connection&>()))> managed_figure(app::SaveDb& save) {
+    auto guard = TRY(save.lock());
+    if (!*guard) return std::nullopt;
+    return Figure(**guard);
+}
+
+std::optional<std::int32_t> reputation_if_usable(Connection& connection) {
+    if (!club_reputation_probe(connection)) return std::nullopt; // FM27 careers
+    return managed_club_reputation(connection);
+}
+
+VoidResult db_set_managed_nation(app::SaveDb& save, std::optional<std::int64_t> nation_id) {
+    auto guard = TRY(save.lock());
+    if (!*guard) return {};
+    TRY_VOID((**guard).execute(
+        "UPDATE save_meta SET managed_nation_id = ?1, managed_nation_source = 'user'", nation_id));
+    return {};
+}
+
+// The one job detection cannot see: a national team beside a club job, or a club beside a national team.
+Result<std::vector<ManagerEntry>> db_add_manual_manager(app::SaveDb& save, std::int64_t entity_id,
+                                                        bool is_nation) {
+    auto guard = TRY(save.lock());
+    if (!*guard) return fail(std::string(NO_SAVE_OPEN));
+    Connection& connection = **guard;
+    auto roster = manager_roster(connection);
+    for (const ManagerEntry& entry : roster) {
+        if (entry.is_national_team_job() != is_nation) continue;
+        return fail(is_nation ? "this save already has a national team; a manager cannot hold two"
+                              : "this save already has a club; a manager cannot hold two");
+    }
+    std::string_view kind = is_nation ? "nation" : "club";
+    auto not_found = fmt::format("no {} with id {} in this save", kind, entity_id);
+    auto statement = connection.prepare(fmt::format("SELECT name FROM {} WHERE id = ?1", kind));
+    if (!statement || !statement->bind(1, entity_id)) return fail(not_found);
+    auto row = statement->step();
+    if (!row || !*row) return fail(not_found);
+    std::optional<std::string> name;
+    if (statement->column_type(0) == ColumnType::Text) name = statement->column_text(0);
+    ManagerEntry added{.entity_id = entity_id, .primary = false, .manual = true};
+    if (is_nation) {
+        added.nation_id = entity_id;
+        added.nation_name = std::move(name);
+    } else {
+        added.club_id = entity_id;
+        added.club_name = std::move(name);
+    }
+    roster.push_back(std::move(added));
+    TRY_VOID(set_manager_roster(connection, roster));
+    return roster;
+}
+
+Result<std::vector<ManagerEntry>> db_remove_manual_manager(app::SaveDb& save, std::int64_t entity_id,
+                                                           bool is_nation) {
+    auto guard = TRY(save.lock());
+    if (!*guard) return fail(std::string(NO_SAVE_OPEN));
+    Connection& connection = **guard;
+    auto roster = manager_roster(connection);
+    auto removed = std::erase_if(roster, [&](const ManagerEntry& entry) {
+        return entry.manual && entry.entity_id == entity_id && entry.is_national_team_job() == is_nation;
+    });
+    if (removed == 0) return fail("no manually added job with that id in this save");
+    TRY_VOID(set_manager_roster(connection, roster));
+    return roster;
+}
+
+VoidResult db_adopt_save(const app::AppHandle& app, std::string source_stem, app::SaveDb& save) {
+    std::filesystem::path folder = TRY(saves_dir(app));
+    auto backup_number = static_cast<std::uint64_t>(unix_now_ms() / 1000);
+    auto guard = TRY(save.lock());
+    if (!*guard) return fail(std::string(NO_SAVE_OPEN));
+    auto target = latest_save_meta(**guard);
+    if (!target) return fail(std::string(NO_SAVE_OPEN));
+    return adopt_save(folder, **guard, source_stem, *target, backup_number);
+}
+
+// The two locks are taken one after the other, never together.
+VoidResult db_adoption_decline(std::string source_stem, app::SaveDb& save, app::GlobalDb& global) {
+    std::optional<std::string> target;
+    {
+        auto guard = TRY(save.lock());
+        if (!*guard) return fail(std::string(NO_SAVE_OPEN));
+        target = latest_save_meta(**guard);
+    }
+    if (!target) return fail(std::string(NO_SAVE_OPEN));
+    std::int64_t now = unix_now_ms();
+    auto guard = TRY(global.lock());
+    TRY_VOID((*guard).execute(
+        "INSERT OR REPLACE INTO adoption_declined (target_stem, source_stem, declined_at) VALUES (?1, ?2, ?3)",
+        *target, source_stem, now));
+    return {};
+}
+
+Result<std::vector<AdoptionBackup>> db_list_adoption_backups(const app::AppHandle& app) {
+    return list_adoption_backups(TRY(saves_dir(app)));
+}
+
+VoidResult db_delete_adoption_backup(const app::AppHandle& app, std::string file_name) {
+    return delete_adoption_backup(TRY(saves_dir(app)), file_name);
+}
+
 } // namespace
 
 std::vector<app::Command> save_commands() {
@@ -92,6 +209,26 @@ std::vector<app::Command> save_commands() {
         app::command<db_query_read_status>("db_query_read_status", Mode::Async, state<app::SaveDb>("save")),
         app::command<db_query_human_managed>("db_query_human_managed", Mode::Async,
                                              state<app::SaveDb>("save")),
+        app::command<managed_figure<managed_wage_cap>>("db_managed_wage_cap", Mode::Async,
+                                                       state<app::SaveDb>("save")),
+        app::command<managed_figure<managed_value_cap>>("db_managed_value_cap", Mode::Async,
+                                                        state<app::SaveDb>("save")),
+        app::command<managed_figure<reputation_if_usable>>("db_managed_club_reputation", Mode::Async,
+                                                           state<app::SaveDb>("save")),
+        app::command<db_set_managed_nation>("db_set_managed_nation", Mode::Async, state<app::SaveDb>("save"),
+                                            arg<std::optional<std::int64_t>>("nationId")),
+        app::command<db_add_manual_manager>("db_add_manual_manager", Mode::Async, state<app::SaveDb>("save"),
+                                            arg<std::int64_t>("entityId"), arg<bool>("isNation")),
+        app::command<db_remove_manual_manager>("db_remove_manual_manager", Mode::Async,
+                                               state<app::SaveDb>("save"), arg<std::int64_t>("entityId"),
+                                               arg<bool>("isNation")),
+        app::command<db_adopt_save>("db_adopt_save", Mode::Async, app::app_handle,
+                                    arg<std::string>("sourceStem"), state<app::SaveDb>("save")),
+        app::command<db_adoption_decline>("db_adoption_decline", Mode::Async, arg<std::string>("sourceStem"),
+                                          state<app::SaveDb>("save"), state<app::GlobalDb>("global")),
+        app::command<db_list_adoption_backups>("db_list_adoption_backups", Mode::Async, app::app_handle),
+        app::command<db_delete_adoption_backup>("db_delete_adoption_backup", Mode::Async, app::app_handle,
+                                                arg<std::string>("fileName")),
     };
 }
 

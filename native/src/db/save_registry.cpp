@@ -33,16 +33,6 @@ std::optional<std::string> read_label(Connection& connection) {
     return statement->column_text(0);
 }
 
-// The entries of a folder that could be read; nothing listed when the folder cannot be.
-std::vector<std::filesystem::directory_entry> folder_entries(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::directory_entry> entries;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        entries.push_back(*it);
-    return entries;
-}
-
 // The stem of the save written last, judged by its "-wal" file or else its main file.
 std::optional<std::string> most_recently_written_stem(const std::filesystem::path& saves) {
     std::optional<std::string> best;
@@ -71,6 +61,15 @@ std::optional<std::string> most_recently_written_stem(const std::filesystem::pat
 }
 
 } // namespace
+
+std::vector<std::filesystem::directory_entry> folder_entries(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::directory_entry> entries;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        entries.push_back(*it);
+    return entries;
+}
 
 std::filesystem::path saves_folder(const std::filesystem::path& edition_folder) {
     return edition_folder / "saves";

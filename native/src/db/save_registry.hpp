@@ -34,6 +34,9 @@ struct SaveListEntry {
     std::optional<std::string> user_label;
 };
 
+// The entries of a folder that could be read, in listing order; nothing when it cannot be listed.
+std::vector<std::filesystem::directory_entry> folder_entries(const std::filesystem::path& folder);
+
 std::filesystem::path saves_folder(const std::filesystem::path& edition_folder);
 std::filesystem::path save_db_path(const std::filesystem::path& edition_folder, std::string_view stem);
 
