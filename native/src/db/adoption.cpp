@@ -199,7 +199,8 @@ VoidResult merge_user_artifacts(Connection& target, const std::filesystem::path&
 }
 
 VoidResult adopt_save(const std::filesystem::path& edition_folder, Connection& target,
-                      std::string_view source_stem, std::string_view target_stem, std::uint64_t backup_number) {
+                      std::string_view source_stem, std::string_view target_stem,
+                      std::uint64_t backup_number) {
     if (source_stem == target_stem) return fail("cannot adopt a save into itself");
     TRY_VOID(validate_save_id(source_stem));
     TRY_VOID(validate_save_id(target_stem));
@@ -226,7 +227,8 @@ VoidResult backup_adopted_source(const std::filesystem::path& edition_folder, st
         target_stem.find(ADOPTED_INTO) != std::string_view::npos)
         return fail(std::string(INVALID_SAVE_ID));
     auto saves = saves_folder(edition_folder);
-    std::string backup_name = fmt::format("{}{}{}.{}.bak", source_stem, ADOPTED_INTO, target_stem, backup_number);
+    std::string backup_name =
+        fmt::format("{}{}{}.{}.bak", source_stem, ADOPTED_INTO, target_stem, backup_number);
     std::error_code ec;
     std::filesystem::rename(save_db_path(edition_folder, source_stem), saves / backup_name, ec);
     if (ec) return fail(io_error_text(ec));

@@ -67,7 +67,8 @@ Result<std::set<std::pair<std::string, std::string>>> declined_adoptions(Connect
 VoidResult merge_user_artifacts(Connection& target, const std::filesystem::path& source_path);
 // Migrates the source, merges it into the target and moves it to its backup name.
 VoidResult adopt_save(const std::filesystem::path& edition_folder, Connection& target,
-                      std::string_view source_stem, std::string_view target_stem, std::uint64_t backup_number);
+                      std::string_view source_stem, std::string_view target_stem,
+                      std::uint64_t backup_number);
 // Renames the source's database to its backup name, removes its "-wal" and "-shm" files and every older
 // backup of the same two saves (either way round).
 VoidResult backup_adopted_source(const std::filesystem::path& edition_folder, std::string_view source_stem,
@@ -83,9 +84,9 @@ template <> struct tessary::json::Record<tessary::db::AdoptionCandidate> {
     using C = tessary::db::AdoptionCandidate;
     static constexpr std::string_view name = "AdoptionCandidate";
     static constexpr auto fields = std::tuple{
-        field("file_stem", &C::file_stem),         field("certain", &C::certain),
-        field("user_label", &C::user_label),       field("club_name", &C::club_name),
-        field("last_read_at", &C::last_read_at),   field("tracked_count", &C::tracked_count),
+        field("file_stem", &C::file_stem),       field("certain", &C::certain),
+        field("user_label", &C::user_label),     field("club_name", &C::club_name),
+        field("last_read_at", &C::last_read_at), field("tracked_count", &C::tracked_count),
         field("note_count", &C::note_count),
     };
 };

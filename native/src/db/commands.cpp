@@ -89,7 +89,8 @@ Result<std::optional<ManagedScope>> db_query_human_managed(app::SaveDb& save) {
 }
 
 // The managed club's reach figures: null with no save open and on every database error.
-template <auto Figure> Result<decltype(Figure(std::declval<Connection&>()))> managed_figure(app::SaveDb& save) {
+template <auto Figure>
+Result<decltype(Figure(std::declval<Connection&>()))> managed_figure(app::SaveDb& save) {
     auto guard = TRY(save.lock());
     if (!*guard) return std::nullopt;
     return Figure(**guard);
@@ -103,8 +104,8 @@ std::optional<std::int32_t> reputation_if_usable(Connection& connection) {
 VoidResult db_set_managed_nation(app::SaveDb& save, std::optional<std::int64_t> nation_id) {
     auto guard = TRY(save.lock());
     if (!*guard) return {};
-    TRY_VOID((**guard).execute(
-        "UPDATE save_meta SET managed_nation_id = ?1, managed_nation_source = 'user'", nation_id));
+    TRY_VOID((**guard).execute("UPDATE save_meta SET managed_nation_id = ?1, managed_nation_source = 'user'",
+                               nation_id));
     return {};
 }
 
@@ -176,9 +177,9 @@ VoidResult db_adoption_decline(std::string source_stem, app::SaveDb& save, app::
     if (!target) return fail(std::string(NO_SAVE_OPEN));
     std::int64_t now = unix_now_ms();
     auto guard = TRY(global.lock());
-    TRY_VOID((*guard).execute(
-        "INSERT OR REPLACE INTO adoption_declined (target_stem, source_stem, declined_at) VALUES (?1, ?2, ?3)",
-        *target, source_stem, now));
+    TRY_VOID((*guard).execute("INSERT OR REPLACE INTO adoption_declined (target_stem, source_stem, "
+                              "declined_at) VALUES (?1, ?2, ?3)",
+                              *target, source_stem, now));
     return {};
 }
 

@@ -35,21 +35,20 @@ std::optional<std::int64_t> managed_wage_cap(Connection& connection) {
 }
 
 std::optional<std::int64_t> managed_value_cap(Connection& connection) {
-    static const std::string sql = fmt::format(
-        "SELECT MAX(value_native) FROM player WHERE native_club_id = {} "
-        "AND value_native IS NOT NULL AND value_native > 0 AND value_native <> {}",
-        MANAGED_CLUB, NOT_FOR_SALE_VALUE);
+    static const std::string sql =
+        fmt::format("SELECT MAX(value_native) FROM player WHERE native_club_id = {} "
+                    "AND value_native IS NOT NULL AND value_native > 0 AND value_native <> {}",
+                    MANAGED_CLUB, NOT_FOR_SALE_VALUE);
     auto highest = single_integer(connection, sql);
     if (!highest) return std::nullopt;
     return std::max(*highest * 25, MIN_VALUE_CAP);
 }
 
 std::optional<std::int32_t> managed_club_reputation(Connection& connection) {
-    static const std::string sql =
-        fmt::format("SELECT club_reputation FROM player WHERE native_club_id = {} "
-                    "AND club_reputation IS NOT NULL GROUP BY club_reputation "
-                    "ORDER BY COUNT(*) DESC, club_reputation DESC LIMIT 1",
-                    MANAGED_CLUB);
+    static const std::string sql = fmt::format("SELECT club_reputation FROM player WHERE native_club_id = {} "
+                                               "AND club_reputation IS NOT NULL GROUP BY club_reputation "
+                                               "ORDER BY COUNT(*) DESC, club_reputation DESC LIMIT 1",
+                                               MANAGED_CLUB);
     auto reputation = single_integer(connection, sql);
     if (!reputation || *reputation < 1 || *reputation > 10'000) return std::nullopt;
     return static_cast<std::int32_t>(*reputation);

@@ -34,7 +34,8 @@ class Adoption : public ::testing::Test {
 protected:
     // A stored save read at a time, with its metadata row adjusted by the given SET clause.
     Connection save(std::string_view stem, std::int64_t last_read_at, std::string_view set = "") {
-        Connection db = store_save(folder, stem, {.save_id = std::string(stem), .last_read_at = last_read_at});
+        Connection db =
+            store_save(folder, stem, {.save_id = std::string(stem), .last_read_at = last_read_at});
         if (!set.empty()) exec(db, fmt::format("UPDATE save_meta SET {}", set));
         return db;
     }
@@ -89,7 +90,8 @@ TEST_F(Adoption, CandidatesFollowClubNationWindowYearAndEdition) {
     }
     {
         Connection db = save("recent_note", NOW - DAY_MS);
-        exec(db, "INSERT INTO scout_note (uid, player_name, kind, text, created_at) VALUES (1, 'A', 'k', 't', 'x')");
+        exec(db, "INSERT INTO scout_note (uid, player_name, kind, text, created_at) VALUES (1, 'A', 'k', "
+                 "'t', 'x')");
     }
     save("year_apart", NOW, "managed_club_id = 10, save_year = 2025");
     save("two_years_apart", NOW, "managed_club_id = 10, save_year = 2028");
@@ -102,13 +104,13 @@ TEST_F(Adoption, CandidatesFollowClubNationWindowYearAndEdition) {
     auto candidates = list_adoption_candidates(folder, "target", scope, NOW);
     auto stems = stems_of(candidates);
     std::sort(stems.begin(), stems.end());
-    EXPECT_EQ(stems, (std::vector<std::string>{"edge_of_window", "future_edge", "recent_note", "recent_tracked",
-                                               "recent_user_club", "same_club_old", "same_nation_old",
-                                               "year_apart"}));
+    EXPECT_EQ(stems, (std::vector<std::string>{"edge_of_window", "future_edge", "recent_note",
+                                               "recent_tracked", "recent_user_club", "same_club_old",
+                                               "same_nation_old", "year_apart"}));
     for (const auto& c : candidates) {
         SCOPED_TRACE(c.file_stem);
-        bool certain = c.file_stem == "same_club_old" || c.file_stem == "same_nation_old" ||
-                       c.file_stem == "year_apart";
+        bool certain =
+            c.file_stem == "same_club_old" || c.file_stem == "same_nation_old" || c.file_stem == "year_apart";
         EXPECT_EQ(c.certain, certain);
         if (c.file_stem == "same_club_old") {
             EXPECT_EQ(c.club_name, "Town");
@@ -170,28 +172,31 @@ TEST_F(Adoption, MergeRulesForTrackedPlayersNotesHistoryTacticsAndMetadata) {
     }
     ASSERT_TRUE(merge_user_artifacts(target, save_db_path(folder, "source")));
 
-    EXPECT_EQ(query_rows(target, "SELECT uid, club, shortlist, since_date_packed FROM tracked_player ORDER BY uid"),
-              (Rows{{"1", "1", "1", "5"}, {"2", "1", "1", "3"}, {"3", "0", "0", "NULL"}, {"4", "1", "1", "2"}}));
-    EXPECT_EQ(query_rows(target, "SELECT text, source, created_at, game_date_packed FROM scout_note ORDER BY id"),
-              (Rows{{"fast", "user", "t0", "NULL"},
-                    {"dated", "user", "t0", "100"},
-                    {"dated", "user", "t1", "200"},
-                    {"new", "assistant", "t2", "NULL"}}));
+    EXPECT_EQ(
+        query_rows(target, "SELECT uid, club, shortlist, since_date_packed FROM tracked_player ORDER BY uid"),
+        (Rows{{"1", "1", "1", "5"}, {"2", "1", "1", "3"}, {"3", "0", "0", "NULL"}, {"4", "1", "1", "2"}}));
+    EXPECT_EQ(
+        query_rows(target, "SELECT text, source, created_at, game_date_packed FROM scout_note ORDER BY id"),
+        (Rows{{"fast", "user", "t0", "NULL"},
+              {"dated", "user", "t0", "100"},
+              {"dated", "user", "t1", "200"},
+              {"new", "assistant", "t2", "NULL"}}));
     EXPECT_EQ(query_rows(target, "SELECT date_packed, ca FROM player_history ORDER BY date_packed"),
               (Rows{{"100", "50"}, {"200", "60"}}));
     EXPECT_EQ(query_rows(target, "SELECT date_packed, old_value FROM attr_history ORDER BY date_packed"),
               (Rows{{"100", "1"}, {"200", "2"}}));
     EXPECT_EQ(query_rows(target, "SELECT name, slots_json FROM imported_tactic ORDER BY name"),
               (Rows{{"4-4-2", "mine"}, {"5-3-2", "theirs"}}));
-    EXPECT_EQ(query_rows(target, "SELECT managed_club_id, managed_club_source, reference_league_id, user_label "
-                                 "FROM save_meta"),
+    EXPECT_EQ(query_rows(target,
+                         "SELECT managed_club_id, managed_club_source, reference_league_id, user_label "
+                         "FROM save_meta"),
               (Rows{{"10", "user", "7", "Old career"}}));
 
     // A second merge of the same source changes nothing.
     auto notes = query_value(target, "SELECT COUNT(*) FROM scout_note");
     ASSERT_TRUE(merge_user_artifacts(target, save_db_path(folder, "source")));
     EXPECT_EQ(query_value(target, "SELECT COUNT(*) FROM scout_note"), notes);
-    EXPECT_EQ(query_rows(target, "PRAGMA database_list").size(), 1u) << "src is detached";
+    EXPECT_EQ(query_value(target, "SELECT COUNT(*) FROM pragma_database_list WHERE name = 'src'"), "0");
 }
 
 TEST_F(Adoption, LabelsFillOnlyAnEmptyTargetFromANonEmptySource) {
@@ -231,7 +236,7 @@ TEST_F(Adoption, AFailedMergeRollsBackAndDetaches) {
     EXPECT_EQ(merged.error(), "no such table: src.scout_note");
     EXPECT_EQ(query_value(target, "SELECT COUNT(*) FROM tracked_player"), "1");
     EXPECT_TRUE(target.is_autocommit());
-    EXPECT_EQ(query_rows(target, "PRAGMA database_list").size(), 1u);
+    EXPECT_EQ(query_value(target, "SELECT COUNT(*) FROM pragma_database_list WHERE name = 'src'"), "0");
 }
 
 TEST_F(Adoption, AdoptMergesAndKeepsOneBackupPerPair) {
@@ -248,9 +253,10 @@ TEST_F(Adoption, AdoptMergesAndKeepsOneBackupPerPair) {
 
     ASSERT_TRUE(adopt_save(folder, target, "a", "b", 200));
     EXPECT_EQ(query_value(target, "SELECT COUNT(*) FROM tracked_player WHERE uid = 7"), "1");
-    EXPECT_EQ(testing::folder_names(saves),
-              (std::vector<std::string>{"a.adopted-into-b.200.bak", "a.adopted-into-b.x.bak.keep",
-                                        "a.adopted-into-c.50.bak", "b.sqlite", "b.sqlite-shm", "b.sqlite-wal"}));
+    EXPECT_EQ(
+        testing::folder_names(saves),
+        (std::vector<std::string>{"a.adopted-into-b.200.bak", "a.adopted-into-b.x.bak.keep",
+                                  "a.adopted-into-c.50.bak", "b.sqlite", "b.sqlite-shm", "b.sqlite-wal"}));
     // The backup is a whole database: the merged source as it was.
     auto backup = open_ro_connection(saves / "a.adopted-into-b.200.bak");
     ASSERT_TRUE(backup);
@@ -306,8 +312,9 @@ TEST_F(Adoption, BackupsListNewestFirstAndDeleteSafely) {
     }
     EXPECT_EQ((std::vector<std::string>{listed[0].file_name, listed[1].file_name}), listing);
 
-    for (std::string name : {"..\\a.adopted-into-b.1.bak", "../a.adopted-into-b.1.bak", "x/a.adopted-into-b.1.bak",
-                             "c:a.adopted-into-b.1.bak", "not-a-backup.bak", ""}) {
+    for (std::string name :
+         {"..\\a.adopted-into-b.1.bak", "../a.adopted-into-b.1.bak", "x/a.adopted-into-b.1.bak",
+          "c:a.adopted-into-b.1.bak", "not-a-backup.bak", ""}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(delete_adoption_backup(folder, name).error(), "invalid backup name");
     }

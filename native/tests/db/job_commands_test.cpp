@@ -8,6 +8,7 @@
 
 #include "app_harness.hpp"
 #include "db/commands.hpp"
+#include "db/editions.hpp"
 #include "db/migrations.hpp"
 #include "db/save_meta.hpp"
 #include "db/save_registry.hpp"
@@ -53,8 +54,9 @@ protected:
         Json body;
     };
     Reply post(std::string_view command, std::string_view body = "{}") {
-        auto result = client->Post(fmt::format("/ipc/{}", command), {{"Authorization", fmt::format("Bearer {}", TOKEN)}},
-                                   std::string(body), "application/json");
+        auto result = client->Post(fmt::format("/ipc/{}", command),
+                                   {{"Authorization", fmt::format("Bearer {}", TOKEN)}}, std::string(body),
+                                   "application/json");
         if (!result) {
             ADD_FAILURE() << command << ": no answer";
             return {};
@@ -75,11 +77,15 @@ protected:
     std::filesystem::path data() { return harness.app().app_data_dir().value(); }
     std::filesystem::path saves() { return saves_folder(data()); }
     // A connection of the test's own to the open save's file.
-    Connection open_copy(std::string_view stem) { return open_rw_connection(save_db_path(data(), stem)).value(); }
+    Connection open_copy(std::string_view stem) {
+        return open_rw_connection(save_db_path(data(), stem)).value();
+    }
 
     // A stored save of club 10 "Town" (league 1) and nation 4 "Wales", with players of both clubs.
     void store_career(std::string_view stem, std::string_view roster = "[]") {
-        Connection db = store_save(data(), stem, {.save_id = std::string(stem), .last_read_at = 1'000});
+        bool fm27 = stem.starts_with("fm27_");
+        Connection db = store_save(edition_data_dir(fm27, data()), stem,
+                                   {.save_id = std::string(stem), .last_read_at = 1'000});
         exec(db, fmt::format(R"SQL(
             INSERT INTO club (id, name) VALUES (10, 'Town'), (11, 'City'), (12, 'Rovers');
             INSERT INTO nation (id, name) VALUES (4, 'Wales'), (5, 'Chile');
@@ -131,7 +137,8 @@ TEST_F(JobCommands, ManualJobsAddAndRemoveWithTheirExactRefusals) {
     for (const auto& c : std::vector<Case>{
              {"db_add_manual_manager", R"({"entityId":11,"isNation":false})",
               "this save already has a club; a manager cannot hold two"},
-             {"db_add_manual_manager", R"({"entityId":99,"isNation":true})", "no nation with id 99 in this save"},
+             {"db_add_manual_manager", R"({"entityId":99,"isNation":true})",
+              "no nation with id 99 in this save"},
              {"db_remove_manual_manager", R"({"entityId":10,"isNation":false})",
               "no manually added job with that id in this save"},
              {"db_add_manual_manager", R"({"entityId":4})",
@@ -143,9 +150,10 @@ TEST_F(JobCommands, ManualJobsAddAndRemoveWithTheirExactRefusals) {
     }
 
     auto added = ok("db_add_manual_manager", R"({"entityId":4,"isNation":true})");
-    EXPECT_EQ(added.dump(),
-              R"([{"entity_id":10,"club_id":10,"club_name":"Town","nation_id":null,"nation_name":null,"primary":true,"manual":false},)"
-              R"({"entity_id":4,"club_id":null,"club_name":null,"nation_id":4,"nation_name":"Wales","primary":false,"manual":true}])");
+    EXPECT_EQ(
+        added.dump(),
+        R"([{"entity_id":10,"club_id":10,"club_name":"Town","nation_id":null,"nation_name":null,"primary":true,"manual":false},)"
+        R"({"entity_id":4,"club_id":null,"club_name":null,"nation_id":4,"nation_name":"Wales","primary":false,"manual":true}])");
     EXPECT_EQ(error("db_add_manual_manager", R"({"entityId":5,"isNation":true})"),
               "this save already has a national team; a manager cannot hold two");
     EXPECT_EQ(ok("db_query_human_managed")["roster"], added);
@@ -154,8 +162,9 @@ TEST_F(JobCommands, ManualJobsAddAndRemoveWithTheirExactRefusals) {
 
     auto removed = ok("db_remove_manual_manager", R"({"entityId":4,"isNation":true})");
     // The name filled in for the detected job is stored now.
-    EXPECT_EQ(removed.dump(),
-              R"([{"entity_id":10,"club_id":10,"club_name":"Town","nation_id":null,"nation_name":null,"primary":true,"manual":false}])");
+    EXPECT_EQ(
+        removed.dump(),
+        R"([{"entity_id":10,"club_id":10,"club_name":"Town","nation_id":null,"nation_name":null,"primary":true,"manual":false}])");
     Connection db = open_copy("career");
     EXPECT_EQ(query_value(db, "SELECT manager_roster FROM save_meta"), removed.dump());
 }
@@ -163,7 +172,8 @@ TEST_F(JobCommands, ManualJobsAddAndRemoveWithTheirExactRefusals) {
 TEST_F(JobCommands, AddingAClubToANationOnlyRosterFindsItByIdOrNames) {
     store_career("career", R"([{"entity_id":4,"nation_id":4,"primary":true}])");
     ok("db_open_saved", R"({"fileStem":"career"})");
-    EXPECT_EQ(error("db_add_manual_manager", R"({"entityId":77,"isNation":false})"), "no club with id 77 in this save");
+    EXPECT_EQ(error("db_add_manual_manager", R"({"entityId":77,"isNation":false})"),
+              "no club with id 77 in this save");
     auto added = ok("db_add_manual_manager", R"({"entityId":12,"isNation":false})");
     EXPECT_EQ(added[1]["club_name"], "Rovers");
     EXPECT_EQ(added[1]["manual"], true);
@@ -179,8 +189,9 @@ TEST_F(JobCommands, ManagedNationIsPinnedAsTheUsersChoice) {
     ASSERT_TRUE(set_managed_nation_binding(db, 4, SOURCE_BINDING));
     EXPECT_EQ(query_value(db, "SELECT managed_nation_id FROM save_meta"), "5");
     EXPECT_EQ(ok("db_set_managed_nation", "{}"), nullptr);
-    EXPECT_EQ(query_value(db, "SELECT COALESCE(managed_nation_id, 'none') || managed_nation_source FROM save_meta"),
-              "noneuser");
+    EXPECT_EQ(
+        query_value(db, "SELECT COALESCE(managed_nation_id, 'none') || managed_nation_source FROM save_meta"),
+        "noneuser");
 }
 
 TEST_F(JobCommands, AdoptionCommandsOnTheOpenSave) {
@@ -226,7 +237,8 @@ TEST_F(JobCommands, AdoptionCommandsOnTheOpenSave) {
     }
     EXPECT_EQ(ok("db_adoption_decline", R"({"sourceStem":"other"})"), nullptr);
     auto global = harness.states().get<app::GlobalDb>().lock();
-    EXPECT_EQ(testing::query_rows(**global, "SELECT target_stem, source_stem, declined_at > 1 FROM adoption_declined"),
+    EXPECT_EQ(testing::query_rows(**global,
+                                  "SELECT target_stem, source_stem, declined_at > 1 FROM adoption_declined"),
               (testing::Rows{{"career", "other", "1"}}));
 }
 

@@ -30,9 +30,10 @@ Connection squad(const std::vector<Player>& players, std::string_view managed_cl
                          save_id, managed_club));
     int uid = 1;
     for (const auto& p : players) {
-        exec(db, fmt::format("INSERT INTO player (uid, idx, age, dob_year, native_club_id, wage_native, "
-                             "value_native, club_reputation) VALUES ({}, {}, 20, 2006, {}, {}, {}, {})",
-                             uid, uid, p.club, sql_value(p.wage), sql_value(p.value), sql_value(p.reputation)));
+        exec(db,
+             fmt::format("INSERT INTO player (uid, idx, age, dob_year, native_club_id, wage_native, "
+                         "value_native, club_reputation) VALUES ({}, {}, 20, 2006, {}, {}, {}, {})",
+                         uid, uid, p.club, sql_value(p.wage), sql_value(p.value), sql_value(p.reputation)));
         ++uid;
     }
     return db;
@@ -119,7 +120,11 @@ TEST(ClubReputationProbe, RefusesOnlyFm27Careers) {
         bool usable;
     };
     for (const auto& c : std::vector<Case>{
-             {"fm27_123", false}, {"fm27_", false}, {"fm27", true}, {"FM27_1", true}, {"fm26_1", true},
+             {"fm27_123", false},
+             {"fm27_", false},
+             {"fm27", true},
+             {"FM27_1", true},
+             {"fm26_1", true},
              {"123", true},
          }) {
         SCOPED_TRACE(c.save_id);

@@ -68,3 +68,10 @@ export interface AdoptionCandidate {
   tracked_count: number;
   note_count: number;
 }
+
+/** A safety copy an adoption left in the saves folder. */
+export interface AdoptionBackup {
+  file_name: string;
+  size_bytes: number;
+  modified_ms: number;
+}

@@ -12,8 +12,9 @@ import { CommunityNotice } from './CommunityNotice';
 import { ErrorBoundary } from './ErrorBoundary';
 import { openLogsFolder, openStream, openSupport } from './frameLinks';
 import { useAppVersion, useDensity, useGlobalShortcuts, useLargeSaveWarning, useZoom } from './frameEnv';
-import { AVAILABLE_VIEWS, ConnectScreen, LoadingScreen, SearchBox } from './frameSlots';
+import { AVAILABLE_VIEWS, ConnectScreen, JOB_DIALOGS_ENABLED, LoadingScreen, SearchBox } from './frameSlots';
 import { Header } from './Header';
+import { AdoptionLayer, JobDialogs, type JobDialog } from './JobLayer';
 import { LensChoice } from './LensChoice';
 import { needsRevealConfirm } from './lensRequest';
 import { NoticeBars, visibleNotices } from './NoticeBars';
@@ -127,6 +128,9 @@ interface AppLayoutProps {
 function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch }: AppLayoutProps) {
   const state = useAppStore();
   const [aboutOpen, setAboutOpen] = useState(false);
+  const [jobDialog, setJobDialog] = useState<JobDialog | null>(null);
+  const pickClub = JOB_DIALOGS_ENABLED ? () => setJobDialog('club') : undefined;
+  const addJob = JOB_DIALOGS_ENABLED ? () => setJobDialog('manualJob') : undefined;
   const [dismissedVersion, setDismissedVersion] = useState(() => PrefStore.get(RELOAD_DISMISSED_KEY));
   const scope = yoursScope(state.scope);
   const clubId = scope?.clubId ?? null;
@@ -189,6 +193,9 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
         onYourNation={nationId !== null && canShow('nation') ? () => openNation(nationId) : undefined}
         onCommunity={() => void openCommunity('header')}
         onStream={() => void openStream()}
+        onPickClub={pickClub}
+        onManualJob={addJob}
+        onSwitchManager={(entityId, isNation) => void state.switchManager(entityId, isNation)}
       />
       <NoticeBars
         notices={notices}
@@ -200,7 +207,7 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
           PrefStore.set(RELOAD_DISMISSED_KEY, appVersion);
           setDismissedVersion(appVersion);
         }}
-        onPickClub={undefined}
+        onPickClub={pickClub}
       />
       {state.readFailure && (
         <SnapshotNotice
@@ -221,6 +228,7 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
         </main>
       </div>
       {aboutOpen && <AboutDialog onClose={() => setAboutOpen(false)} />}
+      <JobDialogs open={jobDialog} onClose={() => setJobDialog(null)} />
     </>
   );
 }
@@ -309,6 +317,7 @@ export function AppFrame() {
         />
       )}
       {phase === 'app' && languageOpen && <LanguageSetupDialog onDone={() => setLanguageOpen(false)} />}
+      <AdoptionLayer />
     </div>
   );
 }

@@ -116,7 +116,9 @@ export function NoticeBars(props: NoticeBarsProps) {
       case 'noClub':
         return (
           <div key={notice} className="notice-bar" data-notice={notice}>
-            <span>{t('shell.noClub')}</span>
+            <span>
+              <RichText k="shell.noClub" components={{ b: <b /> }} />
+            </span>
             <span className="notice-spacer" />
             <ActionButton label={t('shell.noClubBtn')} action={props.onPickClub} />
           </div>

@@ -7,6 +7,8 @@ import { openStoredSave } from '../saves/openSaved';
 import type { ManagedScope, ManagerEntry, ReadStatus } from '../saves/types';
 import { buildTopRoleCatalog, precomputeEfficiency, precomputeTopRole } from '../roles';
 import { isLens, rememberLens, rememberedLens, type Lens } from './lens';
+import { carryOverSaveData } from '../saves/adoptionCarryOver';
+import { createJobsSlice, initialJobsState, type JobsActions, type JobsState } from './jobsSlice';
 import { createLoadGame } from './loadGame';
 import {
   applyRequest,
@@ -29,7 +31,7 @@ export interface ReadProgress {
   total: number;
 }
 
-export interface AppState extends SaveStepState {
+export interface AppState extends SaveStepState, JobsState {
   phase: Phase;
   view: ViewId;
   mode: Lens;
@@ -64,7 +66,7 @@ export interface AppState extends SaveStepState {
   fastReloading: boolean;
 }
 
-export interface AppActions extends SaveStepActions {
+export interface AppActions extends SaveStepActions, JobsActions {
   /** Reopens the save used last, else the newest one; the connect screen when neither opens. Never fails. */
   boot(): Promise<void>;
   /** Opens a stored save (the named one, else the newest) and shows the lens choice; false when none opened. */
@@ -82,11 +84,9 @@ export interface AppActions extends SaveStepActions {
   loadGame(): Promise<void>;
   /** Clears the record of a failed read. */
   dismissReadFailure(): void;
-  // Provided by the parts that manage jobs; the frame offers what they drive only once they exist.
+  // Provided by the part that reads saves; the frame offers what it drives only once it exists.
   /** Re-reads the tracked players only. */
   fastReloadSquad?: () => Promise<void>;
-  /** Makes another job of the user the one the save is seen through. */
-  switchManager?: (entityId: number, isNation: boolean) => Promise<void>;
 }
 
 export type AppStoreState = AppState & AppActions;
@@ -134,6 +134,7 @@ export function initialAppState(): AppState {
     staffCompare: [],
     fastReloading: false,
     ...initialSaveStepState(),
+    ...initialJobsState(),
   };
 }
 
@@ -222,8 +223,9 @@ export function createAppStore(): StoreApi<AppStoreState> {
     return {
       ...initialAppState(),
       ...createSaveSteps(set, get),
+      ...createJobsSlice(set, get),
 
-      loadGame: createLoadGame(set, get),
+      loadGame: createLoadGame(set, get, { copyAdoptedSettings: carryOverSaveData }),
 
       dismissReadFailure() {
         set({ readFailure: null });

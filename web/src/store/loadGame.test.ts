@@ -169,6 +169,9 @@ describe('loadGame', () => {
       ['db_query_human_managed', {}],
       ['db_query_read_status', {}],
       ['db_sync_tracked_players', { uids: [1, 2, 3], saveId: 'fm27_career' }],
+      // The managed club's sex and reputation: no answer here, so no caps are asked.
+      ['db_query_players', { filter: { club_id: 4, limit: 60 } }],
+      ['db_managed_club_reputation', {}],
       ['scout_status', {}],
       ['db_precompute_top_role', { catalog: { roles: [], roles_by_slot: {} } }],
       ['db_precompute_efficiency', { force: true }],
@@ -365,6 +368,8 @@ describe('openSaved', () => {
       ['db_query_human_managed', {}],
       ['db_query_read_status', {}],
       ['db_sync_tracked_players', { uids: [7, 8], saveId: 'career' }],
+      ['db_query_players', { filter: { club_id: 4, limit: 60 } }],
+      ['db_managed_club_reputation', {}],
       ['scout_status', {}],
       ['db_precompute_top_role', { catalog: { roles: [], roles_by_slot: {} } }],
       ['db_precompute_efficiency', { force: false }],

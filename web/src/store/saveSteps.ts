@@ -9,6 +9,7 @@ import {
 } from '../shortlists';
 import type { AdoptionCandidate } from '../saves/types';
 import type { AppStoreState } from './appStore';
+import { settleManagedContext } from './jobsSlice';
 
 // What a save brings along once it is current, whether it was just read or reopened from disk: its
 // shortlists, Scout mode's knowledge, the list's sex context and the first rows.
@@ -72,9 +73,10 @@ export function createSaveSteps(
     // The player list is not part of the page yet: there are no rows to refresh.
     async refreshRows() {},
 
-    // Both the sex context and the reach are taken from the player list and the managed club's squad, which
-    // the page does not hold yet.
-    async deriveCtxSex() {},
+    // The managed club's sex and reach; the list's own sex probes come with the player list.
+    async deriveCtxSex() {
+      await settleManagedContext(set, get);
+    },
 
     async scoutStatus() {
       const { populated, count } = await readScoutStatus();

@@ -1,0 +1,161 @@
+import type { StoreApi } from 'zustand/vanilla';
+import { PrefStore } from '../prefs';
+import { carryOverSaveData } from '../saves/adoptionCarryOver';
+import {
+  addManualManagerCommand,
+  adoptSaveCommand,
+  declineAdoptionCommand,
+  removeManualManagerCommand,
+  setManagedClubCommand,
+  switchManagerCommand,
+} from '../saves/jobCommands';
+import { rememberSaveStem } from '../saves/lastSaveStem';
+import { deriveManagedReach, managedClubSex, type ManagedReach } from '../saves/managedReach';
+import { queryHumanManaged, queryReadStatus } from '../saves/saveCommands';
+import type { ManagedScope, ManagerEntry, ReadStatus, SaveListEntry } from '../saves/types';
+import type { AppStoreState } from './appStore';
+import { enterSave, setGameDate } from './saveContext';
+
+/** The job the next full read asks the game for, as its `activeHint`. */
+export const MANAGER_PICK_KEY = 'fmt_manager_pick';
+
+export interface JobsState {
+  /** The managed club's figures for "within reach" searches; null without a managed club or reputation. */
+  managedReach: ManagedReach | null;
+  /** The sex most of the managed club's players share: the player list's sex context. */
+  ctxSex: 0 | 1 | null;
+}
+
+export interface JobsActions {
+  /** Pins the club the user manages; the command's own failure goes back to the caller. */
+  setManagedClub(clubId: number | null): Promise<void>;
+  /** Adds the job detection cannot see; the command's failure goes back to the caller. */
+  addManualManager(entityId: number, isNation: boolean): Promise<void>;
+  removeManualManager(entityId: number, isNation: boolean): Promise<void>;
+  /** Makes another job of the roster the current one; a failing switch changes nothing on the page. */
+  switchManager(entityId: number, isNation: boolean): Promise<void>;
+  /** Adopts an earlier save into the open one; a refusal goes back to the caller. */
+  adoptSave(sourceStem: string): Promise<void>;
+  declineAdoption(sourceStem: string): Promise<void>;
+  dismissAdoptionToast(): void;
+}
+
+export function initialJobsState(): JobsState {
+  return { managedReach: null, ctxSex: null };
+}
+
+type Set = StoreApi<AppStoreState>['setState'];
+type Get = StoreApi<AppStoreState>['getState'];
+
+function scopeFields(scope: ManagedScope | null, roster?: ManagerEntry[]) {
+  return { scope, roster: roster ?? scope?.roster ?? [] };
+}
+
+/**
+ * Settles the page's context from the managed club: the sex most of its players share and its reach. Without
+ * a managed club the reach is null. Never fails.
+ */
+export async function settleManagedContext(set: Set, get: Get): Promise<void> {
+  const scope = get().scope;
+  const clubId = scope?.managed_club_id ?? null;
+  if (clubId === null) {
+    set({ managedReach: null });
+    return;
+  }
+  const sex = await managedClubSex(clubId);
+  const managedReach = await deriveManagedReach(scope, get().managedReach);
+  set(sex === null ? { managedReach } : { managedReach, ctxSex: sex });
+}
+
+export function createJobsSlice(set: Set, get: Get): JobsActions {
+  const withoutCandidate = (stem: string) =>
+    get().adoptionCandidates.filter((candidate) => candidate.file_stem !== stem);
+
+  const takeRoster = async (roster: ManagerEntry[]) => {
+    try {
+      set(scopeFields(await queryHumanManaged(), roster));
+    } catch {
+      set({ roster });
+    }
+  };
+
+  return {
+    async setManagedClub(clubId) {
+      await setManagedClubCommand(clubId);
+      try {
+        set(scopeFields(await queryHumanManaged()));
+        await get().deriveCtxSex();
+        await get().refreshRows();
+        await get().warmMoneyball();
+      } catch {
+        // The club is stored; the page shows it after the next refresh.
+      }
+    },
+
+    async addManualManager(entityId, isNation) {
+      await takeRoster(await addManualManagerCommand(entityId, isNation));
+    },
+
+    async removeManualManager(entityId, isNation) {
+      await takeRoster(await removeManualManagerCommand(entityId, isNation));
+    },
+
+    async switchManager(entityId, isNation) {
+      let entry: SaveListEntry;
+      let scope: ManagedScope | null;
+      let readStatus: ReadStatus;
+      try {
+        entry = await switchManagerCommand(entityId, isNation);
+        [scope, readStatus] = await Promise.all([queryHumanManaged(), queryReadStatus()]);
+      } catch {
+        return;
+      }
+      const saveId = readStatus.save_id ?? entry.save_id;
+      if (saveId) enterSave(saveId);
+      const stem = entry.file_stem || saveId;
+      if (stem) rememberSaveStem(stem);
+      set((state) => ({
+        ...scopeFields(scope),
+        readStatus,
+        selectedUid: null,
+        viewedClubId: null,
+        viewedNationId: null,
+        compare: [],
+        staffCompare: [],
+        enriched: new Map(),
+        enrichEpoch: state.enrichEpoch + 1,
+        staleData: entry.needs_reload,
+      }));
+      const steps = get();
+      steps.loadShortlists(saveId);
+      await steps.deriveCtxSex();
+      setGameDate(readStatus.game_date_packed);
+      steps.syncShortlist();
+      await steps.refreshRows();
+      steps.navigate({ view: 'player', uid: null });
+      PrefStore.set(MANAGER_PICK_KEY, String(entityId));
+    },
+
+    async adoptSave(sourceStem) {
+      await adoptSaveCommand(sourceStem);
+      const target = get().readStatus?.save_id;
+      if (target) {
+        carryOverSaveData(sourceStem, target);
+        const steps = get();
+        steps.loadShortlists(target);
+        steps.syncShortlist();
+        await steps.refreshRows();
+      }
+      set({ adoptionCandidates: withoutCandidate(sourceStem), adoptionRecovered: true });
+    },
+
+    async declineAdoption(sourceStem) {
+      await declineAdoptionCommand(sourceStem);
+      set({ adoptionCandidates: withoutCandidate(sourceStem) });
+    },
+
+    dismissAdoptionToast() {
+      set({ adoptionRecovered: false });
+    },
+  };
+}
