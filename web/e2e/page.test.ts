@@ -1,23 +1,8 @@
-import { readFile, rm } from 'node:fs/promises';
+import { rm } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, startBackend, type Backend } from './backend';
-
-/** PRETTY_NAME of /etc/os-release, unquoted; empty when the file or the key is missing. */
-async function prettyName(): Promise<string> {
-  let text: string;
-  try {
-    text = await readFile('/etc/os-release', 'utf8');
-  } catch {
-    return '';
-  }
-  const line = text.split('\n').find((l) => l.startsWith('PRETTY_NAME='));
-  if (!line) return '';
-  const value = line.slice('PRETTY_NAME='.length).trim();
-  const quoted = /^(["'])(.*)\1$/.exec(value);
-  return quoted ? quoted[2]!.replace(/\\(["'$`\\])/g, '$1') : value;
-}
 
 /** The connect screen as the test saw it: kept for a person to look at, never compared. */
 const CONNECT_SCREENSHOT = fileURLToPath(new URL('../test-results/connect.png', import.meta.url));
@@ -35,16 +20,6 @@ beforeAll(async () => {
   // The desktop window's first size.
   page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (error) => pageErrors.push(error.message));
-  // The page shows only the newest log line; keep every text it showed, so a line that a later one replaced
-  // before the test looked is still seen.
-  await page.addInitScript(() => {
-    const shown: string[] = [];
-    Object.assign(window, { shownLogLines: shown });
-    new MutationObserver(() => {
-      const text = document.querySelector('[data-testid="last-log-line"]')?.textContent ?? '';
-      if (text !== '' && shown.at(-1) !== text) shown.push(text);
-    }).observe(document, { subtree: true, childList: true, characterData: true });
-  });
   await page.goto(backend.pageUrl);
 });
 
@@ -58,25 +33,45 @@ describe('the page in browser mode', () => {
     expect(await page.title()).toBe('FM Tessary');
   });
 
-  it("shows the back end's OS version text", async () => {
-    const osVersion = page.getByTestId('os-version');
-    await osVersion.waitFor({ state: 'attached' });
-    expect(await osVersion.textContent()).toBe(await prettyName());
+  it('logs the breadcrumb of its start in the back end', async () => {
+    const expected = '[breadcrumb] app.session start (issued 1, logged #1)';
+    await expect
+      .poll(() => backend.output.filter((line) => line.includes('[breadcrumb]')), { timeout: 15_000 })
+      .toEqual([expect.stringContaining(expected)]);
   });
 
-  it('hears the log line of its start breadcrumb as an event', async () => {
-    const expected = '[breadcrumb] app.session start (issued 1, logged #1)';
-    const shownLines = () =>
-      page.evaluate(() => (window as unknown as { shownLogLines: string[] }).shownLogLines);
-    await page.waitForFunction(
-      (text) =>
-        (window as unknown as { shownLogLines: string[] }).shownLogLines.some((line) => line.includes(text)),
-      expected,
-      { timeout: 15_000 },
-    );
-    expect((await shownLines()).filter((line) => line.includes('[breadcrumb]'))).toEqual([
-      expect.stringContaining(expected),
-    ]);
+  it("hears the back end's log lines as events", async () => {
+    const heard = await page.evaluate(async (token) => {
+      const events = new EventSource(`/events?token=${token}`);
+      await new Promise((resolve) => events.addEventListener('open', resolve, { once: true }));
+      const line = new Promise<string>((resolve) =>
+        events.addEventListener('log://log', (event) => {
+          const { message } = JSON.parse((event as MessageEvent<string>).data) as { message: string };
+          if (message.includes('e2e.ping')) resolve(message);
+        }),
+      );
+      await fetch('/ipc/diag_breadcrumb', {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+        body: JSON.stringify({ tag: 'e2e.ping', seq: 99 }),
+      });
+      const message = await line;
+      events.close();
+      return message;
+    }, backend.token);
+    expect(heard).toContain('[breadcrumb] e2e.ping');
+  });
+
+  it('shows the frame alone: no strip of system or log text under it', async () => {
+    await page.getByTestId('connect-status').waitFor({ state: 'attached', timeout: 15_000 });
+    const layout = await page.evaluate(() => ({
+      footer: document.querySelector('.app-footer') !== null,
+      rootChildren: document.getElementById('root')!.children.length,
+      frameBottom: document.querySelector('.app-frame')!.getBoundingClientRect().bottom,
+      windowHeight: window.innerHeight,
+    }));
+    expect(layout).toEqual({ footer: false, rootChildren: 1, frameBottom: 800, windowHeight: 800 });
+    expect(await page.locator('body').textContent()).not.toContain('[breadcrumb]');
   });
 
   it('boots to the connect screen with the game status', async () => {

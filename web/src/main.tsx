@@ -1,7 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
-import { followLastLogLine } from './app/lastLogLine';
 import { initI18n } from './i18n';
 import { sendBreadcrumb } from './ipc';
 import { installFlagClassSync, migratePrefs } from './prefs';
@@ -14,13 +13,12 @@ installFlagClassSync(window);
 migratePrefs();
 void initI18n();
 
-const lastLogLine = followLastLogLine();
 sendBreadcrumb('app.session start');
 
 const root = document.getElementById('root');
 if (!root) throw new Error('the page has no element with the id "root"');
 createRoot(root).render(
   <StrictMode>
-    <App lastLogLine={lastLogLine} />
+    <App />
   </StrictMode>,
 );

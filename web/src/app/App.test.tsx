@@ -7,7 +7,6 @@ import { useTestRoot } from '../test/reactRoot';
 import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { App } from './App';
 import { resetAppInfoForTests } from './appInfo';
-import { followLastLogLine } from './lastLogLine';
 
 const view = useTestRoot();
 
@@ -45,21 +44,19 @@ function backEnd(answers: Record<string, (args: InvokeArgs) => unknown> = {}): S
 }
 
 async function renderApp(): Promise<void> {
-  await act(async () => view.root.render(<App lastLogLine={followLastLogLine()} />));
+  await act(async () => view.root.render(<App />));
   await act(flushPromises);
 }
 
 describe('App', () => {
-  it('shows the OS version text and the newest log line from the back end', async () => {
+  it('shows the frame alone, with no strip of system or log text under it', async () => {
     const transport = backEnd({ sys_windows_version: () => 'Debian GNU/Linux 12 (bookworm)' });
     await renderApp();
-    expect(byTestId('os-version')?.textContent).toBe('Debian GNU/Linux 12 (bookworm)');
-
-    act(() => transport.emit('log://log', { message: 'first', level: 3 }));
-    act(() => transport.emit('log://log', { message: '<b>second</b>', level: 3 }));
-    act(() => transport.emit('log://log', { text: 'not a log record' }));
-    expect(byTestId('last-log-line')?.textContent).toBe('<b>second</b>');
-    expect(byTestId('last-log-line')?.children).toHaveLength(0);
+    act(() => transport.emit('log://log', { message: '[breadcrumb] /home/user/secret', level: 3 }));
+    expect(view.container.children).toHaveLength(1);
+    expect(view.container.firstElementChild?.className).toBe('app-frame');
+    expect(view.container.textContent).not.toContain('bookworm');
+    expect(view.container.textContent).not.toContain('breadcrumb');
   });
 
   it('shows the connect screen without a back end, with an unknown game status and no poll', async () => {
@@ -68,8 +65,6 @@ describe('App', () => {
     expect(view.container.querySelector('h1')?.textContent).toBe('Connect to your live save');
     expect(byTestId('title-text')?.textContent).toBe('No save loaded');
     expect(byTestId('connect-status')?.textContent).toBe('Waiting for Football Manager…');
-    expect(byTestId('os-version')?.textContent).toBe('');
-    expect(byTestId('last-log-line')?.textContent).toBe('');
   });
 
   it('keeps waiting while reader_status is refused, and follows the game once it answers', async () => {
