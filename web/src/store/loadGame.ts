@@ -6,6 +6,7 @@ import { readLastSaveStem, rememberSaveStem } from '../saves/lastSaveStem';
 import { queryHumanManaged, queryReadStatus } from '../saves/saveCommands';
 import type { AdoptionCandidate, ManagerEntry } from '../saves/types';
 import type { AppStoreState, ReadProgress } from './appStore';
+import { MANAGER_PICK_KEY } from './jobsSlice';
 import { rememberedLens } from './lens';
 import { enterSave, setGameDate } from './saveContext';
 
@@ -20,9 +21,6 @@ export interface LoadGameResult {
   roster?: ManagerEntry[] | null;
   active_entity_id?: number | null;
 }
-
-/** The manager job the user picked last; the next read takes it as the active one. */
-export const MANAGER_PICK_KEY = 'fmt_manager_pick';
 
 /** The stored pick as a number: blanks around it ignored, an empty text as 0; null when absent or no number. */
 export function activeHintOf(stored: string | null): number | null {
