@@ -86,6 +86,10 @@ struct CareerTotals {
     bool operator==(const CareerTotals&) const = default;
 };
 
+// A read's season totals and all-time figures, keyed by uid.
+using SeasonTotalsByUid = std::unordered_map<std::uint32_t, StatTotals>;
+using CareerTotalsByUid = std::unordered_map<std::uint32_t, CareerTotals>;
+
 // The 64-bit FNV-1a fingerprint of a row's identifying figures; two copies of one row share it.
 std::uint64_t stat_row_fingerprint(const std::uint8_t* row);
 
