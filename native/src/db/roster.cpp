@@ -1,5 +1,7 @@
 #include "db/roster.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -57,6 +59,30 @@ std::vector<ManagerEntry> manager_roster(Connection& connection) {
 VoidResult set_manager_roster(Connection& connection, const std::vector<ManagerEntry>& roster) {
     TRY_VOID(connection.execute("UPDATE save_meta SET manager_roster = ?1", roster_json_text(roster)));
     return {};
+}
+
+std::vector<ManagerEntry> collect_managed_scopes(const std::vector<ManagerEntry>& detected,
+                                                 const std::vector<ManagerEntry>& previous) {
+    std::vector<ManagerEntry> roster = detected;
+    for (const auto& entry : previous) {
+        if (!entry.manual) continue;
+        const bool national = entry.is_national_team_job();
+        bool held = std::any_of(roster.begin(), roster.end(),
+                                [&](const ManagerEntry& e) { return e.is_national_team_job() == national; });
+        if (held) continue;
+        ManagerEntry copy = entry;
+        copy.manual = true;
+        roster.push_back(std::move(copy));
+    }
+    return roster;
+}
+
+std::string scope_save_id(const ManagerEntry& entry, const std::vector<ManagerEntry>& roster) {
+    if (entry.is_national_team_job() && std::any_of(roster.begin(), roster.end(), [&](const ManagerEntry& e) {
+            return e.club_id == entry.entity_id;
+        }))
+        return fmt::format("n{}", entry.entity_id);
+    return fmt::format("{}", entry.entity_id);
 }
 
 } // namespace tessary::db

@@ -40,6 +40,15 @@ std::vector<ManagerEntry> manager_roster(Connection& connection);
 // Stores the list (also the empty one, as "[]").
 VoidResult set_manager_roster(Connection& connection, const std::vector<ManagerEntry>& roster);
 
+// The detected roster with the previous roster's manual entries appended, at most one per kind, and none
+// of a kind the list already holds.
+std::vector<ManagerEntry> collect_managed_scopes(const std::vector<ManagerEntry>& detected,
+                                                 const std::vector<ManagerEntry>& previous);
+
+// The id part of the save's id for one entry of the roster: its entity id, or "n" and the id for a national
+// team whose id is also the club id of an entry, so the two saves never share an id.
+std::string scope_save_id(const ManagerEntry& entry, const std::vector<ManagerEntry>& roster);
+
 } // namespace tessary::db
 
 template <> struct tessary::json::Record<tessary::db::ManagerEntry> {

@@ -80,10 +80,6 @@ struct RawEntry {
 
 } // namespace
 
-TeamKind kind_of(const ManagerEntry& entry) {
-    return !entry.club_id && entry.nation_id ? TeamKind::NationalTeam : TeamKind::Club;
-}
-
 Result<std::pair<std::uint32_t, TeamKind>>
 check_team_class(const MemorySource& memory, std::uint64_t contract_vtable, std::uint64_t contract) {
     auto vtable = read_le<std::uint64_t>(memory, contract);
@@ -276,7 +272,7 @@ DetectedScopes detect_managed_scopes(const MemorySource& memory, loadgame::LoadP
               links.size(), raw.size(), via_current, via_fallback, second_jobs, ambiguous);
 
     // One entry per team: several managers of one team share it.
-    std::map<std::pair<std::int64_t, TeamKind>, ManagerEntry> folded;
+    std::map<std::pair<std::int64_t, TeamKind>, db::ManagerEntry> folded;
     for (const auto& entry : raw) {
         auto& out = folded[{entry.job.team_id, entry.job.kind}];
         out.entity_id = entry.job.team_id;
@@ -292,30 +288,6 @@ DetectedScopes detect_managed_scopes(const MemorySource& memory, loadgame::LoadP
     for (auto& [key, entry] : folded)
         result.roster.push_back(std::move(entry));
     return result;
-}
-
-std::vector<ManagerEntry> collect_managed_scopes(const std::vector<ManagerEntry>& detected,
-                                                 const std::vector<ManagerEntry>& previous) {
-    std::vector<ManagerEntry> roster = detected;
-    for (const auto& entry : previous) {
-        if (!entry.manual) continue;
-        TeamKind kind = kind_of(entry);
-        bool held = std::any_of(roster.begin(), roster.end(),
-                                [&](const ManagerEntry& e) { return kind_of(e) == kind; });
-        if (held) continue;
-        ManagerEntry copy = entry;
-        copy.manual = true;
-        roster.push_back(std::move(copy));
-    }
-    return roster;
-}
-
-std::string scope_save_id(const ManagerEntry& entry, const std::vector<ManagerEntry>& roster) {
-    if (kind_of(entry) == TeamKind::NationalTeam &&
-        std::any_of(roster.begin(), roster.end(),
-                    [&](const ManagerEntry& e) { return e.club_id == entry.entity_id; }))
-        return fmt::format("n{}", entry.entity_id);
-    return fmt::format("{}", entry.entity_id);
 }
 
 } // namespace tessary::reader

@@ -385,12 +385,12 @@ void lay_out_teams_and_manager(GameWriter& writer, Dice& dice, const ImageBuilde
                                    *builder.vtable_of(std::string(CONTRACT_CLASS)),
                                    {club_teams[0], national_teams[managed_nation]},
                                    0});
-    reader::ManagerEntry club;
+    db::ManagerEntry club;
     club.entity_id = clubs[0].layout.club_id;
     club.club_id = club.entity_id;
     club.club_name = club_name(0);
     club.primary = true;
-    reader::ManagerEntry national;
+    db::ManagerEntry national;
     national.entity_id = nations[managed_nation].id;
     national.nation_id = national.entity_id;
     world.managed_scopes =

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/roster.hpp"
 #include "reader/fm27_club_identity.hpp"
 #include "reader/fm27_reoffset.hpp"
 #include "reader/knowledge.hpp"
@@ -78,7 +79,7 @@ struct World {
     std::size_t player_array_records = 0;
 
     // The human manager's jobs as the manager roster gives them back.
-    std::vector<reader::ManagerEntry> managed_scopes;
+    std::vector<db::ManagerEntry> managed_scopes;
     // What the manager knows of players, folded per uid.
     reader::KnowledgeLevels knowledge;
     // Player uid -> the nation ids he holds besides his primary one.

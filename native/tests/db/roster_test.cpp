@@ -2,8 +2,14 @@
 
 #include "db/roster.hpp"
 #include "db_test_support.hpp"
+#include "json/encode.hpp"
 
 namespace tessary::db {
+// Failures show entries in their JSON form.
+void PrintTo(const ManagerEntry& entry, std::ostream* out) {
+    *out << json::encode(entry).dump();
+}
+
 namespace {
 
 using testing::exec;
@@ -26,6 +32,13 @@ ManagerEntry club_job(std::int64_t id) {
     ManagerEntry e;
     e.entity_id = id;
     return e;
+}
+
+ManagerEntry club_entry(std::int64_t id, std::optional<std::string> name, bool primary) {
+    return {id, id, std::move(name), std::nullopt, std::nullopt, primary, false};
+}
+ManagerEntry nation_entry(std::int64_t id, bool primary) {
+    return {id, std::nullopt, std::nullopt, id, std::nullopt, primary, false};
 }
 
 TEST(ManagerRoster, ReadsStoredTexts) {
@@ -104,6 +117,78 @@ TEST(ManagerRoster, WritesCompactTextWithEverySevenKeys) {
         R"("primary":true,"manual":false},{"entity_id":3,"club_id":null,"club_name":null,"nation_id":null,)"
         R"("nation_name":null,"primary":false,"manual":false}])");
     EXPECT_EQ(manager_roster(db), (std::vector<ManagerEntry>{entry, club_job(3)}));
+}
+
+TEST(CollectManagedScopes, AppendsManualEntriesOnlyForKindsNotYetHeld) {
+    auto manual = [](ManagerEntry entry) {
+        entry.manual = true;
+        return entry;
+    };
+    struct Case {
+        const char* label;
+        std::vector<ManagerEntry> detected;
+        std::vector<ManagerEntry> previous;
+        std::vector<ManagerEntry> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a manual club joins a detected national team",
+         {nation_entry(7, false)},
+         {manual(club_entry(400, "Rovers FC", true)), club_entry(401, std::nullopt, true)},
+         {nation_entry(7, false), manual(club_entry(400, "Rovers FC", true))}},
+        {"a detected club wins over a manual one",
+         {club_entry(400, std::nullopt, true)},
+         {manual(club_entry(500, std::nullopt, false))},
+         {club_entry(400, std::nullopt, true)}},
+        {"only the first manual entry of a kind is kept",
+         {},
+         {manual(nation_entry(7, false)), manual(nation_entry(8, false)),
+          manual(club_entry(500, std::nullopt, false))},
+         {manual(nation_entry(7, false)), manual(club_entry(500, std::nullopt, false))}},
+        {"an entry with neither id counts as a club",
+         {club_entry(400, std::nullopt, true)},
+         {manual(ManagerEntry{9, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false})},
+         {club_entry(400, std::nullopt, true)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(collect_managed_scopes(c.detected, c.previous), c.expected);
+    }
+}
+
+TEST(ScopeSaveId, PrefixesANationWhoseIdIsAlsoAClubOfTheRoster) {
+    struct Case {
+        const char* label;
+        ManagerEntry entry;
+        std::vector<ManagerEntry> roster;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a club", club_entry(400, std::nullopt, true), {club_entry(400, std::nullopt, true)}, "400"},
+        {"a negative id", club_entry(-3, std::nullopt, false), {}, "-3"},
+        {"a nation of its own id", nation_entry(7, false), {club_entry(400, std::nullopt, true)}, "7"},
+        {"a nation sharing its id with a club",
+         nation_entry(55, false),
+         {club_entry(55, std::nullopt, true), nation_entry(55, false)},
+         "n55"},
+        {"a club sharing its id with a nation",
+         club_entry(55, std::nullopt, true),
+         {club_entry(55, std::nullopt, true), nation_entry(55, false)},
+         "55"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(scope_save_id(c.entry, c.roster), c.expected);
+    }
+}
+
+TEST(ManagerEntryJson, WritesAllSevenKeysInOrderWithNulls) {
+    EXPECT_EQ(
+        json::encode(std::vector{club_entry(400, "Rovers FC", true), nation_entry(7, false)}).dump(),
+        "[{\"entity_id\":400,\"club_id\":400,\"club_name\":\"Rovers "
+        "FC\",\"nation_id\":null,\"nation_name\":null,"
+        "\"primary\":true,\"manual\":false},{\"entity_id\":7,\"club_id\":null,\"club_name\":null,\"nation_"
+        "id\":7,"
+        "\"nation_name\":null,\"primary\":false,\"manual\":false}]");
 }
 
 } // namespace

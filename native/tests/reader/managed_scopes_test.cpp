@@ -11,16 +11,17 @@
 #include "synthetic/manager_layout.hpp"
 #include "json/encode.hpp"
 
-namespace tessary::reader {
+namespace tessary::db {
 // Failures show entries in their JSON form.
 void PrintTo(const ManagerEntry& entry, std::ostream* out) {
     *out << tessary::json::encode(entry).dump();
 }
-} // namespace tessary::reader
+} // namespace tessary::db
 
 namespace {
 
 using namespace tessary::reader;
+using tessary::db::ManagerEntry;
 using namespace tessary::testkit::synthetic;
 using tessary::testkit::AppHarness;
 using tessary::testkit::LogCapture;
@@ -235,76 +236,4 @@ TEST(CheckTeamClass, NamesTheFirstTestAContractFails) {
         auto contract = c.contract(scene);
         EXPECT_EQ(check_team_class(*scene.memory, scene.vtable(CONTRACT), contract), c.expected);
     }
-}
-
-TEST(CollectManagedScopes, AppendsManualEntriesOnlyForKindsNotYetHeld) {
-    auto manual = [](ManagerEntry entry) {
-        entry.manual = true;
-        return entry;
-    };
-    struct Case {
-        const char* label;
-        std::vector<ManagerEntry> detected;
-        std::vector<ManagerEntry> previous;
-        std::vector<ManagerEntry> expected;
-    };
-    const std::vector<Case> cases = {
-        {"a manual club joins a detected national team",
-         {nation_entry(7, false)},
-         {manual(club_entry(400, "Rovers FC", true)), club_entry(401, std::nullopt, true)},
-         {nation_entry(7, false), manual(club_entry(400, "Rovers FC", true))}},
-        {"a detected club wins over a manual one",
-         {club_entry(400, std::nullopt, true)},
-         {manual(club_entry(500, std::nullopt, false))},
-         {club_entry(400, std::nullopt, true)}},
-        {"only the first manual entry of a kind is kept",
-         {},
-         {manual(nation_entry(7, false)), manual(nation_entry(8, false)),
-          manual(club_entry(500, std::nullopt, false))},
-         {manual(nation_entry(7, false)), manual(club_entry(500, std::nullopt, false))}},
-        {"an entry with neither id counts as a club",
-         {club_entry(400, std::nullopt, true)},
-         {manual(ManagerEntry{9, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false})},
-         {club_entry(400, std::nullopt, true)}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(collect_managed_scopes(c.detected, c.previous), c.expected);
-    }
-}
-
-TEST(ScopeSaveId, PrefixesANationWhoseIdIsAlsoAClubOfTheRoster) {
-    struct Case {
-        const char* label;
-        ManagerEntry entry;
-        std::vector<ManagerEntry> roster;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"a club", club_entry(400, std::nullopt, true), {club_entry(400, std::nullopt, true)}, "400"},
-        {"a negative id", club_entry(-3, std::nullopt, false), {}, "-3"},
-        {"a nation of its own id", nation_entry(7, false), {club_entry(400, std::nullopt, true)}, "7"},
-        {"a nation sharing its id with a club",
-         nation_entry(55, false),
-         {club_entry(55, std::nullopt, true), nation_entry(55, false)},
-         "n55"},
-        {"a club sharing its id with a nation",
-         club_entry(55, std::nullopt, true),
-         {club_entry(55, std::nullopt, true), nation_entry(55, false)},
-         "55"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(scope_save_id(c.entry, c.roster), c.expected);
-    }
-}
-
-TEST(ManagerEntryJson, WritesAllSevenKeysInOrderWithNulls) {
-    EXPECT_EQ(
-        tessary::json::encode(std::vector{club_entry(400, "Rovers FC", true), nation_entry(7, false)}).dump(),
-        "[{\"entity_id\":400,\"club_id\":400,\"club_name\":\"Rovers "
-        "FC\",\"nation_id\":null,\"nation_name\":null,"
-        "\"primary\":true,\"manual\":false},{\"entity_id\":7,\"club_id\":null,\"club_name\":null,\"nation_"
-        "id\":7,"
-        "\"nation_name\":null,\"primary\":false,\"manual\":false}]");
 }
