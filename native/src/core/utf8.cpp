@@ -65,4 +65,40 @@ std::string utf8_lossy(std::string_view bytes) {
     return text;
 }
 
+bool is_unicode_white_space(char32_t code) noexcept {
+    switch (code) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return code >= 0x2000 && code <= 0x200A;
+    }
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) noexcept {
+    std::size_t begin = 0, end = 0;
+    bool seen_text = false;
+    for_each_code_point(text, [&](char32_t code, std::string_view encoded) {
+        std::size_t at = static_cast<std::size_t>(encoded.data() - text.data());
+        bool blank = utf8_sequence_length(encoded) != 0 && is_unicode_white_space(code);
+        if (blank) return;
+        if (!seen_text) begin = at;
+        seen_text = true;
+        end = at + encoded.size();
+    });
+    return seen_text ? text.substr(begin, end - begin) : std::string_view{};
+}
+
 } // namespace tessary

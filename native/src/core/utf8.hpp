@@ -15,6 +15,13 @@ template <class Visit> void for_each_code_point(std::string_view text, Visit&& v
 // The length of the valid UTF-8 sequence at the start of bytes, or 0 when it does not start with one.
 std::size_t utf8_sequence_length(std::string_view bytes) noexcept;
 
+// Whether a code point has the Unicode White_Space property.
+bool is_unicode_white_space(char32_t code) noexcept;
+
+// The text without the white space (Unicode White_Space) at either end. Bytes that are not UTF-8 count
+// as text, not as white space.
+std::string_view trim_unicode_white_space(std::string_view text) noexcept;
+
 } // namespace tessary
 
 template <class Visit> void tessary::for_each_code_point(std::string_view text, Visit&& visit) {
