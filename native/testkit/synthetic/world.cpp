@@ -9,6 +9,7 @@
 #include "plausible_read.hpp"
 #include "reader/staff.hpp"
 #include "synthetic/fm27_layout.hpp"
+#include "synthetic/game_date_layout.hpp"
 #include "synthetic/knowledge_layout.hpp"
 #include "synthetic/manager_layout.hpp"
 #include "synthetic/national_squad_layout.hpp"
@@ -730,6 +731,7 @@ void lay_out_world_objects(ImageBuilder& builder, GameWriter& writer, const Worl
     lay_out_statistics(writer, dice, world);
     lay_out_seasons_and_careers(writer, dice, world);
     lay_out_transfers(builder, writer, dice, clubs, world);
+    world.game_date_packed = lay_out_game_date(builder, WORLD_SEASON_YEAR, WORLD_GAME_DAY);
 }
 
 } // namespace

@@ -95,6 +95,8 @@ struct World {
     std::map<std::uint32_t, reader::CareerTotals> careers;
     // Player uid -> his agreed future move, as the transfer manager lists it.
     std::map<std::uint32_t, reader::FutureMove> future_moves;
+    // The game's current date (packed), which the game module's date instruction loads.
+    std::int64_t game_date_packed = 0;
 
     // The FM27 edition only (empty otherwise). There the players' club_profile, competition_reputation,
     // loan_buy_fee and future move are what the FM27 re-offset passes give back after a full read: a

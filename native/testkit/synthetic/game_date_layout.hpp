@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "synthetic/image.hpp"
+
+namespace tessary::testkit::synthetic {
+
+// The day of the year the world's calendar shows, in its season.
+inline constexpr std::uint16_t WORLD_GAME_DAY = 183;
+
+// The game's current date where the game keeps it: a 4-byte date in the module's data, loaded by the
+// game's instruction (movzx eax, word [rip+disp32]; xor ax, [r15+...]) placed in the module as well.
+// Gives the packed date, (year << 17) | (day << 8).
+std::int64_t lay_out_game_date(ImageBuilder& builder, std::uint16_t year, std::uint16_t day);
+
+} // namespace tessary::testkit::synthetic
