@@ -4,7 +4,7 @@ import { initI18n } from '../i18n';
 import { setTransport, type InvokeArgs } from '../ipc';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { ScriptedTransport, deferred, flushPromises } from '../test/scriptedTransport';
 import { App } from './App';
 import { resetAppInfoForTests } from './appInfo';
 
@@ -110,5 +110,33 @@ describe('App', () => {
     expect(appStore.getState()).toMatchObject({ phase: 'app', mode: 'scout' });
     expect(window.localStorage.getItem('fmt_mode.fm27_a')).toBe('scout');
     expect(view.container.querySelector('.lens-choice')).toBeNull();
+  });
+
+  it('reads the running game from the connect screen: loading screen, lens choice', async () => {
+    window.localStorage.setItem('fmt_lang_setup', '1');
+    const answer = deferred<unknown>();
+    const transport = backEnd({
+      reader_status: () => ({ running: true, pid: 7 }),
+      compat_status: () => ({}),
+      load_game: () => answer.promise,
+      db_query_human_managed: () => ({ managed_club_name: 'Town', managed_nation_name: null, roster: [] }),
+      db_query_read_status: () => ({ save_id: 'career', native_count: 3, game_date_packed: null }),
+    });
+    await renderApp();
+    expect(byTestId('connect-read')?.textContent).toBe('Read this save');
+    await act(async () => byTestId('connect-read')!.click());
+    expect(byTestId('title-text')?.textContent).toBe('Reading save…');
+    expect(byTestId('loading-count')?.textContent).toBe('Attaching to the FM process…');
+
+    act(() => transport.emit('load-progress', { phase: 'ingest', done: 1_500, total: 3_000 }));
+    expect(byTestId('loading-count')?.textContent).toBe('1,500 / 3,000 players');
+    await act(async () => {
+      answer.resolve({ save_id: 'career', adopted_from: [], adoption_candidates: [] });
+      await flushPromises();
+    });
+    await act(flushPromises);
+    expect(appStore.getState().phase).toBe('mode-select');
+    expect(view.container.querySelector('.lens-choice h1')?.textContent).toBe('Choose a lens');
+    expect(byTestId('loading-screen')).toBeNull();
   });
 });
