@@ -15,6 +15,7 @@
 #include "db/save_meta.hpp"
 #include "db/save_registry.hpp"
 #include "db/utf8.hpp"
+#include "db/writers/marking.hpp"
 
 namespace tessary::db {
 
@@ -101,6 +102,23 @@ std::optional<std::int32_t> reputation_if_usable(Connection& connection) {
     return managed_club_reputation(connection);
 }
 
+// Pins the managed club as the user's choice and recomputes whose players are "ours". No transaction:
+// a failing recomputation leaves the new club stored with the old flags.
+VoidResult db_set_managed_club(app::SaveDb& save, std::optional<std::int64_t> club_id) {
+    auto guard = TRY(save.lock());
+    if (!*guard) return {};
+    Connection& connection = **guard;
+    TRY_VOID(connection.execute("UPDATE save_meta SET managed_club_id = ?1, managed_club_source = 'user'",
+                                club_id));
+    std::optional<std::int64_t> nation_id;
+    if (auto statement = connection.prepare(
+            fmt::format("SELECT managed_nation_id FROM save_meta {}", NEWEST_SAVE_META_ROW))) {
+        if (auto row = statement->step(); row && *row) nation_id = statement->column_optional_int64(0);
+    }
+    TRY_VOID(mark_ours(connection, club_id, nation_id));
+    return {};
+}
+
 VoidResult db_set_managed_nation(app::SaveDb& save, std::optional<std::int64_t> nation_id) {
     auto guard = TRY(save.lock());
     if (!*guard) return {};
@@ -154,6 +172,36 @@ Result<std::vector<ManagerEntry>> db_remove_manual_manager(app::SaveDb& save, st
     if (removed == 0) return fail("no manually added job with that id in this save");
     TRY_VOID(set_manager_roster(connection, roster));
     return roster;
+}
+
+// Makes another job of the open save's roster the current one: its fork, or the shared save, opened in
+// both slots. Until that last step the previous save stays open, so a failure leaves it in place.
+Result<SaveListEntry> db_switch_manager(const app::AppHandle& app, std::int64_t target_entity_id,
+                                        bool target_is_nation, app::SaveDb& save, app::SaveDbRo& save_ro) {
+    std::filesystem::path folder = TRY(saves_dir(app));
+    std::string open_id;
+    std::vector<ManagerEntry> roster;
+    std::optional<std::filesystem::path> open_file;
+    {
+        auto guard = TRY(save.lock());
+        if (!*guard) return fail(std::string(NO_SAVE_OPEN));
+        Connection& connection = **guard;
+        auto save_id = latest_save_meta(connection);
+        if (!save_id) return fail(std::string(NO_SAVE_OPEN));
+        open_id = std::move(*save_id);
+        roster = manager_roster(connection);
+        open_file = db_file_path(connection);
+        // The fork copies through SQLite and holds every committed write whether or not this completes.
+        (void)connection.set_busy_timeout(5000);
+        (void)save_checkpoint(connection);
+    }
+    auto target = std::ranges::find_if(roster, [&](const ManagerEntry& entry) {
+        return entry.entity_id == target_entity_id && entry.nation_id.has_value() == target_is_nation;
+    });
+    if (target == roster.end()) return fail("target manager not found in this save's roster");
+    OpenSaveSlots open{save, save_ro, open_file};
+    std::string stem = TRY(switch_save_manager(folder, open_id, *target, roster, open));
+    return open_saved(folder, save, save_ro, stem);
 }
 
 VoidResult db_adopt_save(const app::AppHandle& app, std::string source_stem, app::SaveDb& save) {
@@ -216,6 +264,11 @@ std::vector<app::Command> save_commands() {
                                                         state<app::SaveDb>("save")),
         app::command<managed_figure<reputation_if_usable>>("db_managed_club_reputation", Mode::Async,
                                                            state<app::SaveDb>("save")),
+        app::command<db_set_managed_club>("db_set_managed_club", Mode::Async, state<app::SaveDb>("save"),
+                                          arg<std::optional<std::int64_t>>("clubId")),
+        app::command<db_switch_manager>("db_switch_manager", Mode::Async, app::app_handle,
+                                        arg<std::int64_t>("targetEntityId"), arg<bool>("targetIsNation"),
+                                        state<app::SaveDb>("save"), state<app::SaveDbRo>("ro")),
         app::command<db_set_managed_nation>("db_set_managed_nation", Mode::Async, state<app::SaveDb>("save"),
                                             arg<std::optional<std::int64_t>>("nationId")),
         app::command<db_add_manual_manager>("db_add_manual_manager", Mode::Async, state<app::SaveDb>("save"),

@@ -1,14 +1,21 @@
 #include "db/save_registry.hpp"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "db/adoption.hpp"
+#include "db/editions.hpp"
 #include "db/io_error.hpp"
 #include "db/read_status.hpp"
 #include "db/save_meta.hpp"
 #include "db/save_schema.hpp"
 #include "db/utf8.hpp"
+#include "db/writers/marking.hpp"
 #include "logging/log.hpp"
 
 namespace tessary::db {
@@ -17,6 +24,66 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = "app_lib::db::save_registry";
 constexpr std::string_view DB_UPDATE_PREFIX = "compat:db_update:";
+constexpr std::string_view TARGET_EXISTS = "target save already exists — refusing to overwrite it";
+constexpr int SWITCH_BUSY_TIMEOUT_MS = 5000;
+
+bool path_exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+VoidResult remove_side_files(const std::filesystem::path& saves, std::string_view stem) {
+    for (std::string_view suffix : {"sqlite-wal", "sqlite-shm"}) {
+        auto side = saves / fmt::format("{}.{}", stem, suffix);
+        if (!path_exists(side)) continue;
+        std::error_code ec;
+        if (!std::filesystem::remove(side, ec) && ec) return fail(io_error_text(ec));
+    }
+    return {};
+}
+
+// Claims a new file with create-new semantics: an existing file is never opened.
+VoidResult claim_new_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::error_code ec(errno, std::generic_category());
+        if (errno == EEXIST) return fail(std::string(TARGET_EXISTS));
+        return fail(fmt::format("failed to claim target save path: {}", io_error_text(ec)));
+    }
+    ::close(fd);
+    return {};
+}
+
+// The newest save_meta row's save id and manager, as the merge compares careers.
+struct CareerKey {
+    std::string save_id;
+    std::optional<std::int64_t> manager_uid;
+};
+
+std::optional<std::int64_t> newest_manager_uid(Connection& connection) {
+    auto statement =
+        connection.prepare(fmt::format("SELECT manager_uid FROM save_meta {}", NEWEST_SAVE_META_ROW));
+    if (!statement) return std::nullopt;
+    auto row = statement->step();
+    if (!row || !*row || statement->column_type(0) != ColumnType::Integer) return std::nullopt;
+    return statement->column_int64(0);
+}
+
+std::optional<CareerKey> newest_career_key(Connection& connection) {
+    auto statement = connection.prepare(
+        fmt::format("SELECT save_id, manager_uid FROM save_meta {}", NEWEST_SAVE_META_ROW));
+    if (!statement) return std::nullopt;
+    auto row = statement->step();
+    if (!row || !*row || statement->column_type(0) != ColumnType::Text ||
+        statement->column_type(1) != ColumnType::Integer)
+        return std::nullopt;
+    return CareerKey{statement->column_text(0), statement->column_int64(1)};
+}
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
 
 bool file_info_readable(const std::filesystem::path& path) {
     std::error_code ec;
@@ -207,6 +274,175 @@ std::filesystem::path retire_save_file(const std::filesystem::path& saves_dir, s
     for (std::uint64_t n = 1; taken(path); ++n)
         path = saves_dir / fmt::format("{}.sqlite.retired.{}", stem, n);
     return path;
+}
+
+Result<CheckpointRow> save_checkpoint(Connection& connection) {
+    auto statement = TRY(connection.prepare_cached("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (!TRY(statement.step())) return fail("Query returned no rows");
+    return CheckpointRow{statement.column_int64(0), statement.column_int64(1), statement.column_int64(2)};
+}
+
+VoidResult fork_save(const std::filesystem::path& edition_folder, std::string_view source_id,
+                     std::string_view new_id, std::optional<std::int64_t> club_id,
+                     std::optional<std::int64_t> nation_id) {
+    TRY_VOID(validate_save_id(source_id));
+    TRY_VOID(validate_save_id(new_id));
+    auto source_path = save_db_path(edition_folder, source_id);
+    if (!file_info_readable(source_path)) return fail(std::string(NO_SUCH_SAVE));
+    auto saves = saves_folder(edition_folder);
+    std::error_code ignored;
+    std::filesystem::create_directories(saves, ignored);
+    auto new_path = save_db_path(edition_folder, new_id);
+    TRY_VOID(claim_new_file(new_path));
+    {
+        auto source = TRY(open_rw_connection(source_path));
+        (void)source.set_busy_timeout(SWITCH_BUSY_TIMEOUT_MS);
+        // Folds the log into the main file where no reader holds it; the copy below reads through SQLite
+        // and so holds every committed write either way.
+        (void)save_checkpoint(source);
+        TRY_VOID(remove_side_files(saves, new_id));
+        // VACUUM INTO fills the claimed empty file with one consistent snapshot of the source.
+        TRY_VOID(source.execute("VACUUM INTO ?1", new_path.string()));
+    }
+    auto fork = TRY(open_save_db(edition_folder, new_id));
+    for (std::string_view sql :
+         {"DELETE FROM attr_history", "DELETE FROM player_history", "DELETE FROM tracked_player"})
+        TRY_VOID(fork.execute(sql));
+    TRY_VOID(set_managed_club_binding(fork, club_id, SOURCE_USER));
+    TRY_VOID(set_managed_nation_binding(fork, nation_id, SOURCE_USER));
+    TRY_VOID(mark_ours(fork, club_id, nation_id));
+    return {};
+}
+
+VoidResult fork_for_manager(const std::filesystem::path& edition_folder, std::string_view open_id,
+                            std::string_view new_id, std::optional<std::int64_t> club_id,
+                            std::optional<std::int64_t> nation_id, const std::vector<ManagerEntry>& roster) {
+    if (new_id == open_id) return {};
+    auto new_path = save_db_path(edition_folder, new_id);
+    bool reuse = false;
+    if (path_exists(new_path)) {
+        // Fork stems are bare entity ids, so another career's save may lie here: only an empty file or a
+        // copy of this very save that failed before its roster was stored counts as a leftover.
+        std::error_code ec;
+        bool empty_file = std::filesystem::file_size(new_path, ec) == 0 && !ec;
+        bool leftover = empty_file;
+        if (!empty_file) {
+            auto existing = open_ro_connection(new_path);
+            if (existing && !manager_roster(*existing).empty()) {
+                reuse = true;
+            } else if (existing && latest_save_meta(*existing) == std::optional<std::string>(open_id)) {
+                leftover = true;
+            }
+        }
+        if (!reuse && !leftover)
+            return fail(fmt::format("another save already uses {}.sqlite — refusing to delete it", new_id));
+        if (leftover) TRY_VOID(delete_save_files(edition_folder, new_id));
+    }
+    if (!reuse) TRY_VOID(fork_save(edition_folder, open_id, new_id, club_id, nation_id));
+    auto fork = TRY(open_save_db(edition_folder, new_id));
+    TRY_VOID(set_manager_roster(fork, roster));
+    return {};
+}
+
+VoidResult merge_save_into(const std::filesystem::path& edition_folder, std::string_view into,
+                           std::string_view from) {
+    TRY_VOID(validate_save_id(into));
+    TRY_VOID(validate_save_id(from));
+    if (into == from) return {};
+    auto from_path = save_db_path(edition_folder, from);
+    if (!file_info_readable(from_path)) return {};
+    (void)TRY(open_save_db(edition_folder, from)); // brought to the current schema, then closed
+    std::optional<std::int64_t> into_manager;
+    {
+        auto into_db = TRY(open_save_db(edition_folder, into));
+        into_manager = newest_manager_uid(into_db);
+    }
+    std::optional<CareerKey> from_key;
+    {
+        auto from_db = TRY(open_save_db(edition_folder, from));
+        from_key = newest_career_key(from_db);
+    }
+    // A fork keeps the save id of the save it was copied from, so a fork of the receiving save qualifies.
+    bool same_career =
+        from_key && (from_key->save_id == into || (into_manager && into_manager == from_key->manager_uid));
+    if (!same_career) return {};
+    {
+        auto into_db = TRY(open_save_db(edition_folder, into));
+        TRY_VOID(merge_user_artifacts(into_db, from_path));
+    }
+    {
+        auto from_db = TRY(open_save_db(edition_folder, from));
+        (void)from_db.set_busy_timeout(SWITCH_BUSY_TIMEOUT_MS);
+        (void)save_checkpoint(from_db);
+    }
+    auto saves = saves_folder(edition_folder);
+    (void)remove_side_files(saves, from);
+    std::error_code ec;
+    std::filesystem::rename(from_path, retire_save_file(saves, from), ec);
+    if (ec) return fail(io_error_text(ec));
+    return {};
+}
+
+namespace {
+
+// One detected job and at least one job added by hand that is not primary: all of them use one database.
+const ManagerEntry* shared_roster_detected_job(const std::vector<ManagerEntry>& roster) {
+    const ManagerEntry* detected = nullptr;
+    bool has_shared_job = false;
+    for (const ManagerEntry& entry : roster) {
+        if (!entry.manual) {
+            if (detected) return nullptr;
+            detected = &entry;
+        } else if (!entry.primary) {
+            has_shared_job = true;
+        }
+    }
+    return has_shared_job ? detected : nullptr;
+}
+
+// Merges the target job's separate database into the shared save. When that database is the open save,
+// the shared save is installed first, so the file is never retired under live connections; a failing
+// merge puts the old save back.
+VoidResult merge_into_shared(const std::filesystem::path& edition_folder, std::string_view shared_id,
+                             std::string_view target_id, OpenSaveSlots& open) {
+    bool merges_open_save = open.file && same_file(*open.file, save_db_path(edition_folder, target_id));
+    if (!merges_open_save) return merge_save_into(edition_folder, shared_id, target_id);
+    (void)TRY(open_saved(edition_folder, open.save, open.save_ro, std::string(shared_id)));
+    auto merged = merge_save_into(edition_folder, shared_id, target_id);
+    if (!merged) {
+        if (!path_exists(save_db_path(edition_folder, target_id))) return merged;
+        (void)open_saved(edition_folder, open.save, open.save_ro, std::string(target_id));
+    }
+    return merged;
+}
+
+} // namespace
+
+Result<std::string> switch_save_manager(const std::filesystem::path& edition_folder, std::string_view open_id,
+                                        const ManagerEntry& target, const std::vector<ManagerEntry>& roster,
+                                        OpenSaveSlots& open) {
+    bool fm27 = open_id.size() > 4 && open_id.starts_with(FM27_SAVE_ID_PREFIX);
+    const ManagerEntry* detected = shared_roster_detected_job(roster);
+    bool shared_job = target.manual && !target.primary;
+    if (!detected || !(shared_job || !target.manual)) {
+        std::string new_id = edition_save_id(fm27, scope_save_id(target, roster));
+        TRY_VOID(fork_for_manager(edition_folder, open_id, new_id, target.club_id, target.nation_id, roster));
+        return new_id;
+    }
+    std::string home_id = edition_save_id(fm27, scope_save_id(*detected, roster));
+    std::string shared_id =
+        path_exists(save_db_path(edition_folder, home_id)) ? home_id : std::string(open_id);
+    if (shared_job) {
+        std::string target_id = edition_save_id(fm27, scope_save_id(target, roster));
+        if (target_id != shared_id) TRY_VOID(merge_into_shared(edition_folder, shared_id, target_id, open));
+    }
+    auto shared = TRY(open_save_db(edition_folder, shared_id));
+    TRY_VOID(shared.execute("UPDATE save_meta SET managed_club_id = ?1, managed_club_source = 'user'",
+                            target.club_id));
+    TRY_VOID(shared.execute("UPDATE save_meta SET managed_nation_id = ?1, managed_nation_source = 'user'",
+                            target.nation_id));
+    TRY_VOID(mark_ours(shared, target.club_id, target.nation_id));
+    return shared_id;
 }
 
 } // namespace tessary::db

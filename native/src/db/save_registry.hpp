@@ -10,6 +10,7 @@
 #include "app/managed_states.hpp"
 #include "core/result.hpp"
 #include "db/connection.hpp"
+#include "db/roster.hpp"
 #include "json/record.hpp"
 
 // One SQLite database per stored save, in the "saves" subfolder of an edition data folder, named after
@@ -70,6 +71,43 @@ VoidResult set_save_label(const std::filesystem::path& edition_folder, std::stri
 // The first free name "{stem}.sqlite.retired", then "{stem}.sqlite.retired.{n}" from 1, inside the
 // saves folder given. Only chooses the name.
 std::filesystem::path retire_save_file(const std::filesystem::path& saves_dir, std::string_view stem);
+
+// The row of "PRAGMA wal_checkpoint(TRUNCATE)": busy (another connection held the log), frames in the
+// log, frames checkpointed.
+struct CheckpointRow {
+    std::int64_t busy = 0;
+    std::int64_t log_frames = 0;
+    std::int64_t checkpointed_frames = 0;
+};
+Result<CheckpointRow> save_checkpoint(Connection& connection);
+
+// The open save as the manager switch sees it: its two slots and the file its connection uses.
+struct OpenSaveSlots {
+    app::SaveDb& save;
+    app::SaveDbRo& save_ro;
+    std::optional<std::filesystem::path> file;
+};
+
+// Copies the source save into a new database file for another job: the claimed file is filled through
+// SQLite (every committed write included), brought to the current schema, emptied of the watchlist and
+// progression history, and pinned to the job's club and nation. Never writes over an existing file.
+VoidResult fork_save(const std::filesystem::path& edition_folder, std::string_view source_id,
+                     std::string_view new_id, std::optional<std::int64_t> club_id,
+                     std::optional<std::int64_t> nation_id);
+// The job's own database: reused when an earlier fork holds a roster, made again over an empty file or a
+// failed copy of this save, refused over any other file; then given the whole roster.
+VoidResult fork_for_manager(const std::filesystem::path& edition_folder, std::string_view open_id,
+                            std::string_view new_id, std::optional<std::int64_t> club_id,
+                            std::optional<std::int64_t> nation_id, const std::vector<ManagerEntry>& roster);
+// Folds the user artefacts of `from` into `into` when both belong to one career, then retires `from`'s
+// file under a ".sqlite.retired" name. Saves of another career are left alone.
+VoidResult merge_save_into(const std::filesystem::path& edition_folder, std::string_view into,
+                           std::string_view from);
+// Prepares the database of the target job: a fork of its own, or the shared save of a roster with one
+// detected job and jobs added by hand. Gives the stem to open.
+Result<std::string> switch_save_manager(const std::filesystem::path& edition_folder, std::string_view open_id,
+                                        const ManagerEntry& target, const std::vector<ManagerEntry>& roster,
+                                        OpenSaveSlots& open);
 
 } // namespace tessary::db
 

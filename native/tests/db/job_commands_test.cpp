@@ -194,6 +194,74 @@ TEST_F(JobCommands, ManagedNationIsPinnedAsTheUsersChoice) {
         "noneuser");
 }
 
+TEST_F(JobCommands, AClubPinnedByTheUserSurvivesALaterDetection) {
+    EXPECT_EQ(ok("db_set_managed_club", R"({"clubId":11})"), nullptr) << "no save: nothing done";
+    store_career("career");
+    ok("db_open_saved", R"({"fileStem":"career"})");
+    EXPECT_EQ(ok("db_set_managed_club", R"({"clubId":11})"), nullptr);
+    Connection db = open_copy("career");
+    EXPECT_EQ(query_value(db, "SELECT managed_club_id || managed_club_source FROM save_meta"), "11user");
+    EXPECT_EQ(query_value(db, "SELECT group_concat(uid) FROM player WHERE is_ours = 1"), "3");
+    ASSERT_TRUE(set_managed_club_binding(db, 10, SOURCE_BINDING)); // the next read detects club 10
+    EXPECT_EQ(query_value(db, "SELECT managed_club_id || managed_club_source FROM save_meta"), "11user");
+
+    // No club: NULL stays pinned, and only the managed nation's players are ours.
+    ok("db_set_managed_nation", R"({"nationId":4})");
+    EXPECT_EQ(ok("db_set_managed_club", R"({"clubId":null})"), nullptr);
+    ASSERT_TRUE(set_managed_club_binding(db, 10, SOURCE_BINDING));
+    EXPECT_EQ(
+        query_value(db, "SELECT COALESCE(managed_club_id, 'none') || managed_club_source FROM save_meta"),
+        "noneuser");
+    EXPECT_EQ(
+        query_value(db,
+                    "SELECT group_concat(uid) FROM (SELECT uid FROM player WHERE is_ours = 1 ORDER BY uid)"),
+        "1,3");
+}
+
+TEST_F(JobCommands, SwitchManagerForksToTheNationAndComesBack) {
+    EXPECT_EQ(error("db_switch_manager", R"({"targetEntityId":4,"targetIsNation":true})"), "No save is open");
+    store_career("10", R"([{"entity_id":10,"club_id":10,"primary":true},{"entity_id":4,"nation_id":4}])");
+    ok("db_open_saved", R"({"fileStem":"10"})");
+    EXPECT_EQ(error("db_switch_manager", R"({"targetEntityId":4,"targetIsNation":false})"),
+              "target manager not found in this save's roster");
+
+    auto switched = ok("db_switch_manager", R"({"targetEntityId":4,"targetIsNation":true})");
+    EXPECT_EQ(switched["file_stem"], "4");
+    EXPECT_EQ(switched["save_id"], "10") << "a fork keeps the save id it was copied from";
+    auto scope = ok("db_query_human_managed");
+    EXPECT_EQ(scope["managed_club_id"], nullptr);
+    EXPECT_EQ(scope["managed_nation_name"], "Wales");
+    EXPECT_EQ(scope["roster"].size(), 2u);
+    EXPECT_EQ(ok("db_query_read_status")["save_id"], "10");
+
+    EXPECT_EQ(ok("db_switch_manager", R"({"targetEntityId":10,"targetIsNation":false})")["file_stem"], "10");
+    EXPECT_EQ(ok("db_query_human_managed")["managed_club_name"], "Town");
+    EXPECT_TRUE(std::filesystem::exists(save_db_path(data(), "4")));
+}
+
+TEST_F(JobCommands, SharedSwitchRetiresTheOpenSavesOwnFileAfterInstallingTheSharedSave) {
+    constexpr std::string_view roster =
+        R"([{"entity_id":10,"club_id":10,"primary":true},{"entity_id":4,"nation_id":4,"manual":true}])";
+    store_career("10", roster);
+    {
+        Connection separate = store_save(data(), "4", {.save_id = "10"});
+        exec(separate, fmt::format("UPDATE save_meta SET manager_roster = '{}';"
+                                   "INSERT INTO tracked_player (uid, shortlist) VALUES (2, 1)",
+                                   roster));
+    }
+    ok("db_open_saved", R"({"fileStem":"4"})");
+    auto switched = ok("db_switch_manager", R"({"targetEntityId":4,"targetIsNation":true})");
+    EXPECT_EQ(switched["file_stem"], "10");
+    EXPECT_FALSE(std::filesystem::exists(save_db_path(data(), "4")));
+    EXPECT_TRUE(std::filesystem::exists(saves() / "4.sqlite.retired"));
+    auto scope = ok("db_query_human_managed");
+    EXPECT_EQ(scope["managed_club_id"], nullptr);
+    EXPECT_EQ(scope["managed_nation_id"], 4);
+    Connection db = open_copy("10");
+    EXPECT_EQ(query_value(db, "SELECT shortlist FROM tracked_player WHERE uid = 2"), "1");
+    EXPECT_EQ(ok("db_list_saves").size(), 1u);
+}
+
 TEST_F(JobCommands, AdoptionCommandsOnTheOpenSave) {
     EXPECT_EQ(error("db_adopt_save", R"({"sourceStem":"old"})"), "No save is open");
     EXPECT_EQ(error("db_adoption_decline", R"({"sourceStem":"old"})"), "No save is open");
