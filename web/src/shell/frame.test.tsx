@@ -592,6 +592,59 @@ describe('app frame', () => {
     expect(window.localStorage.getItem('fmt_reload_dismissed')).toBe('1.16.0');
   });
 
+  it('switches the manager from the header and keeps the club picker coming soon', async () => {
+    const job = (id: number, club: string | null, nation: string | null) => ({
+      entity_id: id,
+      club_id: club ? id : null,
+      club_name: club,
+      nation_id: nation ? id : null,
+      nation_name: nation,
+      primary: club !== null,
+      manual: false,
+    });
+    const roster = [job(10, 'Town', null), job(20, null, 'Wales')];
+    await renderApp({ scope: { ...scope, managed_club_id: null, managed_club_name: null, roster } });
+    const switchManager = vi.fn(async () => {});
+    act(() => appStore.setState({ switchManager }));
+    const switcher = $<HTMLButtonElement>('button[aria-label="Switch manager"]')!;
+    expect(switcher.disabled).toBe(false);
+    act(() => switcher.click());
+    act(() => buttonWithText('Wales')!.click());
+    expect(switchManager).toHaveBeenCalledWith(20, true);
+    // No club and no nation: the bar's button waits for the club directory.
+    expect(notices()).toEqual(['noClub']);
+    expect($('[data-notice="noClub"]')!.textContent).toContain(
+      "We couldn't detect the club you're managing.",
+    );
+    expect(buttonWithText('Set your club')!.disabled).toBe(true);
+  });
+
+  it('asks "Same career?" whenever the store holds a candidate and shows the notice after adopting', async () => {
+    const candidate = {
+      file_stem: 'old',
+      certain: false,
+      user_label: 'Derby days',
+      club_name: null,
+      last_read_at: null,
+      tracked_count: 3,
+      note_count: 1,
+    };
+    await renderApp({ phase: 'mode-select', adoptionCandidates: [candidate] });
+    expect(document.body.textContent).toContain(
+      'This looks like the same career as Derby days (last read —).',
+    );
+    const adoptSave = vi.fn(async () => {
+      appStore.setState({ adoptionCandidates: [], adoptionRecovered: true });
+    });
+    act(() => appStore.setState({ adoptSave }));
+    await act(async () => buttonWithText('Adopt')!.click());
+    expect(adoptSave).toHaveBeenCalledWith('old');
+    expect(document.body.textContent).not.toContain('Same career?');
+    expect(document.body.textContent).toContain(
+      'Recovered your watchlist and plans from your previous save data.',
+    );
+  });
+
   it('reads the game again from the stale bar\u2019s reload', async () => {
     await renderApp({ staleData: true });
     const loadGame = vi.fn(async () => {});
