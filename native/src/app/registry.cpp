@@ -3,6 +3,7 @@
 #include "commands/shell_commands.hpp"
 #include "compat/commands.hpp"
 #include "db/commands.hpp"
+#include "loadgame/load_command.hpp"
 #include "reader/commands.hpp"
 
 namespace tessary::app {
@@ -17,6 +18,7 @@ CommandRegistry build_command_registry() {
     add(db::save_commands());
     add(reader::reader_commands());
     add(compat::compat_commands());
+    add(loadgame::loadgame_commands());
     return CommandRegistry(std::move(rows));
 }
 

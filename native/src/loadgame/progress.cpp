@@ -37,7 +37,7 @@ void emit_load_progress(LoadProgressContext& context, std::string_view phase, st
 }
 
 ScanEmitter::ScanEmitter(app::AppHandle app, ProgressClock clock)
-    : app_(std::move(app)), clock_(std::move(clock)), last_sent_at_(clock_()) {}
+    : app_(std::move(app)), clock_(std::move(clock)), last_sent_at_(clock_() - std::chrono::seconds(1)) {}
 
 bool ScanEmitter::emit(const LoadProgress& progress, bool completes_phase) {
     auto now = clock_();

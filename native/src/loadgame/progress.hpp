@@ -61,7 +61,8 @@ void emit_load_progress(LoadProgressContext& context, std::string_view phase, st
                         std::uint64_t total);
 
 // The load's progress reporter handed to the full read: the application handle and the time of the last
-// "load-progress" event, which starts at the emitter's creation. The read owns it and drops it at its
+// "load-progress" event, which starts one second before the emitter's creation, so the first step's event
+// leaves at once. The read owns it and drops it at its
 // end, so its time never flows back into the load's own context.
 class ScanEmitter {
 public:

@@ -93,10 +93,13 @@ TEST(EmitLoadProgress, ThinsOnePhaseToOneEventPer150MsUnlessItCompletes) {
     }
 }
 
-TEST(ScanEmitter, ThrottlesFromItsCreationAndSendsTheCompletingStep) {
+TEST(ScanEmitter, SendsTheFirstStepAtOnceThenThrottlesAndSendsTheCompletingStep) {
     ProgressFixture fixture;
     const TimePoint created = fixture.now;
     loadgame::ScanEmitter emitter(fixture.harness.app(), fixture.clock());
+    // It starts a second in the past, so the first step is not held back.
+    EXPECT_EQ(emitter.last_sent_at(), created - std::chrono::seconds(1));
+    EXPECT_TRUE(emitter.emit({"scan", 2, 100}, false));
     EXPECT_EQ(emitter.last_sent_at(), created);
 
     fixture.now = created + milliseconds(149);
@@ -118,6 +121,7 @@ TEST(ScanEmitter, ThrottlesFromItsCreationAndSendsTheCompletingStep) {
     EXPECT_FALSE(moved.emit({"scan", 100, 100}, false));
 
     EXPECT_EQ(fixture.events, (std::vector<std::pair<std::string, std::string>>{
+                                  {"load-progress", payload("scan", 2, 100)},
                                   {"load-progress", payload("scan", 8, 100)},
                                   {"load-progress", payload("scan", 100, 100)},
                               }));

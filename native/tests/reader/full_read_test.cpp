@@ -486,15 +486,17 @@ TEST(FullRead, NativeFormReportsEveryStepAndCloses) {
                                {"read-progress", progress("reading", total, total)}}));
 }
 
-TEST(FullRead, LoadFormThinsStepsButSendsTheOneReachingTheTotal) {
+TEST(FullRead, LoadFormSendsTheFirstStepThinsTheRestButSendsTheOneReachingTheTotal) {
     testkit::SegmentMemory memory;
     memory.map(0x5000'0000, reader::Bytes(10 * 1024 * 1024, 0));
     Events events;
-    // A clock that never moves: only the completing step and the closing event pass the throttle.
+    // A clock that never moves: after the first step only the completing step and the closing event pass
+    // the throttle.
     auto fixed = std::chrono::steady_clock::now();
     reader::read_all(memory, loadgame::ScanEmitter(events.harness.app(), [fixed] { return fixed; }));
     const std::uint64_t total = 10485760;
     EXPECT_EQ(events.seen, (std::vector<std::pair<std::string, std::string>>{
+                               {"load-progress", progress("scan", 4194304, total)},
                                {"load-progress", progress("scan", total, total)},
                                {"load-progress", progress("scan", total, total)}}));
 }
