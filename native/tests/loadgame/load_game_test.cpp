@@ -1,0 +1,259 @@
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "app_harness.hpp"
+#include "program_process.hpp"
+#include "reader/process.hpp"
+#include "synthetic/game_process.hpp"
+
+// load_game as the page calls it: the program in browser mode, the synthetic game running beside it.
+namespace {
+
+using namespace tessary;
+using testkit::ProgramProcess;
+using testkit::TempDir;
+namespace synthetic = testkit::synthetic;
+
+struct Event {
+    std::string name;
+    std::string data;
+};
+
+// The program serving on a free port, with its event stream read from the start.
+class ServedProgram {
+public:
+    explicit ServedProgram(const std::filesystem::path& home)
+        : program_(home, {.args = {"--serve", "127.0.0.1:0"}, .display = std::nullopt}) {
+        auto lines = program_.wait_for_lines(1);
+        std::smatch match;
+        static const std::regex serving(R"(serving http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{32}))");
+        if (lines.empty() || !std::regex_search(lines[0], match, serving)) {
+            error_ = "no serving line: " + program_.output();
+            return;
+        }
+        port_ = std::stoi(match[1]);
+        token_ = match[2];
+        reader_ = std::thread([this] {
+            httplib::Client client("127.0.0.1", port_);
+            client.set_read_timeout(std::chrono::seconds(300));
+            client.Get(("/events?token=" + token_).c_str(), [this](const char* data, size_t size) {
+                std::lock_guard lock(mutex_);
+                stream_.append(data, size);
+                return !stop_;
+            });
+        });
+        // The stream subscribes when it opens and then sends a keep-alive comment at once: a call made before
+        // that would lose its first events.
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!stream_.empty()) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~ServedProgram() {
+        stop_ = true;
+        program_.signal_to(SIGTERM);
+        program_.wait_for_exit(std::chrono::seconds(10));
+        if (reader_.joinable()) reader_.join();
+    }
+
+    const std::optional<std::string>& error() const { return error_; }
+    ProgramProcess& program() { return program_; }
+
+    httplib::Result call(const std::string& command, const std::string& body) {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(std::chrono::seconds(300));
+        return client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + token_}}, body,
+                           "application/json");
+    }
+
+    // The load's events received so far, after the given name has arrived or the patience has run out.
+    std::vector<Event> events_until(std::string_view last, std::chrono::seconds patience) {
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            auto events = parsed();
+            bool arrived = !events.empty() && events.back().name == last;
+            if (arrived || std::chrono::steady_clock::now() > deadline) return events;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::vector<Event> parsed() {
+        std::lock_guard lock(mutex_);
+        std::vector<Event> events;
+        static const std::regex block(R"(event: ([^\n]*)\ndata: ([^\n]*)\n\n)");
+        for (std::sregex_iterator it(stream_.begin(), stream_.end(), block), end; it != end; ++it) {
+            // The log's own records travel on the same stream.
+            if ((*it)[1].str().starts_with("log://")) continue;
+            events.push_back({(*it)[1], (*it)[2]});
+        }
+        return events;
+    }
+
+private:
+    ProgramProcess program_;
+    std::optional<std::string> error_;
+    int port_ = 0;
+    std::string token_;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string stream_;
+};
+
+std::filesystem::path data_dir(const TempDir& home) {
+    return home.path() / "data" / "es.quorvel.rizedarer";
+}
+
+class LoadGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!reader::list_game_processes().empty())
+            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
+    }
+    std::unique_ptr<synthetic::SyntheticGame> start_game(synthetic::SyntheticGame::Options options) {
+        options.home = home_.path() / "game";
+        auto game = synthetic::SyntheticGame::start(std::move(options));
+        EXPECT_TRUE(game) << (game ? "" : game.error());
+        return game ? std::move(*game) : nullptr;
+    }
+    TempDir home_;
+};
+
+TEST_F(LoadGame, WithoutAGameAnswersNotRunningAndSendsNothing) {
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto answer = served.call("load_game", R"({"activeHint":null})");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    EXPECT_EQ(answer->body, R"("Football Manager is not running")");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(served.parsed().empty());
+    EXPECT_FALSE(served.program().printed("load_game: start"));
+}
+
+TEST_F(LoadGame, RejectsAFractionalHintBeforeAnyStep) {
+    auto game = start_game({.version = "26.3.0"});
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto answer = served.call("load_game", R"({"activeHint":1.5})");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    EXPECT_TRUE(answer->body.starts_with(R"("invalid args `activeHint` for command `load_game`: )"))
+        << answer->body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(served.parsed().empty());
+    EXPECT_FALSE(served.program().printed("load_game: start"));
+}
+
+TEST_F(LoadGame, RefusesAnotherMajorInThePreflightWithoutAnyEvent) {
+    auto game = start_game({.version = "25.1.0"});
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto answer = served.call("load_game", "{}");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    EXPECT_EQ(answer->body, R"("compat:read_refused:unsupported:25.1.0")");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(served.parsed().empty());
+    EXPECT_TRUE(served.program().printed(fmt::format("load_game: start (v1.16.0, fm pid {})", game->pid())));
+    EXPECT_TRUE(served.program().printed("load_game: preflight REFUSED before any read — "));
+    EXPECT_FALSE(served.program().printed("active game edition:"));
+}
+
+TEST_F(LoadGame, ReadsAnFm26WorldIntoTheChosenScopesSave) {
+    auto game = start_game({.players = 300, .version = "26.3.0"});
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto answer = served.call("load_game", R"({"activeHint":null})");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    auto result = nlohmann::ordered_json::parse(answer->body);
+
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : result.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"save_id", "conn_state", "native_count", "plugin_count",
+                                              "adopted_from", "adoption_candidates", "roster",
+                                              "active_entity_id"}));
+    EXPECT_EQ(result["conn_state"], "Disconnected");
+    EXPECT_EQ(result["native_count"], 0);
+    EXPECT_EQ(result["plugin_count"], 0);
+    EXPECT_EQ(result["adopted_from"], nlohmann::ordered_json::array());
+    EXPECT_EQ(result["adoption_candidates"], nlohmann::ordered_json::array());
+    // The world's manager holds a club (his current job, primary) and a national team.
+    ASSERT_EQ(result["roster"].size(), 2u);
+    std::optional<std::int64_t> primary;
+    for (const auto& entry : result["roster"])
+        if (entry["primary"] == true) primary = entry["entity_id"].get<std::int64_t>();
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(result["active_entity_id"], *primary);
+    EXPECT_EQ(result["save_id"], std::to_string(*primary));
+    EXPECT_TRUE(std::filesystem::exists(data_dir(home_) / "saves" / (std::to_string(*primary) + ".sqlite")));
+
+    auto events = served.events_until("load-done", std::chrono::seconds(10));
+    ASSERT_GE(events.size(), 5u);
+    EXPECT_EQ(events.front().name, "load-edition");
+    EXPECT_EQ(events.front().data, R"("fm26")");
+    EXPECT_EQ(events.back().name, "load-done");
+    EXPECT_EQ(events.back().data, "null");
+    // The read's "scan" events come first, the last of them complete; then the run's phases.
+    std::vector<nlohmann::json> progress;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+        EXPECT_EQ(events[i].name, "load-progress");
+        progress.push_back(nlohmann::json::parse(events[i].data));
+    }
+    std::size_t scans = 0;
+    while (scans < progress.size() && progress[scans]["phase"] == "scan")
+        ++scans;
+    ASSERT_GE(scans, 1u);
+    EXPECT_EQ(progress[scans - 1]["done"], progress[scans - 1]["total"]);
+    EXPECT_GT(progress[scans - 1]["total"].get<std::uint64_t>(), 0u);
+    ASSERT_GE(progress.size(), scans + 2);
+    EXPECT_EQ(progress[scans], (nlohmann::json{{"phase", "connecting"}, {"done", 0}, {"total", 0}}));
+    EXPECT_EQ(progress[scans + 1], (nlohmann::json{{"phase", "scope"}, {"done", 0}, {"total", 0}}));
+    for (std::size_t i = scans + 2; i < progress.size(); ++i)
+        EXPECT_EQ(progress[i]["phase"], "scope");
+
+    EXPECT_TRUE(served.program().printed(fmt::format("load_game: start (v1.16.0, fm pid {})", game->pid())));
+    EXPECT_TRUE(served.program().printed("[perf] full read: scan="));
+    EXPECT_TRUE(served.program().printed("(run_load logged above)"));
+}
+
+TEST_F(LoadGame, AnFm27GameWithoutPlayersIsRefusedAndTheEditionSetBack) {
+    auto game = start_game({.players = 0, .edition = synthetic::Edition::Fm27, .seed_player = false});
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto answer = served.call("load_game", "{}");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    EXPECT_TRUE(answer->body.starts_with(R"("compat:read_refused:no_players:27.)")) << answer->body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto events = served.parsed();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().name, "load-edition");
+    EXPECT_EQ(events.front().data, R"("fm27")");
+    for (const auto& event : events)
+        EXPECT_NE(event.name, "load-done");
+    EXPECT_TRUE(served.program().printed("active game edition: Fm26 -> Fm27"));
+    EXPECT_TRUE(served.program().printed("active game edition: Fm27 -> Fm26"));
+}
+
+} // namespace
