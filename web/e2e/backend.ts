@@ -25,6 +25,8 @@ export interface Backend {
   token: string;
   /** Every line the program wrote to stdout so far, the serving line first. */
   output: string[];
+  /** The program's application-data folder (its FM26 saves are in "saves" inside it). */
+  dataDir: string;
   stop(): Promise<void>;
 }
 
@@ -87,7 +89,8 @@ export async function startBackend(): Promise<Backend> {
     const match = SERVING_LINE.exec(first);
     if (!match) throw new Error(`unexpected first line from ${program}: ${first}`);
     const [, origin, port, token] = match as unknown as [string, string, string, string];
-    return { pageUrl: `${origin}/#token=${token}`, origin, port: Number(port), token, output, stop };
+    const dataDir = join(folders.XDG_DATA_HOME, 'es.quorvel.rizedarer');
+    return { pageUrl: `${origin}/#token=${token}`, origin, port: Number(port), token, output, dataDir, stop };
   } catch (error) {
     await stop();
     throw error;
