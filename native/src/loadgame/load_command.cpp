@@ -64,7 +64,8 @@ void reread_fm27_profiles(const reader::MemorySource& memory, std::vector<reader
     }
 }
 
-// Adds the time before the run to the newest full read's duration, which the run set to its own total.
+} // namespace
+
 void add_front_time(app::SaveDb& save_db, std::uint64_t front_ms) {
     auto guard = save_db.lock();
     if (!guard || !**guard) return;
@@ -72,8 +73,6 @@ void add_front_time(app::SaveDb& save_db, std::uint64_t front_ms) {
                              "MAX(read_at) FROM read_log WHERE source <> 'fast') AND source <> 'fast'",
                              static_cast<std::int64_t>(front_ms));
 }
-
-} // namespace
 
 Result<LoadGameResult> load_game(const app::AppHandle& app, std::optional<std::int64_t> active_hint,
                                  app::SaveDb& save_db, app::SaveDbRo& save_db_ro, app::GlobalDb& global_db) {

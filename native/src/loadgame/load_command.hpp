@@ -24,6 +24,10 @@ inline constexpr std::string_view NOT_RUNNING = "Football Manager is not running
 Result<LoadGameResult> load_game(const app::AppHandle& app, std::optional<std::int64_t> active_hint,
                                  app::SaveDb& save_db, app::SaveDbRo& save_db_ro, app::GlobalDb& global_db);
 
+// Adds the time the command spent before the run to the newest full read's duration in the open save's
+// read log (the run has set it to its own total). A poisoned lock, no open save or an error changes nothing.
+void add_front_time(app::SaveDb& save_db, std::uint64_t front_ms);
+
 std::vector<app::Command> loadgame_commands();
 
 } // namespace tessary::loadgame

@@ -6,13 +6,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "app_harness.hpp"
 #include "compat/validated_on_read.hpp"
 #include "db/save_registry.hpp"
 #include "loadgame/connecting_gate.hpp"
+#include "loadgame/load_command.hpp"
 #include "loadgame/open_phase.hpp"
+#include "loadgame/perf.hpp"
 #include "loadgame/run_state.hpp"
 #include "loadgame/scope_phase.hpp"
 
@@ -284,6 +288,81 @@ TEST(OpenPhase, AFailingCaptureOnlyWarnsAndAFailingOpenEndsTheLoad) {
     EXPECT_EQ(opened.error().kind(), loadgame::LoadError::Kind::Db);
     EXPECT_TRUE(opened.error().text().starts_with("db: ")) << opened.error().text();
     EXPECT_FALSE(failing.connection);
+}
+
+TEST(PerfLines, AreOnForAnyValidUnicodeValueAndNameEachTimedStep) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> value;
+        bool on;
+    };
+    const std::vector<Case> cases = {
+        {"unset", std::nullopt, false}, {"empty", "", true},          {"zero", "0", true},
+        {"a word", "yes", true},        {"not UTF-8", "\xff", false},
+    };
+    const char* before = std::getenv("ROZIZURUZ_OVOV");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.value)
+            setenv("ROZIZURUZ_OVOV", c.value->c_str(), 1);
+        else
+            unsetenv("ROZIZURUZ_OVOV");
+        EXPECT_EQ(loadgame::perf_switch_on(), c.on);
+        RunFixture fixture;
+        auto run = fixture.run();
+        testing::internal::CaptureStderr();
+        run.finish_step("names", loadgame::RunClock::now());
+        std::string written = testing::internal::GetCapturedStderr();
+        if (c.on)
+            EXPECT_TRUE(written.starts_with("[perf] run_load: names=") && written.ends_with("ms\n"))
+                << written;
+        else
+            EXPECT_EQ(written, "");
+        ASSERT_EQ(run.steps.size(), 1u);
+        EXPECT_EQ(run.steps[0].label, "names");
+    }
+    if (saved)
+        setenv("ROZIZURUZ_OVOV", saved->c_str(), 1);
+    else
+        unsetenv("ROZIZURUZ_OVOV");
+}
+
+TEST(FrontTime, LandsOnTheNewestFullReadAndNeverOnAQuickRefresh) {
+    TempDir dir;
+    tessary::app::SaveDb slot;
+    loadgame::add_front_time(slot, 5); // no open save: nothing to do
+    {
+        auto db = db::open_save_db(dir.path(), "400");
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(
+            db->execute_batch("INSERT INTO read_log (read_at, source, players_touched, duration_ms) VALUES "
+                              "(100, 'native', 1, 50), (150, 'native', 1, 70), (300, 'fast', 1, 10)"));
+        **slot.lock() = std::move(*db);
+    }
+    loadgame::add_front_time(slot, 5);
+    auto durations = [&] {
+        std::vector<std::int64_t> values;
+        auto guard = slot.lock();
+        auto statement = (**guard)->prepare("SELECT duration_ms FROM read_log ORDER BY read_at");
+        while (statement && statement->step().value_or(false))
+            values.push_back(statement->column_int64(0));
+        return values;
+    };
+    EXPECT_EQ(durations(), (std::vector<std::int64_t>{50, 75, 10}));
+
+    // A poisoned lock is passed over.
+    try {
+        auto guard = slot.lock();
+        throw std::runtime_error("a task failed inside");
+    } catch (const std::runtime_error&) {
+    }
+    loadgame::add_front_time(slot, 5);
+    EXPECT_TRUE(slot.is_poisoned());
+    auto still = slot.lock_ignoring_poison();
+    auto value = (*still)->prepare("SELECT duration_ms FROM read_log WHERE read_at = 150");
+    ASSERT_TRUE(value && *value->step());
+    EXPECT_EQ(value->column_int64(0), 75);
 }
 
 } // namespace
