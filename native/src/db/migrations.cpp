@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "db/backup.hpp"
+#include "db/file_lock.hpp"
 #include "db/transaction.hpp"
 #include "db/utf8.hpp"
 #include "logging/log.hpp"
@@ -103,6 +104,11 @@ std::vector<std::string> split_migration_sql(std::string_view sql) {
 
 Result<std::uint32_t> run_migrations(Connection& connection, std::string_view component,
                                      std::span<const Migration> migrations) {
+    // The version read, the copy and the update see the file alone: another connection of this program
+    // updating the same file waits here and then finds it up to date.
+    std::optional<DatabaseFileLock> exclusive;
+    if (auto path = db_file_path(connection)) exclusive.emplace(*path);
+
     TRY_VOID(connection.execute_batch("CREATE TABLE IF NOT EXISTS schema_version ("
                                       "component TEXT PRIMARY KEY, version INTEGER NOT NULL)"));
     std::uint32_t current = TRY(read_version(connection, component));

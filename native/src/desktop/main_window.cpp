@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/identity.hpp"
 #include "desktop/bridge_script.hpp"
 #include "desktop/window_icon.hpp"
 #include "logging/log.hpp"
@@ -25,18 +26,24 @@ constexpr double RESIZE_BORDER = 6.0;
 constexpr std::array ZOOM_STEPS = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
                                    1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
 
-// One answer on its way from any thread to the page's pending call.
+// One answer on its way from any thread to the page's pending call, with the page it is meant for.
 struct PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
     std::string text;
+    PageTicket page;
 };
 
 gboolean send_reply(gpointer data) {
     auto* pending = static_cast<PendingReply*>(data);
-    JSCValue* value = jsc_value_new_string(pending->context, pending->text.c_str());
-    webkit_script_message_reply_return_value(pending->reply, value);
-    g_object_unref(value);
+    if (pending->page.still_shown()) {
+        JSCValue* value = jsc_value_new_string(pending->context, pending->text.c_str());
+        webkit_script_message_reply_return_value(pending->reply, value);
+        g_object_unref(value);
+    } else {
+        // The page reloaded, its render process ended or the window closed: the call died with it.
+        log::debug(app::LOG_TARGET, "an answer for a page that is gone was dropped");
+    }
     webkit_script_message_reply_unref(pending->reply);
     g_object_unref(pending->context);
     delete pending;
@@ -44,9 +51,11 @@ gboolean send_reply(gpointer data) {
 }
 
 // Answers the page's call on the main thread, whichever thread the answer comes from.
-void answer_on_main_thread(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, std::string json) {
-    auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                     JSC_CONTEXT(g_object_ref(context)), (ok ? "o" : "e") + json};
+void answer_on_main_thread(WebKitScriptMessageReply* reply, JSCContext* context, PageTicket page, bool ok,
+                           std::string json) {
+    auto* pending =
+        new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)),
+                         (ok ? "o" : "e") + json, std::move(page)};
     g_main_context_invoke(nullptr, send_reply, pending);
 }
 
@@ -99,6 +108,10 @@ std::string base64_decode(std::string_view text) {
 
 } // namespace
 
+bool PageTicket::still_shown() const {
+    return shown_ && shown_->load() == page_;
+}
+
 double next_zoom_step(double current, int direction) {
     if (direction == 0) return 1.0;
     if (direction > 0) {
@@ -118,7 +131,8 @@ MainWindow::MainWindow(WindowSettings settings, const app::AppHandle& app, const
           shell.window = this;
           return std::move(shell);
       }()),
-      on_close_(std::move(on_close)), alive_(std::make_shared<bool>(true)) {
+      on_close_(std::move(on_close)), alive_(std::make_shared<bool>(true)),
+      shown_page_(std::make_shared<std::atomic<std::uint64_t>>(1)) {
     normal_.width = settings_.width;
     normal_.height = settings_.height;
     build();
@@ -196,6 +210,8 @@ void MainWindow::build() {
     g_signal_connect(window_, "key-press-event", G_CALLBACK(&MainWindow::on_key_press), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&MainWindow::on_button_press), this);
     g_signal_connect(view_, "motion-notify-event", G_CALLBACK(&MainWindow::on_motion), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&MainWindow::on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&MainWindow::on_page_lost), this);
 
     subscription_ = app_->events().subscribe([this](const app::Event& event) { queue_event(event); });
     // The saved geometry is applied before the window first shows; the start-up hook applies it again.
@@ -213,6 +229,7 @@ void MainWindow::destroy() {
         subscription_ = 0;
     }
     *alive_ = false;
+    shown_page_->store(0); // no page is shown any more: answers on their way are dropped
     if (window_) {
         GtkWidget* window = std::exchange(window_, nullptr);
         view_ = nullptr;
@@ -354,10 +371,20 @@ void MainWindow::serve_page_file(WebKitURISchemeRequest* request) {
     g_bytes_unref(bytes);
 }
 
+PageTicket MainWindow::shown_page() const {
+    return PageTicket(shown_page_, shown_page_->load());
+}
+
+void MainWindow::next_page() {
+    std::uint64_t shown = shown_page_->load();
+    if (shown != 0) shown_page_->store(shown + 1);
+}
+
 void MainWindow::on_script_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     JSCContext* context = jsc_value_get_context(value);
+    PageTicket page = shown_page();
     auto refuse = [&](std::string text) {
-        answer_on_main_thread(reply, context, false, app::to_json_text(text));
+        answer_on_main_thread(reply, context, page, false, app::to_json_text(text));
     };
     if (!jsc_value_is_string(value)) return refuse("the bridge sends its calls as text");
     gchar* raw = jsc_value_to_string(value);
@@ -381,7 +408,7 @@ void MainWindow::on_script_message(JSCValue* value, WebKitScriptMessageReply* re
         if (!arguments) return refuse(fmt::format("invalid JSON body: {}", arguments.error()));
         auto answer = shell_.call(name, *arguments, caller);
         if (!answer) return refuse(answer.error());
-        return answer_on_main_thread(reply, context, true, app::to_json_text(*answer));
+        return answer_on_main_thread(reply, context, page, true, app::to_json_text(*answer));
     }
 
     auto payload = [&]() -> Result<app::Payload> {
@@ -395,8 +422,8 @@ void MainWindow::on_script_message(JSCValue* value, WebKitScriptMessageReply* re
     JSCContext* held_context = JSC_CONTEXT(g_object_ref(context));
     bool found = dispatcher_->invoke_handler(
         name, std::move(*payload), app::Window(settings_.label, app_->events()),
-        [held, held_context](app::Reply answer) {
-            answer_on_main_thread(held, held_context, answer.ok, std::move(answer.json));
+        [held, held_context, page](app::Reply answer) {
+            answer_on_main_thread(held, held_context, page, answer.ok, std::move(answer.json));
             webkit_script_message_reply_unref(held);
             g_object_unref(held_context);
         });
@@ -449,6 +476,15 @@ int MainWindow::on_script_message_signal(WebKitUserContentManager*, JSCValue* va
                                          WebKitScriptMessageReply* reply, void* self) {
     static_cast<MainWindow*>(self)->on_script_message(value, reply);
     return TRUE;
+}
+
+void MainWindow::on_load_changed(WebKitWebView*, int event, void* self) {
+    // From the commit on, the page that made the earlier calls is gone.
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->next_page();
+}
+
+void MainWindow::on_page_lost(WebKitWebView*, int, void* self) {
+    static_cast<MainWindow*>(self)->next_page();
 }
 
 int MainWindow::on_delete(GtkWidget*, GdkEvent*, void* self) {

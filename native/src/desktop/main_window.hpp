@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -51,6 +53,20 @@ struct WindowSettings {
     bool zoom_hotkeys = true;
     // The page the window opens.
     std::string url = std::string(PAGE_ORIGIN) + "/index.html";
+};
+
+// The page a call came from: its answer reaches the page only while the view still shows that page.
+class PageTicket {
+public:
+    PageTicket() = default;
+    PageTicket(std::shared_ptr<const std::atomic<std::uint64_t>> shown, std::uint64_t page)
+        : shown_(std::move(shown)), page_(page) {}
+    // Main thread only.
+    bool still_shown() const;
+
+private:
+    std::shared_ptr<const std::atomic<std::uint64_t>> shown_;
+    std::uint64_t page_ = 0;
 };
 
 // The web view's zoom steps for the zoom keys, from 25 % to 500 %.
@@ -113,6 +129,11 @@ private:
     static int on_configure(GtkWidget*, GdkEventConfigure* event, void* self);
     static int on_window_state(GtkWidget*, GdkEventWindowState* event, void* self);
     static void on_web_process_terminated(WebKitWebView*, int reason, void* self);
+    static void on_load_changed(WebKitWebView*, int event, void* self);
+    static void on_page_lost(WebKitWebView*, int reason, void* self);
+    PageTicket shown_page() const;
+    // The shown page is replaced (a load committed, the render process ended).
+    void next_page();
     static void on_responsive_changed(WebKitWebView*, void* spec, void* self);
 
     WindowSettings settings_;
@@ -145,6 +166,8 @@ private:
     std::deque<app::Event> pending_events_;
     bool delivery_scheduled_ = false;
     std::shared_ptr<bool> alive_;
+    // The number of the page the view shows, counting from 1; 0 once the window is destroyed.
+    std::shared_ptr<std::atomic<std::uint64_t>> shown_page_;
 };
 
 } // namespace tessary::desktop

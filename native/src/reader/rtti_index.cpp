@@ -7,11 +7,13 @@
 
 #include "core/ascii.hpp"
 #include "core/utf8.hpp"
+#include "logging/log.hpp"
 
 namespace tessary::reader {
 
 namespace {
 constexpr std::uint64_t HIGHEST_USER_ADDRESS = 0x7FFFFFFFFFFE;
+constexpr std::string_view LOG_TARGET = "app_lib::reader::process";
 
 template <class T> std::optional<T> read_le(const MemorySource& source, std::uint64_t address) {
     auto bytes = source.read(address, sizeof(T));
@@ -46,6 +48,9 @@ namespace {
 
 constexpr std::uint64_t HEADER_BYTES = 4096;
 constexpr std::uint32_t MAX_SECTION_BYTES = 128u * 1024 * 1024;
+// The copies of all sections together: a sound module's data sections fit with room to spare, while a
+// corrupt header that lists many huge sections could otherwise ask for gigabytes.
+constexpr std::uint64_t MAX_TOTAL_SECTION_BYTES = 512ull * 1024 * 1024;
 constexpr std::uint32_t SCN_MEM_EXECUTE = 0x20000000;
 constexpr std::uint64_t READ_CHUNK = 0x400000;
 
@@ -60,7 +65,8 @@ template <class T> T load_le(const Bytes& bytes, std::size_t at) {
     return value;
 }
 
-// The module's data sections (code is never searched), each zero where it could not be read.
+// The module's data sections (code is never searched), each zero where it could not be read and cut
+// after its last readable byte.
 std::optional<std::vector<SectionCopy>> copy_data_sections(const MemorySource& source, std::uint64_t base) {
     auto header = source.read(base, HEADER_BYTES);
     if (!header || header->size() < 64 || (*header)[0] != 'M' || (*header)[1] != 'Z') return std::nullopt;
@@ -72,6 +78,7 @@ std::optional<std::vector<SectionCopy>> copy_data_sections(const MemorySource& s
     if (table + std::uint64_t{count} * 40 > header->size()) return std::nullopt;
 
     std::vector<SectionCopy> sections;
+    std::uint64_t copied = 0;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint64_t entry = table + std::uint64_t{i} * 40;
         auto virtual_size = load_le<std::uint32_t>(*header, entry + 8);
@@ -79,13 +86,24 @@ std::optional<std::vector<SectionCopy>> copy_data_sections(const MemorySource& s
         auto characteristics = load_le<std::uint32_t>(*header, entry + 36);
         if (virtual_size == 0 || virtual_size > MAX_SECTION_BYTES || (characteristics & SCN_MEM_EXECUTE))
             continue;
-        SectionCopy copy{rva, Bytes(virtual_size, 0)};
+        if (copied + virtual_size > MAX_TOTAL_SECTION_BYTES) {
+            log::warn(
+                LOG_TARGET,
+                "class index: section {} of {} ({} bytes) skipped, the sections' copies are at {} bytes", i,
+                count, virtual_size, copied);
+            continue;
+        }
+        copied += virtual_size;
+        // The copy grows only as far as the last readable byte: what a header claims beyond that
+        // costs nothing.
+        SectionCopy copy{rva, {}};
         for (std::uint64_t at = 0; at < virtual_size; at += READ_CHUNK) {
             std::uint64_t length = std::min<std::uint64_t>(READ_CHUNK, virtual_size - at);
-            if (auto piece = source.read(base + rva + at, length)) {
-                std::memcpy(copy.bytes.data() + at, piece->data(),
-                            std::min<std::uint64_t>(length, piece->size()));
-            }
+            auto piece = source.read(base + rva + at, length);
+            if (!piece || piece->empty()) continue;
+            std::uint64_t got = std::min<std::uint64_t>(length, piece->size());
+            copy.bytes.resize(at + got, 0);
+            std::memcpy(copy.bytes.data() + at, piece->data(), got);
         }
         sections.push_back(std::move(copy));
     }

@@ -145,15 +145,25 @@ bool is_plausible_stat_row(const std::uint8_t* r, const std::vector<std::uint64_
     return key_passes >= assists;
 }
 
+KnownPlayerIndices mark_known_player_indices(const PlayersByIndex& players_by_index) {
+    // No row carries an index with the top bit set: a garbage index there sizes nothing.
+    auto usable = [](std::uint32_t index) { return (index & 0x8000'0000u) == 0; };
+    KnownPlayerIndices known;
+    for (const auto& [index, uid] : players_by_index)
+        if (usable(index)) known.highest = std::max(known.highest, index);
+    if (known.highest == 0) return known;
+    known.bits.assign(known.highest / 64 + 1, 0);
+    for (const auto& [index, uid] : players_by_index)
+        if (usable(index)) known.bits[index / 64] |= 1ull << (index % 64);
+    return known;
+}
+
 std::vector<NativeStatRow> read_native_stats(const MemorySource& source,
                                              const PlayersByIndex& players_by_index) {
-    std::uint32_t highest = 0;
-    for (const auto& [index, uid] : players_by_index)
-        highest = std::max(highest, index);
+    KnownPlayerIndices known_indices = mark_known_player_indices(players_by_index);
+    std::uint32_t highest = known_indices.highest;
     if (highest == 0) return {};
-    std::vector<std::uint64_t> known(highest / 64 + 1, 0);
-    for (const auto& [index, uid] : players_by_index)
-        known[index / 64] |= 1ull << (index % 64);
+    const std::vector<std::uint64_t>& known = known_indices.bits;
 
     std::vector<NativeStatRow> rows;
     std::unordered_set<SeenKey, SeenHash> seen;

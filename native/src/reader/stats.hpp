@@ -98,6 +98,13 @@ std::uint64_t stat_row_fingerprint(const std::uint8_t* row);
 bool is_plausible_stat_row(const std::uint8_t* row, const std::vector<std::uint64_t>& known_indices,
                            std::uint32_t highest_index);
 
+// The bit set of the player indices a statistics row may carry, and the highest of them.
+struct KnownPlayerIndices {
+    std::vector<std::uint64_t> bits;
+    std::uint32_t highest = 0;
+};
+KnownPlayerIndices mark_known_player_indices(const PlayersByIndex& players_by_index);
+
 // Scans the scan regions for statistics rows of the known players, each distinct row once.
 std::vector<NativeStatRow> read_native_stats(const MemorySource& source,
                                              const PlayersByIndex& players_by_index);

@@ -1,4 +1,7 @@
 #include <fstream>
+#include <latch>
+#include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -146,6 +149,48 @@ TEST_F(SaveRegistry, FailedSchemaUpdateIsMissingFromTheListButNamedByOpening) {
     ASSERT_FALSE(opened);
     EXPECT_TRUE(opened.error().starts_with("compat:db_update:update_failed:")) << opened.error();
     EXPECT_FALSE(save.lock().value()->has_value());
+}
+
+TEST_F(SaveRegistry, ParallelListsAndOpensOfASaveOneVersionBehindAllSeeItAndBackItUpOnce) {
+    std::filesystem::create_directories(saves_folder(folder));
+    {
+        auto connection = open_rw_connection(save_db_path(folder, "career"));
+        ASSERT_TRUE(connection) << connection.error();
+        testing::migrate_save_to(*connection, 75);
+        ASSERT_TRUE(record_save_meta(*connection, testing::meta_record("career", 5'000)));
+    }
+
+    constexpr int CALLERS = 8;
+    app::SaveDb saves[CALLERS];
+    app::SaveDbRo saves_ro[CALLERS];
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    std::latch start(CALLERS);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < CALLERS; ++i) {
+        callers.emplace_back([&, i] {
+            start.arrive_and_wait();
+            std::string failure;
+            if (i % 2 == 0) {
+                auto listed = list_saves(folder);
+                if (listed.size() != 1 || listed[0].file_stem != "career")
+                    failure = fmt::format("list {} gave {} saves", i, listed.size());
+            } else if (auto opened = open_saved(folder, saves[i], saves_ro[i], std::string("career"));
+                       !opened) {
+                failure = fmt::format("open {}: {}", i, opened.error());
+            }
+            std::lock_guard lock(mutex);
+            if (!failure.empty()) failures.push_back(failure);
+        });
+    }
+    for (auto& caller : callers)
+        caller.join();
+
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(saves_folder(folder) / "backups"))
+        copies += entry.path().extension() == ".sqlite";
+    EXPECT_EQ(copies, 1);
 }
 
 TEST_F(SaveRegistry, WithoutAStemOpensTheSaveWrittenLast) {

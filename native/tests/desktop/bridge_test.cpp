@@ -1,6 +1,7 @@
 // The window's bridge in this process, on a virtual display: a small page calls commands and shell
 // operations through it, hears events, and is reloaded when its render process ends.
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
@@ -166,6 +167,86 @@ TEST(DesktopBridge, CarriesCallsAnswersEventsAndRefusalsAndReloadsAfterARenderer
     window.close();
     EXPECT_EQ(close_requests, 1);
     window.destroy();
+}
+
+// A page whose call stays unanswered until the test lets it go.
+constexpr std::string_view WAITING_PAGE = R"html(<!doctype html>
+<html><head><title>waiting</title></head><body><script>
+const bridge = window.__TESSARY_DESKTOP__;
+const report = (what) => bridge.invoke('report', JSON.stringify({ what }), false);
+bridge.invoke('held', '{}', false).then((answer) => report('held ' + answer));
+report('waiting');
+</script></body></html>)html";
+
+// Calls of the command "held" wait at this gate until it opens for them (or a minute has passed).
+class Gate {
+public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        int ticket = ++arrived_;
+        open_.wait_for(lock, 60s, [&] { return opened_for_ >= ticket; });
+        ++left_;
+    }
+    // Lets every call that has arrived go on.
+    void open() {
+        std::lock_guard lock(mutex_);
+        opened_for_ = arrived_;
+        open_.notify_all();
+    }
+    int waiting() {
+        std::lock_guard lock(mutex_);
+        return arrived_ - left_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable open_;
+    int arrived_ = 0, opened_for_ = 0, left_ = 0;
+};
+
+TEST(DesktopBridge, DropsAnswersForAPageThatReloadedOrAWindowThatClosed) {
+    if (!open_virtual_display()) GTEST_SKIP() << "no virtual display (Xvfb)";
+    auto gate = std::make_shared<Gate>();
+    auto commands = bridge_commands();
+    commands.push_back(app::Command{"held", app::Mode::Async, [gate](app::CallContext&) -> app::Answer {
+                                        gate->wait();
+                                        return json::Value("late");
+                                    }});
+    testkit::AppHarness harness(std::move(commands));
+    std::string compressed = frontend::brotli_encode(WAITING_PAGE);
+    const frontend::EmbeddedFile files[] = {
+        {"/index.html", reinterpret_cast<const unsigned char*>(compressed.data()), compressed.size()}};
+    frontend::FrontendFiles table(files);
+    REPORTS.clear();
+    auto window =
+        std::make_unique<MainWindow>(WindowSettings{}, harness.app(), harness.dispatcher(), table,
+                                     permissions::ShellServices{&harness.app(), nullptr, nullptr, {}}, [] {});
+    window->show();
+    auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window->gtk_window())));
+    ASSERT_TRUE(spin_until([&] { return REPORTS.texts().contains("waiting") && gate->waiting() == 1; }));
+
+    // The page reloads while its call is under way, and the new page makes the same call. Both answers
+    // then arrive: the one for the page that is gone is dropped, the new page gets its own.
+    REPORTS.clear();
+    webkit_web_view_reload(view);
+    ASSERT_TRUE(spin_until([&] { return REPORTS.texts().contains("waiting") && gate->waiting() == 2; }));
+    gate->open();
+    // The old page, on its way out, may still see its call end without an answer.
+    ASSERT_TRUE(spin_until([] { return REPORTS.texts().contains("held o\"late\""); }));
+    auto reports = REPORTS.texts();
+    reports.erase("held undefined");
+    EXPECT_EQ(reports, (std::set<std::string>{"waiting", "held o\"late\""}));
+
+    // The window closes while the next page's call is under way; its answer comes after.
+    REPORTS.clear();
+    webkit_web_view_reload(view);
+    ASSERT_TRUE(spin_until([&] { return REPORTS.texts().contains("waiting") && gate->waiting() == 1; }));
+    window->destroy();
+    window.reset();
+    gate->open();
+    ASSERT_TRUE(spin_until([&] { return gate->waiting() == 0; }));
+    (void)spin_until([] { return false; }, 1s); // the answer reaches the main loop after the window
+    EXPECT_FALSE(REPORTS.texts().contains("held o\"late\""));
 }
 
 } // namespace

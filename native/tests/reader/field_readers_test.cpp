@@ -231,9 +231,8 @@ TEST_F(FieldReaders, AssembleTheDisplayName) {
 }
 
 // Contract bytes with date words placed at chosen offsets.
-std::vector<std::uint8_t> contract_with_dates(std::vector<std::pair<std::size_t, std::int64_t>> dates,
-                                              std::size_t size = 208) {
-    std::vector<std::uint8_t> b(size, 0);
+std::vector<std::uint8_t> contract_with_dates(std::vector<std::pair<std::size_t, std::int64_t>> dates) {
+    std::vector<std::uint8_t> b(208, 0);
     for (auto [at, packed] : dates) {
         auto day = static_cast<std::uint16_t>((packed >> 8) & 0x1FF);
         auto year = static_cast<std::uint16_t>(packed >> 17);
@@ -270,7 +269,10 @@ TEST(ContractDates, TakeTheLatestDateInTheSeasonWindow) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(decode_contract_obj(contract_with_dates(c.words), SEASON), c.expected);
     }
-    EXPECT_FALSE(decode_contract_obj(contract_with_dates({{16, packed_date(2027, 5)}}, 19), SEASON));
+    // A whole date word at 16 in a contract cut short to 19 bytes: too short to hold any date.
+    auto cut_short = contract_with_dates({{16, packed_date(2027, 5)}});
+    cut_short.resize(19);
+    EXPECT_FALSE(decode_contract_obj(cut_short, SEASON));
 }
 
 TEST(ContractDates, GiveASquadNumberOnlyFromOneToNinetyNine) {

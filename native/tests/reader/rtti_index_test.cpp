@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_harness.hpp"
 #include "pe_image.hpp"
 #include "plausible_read.hpp"
 #include "reader/rtti_index.hpp"
@@ -128,4 +129,22 @@ TEST_F(ModuleFixture, SearchesUnreadablePartsOfASectionAsZeros) {
     auto index = build_rtti_index(memory, "game_plugin.dll", {CONTRACT});
     ASSERT_TRUE(index);
     EXPECT_EQ(*index, (RttiIndex{{CONTRACT, {BASE + 0x2208}}}));
+}
+
+TEST_F(ModuleFixture, BoundsTheCopiesOfACorruptHeadersManyHugeSectionsAndStillFindsTheFirst) {
+    // Ninety more data sections of 128 MiB each over the same bytes: about 11 GiB claimed, of which
+    // only the first few are copied, each as far as it can be read.
+    std::vector<testkit::PeSection> sections{{0x1000, 0x1000, testkit::PE_CODE_SECTION}, {0x2000, 0x2000}};
+    for (int i = 0; i < 90; ++i)
+        sections.push_back({0x2000, 128u * 1024 * 1024});
+    write_headers(sections);
+    descriptor(0x2000, CONTRACT);
+    locator(0x2100, 0x2000);
+    vtable(0x2208, 0x2100);
+    testkit::LogCapture capture;
+
+    auto index = build_rtti_index(memory, "game_plugin.dll", {CONTRACT});
+    ASSERT_TRUE(index);
+    EXPECT_EQ(*index, (RttiIndex{{CONTRACT, {BASE + 0x2208}}}));
+    EXPECT_FALSE(capture.lines_containing("class index: section").empty());
 }

@@ -265,6 +265,23 @@ TEST_F(StatScan, FindRowsAtAnyFourByteOffset) {
     EXPECT_EQ(rows[0].fingerprint, stat_row_fingerprint(encode_stat_row(outfield(3)).data()));
 }
 
+TEST_F(StatScan, GiveTheSameRowsWhenAGarbageIndexIsKnownWithoutSizingTheSetByIt) {
+    memory.map(HEAP, Bytes(8192, 0));
+    put(HEAP + 1004, outfield(3));
+    auto sound = read_native_stats(memory, players);
+    PlayersByIndex with_garbage = players;
+    with_garbage.emplace(4'294'967'288u, 999);
+
+    KnownPlayerIndices known = mark_known_player_indices(with_garbage);
+    EXPECT_EQ(known.highest, 5u);
+    EXPECT_EQ(known.bits.size(), 1u);
+    auto rows = read_native_stats(memory, with_garbage);
+    ASSERT_EQ(rows.size(), sound.size());
+    EXPECT_EQ(rows[0].address, sound[0].address);
+    EXPECT_EQ(rows[0].player_index, 3u);
+    EXPECT_TRUE(read_native_stats(memory, {{4'294'967'288u, 999}}).empty());
+}
+
 TEST(StatFingerprint, FollowsTheFnvHashOfTheIdentifyingFigures) {
     // FNV-1a of the fields in their fixed order, computed by hand for a row of zeros but minutes 1.
     StatRowLayout r;
