@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/result.hpp"
+#include "db/connection.hpp"
+#include "db/progression/capture.hpp"
+
+// The upkeep of the tracked players' development history after a read: the
+// managed squad's half of the tracking membership, and a baseline row for every
+// squad player without history, dated with the read's in-game date.
+namespace tessary::db {
+
+// Whether a player has any history row; an error reads as no.
+bool has_history(Connection& connection, std::int64_t uid);
+
+// Copies the player's current five values into a history row at the date; a row
+// already at that date stays as it is.
+VoidResult insert_history_baseline(Connection& connection, std::int64_t uid, std::int64_t date_packed);
+
+// Brings the club flags of tracked_player in line with the managed squad, then,
+// unless this read is at the capture's own date, writes the baselines in one
+// transaction. Without a game date nothing at all is read or written. Gives the
+// number of history statements run.
+Result<std::uint64_t> sync_progression_history(Connection& connection, const ProgressionCapture& capture,
+                                               std::optional<std::int64_t> game_date);
+
+} // namespace tessary::db
