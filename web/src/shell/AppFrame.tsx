@@ -10,6 +10,7 @@ import { appStore, useAppStore, type AppState, type Lens, type NavClub, type Vie
 import { AboutDialog } from './AboutDialog';
 import { CommunityNotice } from './CommunityNotice';
 import { ErrorBoundary } from './ErrorBoundary';
+import { FastReloadToast } from './FastReloadToast';
 import { openLogsFolder, openStream, openSupport } from './frameLinks';
 import { useAppVersion, useDensity, useGlobalShortcuts, useLargeSaveWarning, useZoom } from './frameEnv';
 import { AVAILABLE_VIEWS, ConnectScreen, JOB_DIALOGS_ENABLED, LoadingScreen, SearchBox } from './frameSlots';
@@ -152,7 +153,7 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
   const { loadGame, fastReloadSquad } = state;
   const reload = () => void loadGame();
   const quickRefresh =
-    fastReloadSquad && state.readStatus?.fast_reload_available && !state.fastReloading
+    state.readStatus?.fast_reload_available && !state.fastReloading
       ? () => void fastReloadSquad()
       : undefined;
   const clubName = scope?.clubName ?? '';
@@ -227,6 +228,13 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
           </ErrorBoundary>
         </main>
       </div>
+      <FastReloadToast
+        error={state.fastReloadError}
+        ok={state.fastReloadOk}
+        onDismissError={state.dismissFastReloadError}
+        onDismissOk={state.dismissFastReloadOk}
+        onReload={reload}
+      />
       {aboutOpen && <AboutDialog onClose={() => setAboutOpen(false)} />}
       <JobDialogs open={jobDialog} onClose={() => setJobDialog(null)} />
     </>

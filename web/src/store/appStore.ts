@@ -8,6 +8,12 @@ import type { ManagedScope, ManagerEntry, ReadStatus } from '../saves/types';
 import { buildTopRoleCatalog, precomputeEfficiency, precomputeTopRole } from '../roles';
 import { isLens, rememberLens, rememberedLens, type Lens } from './lens';
 import { carryOverSaveData } from '../saves/adoptionCarryOver';
+import {
+  createFastReload,
+  initialFastReloadState,
+  type FastReloadActions,
+  type FastReloadState,
+} from './fastReload';
 import { createJobsSlice, initialJobsState, type JobsActions, type JobsState } from './jobsSlice';
 import { createLoadGame } from './loadGame';
 import {
@@ -31,7 +37,7 @@ export interface ReadProgress {
   total: number;
 }
 
-export interface AppState extends SaveStepState, JobsState {
+export interface AppState extends SaveStepState, JobsState, FastReloadState {
   phase: Phase;
   view: ViewId;
   mode: Lens;
@@ -66,7 +72,7 @@ export interface AppState extends SaveStepState, JobsState {
   fastReloading: boolean;
 }
 
-export interface AppActions extends SaveStepActions, JobsActions {
+export interface AppActions extends SaveStepActions, JobsActions, FastReloadActions {
   /** Reopens the save used last, else the newest one; the connect screen when neither opens. Never fails. */
   boot(): Promise<void>;
   /** Opens a stored save (the named one, else the newest) and shows the lens choice; false when none opened. */
@@ -84,9 +90,6 @@ export interface AppActions extends SaveStepActions, JobsActions {
   loadGame(): Promise<void>;
   /** Clears the record of a failed read. */
   dismissReadFailure(): void;
-  // Provided by the part that reads saves; the frame offers what it drives only once it exists.
-  /** Re-reads the tracked players only. */
-  fastReloadSquad?: () => Promise<void>;
 }
 
 export type AppStoreState = AppState & AppActions;
@@ -135,6 +138,7 @@ export function initialAppState(): AppState {
     fastReloading: false,
     ...initialSaveStepState(),
     ...initialJobsState(),
+    ...initialFastReloadState(),
   };
 }
 
@@ -224,6 +228,7 @@ export function createAppStore(): StoreApi<AppStoreState> {
       ...initialAppState(),
       ...createSaveSteps(set, get),
       ...createJobsSlice(set, get),
+      ...createFastReload(set, get),
 
       loadGame: createLoadGame(set, get, { copyAdoptedSettings: carryOverSaveData }),
 
