@@ -92,6 +92,8 @@ struct LoadRun {
 
     // Player rows the ingest wrote (the answer's native_count).
     std::uint64_t players_touched = 0;
+    // The player ingest's pass timings, for the run's summary line.
+    std::vector<StepTiming> ingest_steps;
     // The packed in-game date of this read, when found.
     std::optional<std::int64_t> game_date;
     // The save's roster after the load.

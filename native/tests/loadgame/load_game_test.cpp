@@ -228,8 +228,11 @@ TEST_F(LoadGame, ReadsAnFm26WorldIntoTheChosenScopesSave) {
     ASSERT_GE(progress.size(), scans + 2);
     EXPECT_EQ(progress[scans], (nlohmann::json{{"phase", "connecting"}, {"done", 0}, {"total", 0}}));
     EXPECT_EQ(progress[scans + 1], (nlohmann::json{{"phase", "scope"}, {"done", 0}, {"total", 0}}));
-    for (std::size_t i = scans + 2; i < progress.size(); ++i)
-        EXPECT_EQ(progress[i]["phase"], "scope");
+    // Naming the read and widening the nationality pool close the progress, each with "resolve" 0/0.
+    const nlohmann::json resolve{{"phase", "resolve"}, {"done", 0}, {"total", 0}};
+    ASSERT_GE(progress.size(), scans + 4);
+    EXPECT_EQ(progress[progress.size() - 2], resolve);
+    EXPECT_EQ(progress.back(), resolve);
 
     EXPECT_TRUE(served.program().printed(fmt::format("load_game: start (v1.16.0, fm pid {})", game->pid())));
     EXPECT_TRUE(served.program().printed("[perf] full read: scan="));
