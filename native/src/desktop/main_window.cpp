@@ -12,6 +12,7 @@
 #include "app/identity.hpp"
 #include "desktop/bridge_script.hpp"
 #include "desktop/window_icon.hpp"
+#include "frontend/content_encoding.hpp"
 #include "logging/log.hpp"
 #include "json/parse.hpp"
 #include <openssl/evp.h>
@@ -349,21 +350,42 @@ void MainWindow::serve_page_file(WebKitURISchemeRequest* request) {
     std::string key = webkit_uri_scheme_request_get_path(request);
     if (key.empty() || key == "/") key = "/index.html";
     const auto* file = files_->find(key);
-    auto content = file ? frontend::brotli_decode({file->data, file->size})
-                        : Result<std::string>(fail(fmt::format("not found: {}", key)));
-    if (!content) {
-        GError* error = g_error_new(G_IO_ERROR, file ? G_IO_ERROR_FAILED : G_IO_ERROR_NOT_FOUND, "%s",
-                                    content.error().c_str());
+    if (!file) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", key.c_str());
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         return;
     }
-    auto size = static_cast<gint64>(content->size());
-    GBytes* bytes = g_bytes_new_take(g_memdup2(content->data(), content->size()), content->size());
+    // The files are stored Brotli-compressed: a request that takes Brotli gets those bytes as they are,
+    // any other the decoded file.
+    SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+    const char* accept_encoding = asked ? soup_message_headers_get_list(asked, "Accept-Encoding") : nullptr;
+    bool brotli = file->size > 0 && frontend::accepts_brotli(accept_encoding ? accept_encoding : "");
+    GBytes* bytes = nullptr;
+    if (brotli) {
+        bytes = g_bytes_new_static(file->data, file->size);
+    } else {
+        auto content = frontend::brotli_decode({file->data, file->size});
+        if (!content) {
+            GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "%s", content.error().c_str());
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        auto* decoded = new std::string(std::move(*content));
+        bytes = g_bytes_new_with_free_func(
+            decoded->data(), decoded->size(), [](gpointer owner) { delete static_cast<std::string*>(owner); },
+            decoded);
+    }
+    auto size = static_cast<gint64>(g_bytes_get_size(bytes));
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_content_type(response,
                                                 std::string(frontend::content_type_for(key)).c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Vary", "Accept-Encoding");
+    if (brotli) soup_message_headers_append(headers, "Content-Encoding", "br");
+    webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

@@ -13,6 +13,7 @@
 #include <openssl/rand.h>
 
 #include "core/panic.hpp"
+#include "frontend/content_encoding.hpp"
 #include "json/parse.hpp"
 
 namespace tessary::server {
@@ -228,9 +229,26 @@ void BrowserModeServer::route() {
         std::string key = req.path == "/" ? "/index.html" : req.path;
         const auto* file = files_->find(key);
         if (!file) return answer_json_text(res, 404, "not found");
+        std::string type(frontend::content_type_for(key));
+        res.set_header("Vary", "Accept-Encoding");
+        // The files are stored Brotli-compressed: a client that takes Brotli gets those bytes as they are,
+        // any other the decoded file. Either goes out through a content provider of known length, which
+        // the HTTP library never compresses on its own.
+        if (file->size > 0 && frontend::accepts_brotli(req.get_header_value("Accept-Encoding"))) {
+            res.set_header("Content-Encoding", "br");
+            return res.set_content_provider(
+                file->size, type, [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    return sink.write(reinterpret_cast<const char*>(file->data) + offset, length);
+                });
+        }
         auto content = frontend::brotli_decode({file->data, file->size});
         if (!content) return answer_json_text(res, 500, content.error());
-        res.set_content(std::move(*content), std::string(frontend::content_type_for(key)));
+        if (content->empty()) return res.set_content(std::string(), type);
+        auto decoded = std::make_shared<std::string>(std::move(*content));
+        res.set_content_provider(decoded->size(), type,
+                                 [decoded](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(decoded->data() + offset, length);
+                                 });
     });
 }
 

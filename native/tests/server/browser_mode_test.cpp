@@ -99,6 +99,39 @@ TEST_F(BrowserMode, ServesTheEmbeddedPageWithoutAToken) {
     EXPECT_EQ(server_->page_url(), fmt::format("http://127.0.0.1:{}/#token={}", port_, TOKEN));
 }
 
+TEST_F(BrowserMode, SendsTheStoredBrotliBytesToAClientThatTakesBrotliAndTheDecodedFileToAnyOther) {
+    // The client hands over the body as it came.
+    client_->set_decompress(false);
+    struct Case {
+        std::string accept_encoding;
+        bool brotli;
+    };
+    for (const auto& c : std::vector<Case>{{"gzip, deflate, br, zstd", true},
+                                           {"br", true},
+                                           {"BR;q=0.5", true},
+                                           {"*", true},
+                                           {"gzip", false},
+                                           {"gzip, deflate", false},
+                                           {"identity", false},
+                                           {"br;q=0", false},
+                                           {"*, br;q=0", false}}) {
+        SCOPED_TRACE(c.accept_encoding);
+        auto script = client_->Get("/assets/index-x1.js", {{"Accept-Encoding", c.accept_encoding}});
+        ASSERT_TRUE(script);
+        EXPECT_EQ(script->status, 200);
+        EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript");
+        EXPECT_EQ(script->get_header_value("Vary"), "Accept-Encoding");
+        EXPECT_EQ(script->get_header_value_count("Content-Encoding"), c.brotli ? 1u : 0u);
+        if (c.brotli) {
+            EXPECT_EQ(script->get_header_value("Content-Encoding"), "br");
+            EXPECT_EQ(script->body, script_);
+        } else {
+            EXPECT_EQ(script->body, "console.log('hi')");
+        }
+        EXPECT_EQ(script->get_header_value("Content-Length"), std::to_string(script->body.size()));
+    }
+}
+
 TEST_F(BrowserMode, AnswersCallsWithTheirStatus) {
     struct Case {
         std::string name, command, body;
