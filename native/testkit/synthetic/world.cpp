@@ -32,7 +32,7 @@ struct NationName {
     const char* adjective;
 };
 
-constexpr std::array<NationName, 12> NATIONS = {{
+constexpr std::array<NationName, 24> NATIONS = {{
     {"England", "England", "ENG", "English"},
     {"Spain", "Spain", "ESP", "Spanish"},
     {"Germany", "Germany", "GER", "German"},
@@ -45,7 +45,23 @@ constexpr std::array<NationName, 12> NATIONS = {{
     {"Belgium", "Belgium", "BEL", "Belgian"},
     {"Scotland", "Scotland", "SCO", "Scottish"},
     {"Norway", "Norway", "NOR", "Norwegian"},
+    {"Denmark", "Denmark", "DEN", "Danish"},
+    {"Sweden", "Sweden", "SWE", "Swedish"},
+    {"Austria", "Austria", "AUT", "Austrian"},
+    {"Switzerland", "Switzerland", "SUI", "Swiss"},
+    {"Croatia", "Croatia", "CRO", "Croatian"},
+    {"Poland", "Poland", "POL", "Polish"},
+    {"Uruguay", "Uruguay", "URU", "Uruguayan"},
+    {"Colombia", "Colombia", "COL", "Colombian"},
+    {"Nigeria", "Nigeria", "NGA", "Nigerian"},
+    {"Japan", "Japan", "JPN", "Japanese"},
+    {"Mexico", "Mexico", "MEX", "Mexican"},
+    {"Ireland", "Ireland", "IRL", "Irish"},
 }};
+// Worlds below this many players keep to the first 12 nations; larger ones use all of them, as a read of
+// the game's full database spans more than 20 nations.
+constexpr std::size_t FULL_NATION_WORLD_PLAYERS = 1500;
+constexpr std::size_t SMALL_WORLD_NATIONS = 12;
 
 constexpr std::array<const char*, 24> FIRST_NAMES = {"James",  "Lucas",  "Mateo", "Luca",   "Noah",  "Oliver",
                                                      "Thomas", "Daniel", "Marco", "Rafael", "Jonas", "Erik",
@@ -771,8 +787,9 @@ World build_world(const WorldOptions& options) {
     const std::size_t n = generated.players.size();
 
     // Nations, then leagues of clubs in them; better leagues in the first nations.
+    const std::size_t nation_count = n >= FULL_NATION_WORLD_PLAYERS ? NATIONS.size() : SMALL_WORLD_NATIONS;
     std::vector<WorldNation> nations;
-    for (std::size_t i = 0; i < NATIONS.size(); ++i) {
+    for (std::size_t i = 0; i < nation_count; ++i) {
         const auto& name = NATIONS[i];
         std::uint32_t id = static_cast<std::uint32_t>(100 + i * 3);
         nations.push_back({lay_out_nation(writer, {static_cast<std::int32_t>(id), name.name, name.short_name,
@@ -784,8 +801,8 @@ World build_world(const WorldOptions& options) {
     std::map<std::uint32_t, std::uint64_t> fm27_competitions;
     for (std::size_t c = 0; c < club_count; ++c) {
         std::size_t league = c / CLUBS_PER_LEAGUE;
-        std::size_t nation = league % NATIONS.size();
-        std::size_t tier = league / NATIONS.size();
+        std::size_t nation = league % nation_count;
+        std::size_t tier = league / nation_count;
         auto& club = clubs[c];
         club.nation = nation;
         ClubLayout& l = club.layout;
@@ -896,8 +913,9 @@ World build_world(const WorldOptions& options) {
             double rank = std::clamp(1.0 - quality + (integer(-100, 100) / 1000.0), 0.0, 0.999);
             club = &clubs[static_cast<std::size_t>(rank * static_cast<double>(club_count))];
         }
-        std::size_t nation =
-            club && chance(0.7) ? club->nation : static_cast<std::size_t>(integer(0, NATIONS.size() - 1));
+        std::size_t nation = club && chance(0.7)
+                                 ? club->nation
+                                 : static_cast<std::size_t>(integer(0, static_cast<int>(nation_count) - 1));
         p.nation_id = nations[nation].id;
         p.nation_name = NATIONS[nation].name;
         p.nation_short_name = NATIONS[nation].short_name;
