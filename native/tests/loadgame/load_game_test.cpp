@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_harness.hpp"
+#include "db/connection.hpp"
 #include "program_process.hpp"
 #include "reader/process.hpp"
 #include "synthetic/game_process.hpp"
@@ -193,7 +195,7 @@ TEST_F(LoadGame, ReadsAnFm26WorldIntoTheChosenScopesSave) {
                                               "adopted_from", "adoption_candidates", "roster",
                                               "active_entity_id"}));
     EXPECT_EQ(result["conn_state"], "Disconnected");
-    EXPECT_EQ(result["native_count"], 0);
+    EXPECT_EQ(result["native_count"], 300);
     EXPECT_EQ(result["plugin_count"], 0);
     EXPECT_EQ(result["adopted_from"], nlohmann::ordered_json::array());
     EXPECT_EQ(result["adoption_candidates"], nlohmann::ordered_json::array());
@@ -228,6 +230,11 @@ TEST_F(LoadGame, ReadsAnFm26WorldIntoTheChosenScopesSave) {
     ASSERT_GE(progress.size(), scans + 2);
     EXPECT_EQ(progress[scans], (nlohmann::json{{"phase", "connecting"}, {"done", 0}, {"total", 0}}));
     EXPECT_EQ(progress[scans + 1], (nlohmann::json{{"phase", "scope"}, {"done", 0}, {"total", 0}}));
+    std::size_t scoped = scans + 2;
+    while (scoped < progress.size() && progress[scoped]["phase"] == "scope")
+        ++scoped;
+    ASSERT_LT(scoped, progress.size());
+    EXPECT_EQ(progress[scoped], (nlohmann::json{{"phase", "ingest"}, {"done", 0}, {"total", 300}}));
     // Naming the read and widening the nationality pool close the progress, each with "resolve" 0/0.
     const nlohmann::json resolve{{"phase", "resolve"}, {"done", 0}, {"total", 0}};
     ASSERT_GE(progress.size(), scans + 4);
@@ -237,6 +244,94 @@ TEST_F(LoadGame, ReadsAnFm26WorldIntoTheChosenScopesSave) {
     EXPECT_TRUE(served.program().printed(fmt::format("load_game: start (v1.16.0, fm pid {})", game->pid())));
     EXPECT_TRUE(served.program().printed("[perf] full read: scan="));
     EXPECT_TRUE(served.program().printed("(run_load logged above)"));
+}
+
+// The phases of the load after the scope detection, as (phase, done, total).
+std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>
+phases_after_scope(const std::vector<Event>& events) {
+    std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> phases;
+    bool past_scope = false;
+    for (const auto& event : events) {
+        if (event.name != "load-progress") continue;
+        auto progress = nlohmann::json::parse(event.data);
+        std::string phase = progress["phase"];
+        if (phase == "scope") past_scope = true;
+        if (!past_scope || phase == "scope") continue;
+        phases.emplace_back(phase, progress["done"], progress["total"]);
+    }
+    return phases;
+}
+
+std::string value_of(db::Connection& connection, const std::string& sql) {
+    auto statement = connection.prepare(sql);
+    if (!statement) return "prepare failed: " + statement.error();
+    auto row = statement->step();
+    if (!row || !*row) return "no row";
+    return statement->column_is_null(0) ? "NULL" : statement->column_text(0);
+}
+
+TEST_F(LoadGame, IngestsASixThousandPlayerWorldWithItsStatisticsAndKnowledge) {
+    auto game = start_game({.players = 6000, .version = "26.3.0"});
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto answer = served.call("load_game", R"({"activeHint":null})");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body << served.program().output();
+    auto result = nlohmann::ordered_json::parse(answer->body);
+    EXPECT_EQ(result["native_count"], 6000);
+
+    auto phases = phases_after_scope(served.events_until("load-done", std::chrono::seconds(60)));
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.front(), std::make_tuple(std::string("ingest"), 0ull, 6000ull));
+    std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> later;
+    std::size_t finalized = phases.size();
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        const auto& phase = std::get<0>(phases[i]);
+        if (phase == "finalize" && finalized == phases.size()) finalized = i;
+        if (phase == "stats" || phase == "knowledge") later.push_back(phases[i]);
+    }
+    ASSERT_LT(finalized, phases.size());
+    EXPECT_EQ(later, (std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>{
+                         {"stats", 0, 0}, {"stats", 1, 1}, {"knowledge", 0, 0}, {"knowledge", 1, 1}}));
+    for (std::size_t i = 0; i < finalized; ++i)
+        EXPECT_EQ(std::get<0>(phases[i]), "ingest");
+
+    auto save = db::open_ro_connection(data_dir(home_) / "saves" /
+                                       (result["save_id"].get<std::string>() + ".sqlite"));
+    ASSERT_TRUE(save) << save.error();
+    EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM player"), "6000");
+    EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM player_managed"), "6000");
+    EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM (SELECT uid FROM player_attribute GROUP BY uid "
+                              "HAVING COUNT(*) = 60)"),
+              "6000");
+    EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM player_attribute"), "360000");
+    EXPECT_EQ(value_of(*save, "SELECT group_concat(source || ':' || players_touched) FROM read_log"),
+              "native:6000");
+    EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM nation WHERE id BETWEEN 3036 AND 3530"), "157");
+    EXPECT_NE(value_of(*save, "SELECT COUNT(*) FROM player_stats"), "0");
+    EXPECT_NE(value_of(*save, "SELECT COUNT(*) FROM player_stats WHERE career_apps IS NOT NULL"), "0");
+    EXPECT_EQ(value_of(*save, "SELECT populated FROM scout_meta"), "1");
+    EXPECT_NE(value_of(*save, "SELECT player_count FROM scout_meta"), "0");
+    EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM player WHERE knowledge_level > 0"),
+              value_of(*save, "SELECT player_count FROM scout_meta"));
+    // The manager's current job is a club's: the national squads are not read.
+    EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM national_squad"), "0");
+
+    // The same world read for his national-team job fills them.
+    std::optional<std::int64_t> national;
+    for (const auto& entry : result["roster"])
+        if (entry["club_id"].is_null() && !entry["nation_id"].is_null()) national = entry["entity_id"];
+    ASSERT_TRUE(national);
+    auto again = served.call("load_game", fmt::format(R"({{"activeHint":{}}})", *national));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->status, 200) << again->body;
+    auto second = nlohmann::ordered_json::parse(again->body);
+    auto national_save = db::open_ro_connection(data_dir(home_) / "saves" /
+                                                (second["save_id"].get<std::string>() + ".sqlite"));
+    ASSERT_TRUE(national_save) << national_save.error();
+    EXPECT_NE(value_of(*national_save, "SELECT COUNT(*) FROM national_squad"), "0");
+    EXPECT_TRUE(served.program().printed("national_squad: read "));
 }
 
 TEST_F(LoadGame, AnFm27GameWithoutPlayersIsRefusedAndTheEditionSetBack) {
