@@ -1,9 +1,6 @@
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -11,110 +8,23 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "app_harness.hpp"
 #include "db/connection.hpp"
-#include "program_process.hpp"
 #include "reader/process.hpp"
+#include "served_program.hpp"
 #include "synthetic/game_process.hpp"
 
 // load_game as the page calls it: the program in browser mode, the synthetic game running beside it.
 namespace {
 
 using namespace tessary;
-using testkit::ProgramProcess;
 using testkit::TempDir;
 namespace synthetic = testkit::synthetic;
 
-struct Event {
-    std::string name;
-    std::string data;
-};
-
-// The program serving on a free port, with its event stream read from the start.
-class ServedProgram {
-public:
-    explicit ServedProgram(const std::filesystem::path& home)
-        : program_(home, {.args = {"--serve", "127.0.0.1:0"}, .display = std::nullopt}) {
-        auto lines = program_.wait_for_lines(1);
-        std::smatch match;
-        static const std::regex serving(R"(serving http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{32}))");
-        if (lines.empty() || !std::regex_search(lines[0], match, serving)) {
-            error_ = "no serving line: " + program_.output();
-            return;
-        }
-        port_ = std::stoi(match[1]);
-        token_ = match[2];
-        reader_ = std::thread([this] {
-            httplib::Client client("127.0.0.1", port_);
-            client.set_read_timeout(std::chrono::seconds(300));
-            client.Get(("/events?token=" + token_).c_str(), [this](const char* data, size_t size) {
-                std::lock_guard lock(mutex_);
-                stream_.append(data, size);
-                return !stop_;
-            });
-        });
-        // The stream subscribes when it opens and then sends a keep-alive comment at once: a call made before
-        // that would lose its first events.
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard lock(mutex_);
-                if (!stream_.empty()) break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~ServedProgram() {
-        stop_ = true;
-        program_.signal_to(SIGTERM);
-        program_.wait_for_exit(std::chrono::seconds(10));
-        if (reader_.joinable()) reader_.join();
-    }
-
-    const std::optional<std::string>& error() const { return error_; }
-    ProgramProcess& program() { return program_; }
-
-    httplib::Result call(const std::string& command, const std::string& body) {
-        httplib::Client client("127.0.0.1", port_);
-        client.set_read_timeout(std::chrono::seconds(300));
-        return client.Post(("/ipc/" + command).c_str(), {{"Authorization", "Bearer " + token_}}, body,
-                           "application/json");
-    }
-
-    // The load's events received so far, after the given name has arrived or the patience has run out.
-    std::vector<Event> events_until(std::string_view last, std::chrono::seconds patience) {
-        auto deadline = std::chrono::steady_clock::now() + patience;
-        for (;;) {
-            auto events = parsed();
-            bool arrived = !events.empty() && events.back().name == last;
-            if (arrived || std::chrono::steady_clock::now() > deadline) return events;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    std::vector<Event> parsed() {
-        std::lock_guard lock(mutex_);
-        std::vector<Event> events;
-        static const std::regex block(R"(event: ([^\n]*)\ndata: ([^\n]*)\n\n)");
-        for (std::sregex_iterator it(stream_.begin(), stream_.end(), block), end; it != end; ++it) {
-            // The log's own records travel on the same stream.
-            if ((*it)[1].str().starts_with("log://")) continue;
-            events.push_back({(*it)[1], (*it)[2]});
-        }
-        return events;
-    }
-
-private:
-    ProgramProcess program_;
-    std::optional<std::string> error_;
-    int port_ = 0;
-    std::string token_;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::string stream_;
-};
+using Event = testkit::ServedEvent;
+using testkit::ServedProgram;
 
 std::filesystem::path data_dir(const TempDir& home) {
     return home.path() / "data" / "es.quorvel.rizedarer";
