@@ -3,6 +3,7 @@
 #include "commands/shell_commands.hpp"
 #include "compat/commands.hpp"
 #include "db/commands.hpp"
+#include "db/commands/clubs.hpp"
 #include "loadgame/load_command.hpp"
 #include "reader/commands.hpp"
 
@@ -16,6 +17,7 @@ CommandRegistry build_command_registry() {
     };
     add(commands::shell_commands());
     add(db::save_commands());
+    add(db::club_commands());
     add(reader::reader_commands());
     add(compat::compat_commands());
     add(loadgame::loadgame_commands());

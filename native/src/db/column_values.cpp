@@ -51,6 +51,18 @@ Result<std::optional<std::string>> optional_text_column(const Statement& stateme
     }
 }
 
+Result<std::optional<double>> optional_real_column(const Statement& statement, int column) {
+    switch (statement.column_type(column)) {
+    case ColumnType::Null:
+        return std::nullopt;
+    case ColumnType::Integer:
+    case ColumnType::Real:
+        return statement.column_double(column);
+    default:
+        return fail(invalid_column_type_text(statement, column));
+    }
+}
+
 Result<std::int64_t> integer_column(const Statement& statement, int column) {
     if (statement.column_type(column) != ColumnType::Integer)
         return fail(invalid_column_type_text(statement, column));

@@ -17,6 +17,8 @@ std::string invalid_column_type_text(const Statement& statement, int column);
 
 Result<std::optional<std::int64_t>> optional_integer_column(const Statement& statement, int column);
 Result<std::optional<std::string>> optional_text_column(const Statement& statement, int column);
+// An integer or a real, as a real (an aggregate such as AVG or SUM gives either).
+Result<std::optional<double>> optional_real_column(const Statement& statement, int column);
 // NULL is refused like any other wrong type.
 Result<std::int64_t> integer_column(const Statement& statement, int column);
 Result<std::string> text_column(const Statement& statement, int column);

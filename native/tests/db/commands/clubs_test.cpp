@@ -1,0 +1,190 @@
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "../queries/club_world.hpp"
+#include "app/managed_states.hpp"
+#include "app_harness.hpp"
+#include "db/commands/clubs.hpp"
+
+// The club, competition and nation commands as the page calls them: argument object in, JSON text out.
+namespace tessary::db {
+namespace {
+
+using testing::ClubWorld;
+using testing::PlayerSpec;
+
+class ClubCommands : public ::testing::Test {
+protected:
+    void SetUp() override { harness.manage_states(); }
+
+    void open(Connection connection) {
+        auto guard = harness.states().get<app::SaveDb>().lock();
+        ASSERT_TRUE(guard);
+        **guard = std::move(connection);
+    }
+    app::Reply call(std::string_view command, std::string_view arguments) {
+        auto reply = harness.call(command, arguments);
+        EXPECT_TRUE(reply) << command << " is not registered";
+        return reply ? *reply : app::Reply{};
+    }
+    std::string ok(std::string_view command, std::string_view arguments = "{}") {
+        app::Reply reply = call(command, arguments);
+        EXPECT_TRUE(reply.ok) << command << " " << arguments << ": " << reply.json;
+        return reply.json;
+    }
+    std::string error(std::string_view command, std::string_view arguments) {
+        app::Reply reply = call(command, arguments);
+        EXPECT_FALSE(reply.ok) << command << " " << arguments << ": " << reply.json;
+        return nlohmann::json::parse(reply.json).get<std::string>();
+    }
+
+    testkit::AppHarness harness{club_commands()};
+};
+
+struct Call {
+    std::string_view command;
+    std::string_view arguments;
+    std::string_view answer;
+};
+
+// One call of each command and its answer while no save is open.
+const std::vector<Call> NO_SAVE_CALLS{
+    {"db_query_club_directory", R"({"q":"fc","sex":1,"competition":"Premier League","scoutFog":true})", "[]"},
+    {"db_query_club_directory_page", R"({"filter":{"balance_min":0}})",
+     R"({"rows":[],"total":0,"limit":200})"},
+    {"db_query_clubs_in_group", R"({"nationId":1,"leagueId":null})", "[]"},
+    {"db_query_division_comparison", R"({"seniorClubId":3})",
+     R"({"league_id":null,"league_name":null,"clubs":0,"age":null,"squad_value":null,"wage_total":null,)"
+     R"("training":null,"youth_facilities":null,"youth_coaching":null,"youth_recruitment":null,)"
+     R"("corporate":null,"staff_count":null})"},
+    {"db_query_competition_directory", "{}", "[]"},
+    {"db_query_competition_groups", R"({"nationId":1,"sex":0})", "[]"},
+    {"db_list_competitions", "{}", "[]"},
+    {"db_query_nation_directory", R"({"q":null,"sex":null,"scoutFog":null})", "[]"},
+    {"db_query_nation_groups", "{}", "[]"},
+    {"db_list_nations", "{}", "[]"},
+};
+
+TEST_F(ClubCommands, AnswerEmptyResultsWithNoSaveOpen) {
+    for (const Call& c : NO_SAVE_CALLS) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(ok(c.command, c.arguments), c.answer);
+    }
+}
+
+TEST_F(ClubCommands, AnswerThePoisonedLockText) {
+    try {
+        auto guard = harness.states().get<app::SaveDb>().lock();
+        throw std::runtime_error("a task failed while holding the save");
+    } catch (const std::runtime_error&) {
+    }
+    for (const Call& c : NO_SAVE_CALLS) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(error(c.command, c.arguments), "poisoned lock: another task failed inside");
+    }
+}
+
+TEST_F(ClubCommands, RejectMalformedArgumentsWithTheDispatchersTexts) {
+    for (
+        const Call& c : std::vector<Call>{
+            {"db_query_clubs_in_group", "{}",
+             "invalid args `nationId` for command `db_query_clubs_in_group`: command db_query_clubs_in_group "
+             "missing required key nationId"},
+            {"db_query_competition_groups", R"({"nationId":null})",
+             "invalid args `nationId` for command `db_query_competition_groups`: invalid type: null, "
+             "expected "
+             "i64"},
+            {"db_query_division_comparison", R"({"seniorClubId":3.5})",
+             "invalid args `seniorClubId` for command `db_query_division_comparison`: invalid type: floating "
+             "point `3.5`, expected i64"},
+            {"db_query_division_comparison", R"({"seniorClubId":"3"})",
+             "invalid args `seniorClubId` for command `db_query_division_comparison`: invalid type: string "
+             "\"3\", expected i64"},
+            {"db_query_club_directory", R"({"sex":1.0})",
+             "invalid args `sex` for command `db_query_club_directory`: invalid type: floating point `1.0`, "
+             "expected i64"},
+            {"db_query_nation_directory", R"({"scoutFog":1})",
+             "invalid args `scoutFog` for command `db_query_nation_directory`: invalid type: integer `1`, "
+             "expected a boolean"},
+            {"db_query_club_directory_page", R"({"filter":{"sort":"balance","sort":"max_wage"}})",
+             "invalid args `filter` for command `db_query_club_directory_page`: duplicate field `sort`"},
+            {"db_query_club_directory_page", R"({"filter":[1,2,3,4,5,6,7,8,9,10,11,"balance",13]})",
+             "invalid args `filter` for command `db_query_club_directory_page`: invalid length 13, expected "
+             "fewer elements in array"},
+            {"db_query_club_directory_page", R"({"filter":{"balance_min":1.5}})",
+             "invalid args `filter` for command `db_query_club_directory_page`: invalid type: floating point "
+             "`1.5`, expected i64"},
+            {"db_query_club_directory_page", R"({"filter":{"training_facilities_min":2147483648}})",
+             "invalid args `filter` for command `db_query_club_directory_page`: invalid value: integer "
+             "`2147483648`, expected i32"},
+            {"db_query_club_directory_page", R"({"filter":"balance"})",
+             "invalid args `filter` for command `db_query_club_directory_page`: invalid type: string "
+             "\"balance\", expected struct ClubDirFilter"},
+        }) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(error(c.command, c.arguments), c.answer);
+    }
+}
+
+class ClubCommandsOnASave : public ClubCommands {
+protected:
+    void SetUp() override {
+        ClubCommands::SetUp();
+        ClubWorld world;
+        world.nation(1, "England", 9000);
+        world.league(10, "Premier League", 1, 8000);
+        for (std::int64_t club = 1; club <= 3; ++club) {
+            world.club(club, fmt::format("Club {}", club), 10, 1);
+            world.players(8, {.club = club,
+                              .nation = 1,
+                              .competition = 10,
+                              .ca = 100 + static_cast<int>(club),
+                              .value = club * 10000000});
+        }
+        world.write_players();
+        world.set("club", 2, "balance = 500, training_facilities = 14");
+        open(std::move(world.db()));
+    }
+};
+
+TEST_F(ClubCommandsOnASave, WriteAveragesStrengthsAndMetricsAsFloats) {
+    EXPECT_EQ(ok("db_query_nation_directory", R"({"q":" eng "})"),
+              R"([{"id":1,"name":"England","players":24,"avg_ca":102.0,"strength":9000.0}])");
+    auto comparison =
+        nlohmann::ordered_json::parse(ok("db_query_division_comparison", R"({"seniorClubId":2})"));
+    EXPECT_EQ(comparison["training"].dump(), R"({"value":14.0,"rank":1,"of":1,"median":14.0})");
+    EXPECT_EQ(comparison["squad_value"].dump(),
+              R"({"value":160000000.0,"rank":2,"of":3,"median":160000000.0})");
+}
+
+TEST_F(ClubCommandsOnASave, ListClubsFilteredPagedAndByGroup) {
+    EXPECT_EQ(
+        ok("db_query_club_directory_page",
+           R"({"q":"2","filter":[null,null,null,null,null,null,null,null,14]})"),
+        R"({"rows":[{"id":2,"name":"Club 2","league_name":"Premier League","players":8,"avg_ca":102.0,)"
+        R"("total_value":160000000,"balance":500,"transfer_budget":null,"wage_budget":null,"max_wage":null,)"
+        R"("training_facilities":14,"youth_facilities":null,"corporate_facilities":null}],"total":1,"limit":200})");
+    auto ids = [](const std::string& answer) {
+        std::vector<std::int64_t> out;
+        for (const auto& row : nlohmann::json::parse(answer))
+            out.push_back(row["id"].get<std::int64_t>());
+        return out;
+    };
+    EXPECT_EQ(ids(ok("db_query_club_directory", R"({"competition":"Premier League"})")),
+              (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(ids(ok("db_query_club_directory", "{}")), (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_EQ(ids(ok("db_query_clubs_in_group", R"({"nationId":5,"leagueId":10,"sex":1,"scoutFog":false})")),
+              (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_EQ(ok("db_query_competition_groups", R"({"nationId":1})"),
+              R"([{"id":10,"name":"Premier League","reputation":8000,"clubs":3}])");
+    EXPECT_EQ(ok("db_list_competitions", R"({"sex":1})"), R"(["Premier League"])");
+    EXPECT_EQ(ok("db_query_nation_groups", "{}"), R"([{"id":1,"name":"England","clubs":3}])");
+    EXPECT_EQ(ok("db_list_nations", "{}"), R"([{"id":1,"name":"England"}])");
+}
+
+} // namespace
+} // namespace tessary::db
