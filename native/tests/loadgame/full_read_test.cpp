@@ -189,4 +189,32 @@ TEST_F(FullRead, WritesAnFm26WorldWholeAndASecondReadKeepsTheTrackedPlayers) {
     EXPECT_EQ(value_of(db, "SELECT COUNT(*) FROM read_log WHERE source = 'native'"), "2");
 }
 
+TEST_F(FullRead, NamesAnFm27ReadThroughItsClubIdentityAndReadsNoHarvest) {
+    auto started = synthetic::SyntheticGame::start(
+        {.home = home_.path() / "game", .players = 2000, .edition = synthetic::Edition::Fm27});
+    ASSERT_TRUE(started) << started.error();
+    auto& game = **started;
+    std::ofstream(game.install_dir() / "FM26Tessary" / "ref_club_harvest.tsv")
+        << "id\tname\n990001\tHarvest\n";
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto answer = served.call("load_game", "{}");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body << served.program().output();
+    const std::string save_id = nlohmann::ordered_json::parse(answer->body)["save_id"];
+    EXPECT_TRUE(save_id.starts_with("fm27_")) << save_id;
+    EXPECT_TRUE(served.program().printed("load_game: club-name contract PASSED: "));
+    EXPECT_TRUE(served.program().printed("load_game: FM27 club identity \u2014 "));
+    EXPECT_TRUE(served.program().printed(
+        "fm_tessary_dir: skipped \u2014 the FM26 harvest folder is not read for Fm27"));
+
+    auto save = db::open_ro_connection(home_.path() / "data" / "es.quorvel.rizedarer" / "editions" / "fm27" /
+                                       "saves" / (save_id + ".sqlite"));
+    ASSERT_TRUE(save) << save.error();
+    EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM club WHERE id = 990001"), "0");
+    EXPECT_NE(value_of(*save, "SELECT COUNT(*) FROM club WHERE parent_club_id IS NOT NULL"), "0");
+    EXPECT_NE(value_of(*save, "SELECT COUNT(*) FROM league WHERE tier = 1"), "0");
+    EXPECT_EQ(value_of(*save, "SELECT game_date_packed FROM save_meta"), std::to_string(WORLD_DATE));
+}
+
 } // namespace
