@@ -21,17 +21,9 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
 
-std::vector<std::uint32_t> player_uids(const std::vector<reader::NativePlayer>& players) {
-    std::vector<std::uint32_t> uids;
-    uids.reserve(players.size());
-    for (const reader::NativePlayer& player : players)
-        uids.push_back(player.uid);
-    return uids;
-}
-
 // Step 9, outside any step timer: failures are warnings and leave the previous flags and the names as read.
 void mark_and_order_names(LoadRun& run) {
-    auto marked = db::mark_in_save(run.db(), player_uids(run.in.players));
+    auto marked = db::mark_in_save(run.db(), read_uids(run.in.players));
     if (!marked) {
         log::warn(LOG_TARGET, "in_save: marking failed, leaving every player visible: {}", marked.error());
     } else if (*marked != 0) {
@@ -90,6 +82,14 @@ void store_knowledge(LoadRun& run) {
 }
 
 } // namespace
+
+std::vector<std::int64_t> read_uids(const std::vector<reader::NativePlayer>& players) {
+    std::vector<std::int64_t> uids;
+    uids.reserve(players.size());
+    for (const reader::NativePlayer& player : players)
+        uids.push_back(player.uid);
+    return uids;
+}
 
 LoadVoid run_ingest_phase(LoadRun& run) {
     const auto& players = run.in.players;

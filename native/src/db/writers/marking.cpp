@@ -46,7 +46,7 @@ std::optional<std::int64_t> largest_native_read(Connection& connection) {
 
 } // namespace
 
-Result<std::int64_t> mark_in_save(Connection& connection, std::span<const std::uint32_t> uids) {
+Result<std::int64_t> mark_in_save(Connection& connection, std::span<const std::int64_t> uids) {
     const auto count = static_cast<std::int64_t>(uids.size());
     if (auto largest = largest_native_read(connection); largest && *largest > 0) {
         if (count * 100 < *largest * IN_SAVE_THRESHOLD_PCT) {
@@ -62,7 +62,7 @@ Result<std::int64_t> mark_in_save(Connection& connection, std::span<const std::u
         TRY_VOID(connection.execute_batch(SQL_CREATE_LIVE_UID));
         TRY_VOID(connection.execute_batch(SQL_CLEAR_LIVE_UID));
         auto insert = TRY(connection.prepare_cached(SQL_INSERT_LIVE_UID));
-        for (std::uint32_t uid : uids) {
+        for (std::int64_t uid : uids) {
             TRY_VOID(insert.bind(1, uid));
             TRY(insert.execute());
             insert.reset();

@@ -19,7 +19,7 @@ inline constexpr std::int64_t IN_SAVE_THRESHOLD_PCT = 90;
 // Sets in_save to 1 for the uids of this read and to 0 for every other player, in one transaction of its
 // own; gives the number of rows whose flag changed. A read that looks truncated against the largest
 // earlier full read is refused with a warning (0, nothing written).
-Result<std::int64_t> mark_in_save(Connection& connection, std::span<const std::uint32_t> uids);
+Result<std::int64_t> mark_in_save(Connection& connection, std::span<const std::int64_t> uids);
 
 // Recomputes is_ours: the players of the managed club and every club below it (by club, by the managed
 // row of a player without a club, or by the club owning his contract), then every player of the managed

@@ -35,8 +35,8 @@ void add_read(Connection& db, std::int64_t read_at, std::string_view source, std
                          read_at, source, players));
 }
 
-std::vector<std::uint32_t> uids_from(std::uint32_t first, std::uint32_t count) {
-    std::vector<std::uint32_t> uids(count);
+std::vector<std::int64_t> uids_from(std::int64_t first, std::size_t count) {
+    std::vector<std::int64_t> uids(count);
     std::iota(uids.begin(), uids.end(), first);
     return uids;
 }
@@ -162,7 +162,7 @@ TEST(MarkInSave, MovesTheFlagBothWaysAndWritesOnlyChangedRows) {
         add_player(db, uid);
     exec(db, "UPDATE player SET in_save = 0 WHERE uid = 3");
 
-    const std::vector<std::uint32_t> uids{3, 1, 3, 77}; // 3 twice, 77 not stored
+    const std::vector<std::int64_t> uids{3, 1, 3, 77}; // 3 twice, 77 not stored
     auto marked = mark_in_save(db, uids);
     ASSERT_TRUE(marked) << marked.error();
     EXPECT_EQ(*marked, 2); // 2 leaves, 3 comes back
