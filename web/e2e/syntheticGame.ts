@@ -22,14 +22,14 @@ export interface SyntheticGame {
 /**
  * Runs the synthetic game with an install folder in a fresh folder: the program lays the install out and runs
  * from it as `fm.exe` (keeping its pid), so the back end's process list finds it as the running game. It lives
- * until `stop`, which also removes the folder.
+ * until `stop`, which also removes the folder. `args` are passed on (such as `--players N`).
  */
-export async function startSyntheticGame(): Promise<SyntheticGame> {
+export async function startSyntheticGame(args: readonly string[] = []): Promise<SyntheticGame> {
   const root = await mkdtemp(join(tmpdir(), 'tessary-game-'));
   const installDir = join(root, 'Football Manager 26');
 
   // The game waits for its stdin to close: the pipe stays open until `stop`.
-  const child: ChildProcess = spawn(syntheticProgram, ['--install-dir', installDir], {
+  const child: ChildProcess = spawn(syntheticProgram, ['--install-dir', installDir, ...args], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   const stop = async () => {

@@ -592,7 +592,7 @@ describe('app frame', () => {
     expect(window.localStorage.getItem('fmt_reload_dismissed')).toBe('1.16.0');
   });
 
-  it('switches the manager from the header and keeps the club picker coming soon', async () => {
+  it('switches the manager from the header and opens the club picker from the no-club bar', async () => {
     const job = (id: number, club: string | null, nation: string | null) => ({
       entity_id: id,
       club_id: club ? id : null,
@@ -611,12 +611,15 @@ describe('app frame', () => {
     act(() => switcher.click());
     act(() => buttonWithText('Wales')!.click());
     expect(switchManager).toHaveBeenCalledWith(20, true);
-    // No club and no nation: the bar's button waits for the club directory.
+    // No club and no nation: the bar's button opens "Set your club".
     expect(notices()).toEqual(['noClub']);
     expect($('[data-notice="noClub"]')!.textContent).toContain(
       "We couldn't detect the club you're managing.",
     );
-    expect(buttonWithText('Set your club')!.disabled).toBe(true);
+    const setClub = buttonWithText('Set your club')!;
+    expect(setClub.disabled).toBe(false);
+    act(() => setClub.click());
+    expect($('[role="dialog"][aria-labelledby="set-club-title"]')).not.toBeNull();
   });
 
   it('asks "Same career?" whenever the store holds a candidate and shows the notice after adopting', async () => {

@@ -27,8 +27,5 @@ export const SearchBox: ComponentType<SearchBoxProps> | undefined = undefined;
 /** The views whose screens exist; the header keeps the other view buttons disabled. */
 export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>();
 
-/**
- * The dialogs that set the managed club and add a manual job list teams from the club and nation directories;
- * the entries that open them stay disabled until those directories answer.
- */
-export const JOB_DIALOGS_ENABLED = false;
+/** The dialogs that set the managed club and add a manual job, listing teams from the club and nation directories. */
+export const JOB_DIALOGS_ENABLED = true;

@@ -1,0 +1,142 @@
+import type { Browser, Locator, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium, send, startBackend, type Backend } from './backend';
+import { startSyntheticGame, type SyntheticGame } from './syntheticGame';
+
+// "Set your club" and the manual job, from the header's menu, on a save the synthetic game's read wrote: the
+// dialogs list what the club directory answers and set the managed club and the second job.
+
+let backend: Backend;
+let browser: Browser;
+let page: Page;
+let game: SyntheticGame | null = null;
+const pageErrors: string[] = [];
+
+async function ipc<T>(command: string, args: object): Promise<T> {
+  const answer = await send(
+    backend,
+    'POST',
+    `/ipc/${command}`,
+    { Authorization: `Bearer ${backend.token}`, 'Content-Type': 'application/json' },
+    JSON.stringify(args),
+  );
+  expect(answer.status, answer.body).toBe(200);
+  return JSON.parse(answer.body) as T;
+}
+
+async function openMenuEntry(entry: string): Promise<Locator> {
+  await page.locator('.header-main-menu button').first().click();
+  await page.locator(`[data-menu-entry="${entry}"]`).click();
+  const dialog = page.getByRole('dialog');
+  await dialog.waitFor();
+  return dialog;
+}
+
+async function listedNames(dialog: Locator): Promise<string[]> {
+  await dialog.locator('.job-dialog-row').first().waitFor({ timeout: 15_000 });
+  return dialog.locator('.job-dialog-row strong').allTextContents();
+}
+
+beforeAll(async () => {
+  backend = await startBackend();
+  game = await startSyntheticGame(['--players', '3000']);
+  browser = await launchChromium();
+  page = await browser.newPage();
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.addInitScript(() => {
+    window.localStorage.setItem('fmt_lang_setup', '1');
+    window.localStorage.setItem('fmt_discord_seen', '1');
+  });
+  await page.goto(backend.pageUrl);
+}, 60_000);
+
+afterAll(async () => {
+  await game?.stop();
+  await browser?.close();
+  await backend?.stop();
+});
+
+describe('the job dialogs against the directories', () => {
+  it('reads the running game into a save', async () => {
+    await page.waitForSelector('[data-testid="connect-status"][data-live="true"]', { timeout: 20_000 });
+    await page.getByTestId('connect-read').click();
+    await page
+      .locator('[data-lens="full"] button, button[data-lens="full"]')
+      .first()
+      .click({ timeout: 120_000 });
+    await page.locator('.header-main-menu button').first().waitFor({ timeout: 15_000 });
+  }, 150_000);
+
+  it('lists the club directory in "Set your club" and sets the club picked', async () => {
+    const dialog = await openMenuEntry('pickClub');
+    const names = await listedNames(dialog);
+    const directory = await ipc<{ id: number; name: string }[]>('db_query_club_directory', {
+      q: null,
+      sex: null,
+      competition: null,
+      scoutFog: false,
+    });
+    expect(names).toEqual(directory.map((club) => club.name));
+    expect(names.length).toBeGreaterThan(1);
+
+    const target = directory[directory.length - 1]!;
+    await dialog.getByRole('searchbox').fill(target.name);
+    await page.waitForFunction(
+      (name) =>
+        [...document.querySelectorAll('[role="dialog"] .job-dialog-row strong')].every(
+          (strong) => strong.textContent?.includes(name) ?? false,
+        ),
+      target.name,
+      { timeout: 15_000 },
+    );
+    await dialog.locator('.job-dialog-row', { hasText: target.name }).first().click();
+    await dialog.waitFor({ state: 'detached', timeout: 15_000 });
+
+    const scope = await ipc<{ managed_club_id: number | null }>('db_query_human_managed', {});
+    expect(scope.managed_club_id).toBe(target.id);
+    await page.waitForFunction(
+      (name) => document.querySelector('[data-yours="club"]')?.getAttribute('aria-label')?.includes(name),
+      target.name,
+      { timeout: 15_000 },
+    );
+  }, 60_000);
+
+  it('lists the club directory for the manual job and shows the refusal of a second club', async () => {
+    // The synthetic manager's roster holds a club and a national team, but no managed nation is named: the
+    // dialog offers a club, and the back end refuses a second one.
+    const scope = await ipc<{ roster: { club_id: number | null; nation_id: number | null }[] }>(
+      'db_query_human_managed',
+      {},
+    );
+    expect(scope.roster.some((job) => job.club_id !== null)).toBe(true);
+    expect(scope.roster.some((job) => job.nation_id !== null)).toBe(true);
+
+    const dialog = await openMenuEntry('manualJob');
+    await dialog.getByRole('searchbox', { name: 'Search clubs' }).waitFor();
+    const names = await listedNames(dialog);
+    const directory = await ipc<{ id: number; name: string }[]>('db_query_club_directory', {
+      q: null,
+      sex: null,
+      competition: null,
+      scoutFog: false,
+    });
+    expect(names).toEqual(directory.map((club) => club.name));
+
+    const target = directory[0]!;
+    await dialog.getByRole('searchbox').fill(target.name);
+    await page.waitForFunction(
+      (name) =>
+        [...document.querySelectorAll('[role="dialog"] .job-dialog-row strong')].every(
+          (strong) => strong.textContent?.includes(name) ?? false,
+        ),
+      target.name,
+      { timeout: 15_000 },
+    );
+    await dialog.locator('.job-dialog-row', { hasText: target.name }).first().click();
+    const alert = dialog.getByRole('alert');
+    await alert.waitFor({ timeout: 15_000 });
+    expect(await alert.textContent()).toBe('this save already has a club; a manager cannot hold two');
+    await page.keyboard.press('Escape');
+    expect(pageErrors).toEqual([]);
+  }, 60_000);
+});
