@@ -68,7 +68,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
     std::string_view rest = sql.substr(static_cast<std::size_t>(tail - sql.data()));
     if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
         sqlite3_finalize(stmt);
-        return fail("multiple statements provided");
+        return fail(error_to_string(DbError{.kind = DbErrorKind::MultipleStatement}));
     }
     return Statement(db_.get(), stmt, std::string(sql), {});
 }

@@ -58,7 +58,7 @@ void fmt_fold(sqlite3_context* context, int argc, sqlite3_value** argv) {
         return;
     }
     std::string folded = fold_text(text);
-    // A result beyond the connection's text limit becomes SQLite's own "string or blob too big" error.
+    // A result beyond the connection's text limit becomes SQLite's too-big error (code 18, no message).
     sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 

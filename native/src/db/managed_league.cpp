@@ -9,6 +9,21 @@
 
 namespace tessary::db {
 
+std::optional<std::int64_t> managed_league_reputation(Connection& connection) {
+    static const std::string sql = fmt::format(
+        "SELECT l.reputation FROM player p JOIN league l ON l.id = p.native_competition_id "
+        "WHERE p.native_club_id = (SELECT managed_club_id FROM save_meta {}) AND l.reputation IS NOT NULL "
+        "GROUP BY p.native_competition_id ORDER BY COUNT(*) DESC LIMIT 1",
+        NEWEST_SAVE_META_ROW);
+    auto statement = connection.prepare_cached(sql);
+    if (!statement) return std::nullopt;
+    auto row = statement->step();
+    if (!row || !*row) return std::nullopt;
+    auto reputation = optional_integer_column(*statement, 0);
+    if (!reputation) return std::nullopt;
+    return *reputation;
+}
+
 LeagueTierNation managed_league_tier_nation(Connection& connection) {
     static const std::string sql = fmt::format(
         "SELECT l.tier, l.nation_id FROM player p JOIN league l ON l.id = p.native_competition_id "

@@ -133,7 +133,7 @@ TEST(Statement, RefusesATextOfSeveralStatements) {
     EXPECT_TRUE(db.prepare("SELECT 1;  \n"));
     auto several = db.prepare("SELECT 1; SELECT 2");
     ASSERT_FALSE(several);
-    EXPECT_EQ(several.error(), "multiple statements provided");
+    EXPECT_EQ(several.error(), "Multiple statements provided");
 }
 
 TEST(Statement, RefusesAnUnsignedValueBeyondSqlitesIntegers) {

@@ -126,7 +126,7 @@ TEST(FmtFold, ResultBeyondTheTextLimitIsSqlitesTooBigError) {
     ASSERT_TRUE(statement->bind(1, "\u0130\u0130\u0130\u0130\u0130"));
     auto row = statement->step();
     ASSERT_FALSE(row);
-    EXPECT_EQ(row.error(), "string or blob too big");
+    EXPECT_EQ(row.error(), "Error code 18: String or BLOB exceeds size limit");
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+#include "db/queries/player_query.hpp"
+
+#include <array>
+#include <variant>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "db/column_values.hpp"
+#include "db/managed_reach.hpp"
+#include "db/queries/side_data.hpp"
+#include "db/queries/stat_metrics.hpp"
+#include "db/sqlite_error.hpp"
+
+namespace tessary::db::queries {
+
+namespace {
+
+using BoundValue = std::variant<std::string, std::int32_t, std::int64_t, double, std::uint32_t>;
+
+// The statement text and its values, kept in step: every "?" appended appends one value.
+struct SqlBuilder {
+    std::string text;
+    std::vector<BoundValue> values;
+};
+
+constexpr std::array<std::string_view, 21> PUBLIC_SORT_KEYS{
+    "xg",       "xa",        "age",        "sex",        "pos",         "wage",          "name",
+    "apps",     "value",     "goals",      "gender",     "surname",     "minutes",       "assists",
+    "save_pct", "eff_score", "avg_rating", "key_passes", "tackles_won", "interceptions", "release_clause"};
+
+constexpr std::string_view POSITION_ORDER =
+    "(CASE m.best_position_short WHEN 'GK' THEN 0 WHEN 'DR' THEN 1 WHEN 'DC' THEN 2 WHEN 'DL' THEN 3 "
+    "WHEN 'WBR' THEN 4 WHEN 'DM' THEN 5 WHEN 'WBL' THEN 6 WHEN 'MR' THEN 7 WHEN 'MC' THEN 8 WHEN 'ML' THEN 9 "
+    "WHEN 'AMR' THEN 10 WHEN 'AMC' THEN 11 WHEN 'AML' THEN 12 WHEN 'ST' THEN 13 ELSE 99 END)";
+constexpr std::string_view ATTRIBUTE_SORT =
+    "(SELECT pa2.true_value FROM player_attribute pa2 WHERE pa2.uid = p.uid AND pa2.attr_key = ?)";
+constexpr std::string_view SCORE_BANDS =
+    "(CASE WHEN p.rec_score >= 95 THEN 95 WHEN p.rec_score >= 85 THEN 85     WHEN p.rec_score >= 75 THEN 75 "
+    "WHEN p.rec_score >= 60 THEN 60 WHEN p.rec_score >= 45 THEN 45     WHEN p.rec_score >= 30 THEN 30 "
+    "WHEN p.rec_score >= 15 THEN 15 WHEN p.rec_score IS NOT NULL THEN 0 END)";
+
+struct SortColumn {
+    std::string_view key;
+    std::string_view sql;
+};
+
+constexpr std::array<SortColumn, 28> SORT_TABLE{{
+    {"ca", "p.ca"},
+    {"pa", "p.pa"},
+    {"xg", "s.xg"},
+    {"xa", "s.xa"},
+    {"age", "p.age"},
+    {"sex", "p.sex"},
+    {"gender", "p.sex"},
+    {"pos", POSITION_ORDER},
+    {"wage", "p.wage_native"},
+    {"name", "p.common_name"},
+    {"surname", "p.native_surname"},
+    {"apps", "s.apps"},
+    {"minutes", "s.minutes"},
+    {"goals", "s.goals"},
+    {"assists", "s.assists"},
+    {"value", "(CASE WHEN p.value_native = 300000000 THEN NULL ELSE p.value_native END)"},
+    {"save_pct", ""}, // the save percentage expression
+    {"eff_score", "p.eff_score"},
+    {"rec_score", "p.rec_score"},
+    {"avg_rating", "s.avg_rating"},
+    {"key_passes", "s.key_passes"},
+    {"tackles_won", "s.tackles_won"},
+    {"interceptions", "s.interceptions"},
+    {"release_clause", "p.release_clause_native"},
+    {"top_ip_pct", "p.top_ip_pct"},
+    {"top_oop_pct", "p.top_oop_pct"},
+    {"top_ip_proj_pct", "p.top_ip_proj_pct"},
+    {"top_oop_proj_pct", "p.top_oop_proj_pct"},
+}};
+
+// The sort expression of a key, binding what it needs.
+std::string sort_expression(const std::optional<std::string>& sort_by, SqlBuilder& sql) {
+    if (!sort_by) return "p.ca";
+    const std::string& key = *sort_by;
+    if (key.starts_with("attr:")) {
+        sql.values.emplace_back(key.substr(5));
+        return std::string(ATTRIBUTE_SORT);
+    }
+    // Stored verdicts join with the next steps of the search; until a read key is asked for, none sort.
+    if (key == "interest27") return "NULL";
+    for (const auto& column : SORT_TABLE) {
+        if (column.key != key) continue;
+        if (column.key == "save_pct") return std::string(save_pct_sql());
+        return std::string(column.sql);
+    }
+    return "p.ca";
+}
+
+// The prepared statement with every value bound, after checking their number against its parameters.
+Result<Statement> prepare_bound(Connection& connection, const std::string& text,
+                                const std::vector<BoundValue>& values) {
+    auto statement = TRY(connection.prepare_cached(text));
+    int needed = sqlite3_bind_parameter_count(statement.handle());
+    if (static_cast<std::size_t>(needed) != values.size())
+        return fail(parameter_count_text(static_cast<std::int64_t>(values.size()), needed));
+    int index = 0;
+    for (const auto& value : values) {
+        ++index;
+        TRY_VOID(std::visit(
+            [&](const auto& v) -> VoidResult {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::string>)
+                    return statement.bind(index, std::string_view(v));
+                else
+                    return statement.bind(index, v);
+            },
+            value));
+    }
+    return statement;
+}
+
+void clear_reach_inputs(PlayerFilter& filter) {
+    filter.reach_managed_club_rep.reset();
+    filter.reach_managed_league_rep.reset();
+    filter.reach_threshold_x100.reset();
+    filter.reach_managed_league_tier.reset();
+    filter.reach_managed_league_nation_id.reset();
+    filter.reach_value_cap.reset();
+    filter.reach_wage_cap.reset();
+}
+
+} // namespace
+
+bool sort_key_reveals_hidden(const std::optional<std::string>& sort_by) {
+    if (!sort_by) return true;
+    for (auto key : PUBLIC_SORT_KEYS)
+        if (key == *sort_by) return false;
+    return true;
+}
+
+Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& given, bool count_only,
+                                 std::vector<UidPair>* uid_sink, StatementForm form) {
+    // Both forms run the plain texts today; the form is where a faster text will differ.
+    (void)form;
+    PlayerFilter filter = given.ability_fog ? strip_ability_criteria(given) : given;
+    if (filter.reach_managed_club_rep && !club_reputation_probe(connection)) clear_reach_inputs(filter);
+
+    SqlBuilder sql;
+    sql.text = player_list_select_sql();
+    sql.text += " WHERE 1=1";
+
+    const auto from = sql.text.find(" FROM ");
+    const std::string tail = sql.text.substr(from + 1);
+    PlayerPage page;
+    {
+        auto count = TRY(prepare_bound(connection, "SELECT COUNT(*) " + tail, sql.values));
+        if (!TRY(count.step()))
+            return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
+        page.total = TRY(integer_column(count, 0));
+    }
+    if (count_only) return page;
+    if (uid_sink != nullptr) {
+        auto uids = TRY(prepare_bound(connection, "SELECT p.uid, p.common_name " + tail, sql.values));
+        while (TRY(uids.step())) {
+            UidPair pair;
+            pair.uid = TRY(integer_column(uids, 0));
+            pair.common_name = TRY(optional_text_column(uids, 1));
+            uid_sink->push_back(std::move(pair));
+        }
+        return page;
+    }
+
+    std::string expression = sort_expression(filter.sort_by, sql);
+    if (filter.scout_fog) {
+        if (filter.sort_by == "rec_score")
+            expression =
+                fmt::format("(CASE WHEN {} THEN p.rec_score ELSE {} END)", KNOWLEDGE_TEST, SCORE_BANDS);
+        else if (sort_key_reveals_hidden(filter.sort_by))
+            expression = fmt::format("(CASE WHEN {} THEN {} END)", KNOWLEDGE_TEST, expression);
+    }
+    const std::string_view direction = filter.sort_dir == "asc" ? "ASC" : "DESC";
+    sql.text += fmt::format(" ORDER BY {} {} NULLS LAST, p.uid LIMIT ? OFFSET ?", expression, direction);
+    sql.values.emplace_back(filter.limit == 0 ? DEFAULT_PAGE_SIZE : std::min(filter.limit, MAX_PAGE_SIZE));
+    sql.values.emplace_back(filter.offset);
+
+    {
+        auto statement = TRY(prepare_bound(connection, sql.text, sql.values));
+        page.rows = TRY(read_player_list_rows(statement));
+    }
+    if (filter.ability_fog) {
+        for (auto& row : page.rows) {
+            row.rec_score.reset();
+            row.rec_low_conf.reset();
+        }
+    }
+    TRY_VOID(load_positions_for(connection, page.rows));
+    TRY_VOID(load_parent_clubs_for(connection, page.rows));
+    TRY_VOID(load_reach_context(connection, page.rows));
+    TRY_VOID(load_homegrown_for(connection, page.rows));
+    return page;
+}
+
+} // namespace tessary::db::queries
+
+namespace tessary::db::queries {
+
+Result<std::int64_t> count_players(Connection& connection, const PlayerFilter& filter) {
+    return TRY(query_players(connection, filter, true, nullptr)).total;
+}
+
+Result<std::vector<UidPair>> matching_player_uids(Connection& connection, const PlayerFilter& filter) {
+    std::vector<UidPair> pairs;
+    TRY_VOID(query_players(connection, filter, false, &pairs));
+    return pairs;
+}
+
+} // namespace tessary::db::queries

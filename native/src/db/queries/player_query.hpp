@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "db/connection.hpp"
+#include "db/queries/player_filter.hpp"
+#include "db/queries/player_list_row.hpp"
+
+// The one statement builder of the player lists: a filter becomes one SQL text with its bound values,
+// always counted, then listed as uid pairs or read as an ordered page completed with its side data.
+namespace tessary::db::queries {
+
+// One match of the uid mode.
+struct UidPair {
+    std::int64_t uid = 0;
+    std::optional<std::string> common_name;
+    bool operator==(const UidPair&) const = default;
+};
+
+struct PlayerPage {
+    std::vector<PlayerListRow> rows;
+    std::int64_t total = 0;
+};
+
+// Which texts the statements take: the program's own, or the plain texts they are measured against.
+// Both give the same answers.
+enum class StatementForm { Program, Literal };
+
+// "(p.is_ours = 1 OR ...)": the user fully knows the player.
+inline constexpr std::string_view KNOWLEDGE_TEST =
+    "(p.is_ours = 1 OR COALESCE(p.knowledge_level, 0) >= 5 OR COALESCE(p.scout_percentile, 0) >= 100)";
+inline constexpr std::uint32_t DEFAULT_PAGE_SIZE = 200;
+inline constexpr std::uint32_t MAX_PAGE_SIZE = 5000;
+
+// Page mode (count_only false, no sink): the page's rows and the total. Count mode (count_only): the total.
+// Uid mode (a sink): the total, and every match appended to the sink in the database's order.
+Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& filter, bool count_only,
+                                 std::vector<UidPair>* uid_sink, StatementForm form = StatementForm::Program);
+
+// False only for the sort keys whose order tells nothing hidden about a player the user does not know.
+bool sort_key_reveals_hidden(const std::optional<std::string>& sort_by);
+
+} // namespace tessary::db::queries
+
+namespace tessary::db::queries {
+
+// The number of players matching the filter; limit and offset play no part.
+Result<std::int64_t> count_players(Connection& connection, const PlayerFilter& filter);
+// Every match's uid and name, in the database's order.
+Result<std::vector<UidPair>> matching_player_uids(Connection& connection, const PlayerFilter& filter);
+
+} // namespace tessary::db::queries

@@ -1,0 +1,102 @@
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/managed_states.hpp"
+#include "app_harness.hpp"
+#include "db/commands/player_search.hpp"
+#include "search_fixture.hpp"
+
+// The three search commands through the dispatcher, as the page calls them.
+namespace tessary::db {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class SearchCommands : public ::testing::Test {
+protected:
+    void SetUp() override { harness.manage_states(); }
+
+    std::string call(std::string_view name, std::string_view arguments, bool expect_ok = true) {
+        auto reply = harness.call(name, arguments);
+        if (!reply) throw std::runtime_error("no such command");
+        EXPECT_EQ(reply->ok, expect_ok) << name << " " << arguments << ": " << reply->json;
+        return reply->json;
+    }
+    // A save on disk written by the bulk writer, open read-write (and read-only when asked).
+    void open_save(std::size_t players, bool with_read_only) {
+        {
+            Connection writer = file.open();
+            auto rows = testing::plausible_rows(players);
+            BulkWriteStats stats;
+            ASSERT_TRUE(write_players_bulk(writer, rows, false, stats));
+        }
+        **harness.states().get<app::SaveDb>().lock() = file.open();
+        if (with_read_only) **harness.states().get<app::SaveDbRo>().lock() = *open_ro_connection(file.path());
+    }
+
+    testkit::AppHarness harness{player_search_commands()};
+    testing::SaveFile file;
+};
+
+TEST_F(SearchCommands, AnswerEmptyResultsWithNoSaveOpen) {
+    EXPECT_EQ(call("db_query_players", R"({"filter":{}})"), "[]");
+    EXPECT_EQ(call("db_query_players_counted", R"({"filter":{}})"), R"({"rows":[],"total":0})");
+    EXPECT_EQ(call("db_count_players", R"({"filter":{}})"), "0");
+}
+
+TEST_F(SearchCommands, PageCountAndTotalAgreeOnEitherConnection) {
+    open_save(30, false);
+    Json counted = Json::parse(call("db_query_players_counted", R"({"filter":{"limit":5,"offset":2}})"));
+    EXPECT_EQ(counted["rows"].size(), 5u);
+    EXPECT_EQ(counted["total"], 30);
+    EXPECT_EQ(counted["rows"][0].size(), queries::PLAYER_LIST_JSON_MEMBERS);
+    EXPECT_EQ(call("db_count_players", R"({"filter":{"limit":5}})"), "30"); // read-only slot empty
+    Json page = Json::parse(call("db_query_players", R"({"filter":{"limit":5,"offset":2}})"));
+    EXPECT_EQ(page, counted["rows"]);
+
+    **harness.states().get<app::SaveDbRo>().lock() = *open_ro_connection(file.path());
+    EXPECT_EQ(call("db_count_players", R"({"filter":{}})"), "30");
+}
+
+TEST_F(SearchCommands, RejectAMissingOrMalformedFilterBeforeLocking) {
+    EXPECT_EQ(
+        call("db_query_players", "{}", false),
+        R"("invalid args `filter` for command `db_query_players`: command db_query_players missing required )"
+        R"(key filter")");
+    EXPECT_EQ(
+        call("db_count_players", "{}", false),
+        R"("invalid args `filter` for command `db_count_players`: command db_count_players missing required )"
+        R"(key filter")");
+    EXPECT_EQ(call("db_query_players", R"({"filter":5})", false),
+              R"("invalid args `filter` for command `db_query_players`: invalid type: integer `5`, expected )"
+              R"(struct PlayerFilter")");
+    auto bytes = harness.call_bytes("db_query_players_counted", "raw");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->json,
+              R"("invalid args `filter` for command `db_query_players_counted`: command )"
+              R"(db_query_players_counted expected a value for key filter but the IPC call used a )"
+              R"(bytes payload")");
+}
+
+TEST_F(SearchCommands, AnswerAPoisonedLockAndDatabaseErrorsAsText) {
+    open_save(3, false);
+    {
+        auto guard = harness.states().get<app::SaveDb>().lock();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE((**guard)->execute_batch("DROP TABLE player_position"));
+    }
+    EXPECT_EQ(call("db_query_players", R"({"filter":{}})", false), R"("no such table: player_position")");
+    try {
+        auto guard = harness.states().get<app::SaveDb>().lock();
+        throw std::runtime_error("a task failed inside");
+    } catch (const std::runtime_error&) {
+    }
+    for (auto name : {"db_query_players", "db_query_players_counted", "db_count_players"})
+        EXPECT_EQ(call(name, R"({"filter":{}})", false), R"("poisoned lock: another task failed inside")");
+}
+
+} // namespace
+} // namespace tessary::db
