@@ -18,14 +18,12 @@
 
 #include "db/queries/player_query.hpp"
 #include "db/save_registry.hpp"
-#include "db/writers/bulk_player_writer.hpp"
 #include "plausible_read.hpp"
-#include "reader/player_row.hpp"
+#include "reader/ingest/player_ingest.hpp"
 #include "json/parse.hpp"
 
 namespace db = tessary::db;
 namespace queries = tessary::db::queries;
-namespace reader = tessary::reader;
 namespace testkit = tessary::testkit;
 using Clock = std::chrono::steady_clock;
 
@@ -108,24 +106,14 @@ int main(int argc, char** argv) {
 
     std::printf("generating a read of %zu players\n", players);
     std::fflush(stdout);
-    std::vector<reader::PlayerRow> rows;
-    {
-        auto read = testkit::make_plausible_read({.seed = 1, .players = players, .staff = 0});
-        rows.reserve(read.players.size());
-        for (const auto& player : read.players)
-            rows.push_back(reader::player_row_from_native(player));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.uid < b.uid; });
+    auto read = testkit::make_plausible_read({.seed = 1, .players = players, .staff = 0});
 
     std::string pattern = (std::filesystem::temp_directory_path() / "tessary-search-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) die("mkdtemp failed");
     const std::filesystem::path folder = pattern;
     auto save = checked(db::open_save_db(folder, "search"));
-    {
-        db::BulkWriteStats stats;
-        checked(db::write_players_bulk(save, rows, false, stats));
-    }
-    rows.clear();
+    checked(tessary::ingest::ingest_players(save, read.players, 0, "native"));
+    read = {};
 
     std::vector<double> literal_all;
     double worst_program_p95 = 0;
