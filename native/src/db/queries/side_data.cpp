@@ -179,7 +179,8 @@ VoidResult load_reach_verdicts_for(Connection& connection, std::span<PlayerListR
                                    std::optional<std::int64_t> managed_reputation) {
     if (rows.empty()) return {};
     struct Stored {
-        std::optional<std::int64_t> world, current, severity, club_rep;
+        std::optional<std::int64_t> world, current, club_rep;
+        std::optional<std::int32_t> severity;
         std::optional<std::string> injury;
     };
     std::unordered_map<std::int64_t, Stored> stored;
@@ -193,7 +194,8 @@ VoidResult load_reach_verdicts_for(Connection& connection, std::span<PlayerListR
                                 Stored values;
                                 values.world = TRY(optional_integer_column(statement, 1));
                                 values.current = TRY(optional_integer_column(statement, 2));
-                                values.severity = TRY(optional_integer_column(statement, 3));
+                                if (!statement.column_is_null(3))
+                                    values.severity = TRY(int32_column(statement, 3));
                                 values.injury = TRY(optional_text_column(statement, 4));
                                 values.club_rep = TRY(optional_integer_column(statement, 5));
                                 stored.insert_or_assign(uid, std::move(values));
@@ -207,11 +209,7 @@ VoidResult load_reach_verdicts_for(Connection& connection, std::span<PlayerListR
         if (auto found = stored.find(row.uid); found != stored.end()) {
             const Stored& values = found->second;
             row.reputation_current = values.current;
-            if (values.severity && *values.severity >= std::numeric_limits<std::int32_t>::min() &&
-                *values.severity <= std::numeric_limits<std::int32_t>::max())
-                row.injury_severity = static_cast<std::int32_t>(*values.severity);
-            else
-                row.injury_severity.reset();
+            row.injury_severity = values.severity;
             row.injury_type = values.injury;
             row.club_reputation = values.club_rep;
             if (values.world) row.reputation_world = values.world;
