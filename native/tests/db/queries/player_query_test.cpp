@@ -421,3 +421,39 @@ TEST(DatabaseErrors, ARefusedWriteOnAReadOnlyConnectionKeepsTheEnginesMessage) {
 
 } // namespace
 } // namespace tessary::db::queries
+
+namespace tessary::db::queries {
+namespace {
+
+TEST(PlayerSearch, OwnerMembersFollowALoanAndFlagsKeepTheirStoredForm) {
+    Connection db =
+        search_save(3, [](std::size_t i, reader::PlayerRow& row) { row.ca = 100 - static_cast<int>(i); });
+    db::testing::nation(db, {.id = 1, .name = "Spain"});
+    db::testing::league(db, {.id = 30, .name = "First", .tier = 1, .nation_id = 1, .reputation = 7000});
+    db::testing::club(db, {.id = 10, .name = "Owners", .league_id = 30, .reputation = 6000});
+    auto uids = db::testing::query_rows(db, "SELECT uid FROM player ORDER BY uid");
+    ASSERT_TRUE(db.execute(
+        "UPDATE player SET contract_type = 'Loan', contract_owning_club_id = 10, rec_low_conf = NULL "
+        "WHERE uid = ?1",
+        std::stoll(uids[0][0])));
+    ASSERT_TRUE(db.execute("UPDATE player SET contract_type = 'Full-time', contract_owning_club_id = 10, "
+                           "rec_low_conf = 0 WHERE uid = ?1",
+                           std::stoll(uids[1][0])));
+    ASSERT_TRUE(db.execute("UPDATE player SET rec_low_conf = 7 WHERE uid = ?1", std::stoll(uids[2][0])));
+    auto rows = page_of(db, PlayerFilter{}).rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].owner_club_id, 10);
+    EXPECT_EQ(rows[0].owner_club_reputation, 6000);
+    EXPECT_EQ(rows[0].owner_league_reputation, 7000);
+    EXPECT_EQ(rows[0].owner_league_tier, 1);
+    EXPECT_EQ(rows[0].owner_league_nation_id, 1);
+    EXPECT_EQ(rows[1].owner_club_id, std::nullopt);
+    EXPECT_EQ(rows[1].owner_league_tier, std::nullopt);
+    EXPECT_EQ(rows[1].contract_owning_club_id, 10);
+    EXPECT_EQ(rows[0].rec_low_conf, std::nullopt);
+    EXPECT_EQ(rows[1].rec_low_conf, false);
+    EXPECT_EQ(rows[2].rec_low_conf, true);
+}
+
+} // namespace
+} // namespace tessary::db::queries
