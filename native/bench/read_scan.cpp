@@ -2,7 +2,9 @@
 // regions: starts a synthetic game, sweeps its scanned regions with bare process_vm_readv calls in the
 // read's own step size, then runs read_all through the process layer, and prints both throughputs. The
 // line before the last is this process's peak resident memory (the game's not included); the last line is
-// "ratio R", read_all's throughput over the sweep's.
+// "ratio R", read_all's throughput over the sweep's. Before it: the read's phases, its threads, the number of
+// process_vm_readv calls it made. `--threads N` reads with N threads (1: the one-thread path; default: one
+// per core).
 
 #include <charconv>
 #include <chrono>
@@ -66,17 +68,25 @@ std::string peak_resident() {
 
 int main(int argc, char** argv) {
     std::size_t players = 250'000;
+    unsigned threads = 0;
+    auto number = [](std::string_view value, auto& out) {
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), out);
+        return error == std::errc{} && end == value.data() + value.size();
+    };
     for (int i = 1; i < argc; ++i) {
         std::string_view flag = argv[i];
         if (flag == "--players" && i + 1 < argc) {
-            std::string_view value = argv[++i];
-            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), players);
-            if (error != std::errc{} || end != value.data() + value.size()) {
+            if (!number(argv[++i], players)) {
                 std::fprintf(stderr, "read-scan: --players takes a number\n");
                 return 2;
             }
+        } else if (flag == "--threads" && i + 1 < argc) {
+            if (!number(argv[++i], threads)) {
+                std::fprintf(stderr, "read-scan: --threads takes a number\n");
+                return 2;
+            }
         } else {
-            std::fprintf(stderr, "usage: read-scan [--players N]\n");
+            std::fprintf(stderr, "usage: read-scan [--players N] [--threads N]\n");
             return 2;
         }
     }
@@ -115,13 +125,18 @@ int main(int argc, char** argv) {
     std::printf("raw sweep: %.1f MiB (%.1f MiB copied) in %.1f ms: %.1f MiB/s\n", mib(scanned), mib(copied),
                 sweep_seconds * 1000, sweep_rate);
 
-    setenv(reader::PERF_ENV, "1", 1);
+    std::uint64_t calls_before = (*process)->read_calls();
+    reader::ReadFigures figures;
     auto read_started = Clock::now();
-    auto read = reader::read_all(**process);
+    auto read = reader::read_all(**process, reader::ReadOptions{threads}, &figures);
     double read_seconds = seconds_since(read_started);
     double read_rate = mib(scanned) / read_seconds;
     std::printf("read_all: %zu players, %zu staff in %.1f ms: %.1f MiB/s\n", read.players.size(),
                 read.staff_anchors.size(), read_seconds * 1000, read_rate);
+    std::printf("phases: scan %.0f ms, resolve %.0f ms, on %u thread(s)\n", figures.scan_ms,
+                figures.resolve_ms, figures.threads);
+    std::printf("process_vm_readv calls: %llu\n",
+                static_cast<unsigned long long>((*process)->read_calls() - calls_before));
     std::printf("peak resident memory (VmHWM): %s\n", peak_resident().c_str());
     std::printf("ratio %.3f\n", read_rate / sweep_rate);
     return 0;

@@ -172,4 +172,47 @@ std::expected<std::size_t, std::uint32_t> read_process_memory(std::uint32_t pid,
     return static_cast<std::size_t>(copied);
 }
 
+std::size_t read_process_memory_vectored(std::uint32_t pid, std::span<const RemoteRange> ranges,
+                                         std::span<std::size_t> copied) {
+    // The kernel takes at most this many ranges on each side of one call (UIO_MAXIOV).
+    constexpr std::size_t per_call = 1024;
+    std::size_t calls = 0;
+    std::vector<iovec> local, remote;
+    std::vector<std::size_t> which;
+    std::fill(copied.begin(), copied.end(), std::size_t{0});
+    std::size_t next = 0;
+    while (next < ranges.size()) {
+        local.clear();
+        remote.clear();
+        which.clear();
+        for (std::size_t i = next; i < ranges.size() && which.size() < per_call; ++i) {
+            if (ranges[i].buffer.empty()) continue;
+            local.push_back({ranges[i].buffer.data(), ranges[i].buffer.size()});
+            remote.push_back({reinterpret_cast<void*>(static_cast<std::uintptr_t>(ranges[i].address)),
+                              ranges[i].buffer.size()});
+            which.push_back(i);
+        }
+        if (which.empty()) break;
+        std::size_t end = which.back() + 1;
+        ++calls;
+        auto got = process_vm_readv(static_cast<pid_t>(pid), local.data(), local.size(), remote.data(),
+                                    remote.size(), 0);
+        if (got < 0) {
+            // Nothing of the first range could be read; a process that is gone or refused reads nothing.
+            if (errno != EFAULT) return calls;
+            next = which.front() + 1;
+            continue;
+        }
+        // The copy runs through the ranges in order and stops at the first it cannot finish.
+        auto left = static_cast<std::size_t>(got);
+        std::size_t k = 0;
+        for (; k < which.size() && left >= local[k].iov_len; ++k) {
+            copied[which[k]] = local[k].iov_len;
+            left -= local[k].iov_len;
+        }
+        next = k < which.size() ? which[k] + 1 : end;
+    }
+    return calls;
+}
+
 } // namespace tessary::platform

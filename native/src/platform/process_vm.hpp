@@ -99,4 +99,16 @@ std::vector<RegionInfo> regions_of(const std::vector<MapEntry>& maps,
 std::expected<std::size_t, std::uint32_t> read_process_memory(std::uint32_t pid, std::uint64_t address,
                                                               std::span<std::uint8_t> buffer);
 
+// One range of a vectored read: the bytes of the process at `address` into `buffer`.
+struct RemoteRange {
+    std::uint64_t address = 0;
+    std::span<std::uint8_t> buffer;
+};
+
+// Copies many ranges with as few process_vm_readv calls as possible (up to IOV_MAX ranges a call). Each
+// range is all or nothing: copied[i] is its whole length, or 0 when any of it could not be read (a range
+// that stops a call is left out and the next call starts after it). Answers the number of calls made.
+std::size_t read_process_memory_vectored(std::uint32_t pid, std::span<const RemoteRange> ranges,
+                                         std::span<std::size_t> copied);
+
 } // namespace tessary::platform

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -17,6 +18,7 @@
 #endif
 
 #include "core/utf8.hpp"
+#include "reader/club_fields.hpp"
 #include "reader/fixed_width.hpp"
 #include "reader/player_fields.hpp"
 #include "reader/rtti_index.hpp"
@@ -110,7 +112,10 @@ public:
     static constexpr std::uint64_t BLOCK_SIZE = 16 * 1024;
     static constexpr std::size_t MAX_BLOCKS = 4096; // 64 MiB
 
-    explicit BlockReads(const MemorySource& inner) : inner_(inner) {}
+    // A cache that is one of `shares` working at once keeps its share of the bound.
+    explicit BlockReads(const MemorySource& inner, std::size_t shares = 1)
+        : inner_(inner),
+          max_blocks_(std::max<std::size_t>(64, MAX_BLOCKS / std::max<std::size_t>(1, shares))) {}
 
     std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) const override {
         std::uint64_t start = address & ~(BLOCK_SIZE - 1);
@@ -144,7 +149,7 @@ private:
             if (recent && recent_start == start) return recent->has_value() ? &**recent : nullptr;
         auto found = blocks_.find(start);
         if (found == blocks_.end()) {
-            if (blocks_.size() >= MAX_BLOCKS) {
+            if (blocks_.size() >= max_blocks_) {
                 blocks_.clear();
                 recent_.fill({0, nullptr});
             }
@@ -158,6 +163,7 @@ private:
     static constexpr std::size_t RECENT_BLOCKS = 8;
 
     const MemorySource& inner_;
+    std::size_t max_blocks_;
     mutable std::unordered_map<std::uint64_t, std::optional<Bytes>> blocks_;
     mutable std::array<std::pair<std::uint64_t, const std::optional<Bytes>*>, RECENT_BLOCKS> recent_{};
     mutable std::size_t next_recent_ = 0;
@@ -187,8 +193,10 @@ struct Reporter {
 // The working state of one run.
 class FullRead {
 public:
-    FullRead(const MemorySource& memory, Reporter reporter)
-        : memory_(memory), reporter_(std::move(reporter)) {}
+    FullRead(const MemorySource& memory, Reporter reporter, ReadOptions options = {},
+             ReadFigures* figures = nullptr)
+        : memory_(memory), reporter_(std::move(reporter)), threads_(thread_count(options)),
+          figures_(figures) {}
 
     NativeRead run();
 
@@ -201,9 +209,13 @@ private:
     void try_player(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t anchor,
                     ObjectKind kind);
     std::uint16_t settle_season_year();
+    void resolve(std::vector<NativePlayer>& players, std::uint16_t season) const;
+    static unsigned thread_count(const ReadOptions& options);
 
     const MemorySource& memory_;
     Reporter reporter_;
+    unsigned threads_;
+    ReadFigures* figures_;
     ClassKindCache classes_;
     std::vector<std::uint64_t> player_classes_;
     PlayerMap players_;
@@ -334,6 +346,55 @@ std::uint16_t FullRead::settle_season_year() {
     return season;
 }
 
+unsigned FullRead::thread_count(const ReadOptions& options) {
+    unsigned threads = options.threads;
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(threads, MAX_READ_THREADS);
+}
+
+// Each player's pointer-borne fields. In address order, players whose objects lie close together follow
+// each other, and the blocks they share are still cached; with several threads each takes one stretch of
+// that order with its own block cache and field caches. A club's profile is then shared by every record of
+// the same club object, as one thread's cache would have shared it: the first record in address order
+// gives it to the others.
+void FullRead::resolve(std::vector<NativePlayer>& players, std::uint16_t season) const {
+    std::vector<std::pair<std::uint64_t, std::size_t>> order;
+    order.reserve(players.size());
+    for (std::size_t i = 0; i < players.size(); ++i)
+        order.emplace_back(players[i].anchor_addr, i);
+    std::sort(order.begin(), order.end());
+
+    const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads_, order.size() / 256));
+    std::vector<std::uint64_t> club_object(players.size(), 0);
+    auto resolve_stretch = [&](std::size_t from, std::size_t to) {
+        BlockReads blocks(memory_, workers);
+        PlayerFieldCaches caches;
+        for (std::size_t k = from; k < to; ++k) {
+            NativePlayer& player = players[order[k].second];
+            resolve_player_fields(blocks, season, caches, player);
+            if (workers > 1)
+                club_object[order[k].second] =
+                    club_object_of(blocks, player.anchor_addr, player.is_player_coach).value_or(0);
+        }
+    };
+    if (workers == 1) {
+        resolve_stretch(0, order.size());
+        return;
+    }
+    {
+        std::vector<std::jthread> running;
+        for (std::size_t w = 0; w < workers; ++w)
+            running.emplace_back(resolve_stretch, order.size() * w / workers,
+                                 order.size() * (w + 1) / workers);
+    }
+    std::unordered_map<std::uint64_t, std::shared_ptr<const NativeClubProfile>> shared;
+    for (const auto& [anchor, i] : order) {
+        if (club_object[i] == 0 || !players[i].club_profile) continue;
+        auto [entry, first] = shared.try_emplace(club_object[i], players[i].club_profile);
+        if (!first) players[i].club_profile = entry->second;
+    }
+}
+
 NativeRead FullRead::run() {
     std::vector<MemoryRegion> regions = memory_.regions();
     std::erase_if(regions, [](const MemoryRegion& region) { return region.size < MIN_SCAN_REGION; });
@@ -368,24 +429,13 @@ NativeRead FullRead::run() {
     auto resolve_started = Clock::now();
     NativeRead result;
     result.players.reserve(players_.size());
-    BlockReads blocks(memory_);
-    {
-        while (!players_.empty()) {
-            auto node = players_.extract(players_.begin());
-            result.players.push_back(std::move(node.mapped()));
-        }
-        // In address order, players whose objects lie close together follow each other, and the blocks
-        // they share are still cached.
-        std::vector<std::pair<std::uint64_t, std::size_t>> order;
-        order.reserve(result.players.size());
-        for (std::size_t i = 0; i < result.players.size(); ++i)
-            order.emplace_back(result.players[i].anchor_addr, i);
-        std::sort(order.begin(), order.end());
-        PlayerFieldCaches caches;
-        for (const auto& [anchor, i] : order)
-            resolve_player_fields(blocks, season, caches, result.players[i]);
+    while (!players_.empty()) {
+        auto node = players_.extract(players_.begin());
+        result.players.push_back(std::move(node.mapped()));
     }
+    resolve(result.players, season);
 
+    BlockReads blocks(memory_);
     auto modules = memory_.modules();
     FutureMoves moves;
     if (auto manager = find_transfer_manager(blocks, modules)) {
@@ -399,6 +449,8 @@ NativeRead FullRead::run() {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - resolve_started).count();
 
     result.staff_anchors = std::move(staff_);
+    if (figures_)
+        *figures_ = ReadFigures{static_cast<double>(scan_ms), static_cast<double>(resolve_ms), threads_};
     if (const char* perf = std::getenv(PERF_ENV); perf && utf8_lossy(perf) == perf) {
         auto line =
             fmt::format("[perf] read_all: scan={}ms (+{} edited) resolve={}ms players={} staff_cand={}\n",
@@ -457,6 +509,10 @@ bool read_edited_record(const MemorySource& memory, std::span<const std::uint8_t
 
 NativeRead read_all(const MemorySource& memory) {
     return FullRead(memory, Reporter{}).run();
+}
+
+NativeRead read_all(const MemorySource& memory, const ReadOptions& options, ReadFigures* figures) {
+    return FullRead(memory, Reporter{}, options, figures).run();
 }
 
 NativeRead read_all(const MemorySource& memory, loadgame::ScanEmitter emitter) {

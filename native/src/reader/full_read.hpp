@@ -85,8 +85,24 @@ bool read_edited_record(const MemorySource& memory, std::span<const std::uint8_t
                         std::uint64_t buffer_address, std::size_t class_offset, const ClassKindCache& classes,
                         PlayerMap& players);
 
+// How a full read runs. Every choice gives the same NativeRead and the same events.
+struct ReadOptions {
+    // Worker threads for the read's separable work inside the one call: 0 takes one per core (at most
+    // MAX_READ_THREADS), 1 reads on the caller's thread alone.
+    unsigned threads = 0;
+};
+inline constexpr unsigned MAX_READ_THREADS = 8;
+
+// What a read took, for measurements.
+struct ReadFigures {
+    double scan_ms = 0;
+    double resolve_ms = 0;
+    unsigned threads = 1;
+};
+
 // The quiet form: no events.
 NativeRead read_all(const MemorySource& memory);
+NativeRead read_all(const MemorySource& memory, const ReadOptions& options, ReadFigures* figures = nullptr);
 // The load form: "load-progress" with the phase "scan", thinned to one event per 150 ms by the emitter,
 // except the step that reaches the total and a closing event.
 NativeRead read_all(const MemorySource& memory, loadgame::ScanEmitter emitter);

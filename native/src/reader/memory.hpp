@@ -29,6 +29,14 @@ struct ModuleEntry {
     bool operator==(const ModuleEntry&) const = default;
 };
 
+// One read of a batch: the bytes at `address` into `out`; `got` answers how many now hold them (all of
+// `out`, or 0 when the source gives nothing or fewer bytes than asked).
+struct BatchRead {
+    std::uint64_t address = 0;
+    std::span<std::uint8_t> out;
+    std::size_t got = 0;
+};
+
 class MemorySource {
 public:
     virtual ~MemorySource() = default;
@@ -43,6 +51,14 @@ public:
         std::size_t count = std::min(bytes->size(), out.size());
         std::copy_n(bytes->begin(), count, out.begin());
         return count;
+    }
+    // Many reads at once, each judged on its own: one that cannot be read whole gets 0 and changes nothing
+    // for the others. A process source serves a batch with as few system calls as it can.
+    virtual void read_batch(std::span<BatchRead> reads) const {
+        for (auto& one : reads) {
+            std::size_t got = read_into(one.address, one.out);
+            one.got = got == one.out.size() ? got : 0;
+        }
     }
     // Every committed, readable region, image-backed ones included, in ascending address order.
     virtual std::vector<MemoryRegion> all_regions() const = 0;

@@ -61,6 +61,7 @@ std::optional<Bytes> ProcessMemory::read(std::uint64_t address, std::uint64_t le
     } catch (const std::length_error&) {
         return std::nullopt;
     }
+    read_calls_.fetch_add(1, std::memory_order_relaxed);
     auto copied = platform::read_process_memory(pid_, address, buffer);
     // A copy that stopped short ran into memory that cannot be read; what came before it is dropped.
     if (!copied || *copied != length) return std::nullopt;
@@ -69,9 +70,22 @@ std::optional<Bytes> ProcessMemory::read(std::uint64_t address, std::uint64_t le
 
 std::size_t ProcessMemory::read_into(std::uint64_t address, std::span<std::uint8_t> out) const {
     if (out.empty()) return 0;
+    read_calls_.fetch_add(1, std::memory_order_relaxed);
     auto copied = platform::read_process_memory(pid_, address, out);
     if (!copied || *copied != out.size()) return 0;
     return out.size();
+}
+
+void ProcessMemory::read_batch(std::span<BatchRead> reads) const {
+    std::vector<platform::RemoteRange> ranges;
+    ranges.reserve(reads.size());
+    for (const auto& one : reads)
+        ranges.push_back({one.address, one.out});
+    std::vector<std::size_t> copied(reads.size());
+    read_calls_.fetch_add(platform::read_process_memory_vectored(pid_, ranges, copied),
+                          std::memory_order_relaxed);
+    for (std::size_t i = 0; i < reads.size(); ++i)
+        reads[i].got = copied[i];
 }
 
 std::vector<MemoryRegion> ProcessMemory::walk(bool leave_out_images) const {

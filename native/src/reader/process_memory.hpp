@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) const override;
     // All or nothing as well; the buffer is not cleared first.
     std::size_t read_into(std::uint64_t address, std::span<std::uint8_t> out) const override;
+    // Up to 1024 reads a system call.
+    void read_batch(std::span<BatchRead> reads) const override;
     std::vector<MemoryRegion> all_regions() const override;
     // Image-backed regions are left out unless RIZEDARER_SCAN_ALL_REGIONS is exactly "1" (read at every
     // call).
@@ -44,10 +47,14 @@ public:
     std::vector<ModuleEntry> modules() const override;
     std::uint32_t pid() const override { return pid_; }
 
+    // How many process_vm_readv calls the reads of this source have made so far.
+    std::uint64_t read_calls() const noexcept { return read_calls_.load(std::memory_order_relaxed); }
+
 private:
     std::vector<MemoryRegion> walk(bool leave_out_images) const;
 
     std::uint32_t pid_;
+    mutable std::atomic<std::uint64_t> read_calls_{0};
 };
 
 } // namespace tessary::reader

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "reader/reputation_scans.hpp"
 #include "reader/staff.hpp"
 #include "reader/stats.hpp"
+#include "same_player.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/world.hpp"
 #include "json/encode.hpp"
@@ -215,6 +217,42 @@ TEST(WorldRead, FastReadFollowsValuesTheRunningGameRewrites) {
     for (std::size_t i = 0; i < tracked.size(); ++i)
         changed += after.records[i].ca != before.records[i].ca ? 1 : 0;
     EXPECT_EQ(changed, 5u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorldRead, TheFullReadIsTheSameOnOneThreadAndOnMany) {
+    auto running = start_world(47, 3000);
+    ASSERT_TRUE(running.process);
+    reader::ReadFigures one_figures;
+    auto one = reader::read_all(*running.process, reader::ReadOptions{1}, &one_figures);
+    EXPECT_EQ(one_figures.threads, 1u);
+    ASSERT_GT(one.players.size(), 2000u);
+    for (unsigned threads : {2u, 4u, 8u}) {
+        SCOPED_TRACE(threads);
+        auto many = reader::read_all(*running.process, reader::ReadOptions{threads});
+        ASSERT_EQ(many.players.size(), one.players.size());
+        EXPECT_EQ(many.staff_anchors, one.staff_anchors);
+        // The records come in the same order, each with every field; records that shared a club profile on
+        // one thread share one on many.
+        std::map<const reader::NativeClubProfile*, const reader::NativeClubProfile*> profiles;
+        for (std::size_t i = 0; i < one.players.size(); ++i) {
+            const auto& got = many.players[i];
+            const auto& want = one.players[i];
+            ASSERT_EQ(got.uid, want.uid) << "at " << i;
+            EXPECT_EQ(got.anchor_addr, want.anchor_addr);
+            EXPECT_EQ(got.full_name_ptr, want.full_name_ptr);
+            reader::expect_same_player(got, want);
+            auto [entry, first] = profiles.try_emplace(want.club_profile.get(), got.club_profile.get());
+            EXPECT_EQ(entry->second, got.club_profile.get());
+        }
+        std::set<const reader::NativeClubProfile*> distinct;
+        for (const auto& [from, to] : profiles)
+            distinct.insert(to);
+        EXPECT_EQ(distinct.size(), profiles.size());
+    }
 }
 
 } // namespace
