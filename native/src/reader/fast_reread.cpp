@@ -1,5 +1,6 @@
 #include "reader/fast_reread.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -26,13 +27,10 @@ class CombinedClassCache {
 public:
     explicit CombinedClassCache(const MemorySource& memory) : memory_(memory) {}
 
-    bool is_combined(std::uint64_t anchor) {
-        if (anchor < CLASS_POINTER_BELOW) return false;
-        auto class_pointer = read_le<std::uint64_t>(memory_, anchor - CLASS_POINTER_BELOW);
-        if (!class_pointer) return false;
-        auto [entry, inserted] = known_.try_emplace(*class_pointer, false);
+    bool is_combined_class(std::uint64_t class_pointer) {
+        auto [entry, inserted] = known_.try_emplace(class_pointer, false);
         if (inserted) {
-            auto name = rtti_class_name(memory_, *class_pointer);
+            auto name = rtti_class_name(memory_, class_pointer);
             entry->second = name && name->find("AND_NON_PLAYER") != std::string::npos;
         }
         return entry->second;
@@ -43,22 +41,59 @@ private:
     std::unordered_map<std::uint64_t, bool> known_;
 };
 
-std::optional<NativePlayer> read_plain(const MemorySource& memory, std::uint64_t anchor) {
-    if (anchor < ANCHOR_IN_WINDOW) return std::nullopt;
-    auto window = memory.read(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE);
+// Many reads in one batch; a read the batch could not give whole is asked of the source again on its own,
+// so that each answer is exactly what a single read would have given.
+class Reads {
+public:
+    // Adds a read of `length` bytes at `address`; answers its number.
+    std::size_t add(std::uint64_t address, std::size_t length) {
+        reads_.push_back({address, length});
+        return reads_.size() - 1;
+    }
+    void run(const MemorySource& memory) {
+        std::size_t total = 0;
+        for (const auto& [address, length] : reads_)
+            total += length;
+        buffer_.assign(total, 0);
+        std::vector<BatchRead> batch;
+        batch.reserve(reads_.size());
+        std::size_t at = 0;
+        for (const auto& [address, length] : reads_) {
+            batch.push_back({address, std::span(buffer_).subspan(at, length)});
+            at += length;
+        }
+        memory.read_batch(batch);
+        answers_.clear();
+        answers_.reserve(batch.size());
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (batch[i].got != 0 && batch[i].got == batch[i].out.size())
+                answers_.emplace_back(Bytes(batch[i].out.begin(), batch[i].out.end()));
+            else
+                answers_.push_back(memory.read(reads_[i].first, reads_[i].second));
+        }
+    }
+    const std::optional<Bytes>& answer(std::size_t read) const { return answers_[read]; }
+
+private:
+    std::vector<std::pair<std::uint64_t, std::size_t>> reads_;
+    Bytes buffer_;
+    std::vector<std::optional<Bytes>> answers_;
+};
+
+constexpr std::size_t NO_READ = static_cast<std::size_t>(-1);
+
+std::optional<NativePlayer> decode_plain(const std::optional<Bytes>& window) {
     if (!window) return std::nullopt;
     return decode_record(*window, ANCHOR_IN_WINDOW);
 }
 
 // The player part of a player-coach sits below the anchor, where index, uid and birth date do not: those
 // come from the anchor itself.
-std::optional<NativePlayer> read_combined(const MemorySource& memory, std::uint64_t anchor) {
-    if (anchor < COMBINED_WINDOW_BELOW) return std::nullopt;
-    auto window = memory.read(anchor - COMBINED_WINDOW_BELOW, RECORD_WINDOW_SIZE);
+std::optional<NativePlayer> decode_combined(const std::optional<Bytes>& window,
+                                            const std::optional<Bytes>& identity) {
     if (!window) return std::nullopt;
     auto record = decode_record(*window, ANCHOR_IN_WINDOW);
     if (!record) return std::nullopt;
-    auto identity = memory.read(anchor, IDENTITY_BYTES);
     if (!identity || identity->size() < IDENTITY_BYTES) return std::nullopt;
     record->index = load_le<std::uint32_t>(*identity, 0);
     record->uid = load_le<std::uint32_t>(*identity, UID_AT);
@@ -76,16 +111,55 @@ FastRead read_fast(const MemorySource& memory, std::span<const TrackedAnchor> an
     FastRead result;
     result.records.reserve(anchors.size());
     CombinedClassCache classes(memory);
-    for (const auto& [anchor, uid] : anchors) {
-        auto record =
-            classes.is_combined(anchor) ? read_combined(memory, anchor) : read_plain(memory, anchor);
-        if (!record || record->uid != uid) {
-            ++result.failed;
-            continue;
+    // The anchors go in groups: one batch for the class pointers and the plain windows, a second for the
+    // windows and identities of the player-coaches among them.
+    constexpr std::size_t GROUP = 1024;
+    for (std::size_t first = 0; first < anchors.size(); first += GROUP) {
+        auto group = anchors.subspan(first, std::min(GROUP, anchors.size() - first));
+        Reads reads;
+        std::vector<std::size_t> class_read(group.size(), NO_READ), window_read(group.size(), NO_READ);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            std::uint64_t anchor = group[i].first;
+            if (anchor >= CLASS_POINTER_BELOW) class_read[i] = reads.add(anchor - CLASS_POINTER_BELOW, 8);
+            if (anchor >= ANCHOR_IN_WINDOW)
+                window_read[i] = reads.add(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE);
         }
-        record->anchor_addr = anchor;
-        result.records.push_back(std::move(*record));
-        ++result.matched;
+        reads.run(memory);
+
+        std::vector<bool> combined(group.size(), false);
+        Reads coach_reads;
+        std::vector<std::size_t> coach_window(group.size(), NO_READ), coach_identity(group.size(), NO_READ);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (class_read[i] == NO_READ) continue;
+            const auto& pointer = reads.answer(class_read[i]);
+            if (!pointer || pointer->size() < 8) continue;
+            combined[i] = classes.is_combined_class(load_le<std::uint64_t>(*pointer, 0));
+            std::uint64_t anchor = group[i].first;
+            if (combined[i] && anchor >= COMBINED_WINDOW_BELOW) {
+                coach_window[i] = coach_reads.add(anchor - COMBINED_WINDOW_BELOW, RECORD_WINDOW_SIZE);
+                coach_identity[i] = coach_reads.add(anchor, IDENTITY_BYTES);
+            }
+        }
+        coach_reads.run(memory);
+
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const auto& [anchor, uid] = group[i];
+            std::optional<NativePlayer> record;
+            if (combined[i]) {
+                if (coach_window[i] != NO_READ)
+                    record = decode_combined(coach_reads.answer(coach_window[i]),
+                                             coach_reads.answer(coach_identity[i]));
+            } else if (window_read[i] != NO_READ) {
+                record = decode_plain(reads.answer(window_read[i]));
+            }
+            if (!record || record->uid != uid) {
+                ++result.failed;
+                continue;
+            }
+            record->anchor_addr = anchor;
+            result.records.push_back(std::move(*record));
+            ++result.matched;
+        }
     }
     return result;
 }
