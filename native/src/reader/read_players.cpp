@@ -41,9 +41,8 @@ bool has_position(const NativePlayer& player) {
 // One position of the span: its record window decoded, with the anchor, the display name and the age set.
 // A window that cannot be read or decoded and a uid already taken are skipped.
 Position read_position(const MemorySource& source, std::uint64_t anchor, std::uint16_t season,
-                       std::unordered_set<std::uint32_t>& seen) {
+                       std::unordered_set<std::uint32_t>& seen, std::optional<Bytes> window) {
     if (anchor < ANCHOR_IN_WINDOW) return {};
-    auto window = source.read(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE);
     if (!window) return {};
     auto player = decode_record(*window, ANCHOR_IN_WINDOW);
     if (!player) return {};
@@ -86,10 +85,32 @@ std::vector<NativePlayer> read_players_batched(const MemorySource& source, std::
     std::unordered_set<std::uint32_t> seen;
     seen.reserve(span->count);
 
+    // The windows are read ahead in batches; a window the batch could not give whole is asked of the source
+    // again on its own, so each is exactly what a single read gives.
+    constexpr std::size_t AHEAD = 512;
+    Bytes ahead(AHEAD * RECORD_WINDOW_SIZE);
+    std::vector<BatchRead> reads;
+    std::size_t next_read = 0;
+    auto window_at = [&](std::uint64_t anchor) -> std::optional<Bytes> {
+        if (next_read == reads.size()) {
+            reads.clear();
+            next_read = 0;
+            for (std::uint64_t at = anchor; at <= span->last && reads.size() < AHEAD; at += PLAYER_STRIDE) {
+                auto slot = std::span(ahead).subspan(reads.size() * RECORD_WINDOW_SIZE, RECORD_WINDOW_SIZE);
+                reads.push_back(at < ANCHOR_IN_WINDOW ? BatchRead{} : BatchRead{at - ANCHOR_IN_WINDOW, slot});
+            }
+            source.read_batch(reads);
+        }
+        const BatchRead& read = reads[next_read++];
+        if (anchor < ANCHOR_IN_WINDOW) return std::nullopt;
+        if (read.got == RECORD_WINDOW_SIZE) return Bytes(read.out.begin(), read.out.end());
+        return source.read(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE);
+    };
+
     std::uint64_t visited = 0;
     for (std::uint64_t anchor = span->first; anchor <= span->last; anchor += PLAYER_STRIDE) {
         ++visited;
-        Position position = read_position(source, anchor, season, seen);
+        Position position = read_position(source, anchor, season, seen, window_at(anchor));
         switch (position.outcome) {
         case Outcome::NoPositions:
             // A record without any position familiarity is no player; its position is not counted
