@@ -5,7 +5,7 @@ TESSARY_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build, the program and the tests use.
 TESSARY_PACKAGES=(
-    g++ cmake ninja-build pkg-config clang-format
+    g++ cmake ninja-build pkg-config clang-format ccache
     libsqlite3-dev libzstd-dev libbrotli-dev libssl-dev libzydis-dev nlohmann-json3-dev
     libspdlog-dev libfmt-dev libcurl4-openssl-dev libcpp-httplib-dev libwebkit2gtk-4.1-dev
     libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
@@ -59,12 +59,33 @@ ensure_web_modules() {
     echo "$lock_hash" >"$stamp"
 }
 
+# The compiler cache, when installed: a second build of unchanged sources (another clone, a clean
+# build folder, the next CI run on the same machine) takes them from the cache. The precompiled headers
+# need the cache to overlook their time stamps.
+cmake_cache_options() {
+    if command -v ccache >/dev/null 2>&1; then
+        export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+        echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+    fi
+}
+
+# Configures a build folder unless it is configured already with the same compiler cache setting.
+configure_build() {
+    local folder="$1"
+    shift
+    local options
+    options="$(cmake_cache_options)"
+    if [ -f "$folder/build.ninja" ] && { [ -z "$options" ] || grep -q '^CMAKE_CXX_COMPILER_LAUNCHER:.*=ccache' "$folder/CMakeCache.txt"; }; then
+        return 0
+    fi
+    # shellcheck disable=SC2086 # the options are separate words
+    cmake -S "$TESSARY_ROOT" -B "$folder" -G Ninja $options "$@"
+}
+
 build_all() {
     step "Building the page (web/dist)"
     (cd "$TESSARY_ROOT/web" && npm run --silent build) || return 1
     step "Building the program (build/)"
-    if [ ! -f "$TESSARY_ROOT/build/build.ninja" ]; then
-        cmake -S "$TESSARY_ROOT" -B "$TESSARY_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
-    fi
+    configure_build "$TESSARY_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
     cmake --build "$TESSARY_ROOT/build" || return 1
 }

@@ -17,8 +17,8 @@ constexpr std::uint64_t WINDOW = 0x100000;
 // Club-name record: name-block pointer, id at +0x10, a marker word at +0x14 and a repeated word pair.
 constexpr std::uint64_t CLUB_RECORD_BYTES = 32;
 constexpr std::uint32_t CLUB_MARKER_MIN = 0xFF000000;
-constexpr std::uint32_t NAME_MIN = 2;
-constexpr std::uint32_t NAME_MAX = 64;
+constexpr std::uint32_t NAME_BYTES_MIN = 2;
+constexpr std::uint32_t NAME_BYTES_MAX = 64;
 
 // National-team object: class pointer, nation id at +0x0C, reputation at +0xA8.
 constexpr std::uint64_t NATIONAL_TEAM_BYTES = 170;
@@ -31,7 +31,7 @@ constexpr std::uint16_t REPUTATION_MAX = 10000;
 // two letters or digits.
 std::optional<std::string> read_club_name(const MemorySource& memory, std::uint64_t block) {
     auto length = read_le<std::uint32_t>(memory, block);
-    if (!length || *length < NAME_MIN || *length > NAME_MAX) return std::nullopt;
+    if (!length || *length < NAME_BYTES_MIN || *length > NAME_BYTES_MAX) return std::nullopt;
     auto bytes = memory.read(block + 4, *length);
     if (!bytes || bytes->size() < *length) return std::nullopt;
     if (std::any_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b >= 0x01 && b <= 0x1F; }))
