@@ -89,3 +89,13 @@ build_all() {
     configure_build "$TESSARY_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
     cmake --build "$TESSARY_ROOT/build" || return 1
 }
+
+# The native tests and the fuzz runner with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build/sanitize/), after build_all: their synthetic game is the ordinary build's, which must stay
+# unsanitised.
+build_sanitized() {
+    step "Building the native tests with the sanitizers (build/sanitize/)"
+    configure_build "$TESSARY_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DTESSARY_SANITIZE=ON \
+        -DTESSARY_SYNTHETIC_GAME="$TESSARY_ROOT/build/native/synthetic_game" || return 1
+    cmake --build "$TESSARY_ROOT/build/sanitize" || return 1
+}
