@@ -62,9 +62,11 @@ ensure_web_modules() {
 # The compiler cache, when installed: a second build of unchanged sources (another clone, a clean
 # build folder, the next CI run on the same machine) takes them from the cache. The precompiled headers
 # need the cache to overlook their time stamps.
+if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+fi
 cmake_cache_options() {
     if command -v ccache >/dev/null 2>&1; then
-        export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
         echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
     fi
 }
