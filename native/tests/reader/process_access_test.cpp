@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -140,6 +141,11 @@ TEST(GameProcessList, TakesTheImagePathFromTheMappedGameFileUnderALoader) {
     auto game = program_named(folder.path(), "FM.EXE");
     SleepingChild child(loader, "Z:\\games\\fm.exe", {game.string(), "600"});
     EXPECT_TRUE(contains(reader::list_game_processes(), child.pid()));
+    // The exec only starts the loader; it maps the program a moment later, so wait for that mapping.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reader::process_image_path(child.pid()) != game.string() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(reader::process_image_path(child.pid()), game.string());
 }
 
