@@ -9,6 +9,7 @@
 #include "db/adoption.hpp"
 #include "db/backup.hpp"
 #include "db/editions.hpp"
+#include "db/fast_reload_command.hpp"
 #include "db/managed_reach.hpp"
 #include "db/read_status.hpp"
 #include "db/roster.hpp"
@@ -283,6 +284,7 @@ std::vector<app::Command> save_commands() {
         app::command<db_list_adoption_backups>("db_list_adoption_backups", Mode::Async, app::app_handle),
         app::command<db_delete_adoption_backup>("db_delete_adoption_backup", Mode::Async, app::app_handle,
                                                 arg<std::string>("fileName")),
+        fast_reload_command(),
     };
 }
 
