@@ -1,5 +1,6 @@
 #include "app/registry.hpp"
 
+#include "commands/native_read.hpp"
 #include "commands/shell_commands.hpp"
 #include "compat/commands.hpp"
 #include "db/commands.hpp"
@@ -23,6 +24,7 @@ CommandRegistry build_command_registry() {
     add(reader::reader_commands());
     add(compat::compat_commands());
     add(loadgame::loadgame_commands());
+    add(commands::native_read_commands());
     return CommandRegistry(std::move(rows));
 }
 

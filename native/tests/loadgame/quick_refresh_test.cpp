@@ -1,0 +1,206 @@
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app_harness.hpp"
+#include "db/connection.hpp"
+#include "reader/process.hpp"
+#include "served_program.hpp"
+#include "synthetic/game_process.hpp"
+
+// The quick refresh and the read without a save as the page (or a tool) calls them: the program in
+// browser mode, the synthetic game running beside it.
+namespace {
+
+using namespace tessary;
+using testkit::ServedProgram;
+using testkit::TempDir;
+namespace synthetic = testkit::synthetic;
+using Json = nlohmann::ordered_json;
+
+std::filesystem::path data_dir(const TempDir& home) {
+    return home.path() / "data" / "es.quorvel.rizedarer";
+}
+
+std::string value_of(db::Connection& connection, const std::string& sql) {
+    auto statement = connection.prepare(sql);
+    if (!statement) return "prepare failed: " + statement.error();
+    auto row = statement->step();
+    if (!row || !*row) return "no row";
+    return statement->column_is_null(0) ? "NULL" : statement->column_text(0);
+}
+
+constexpr std::string_view CATALOG = R"({"catalog":{"roles":[],"roles_by_slot":{}}})";
+
+class QuickRefresh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!reader::list_game_processes().empty())
+            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
+    }
+    std::unique_ptr<synthetic::SyntheticGame> start_game(synthetic::SyntheticGame::Options options = {}) {
+        options.home = home_.path() / "game";
+        if (!options.version) options.version = "26.3.0";
+        auto game = synthetic::SyntheticGame::start(std::move(options));
+        EXPECT_TRUE(game) << (game ? "" : game.error());
+        return game ? std::move(*game) : nullptr;
+    }
+    // The open save's database file, read-only beside the program.
+    db::Connection open_save(const std::string& stem) {
+        auto save = db::open_ro_connection(data_dir(home_) / "saves" / (stem + ".sqlite"));
+        EXPECT_TRUE(save) << (save ? "" : save.error());
+        return std::move(*save);
+    }
+    TempDir home_;
+};
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
+TEST_F(QuickRefresh, RefusesWithoutTheCatalogueOrTheGameOrASave) {
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    // The argument is checked before the game is looked for.
+    auto no_catalog = served.call("fast_reload", "{}");
+    ASSERT_TRUE(no_catalog);
+    EXPECT_EQ(no_catalog->status, 400);
+    EXPECT_EQ(
+        no_catalog->body,
+        R"("invalid args `catalog` for command `fast_reload`: command fast_reload missing required key catalog")");
+    auto no_game = served.call("fast_reload", std::string(CATALOG));
+    ASSERT_TRUE(no_game);
+    EXPECT_EQ(no_game->body, R"("Football Manager is not running")");
+
+    auto game = start_game();
+    ASSERT_TRUE(game);
+    auto malformed = served.call("fast_reload", R"({"catalog":{"roles":[]}})");
+    ASSERT_TRUE(malformed);
+    EXPECT_EQ(malformed->body,
+              R"("invalid args `catalog` for command `fast_reload`: missing field `roles_by_slot`")");
+    auto no_save = served.call("fast_reload", std::string(CATALOG));
+    ASSERT_TRUE(no_save);
+    EXPECT_EQ(no_save->status, 400);
+    EXPECT_EQ(no_save->body, R"("No save is loaded")");
+}
+
+TEST_F(QuickRefresh, RefreshesTheTrackedPlayersAfterAFullReadUntilTheGameRestarts) {
+    auto game = start_game({.players = 300});
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto loaded = served.call("load_game", R"({"activeHint":null})");
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->status, 200) << loaded->body;
+    std::string stem = Json::parse(loaded->body)["save_id"];
+    auto before = open_save(stem);
+    const std::string last_read_at = value_of(before, "SELECT last_read_at FROM save_meta");
+    const std::string tracked_sql = "SELECT group_concat(p.uid || ':' || p.ca, ',') FROM (SELECT p.uid, p.ca "
+                                    "FROM player p JOIN tracked_player t ON t.uid = p.uid "
+                                    "WHERE p.anchor_addr IS NOT NULL ORDER BY p.uid) p";
+    const std::string tracked_before = value_of(before, tracked_sql);
+    ASSERT_NE(tracked_before, "NULL") << "the read tracks the managed squad";
+
+    // A match day in the game: the tracked players' stored values follow it.
+    ASSERT_TRUE(game->age_players(300));
+    auto answer = served.call("fast_reload", std::string(CATALOG));
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    auto result = Json::parse(answer->body);
+    EXPECT_EQ(keys_of(result),
+              (std::vector<std::string>{"refreshed", "skipped", "lastFastReadAt", "refreshedUids"}));
+    std::vector<std::uint64_t> uids = result["refreshedUids"];
+    EXPECT_TRUE(std::is_sorted(uids.begin(), uids.end()));
+    EXPECT_EQ(result["refreshed"], uids.size());
+    EXPECT_EQ(result["skipped"], 0);
+
+    auto after = open_save(stem);
+    EXPECT_EQ(value_of(after, "SELECT last_fast_read_at FROM save_meta"),
+              std::to_string(result["lastFastReadAt"].get<std::int64_t>()));
+    EXPECT_EQ(value_of(after, "SELECT last_read_at FROM save_meta"), last_read_at);
+    EXPECT_EQ(value_of(after, "SELECT count(*) FROM read_log WHERE source = 'fast' AND duration_ms = 0"),
+              "1");
+    const std::string tracked_after = value_of(after, tracked_sql);
+    EXPECT_NE(tracked_after, tracked_before);
+    EXPECT_EQ(value_of(after, "SELECT count(*) FROM player p JOIN tracked_player t ON t.uid = p.uid WHERE "
+                              "p.anchor_addr IS NOT NULL"),
+              std::to_string(uids.size()));
+
+    // The game starts again: the stored addresses belong to the process that is gone.
+    const auto old_pid = game->pid();
+    game.reset();
+    game = start_game({.players = 300});
+    ASSERT_TRUE(game);
+    ASSERT_NE(game->pid(), old_pid);
+    auto restarted = served.call("fast_reload", std::string(CATALOG));
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(restarted->body, R"("fastReload.processChanged")");
+    EXPECT_TRUE(served.program().printed(
+        fmt::format("fast_reload: refused — FM restarted (pid {}); a full read is required", game->pid())));
+}
+
+TEST_F(QuickRefresh, ReadsIntoTheProvisionalSaveWhichHasNoProcessToRefreshFrom) {
+    auto game = start_game({.players = 200});
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto answer = served.call("read_native_into_db", "{}");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    auto result = Json::parse(answer->body);
+    EXPECT_EQ(keys_of(result), (std::vector<std::string>{"native_count", "save_year", "duration_ms"}));
+    EXPECT_EQ(result["native_count"], 200);
+    const auto year = result["save_year"].get<std::int32_t>();
+    EXPECT_GT(year, 2000);
+
+    auto events = served.events_until("read-done", std::chrono::seconds(30));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back().name, "read-done");
+    EXPECT_EQ(events.back().data, "null");
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+        EXPECT_EQ(events[i].name, "read-progress");
+        EXPECT_EQ(Json::parse(events[i].data)["phase"], "reading");
+    }
+    auto last = Json::parse(events[events.size() - 2].data);
+    EXPECT_EQ(last["done"], last["total"]);
+
+    auto save = open_save("native-provisional");
+    EXPECT_EQ(value_of(save, "SELECT save_id FROM save_meta"), fmt::format("native-{}-unknown", year));
+    EXPECT_EQ(
+        value_of(save, "SELECT fm_version || ':' || reader_version || ':' || manager_uid FROM save_meta"),
+        "unknown:1.16.0:0");
+    EXPECT_EQ(value_of(save, "SELECT count(*) FROM player"), "200");
+    EXPECT_EQ(value_of(save, "SELECT fm_pid FROM save_meta"), "NULL");
+
+    // The provisional database is now the open save, and it holds no game process.
+    auto status = served.call("db_query_read_status", "{}");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(Json::parse(status->body)["save_id"], fmt::format("native-{}-unknown", year));
+    auto refresh = served.call("fast_reload", std::string(CATALOG));
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(refresh->body, R"("fastReload.processChanged")");
+}
+
+TEST_F(QuickRefresh, ReadWithoutASaveRefusesFm27BeforeAnyChange) {
+    auto game = start_game({.version = "27.0.0", .edition = synthetic::Edition::Fm27});
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto answer = served.call("read_native_into_db", "{}");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    EXPECT_TRUE(answer->body.starts_with(R"("compat:read_refused:fm27:)")) << answer->body;
+    EXPECT_TRUE(served.program().printed("native read: preflight REFUSED before any read — "));
+    EXPECT_FALSE(std::filesystem::exists(data_dir(home_) / "saves" / "native-provisional.sqlite"));
+}
+
+} // namespace
