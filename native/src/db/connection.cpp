@@ -120,12 +120,14 @@ bool Connection::is_autocommit() const noexcept {
 }
 
 VoidResult configure_rw_connection(Connection& connection) {
+    // The wait comes first: switching the journal mode reads the file, and another connection of the
+    // program may hold it for a moment (a schema update, a checkpoint).
+    TRY_VOID(connection.set_busy_timeout(BUSY_TIMEOUT_MS));
     // A database that cannot use WAL (in memory, say) keeps its journal mode; SQLite reports no error.
     TRY_VOID(connection.execute_batch("PRAGMA journal_mode = WAL"));
     TRY_VOID(connection.execute_batch("PRAGMA synchronous = NORMAL"));
     TRY_VOID(connection.execute_batch("PRAGMA foreign_keys = ON"));
     TRY_VOID(connection.execute_batch("PRAGMA temp_store = MEMORY"));
-    TRY_VOID(connection.set_busy_timeout(BUSY_TIMEOUT_MS));
     connection.set_prepared_statement_cache_capacity(RW_STATEMENT_CACHE_CAPACITY);
     return {};
 }
