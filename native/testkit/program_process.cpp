@@ -102,6 +102,13 @@ std::vector<std::string> ProgramProcess::wait_for_lines(std::size_t count, std::
     return lines;
 }
 
+bool ProgramProcess::printed_within(std::string_view text, std::chrono::seconds patience) {
+    std::unique_lock lock(mutex_);
+    return grew_.wait_for(lock, patience, [&] {
+        return output_.find(text) != std::string::npos || output_closed_;
+    }) && output_.find(text) != std::string::npos;
+}
+
 std::optional<int> ProgramProcess::wait_for_exit(std::chrono::seconds patience) {
     auto deadline = std::chrono::steady_clock::now() + patience;
     int status = 0;

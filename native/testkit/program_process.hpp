@@ -33,6 +33,9 @@ public:
 
     std::string output() const;
     bool printed(std::string_view text) const { return output().find(text) != std::string::npos; }
+    // Whether the output holds the text, waiting for it: the program's lines reach us a moment after it
+    // wrote them, so a line logged around an answer may not be here yet when the answer is.
+    bool printed_within(std::string_view text, std::chrono::seconds patience = std::chrono::seconds(10));
     // The first count lines of the output (each with its line break), waiting for them; fewer when the
     // program ends or the patience runs out first.
     std::vector<std::string> wait_for_lines(std::size_t count,

@@ -203,9 +203,9 @@ TEST_F(FullRead, NamesAnFm27ReadThroughItsClubIdentityAndReadsNoHarvest) {
     ASSERT_EQ(answer->status, 200) << answer->body << served.program().output();
     const std::string save_id = nlohmann::ordered_json::parse(answer->body)["save_id"];
     EXPECT_TRUE(save_id.starts_with("fm27_")) << save_id;
-    EXPECT_TRUE(served.program().printed("load_game: club-name contract PASSED: "));
-    EXPECT_TRUE(served.program().printed("load_game: FM27 club identity \u2014 "));
-    EXPECT_TRUE(served.program().printed(
+    EXPECT_TRUE(served.program().printed_within("load_game: club-name contract PASSED: "));
+    EXPECT_TRUE(served.program().printed_within("load_game: FM27 club identity \u2014 "));
+    EXPECT_TRUE(served.program().printed_within(
         "fm_tessary_dir: skipped \u2014 the FM26 harvest folder is not read for Fm27"));
 
     auto save = db::open_ro_connection(home_.path() / "data" / "es.quorvel.rizedarer" / "editions" / "fm27" /

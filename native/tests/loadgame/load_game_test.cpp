@@ -83,8 +83,9 @@ TEST_F(LoadGame, RefusesAnotherMajorInThePreflightWithoutAnyEvent) {
     EXPECT_EQ(answer->body, R"("compat:read_refused:unsupported:25.1.0")");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(served.parsed().empty());
-    EXPECT_TRUE(served.program().printed(fmt::format("load_game: start (v1.16.0, fm pid {})", game->pid())));
-    EXPECT_TRUE(served.program().printed("load_game: preflight REFUSED before any read — "));
+    EXPECT_TRUE(
+        served.program().printed_within(fmt::format("load_game: start (v1.16.0, fm pid {})", game->pid())));
+    EXPECT_TRUE(served.program().printed_within("load_game: preflight REFUSED before any read — "));
     EXPECT_FALSE(served.program().printed("active game edition:"));
 }
 
@@ -151,9 +152,10 @@ TEST_F(LoadGame, ReadsAnFm26WorldIntoTheChosenScopesSave) {
     EXPECT_EQ(progress[progress.size() - 2], resolve);
     EXPECT_EQ(progress.back(), resolve);
 
-    EXPECT_TRUE(served.program().printed(fmt::format("load_game: start (v1.16.0, fm pid {})", game->pid())));
-    EXPECT_TRUE(served.program().printed("[perf] full read: scan="));
-    EXPECT_TRUE(served.program().printed("(run_load logged above)"));
+    EXPECT_TRUE(
+        served.program().printed_within(fmt::format("load_game: start (v1.16.0, fm pid {})", game->pid())));
+    EXPECT_TRUE(served.program().printed_within("[perf] full read: scan="));
+    EXPECT_TRUE(served.program().printed_within("(run_load logged above)"));
 }
 
 // The phases of the load after the scope detection, as (phase, done, total).
@@ -241,7 +243,7 @@ TEST_F(LoadGame, IngestsASixThousandPlayerWorldWithItsStatisticsAndKnowledge) {
                                                 (second["save_id"].get<std::string>() + ".sqlite"));
     ASSERT_TRUE(national_save) << national_save.error();
     EXPECT_NE(value_of(*national_save, "SELECT COUNT(*) FROM national_squad"), "0");
-    EXPECT_TRUE(served.program().printed("national_squad: read "));
+    EXPECT_TRUE(served.program().printed_within("national_squad: read "));
 }
 
 TEST_F(LoadGame, AnFm27GameWithoutPlayersIsRefusedAndTheEditionSetBack) {
@@ -260,8 +262,8 @@ TEST_F(LoadGame, AnFm27GameWithoutPlayersIsRefusedAndTheEditionSetBack) {
     EXPECT_EQ(events.front().data, R"("fm27")");
     for (const auto& event : events)
         EXPECT_NE(event.name, "load-done");
-    EXPECT_TRUE(served.program().printed("active game edition: Fm26 -> Fm27"));
-    EXPECT_TRUE(served.program().printed("active game edition: Fm27 -> Fm26"));
+    EXPECT_TRUE(served.program().printed_within("active game edition: Fm26 -> Fm27"));
+    EXPECT_TRUE(served.program().printed_within("active game edition: Fm27 -> Fm26"));
 }
 
 } // namespace

@@ -144,7 +144,7 @@ TEST_F(QuickRefresh, RefreshesTheTrackedPlayersAfterAFullReadUntilTheGameRestart
     auto restarted = served.call("fast_reload", std::string(CATALOG));
     ASSERT_TRUE(restarted);
     EXPECT_EQ(restarted->body, R"("fastReload.processChanged")");
-    EXPECT_TRUE(served.program().printed(
+    EXPECT_TRUE(served.program().printed_within(
         fmt::format("fast_reload: refused — FM restarted (pid {}); a full read is required", game->pid())));
 }
 
@@ -199,7 +199,7 @@ TEST_F(QuickRefresh, ReadWithoutASaveRefusesFm27BeforeAnyChange) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 400);
     EXPECT_TRUE(answer->body.starts_with(R"("compat:read_refused:fm27:)")) << answer->body;
-    EXPECT_TRUE(served.program().printed("native read: preflight REFUSED before any read — "));
+    EXPECT_TRUE(served.program().printed_within("native read: preflight REFUSED before any read — "));
     EXPECT_FALSE(std::filesystem::exists(data_dir(home_) / "saves" / "native-provisional.sqlite"));
 }
 
