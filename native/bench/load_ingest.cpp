@@ -5,7 +5,6 @@
 // both times; the last line is "ratio R", the writer's time over the plain loop's.
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "db/writers/bulk_player_writer.hpp"
 #include "db/writers/player_rows.hpp"
 #include "plausible_read.hpp"
+#include "players_flag.hpp"
 #include "reader/player_row.hpp"
 
 namespace db = tessary::db;
@@ -92,21 +92,9 @@ void write_plainly(db::Connection& save, const std::vector<reader::PlayerRow>& r
 } // namespace
 
 int main(int argc, char** argv) {
-    std::size_t players = 250'000;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view flag = argv[i];
-        if (flag == "--players" && i + 1 < argc) {
-            std::string_view value = argv[++i];
-            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), players);
-            if (error != std::errc{} || end != value.data() + value.size()) {
-                std::fprintf(stderr, "load-ingest: --players takes a number\n");
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "usage: load-ingest [--players N]\n");
-            return 2;
-        }
-    }
+    auto parsed = tessary::bench::players_flag(argc, argv, "load-ingest", 250'000);
+    if (!parsed) return 2;
+    std::size_t players = *parsed;
 
     std::printf("generating a read of %zu players\n", players);
     std::fflush(stdout);

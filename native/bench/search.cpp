@@ -5,7 +5,6 @@
 // last line is "ratio R": the largest p95 of the program's path over the p95 of all runs of the plain path.
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "db/queries/player_query.hpp"
 #include "db/save_registry.hpp"
 #include "plausible_read.hpp"
+#include "players_flag.hpp"
 #include "reader/ingest/player_ingest.hpp"
 #include "json/parse.hpp"
 
@@ -88,21 +88,9 @@ Answer run(db::Connection& save, const queries::PlayerFilter& filter, queries::S
 } // namespace
 
 int main(int argc, char** argv) {
-    std::size_t players = 150'000;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view flag = argv[i];
-        if (flag == "--players" && i + 1 < argc) {
-            std::string_view value = argv[++i];
-            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), players);
-            if (error != std::errc{} || end != value.data() + value.size()) {
-                std::fprintf(stderr, "search: --players takes a number\n");
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "usage: search [--players N]\n");
-            return 2;
-        }
-    }
+    auto parsed = tessary::bench::players_flag(argc, argv, "search", 150'000);
+    if (!parsed) return 2;
+    std::size_t players = *parsed;
 
     std::printf("generating a read of %zu players\n", players);
     std::fflush(stdout);
