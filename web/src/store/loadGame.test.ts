@@ -5,29 +5,13 @@ import { i18n, initI18n } from '../i18n';
 import { setTransport, type InvokeArgs } from '../ipc';
 import type { ManagedScope, ReadStatus, SaveListEntry } from '../saves/types';
 import { liveStatus, liveStatusTip } from '../shell/titleBarState';
+import { readStatus } from '../test/readStatus';
 import { ScriptedTransport, deferred, flushPromises } from '../test/scriptedTransport';
 import { createAppStore } from './appStore';
 import { activeHintOf, createLoadGame } from './loadGame';
 import { currentEdition, currentGameTime, resetSaveContextForTests } from './saveContext';
 
-function status(overrides: Partial<ReadStatus> = {}): ReadStatus {
-  return {
-    save_id: 'fm27_career',
-    last_read_at: 1,
-    native_count: 500,
-    plugin_count: null,
-    reader_version: '1.16.0',
-    plugin_version: null,
-    last_log_at: null,
-    last_log_source: null,
-    game_date_packed: 2026 * 131_072 + 217 * 256,
-    last_fast_read_at: null,
-    fast_reload_available: false,
-    prev_read_at: null,
-    prev_game_date_packed: null,
-    ...overrides,
-  };
-}
+const status = readStatus;
 
 const entry: SaveListEntry = {
   file_stem: 'career',
