@@ -13,6 +13,7 @@
 #include "db/save_meta.hpp"
 #include "db/save_schema.hpp"
 #include "logging/log.hpp"
+#include "perf_switch.hpp"
 #include "reader/fixed_width.hpp"
 #include "synthetic/image.hpp"
 #include "synthetic/person_layout.hpp"
@@ -110,26 +111,7 @@ struct RefreshWorld {
     std::unique_ptr<testkit::SegmentMemory> memory;
 };
 
-// Sets or clears the timing switch for one test and puts it back afterwards.
-class PerfSwitch {
-public:
-    explicit PerfSwitch(std::optional<std::string> value) {
-        if (const char* before = std::getenv("ROZIZURUZ_OVOV")) before_ = before;
-        if (value)
-            setenv("ROZIZURUZ_OVOV", value->c_str(), 1);
-        else
-            unsetenv("ROZIZURUZ_OVOV");
-    }
-    ~PerfSwitch() {
-        if (before_)
-            setenv("ROZIZURUZ_OVOV", before_->c_str(), 1);
-        else
-            unsetenv("ROZIZURUZ_OVOV");
-    }
-
-private:
-    std::optional<std::string> before_;
-};
+using testkit::PerfSwitch;
 
 TEST(FastReload, RefreshesTheTrackedPlayersAndStampsOnlyTheQuickRead) {
     RefreshWorld world;

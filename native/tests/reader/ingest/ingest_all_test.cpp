@@ -10,6 +10,7 @@
 #include "../../db/db_test_support.hpp"
 #include "app_harness.hpp"
 #include "db/migrations.hpp"
+#include "perf_switch.hpp"
 #include "reader/staff.hpp"
 #include "synthetic/world.hpp"
 
@@ -25,26 +26,7 @@ db::Connection fresh_save() {
     return db::testing::save_db_at(static_cast<std::uint32_t>(db::SAVE_MIGRATIONS.size()));
 }
 
-// Sets or clears the timing switch for one scope and puts it back afterwards.
-class PerfSwitch {
-public:
-    explicit PerfSwitch(std::optional<std::string> value) {
-        if (const char* before = std::getenv("ROZIZURUZ_OVOV")) before_ = before;
-        if (value)
-            setenv("ROZIZURUZ_OVOV", value->c_str(), 1);
-        else
-            unsetenv("ROZIZURUZ_OVOV");
-    }
-    ~PerfSwitch() {
-        if (before_)
-            setenv("ROZIZURUZ_OVOV", before_->c_str(), 1);
-        else
-            unsetenv("ROZIZURUZ_OVOV");
-    }
-
-private:
-    std::optional<std::string> before_;
-};
+using testkit::PerfSwitch;
 
 struct Ingested {
     Result<PlayerIngestSummary> summary;
