@@ -1,2 +1,3 @@
 export { buildTopRoleCatalog, precomputeEfficiency, precomputeTopRole } from './topRoleCatalog';
 export type { TopRole, TopRoleCatalog } from './topRoleCatalog';
+export { familiarityFactor, foldSlot } from './familiarity';

@@ -14,6 +14,7 @@ import {
   type FastReloadActions,
   type FastReloadState,
 } from './fastReload';
+import { createCompareSlice, type CompareActions } from './compareSlice';
 import { createJobsSlice, initialJobsState, type JobsActions, type JobsState } from './jobsSlice';
 import { createLoadGame } from './loadGame';
 import {
@@ -72,7 +73,7 @@ export interface AppState extends SaveStepState, JobsState, FastReloadState {
   fastReloading: boolean;
 }
 
-export interface AppActions extends SaveStepActions, JobsActions, FastReloadActions {
+export interface AppActions extends SaveStepActions, JobsActions, FastReloadActions, CompareActions {
   /** Reopens the save used last, else the newest one; the connect screen when neither opens. Never fails. */
   boot(): Promise<void>;
   /** Opens a stored save (the named one, else the newest) and shows the lens choice; false when none opened. */
@@ -229,6 +230,7 @@ export function createAppStore(): StoreApi<AppStoreState> {
       ...createSaveSteps(set, get),
       ...createJobsSlice(set, get),
       ...createFastReload(set, get),
+      ...createCompareSlice(set, get),
 
       loadGame: createLoadGame(set, get, { copyAdoptedSettings: carryOverSaveData }),
 

@@ -10,3 +10,5 @@ export { MANAGER_PICK_KEY } from './jobsSlice';
 export type { CopyAdoptedSettings, LoadGameOptions, LoadGameResult } from './loadGame';
 export { createSaveSteps, initialSaveStepState } from './saveSteps';
 export type { SaveStepActions, SaveStepState } from './saveSteps';
+export { COMPARE_LIMIT, toggledCompare } from './compareSlice';
+export type { CompareActions, CompareEntry } from './compareSlice';

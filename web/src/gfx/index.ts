@@ -1,0 +1,1 @@
+export { crestElement, faceElement } from './pictures';

@@ -1,0 +1,1 @@
+export { GRADE_ORDER, gradeSortValue, moneyballGrades } from './grades';

@@ -1,0 +1,41 @@
+export { attributeCell, attributeCellModel, attributeSortValue } from './attributeCell';
+export type { AttributeCellModel } from './attributeCell';
+export { CompareTray } from './CompareTray';
+export { scoutedAttribute } from './enrichment';
+export type { AttributeKnowledge, AttributeRecord } from './enrichment';
+export { positionCell } from './positionCell';
+export { recSortValue } from './recSortValue';
+export {
+  FIT_POSITIONS,
+  fitColourPct,
+  fitLabel,
+  positionFitSearch,
+  scoutedPositionFitSearch,
+  scoutedRoleIntervals,
+} from './roleFit';
+export type {
+  FitPhase,
+  FitPlayer,
+  FitPosition,
+  FitRole,
+  IntervalRole,
+  PositionFit,
+  ScoutedPositionFit,
+} from './roleFit';
+export { compareSortValues, sortKeyState, sortRowsByKeys, sortTiers, toggleSortKey } from './sortTiers';
+export type { SortTier, SortValue } from './sortTiers';
+export {
+  DERIVED_STATISTICS,
+  derivedStatisticLabel,
+  derivedStatistics,
+  formatDerived,
+  statisticLabel,
+  statisticsCatalogue,
+} from './statistics';
+export type {
+  DerivedFormat,
+  DerivedStatistic,
+  StatisticGroup,
+  StatisticKind,
+  StatisticMetric,
+} from './statistics';
