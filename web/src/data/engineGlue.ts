@@ -84,6 +84,16 @@ export function installRatingEngine(ratingEngine: RatingEngine<any, any, any>): 
   if (ratingEngine.ATTRIBUTE_LABELS) installAttributeLabels(ratingEngine.ATTRIBUTE_LABELS);
 }
 
+/** Whether a rating engine is installed; without one players carry no role figures. */
+export function hasRatingEngine(): boolean {
+  return engine !== null;
+}
+
+/** Removes the installed engine (tests only). */
+export function uninstallRatingEngineForTests(): void {
+  engine = null;
+}
+
 function currentEngine(): RatingEngine {
   if (!engine) throw new Error('the rating engine is not installed');
   return engine;

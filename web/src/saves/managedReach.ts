@@ -1,4 +1,5 @@
 import { invoke } from '../ipc';
+import { basePlayerFilter } from '../shared/filters';
 import { managedClubReputation, managedValueCap, managedWageCap } from './jobCommands';
 import type { ManagedScope } from './types';
 
@@ -125,7 +126,7 @@ export function majoritySex(rows: ReadonlyArray<{ sex?: number | null }>): 0 | 1
 export async function managedClubSex(clubId: number): Promise<0 | 1 | null> {
   try {
     const rows = await invoke<Array<{ sex?: number | null }>>('db_query_players', {
-      filter: { club_id: clubId, limit: SEX_SAMPLE },
+      filter: { ...basePlayerFilter(), club_id: clubId, limit: SEX_SAMPLE },
     });
     return Array.isArray(rows) ? majoritySex(rows) : null;
   } catch {

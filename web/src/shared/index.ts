@@ -8,3 +8,4 @@ export * from './edition';
 export * from './filters';
 export * from './links';
 export * from './text';
+export * from './players';

@@ -28,6 +28,12 @@ import {
 } from './navigation';
 import { enterSave, setGameDate } from './saveContext';
 import { createSaveSteps, initialSaveStepState, type SaveStepActions, type SaveStepState } from './saveSteps';
+import {
+  createPlayerSearch,
+  initialPlayerSearchState,
+  type PlayerSearchActions,
+  type PlayerSearchState,
+} from '../players/searchSlice';
 
 export type Phase = 'boot' | 'connect' | 'loading' | 'mode-select' | 'app';
 export type ConnState = 'idle' | 'connecting' | 'connected' | 'no-game' | 'error';
@@ -38,7 +44,7 @@ export interface ReadProgress {
   total: number;
 }
 
-export interface AppState extends SaveStepState, JobsState, FastReloadState {
+export interface AppState extends SaveStepState, JobsState, FastReloadState, PlayerSearchState {
   phase: Phase;
   view: ViewId;
   mode: Lens;
@@ -73,7 +79,8 @@ export interface AppState extends SaveStepState, JobsState, FastReloadState {
   fastReloading: boolean;
 }
 
-export interface AppActions extends SaveStepActions, JobsActions, FastReloadActions, CompareActions {
+export interface AppActions
+  extends SaveStepActions, JobsActions, FastReloadActions, CompareActions, PlayerSearchActions {
   /** Reopens the save used last, else the newest one; the connect screen when neither opens. Never fails. */
   boot(): Promise<void>;
   /** Opens a stored save (the named one, else the newest) and shows the lens choice; false when none opened. */
@@ -86,7 +93,6 @@ export interface AppActions extends SaveStepActions, JobsActions, FastReloadActi
   goBack(): void;
   setBrowseOrder(uids: number[]): void;
   setViewed(clubId: number | null, nationId: number | null): void;
-  setHideAbility(on: boolean): void;
   /** Reads the running game into a save; settles when the outcome shows. */
   loadGame(): Promise<void>;
   /** Clears the record of a failed read. */
@@ -140,6 +146,7 @@ export function initialAppState(): AppState {
     ...initialSaveStepState(),
     ...initialJobsState(),
     ...initialFastReloadState(),
+    ...initialPlayerSearchState(),
   };
 }
 
@@ -231,6 +238,7 @@ export function createAppStore(): StoreApi<AppStoreState> {
       ...createJobsSlice(set, get),
       ...createFastReload(set, get),
       ...createCompareSlice(set, get),
+      ...createPlayerSearch(set, get),
 
       loadGame: createLoadGame(set, get, { copyAdoptedSettings: carryOverSaveData }),
 
@@ -294,11 +302,6 @@ export function createAppStore(): StoreApi<AppStoreState> {
 
       setViewed(clubId, nationId) {
         set({ viewedClubId: clubId, viewedNationId: nationId });
-      },
-
-      setHideAbility(on) {
-        set({ hideAbility: on });
-        PrefStore.set(HIDE_ABILITY_KEY, on ? '1' : null);
       },
     };
   });

@@ -4,7 +4,13 @@ export { LENSES, isLens, lensKey, rememberedLens, rememberLens } from './lens';
 export type { Lens } from './lens';
 export { NAV_HISTORY_LIMIT, VIEWS, applyRequest, pushHistory, samePlace } from './navigation';
 export type { NavClub, NavPlace, NavRequest, ViewId } from './navigation';
-export { currentEdition, currentGameTime, registerSaveCache, setGameDate } from './saveContext';
+export {
+  currentEdition,
+  currentGameTime,
+  registerSaveCache,
+  resetPageCaches,
+  setGameDate,
+} from './saveContext';
 export { activeHintOf, asLoadProgress, createLoadGame } from './loadGame';
 export { MANAGER_PICK_KEY } from './jobsSlice';
 export type { CopyAdoptedSettings, LoadGameOptions, LoadGameResult } from './loadGame';

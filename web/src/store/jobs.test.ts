@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setTransport, type InvokeArgs } from '../ipc';
 import type { AdoptionCandidate, ManagedScope, ReadStatus, SaveListEntry } from '../saves/types';
+import { basePlayerFilter } from '../shared/filters';
 import { ScriptedTransport } from '../test/scriptedTransport';
 import { createAppStore } from './appStore';
 import { MANAGER_PICK_KEY } from './jobsSlice';
@@ -81,6 +82,7 @@ describe('adoption actions', () => {
     expect(transport.calls.map((c) => [c.command, c.args])).toEqual([
       ['db_adopt_save', { sourceStem: 'old' }],
       ['db_sync_tracked_players', { uids: [5], saveId: 'new' }],
+      ['db_query_players_counted', { filter: expect.objectContaining({ offset: 0, limit: 200 }) }],
     ]);
     store.getState().dismissAdoptionToast();
     expect(store.getState().adoptionRecovered).toBe(false);
@@ -161,8 +163,11 @@ describe('job actions', () => {
       db_sync_tracked_players: () => null,
     });
     const store = createAppStore();
-    store.setState({ selectedUid: 5, view: 'team' });
+    store.setState({ selectedUid: 5, view: 'team', filter: { age_max: 21, limit: 50, offset: 400 } });
     await store.getState().switchManager(20, true);
+    // The new manager's search starts from the base filter, which is not kept for the next run.
+    expect(store.getState().filter).toEqual({ ...basePlayerFilter(), sex: null });
+    expect(window.localStorage.getItem('fmt_search_filter')).toBeNull();
     expect(transport.calls[0]).toMatchObject({
       command: 'db_switch_manager',
       args: { targetEntityId: 20, targetIsNation: true },

@@ -10,6 +10,7 @@ import {
   switchManagerCommand,
 } from '../saves/jobCommands';
 import { rememberSaveStem } from '../saves/lastSaveStem';
+import { basePlayerFilter } from '../shared/filters';
 import { deriveManagedReach, managedClubSex, type ManagedReach } from '../saves/managedReach';
 import { queryHumanManaged, queryReadStatus } from '../saves/saveCommands';
 import type { ManagedScope, ManagerEntry, ReadStatus, SaveListEntry } from '../saves/types';
@@ -53,18 +54,19 @@ function scopeFields(scope: ManagedScope | null, roster?: ManagerEntry[]) {
 
 /**
  * Settles the page's context from the managed club: the sex most of its players share and its reach. Without
- * a managed club the reach is null. Never fails.
+ * a managed club the reach is null. Gives the club's sex (null when none is in the majority). Never fails.
  */
-export async function settleManagedContext(set: Set, get: Get): Promise<void> {
+export async function settleManagedContext(set: Set, get: Get): Promise<0 | 1 | null> {
   const scope = get().scope;
   const clubId = scope?.managed_club_id ?? null;
   if (clubId === null) {
     set({ managedReach: null });
-    return;
+    return null;
   }
   const sex = await managedClubSex(clubId);
   const managedReach = await deriveManagedReach(scope, get().managedReach);
   set(sex === null ? { managedReach } : { managedReach, ctxSex: sex });
+  return sex;
 }
 
 export function createJobsSlice(set: Set, get: Get): JobsActions {
@@ -125,12 +127,14 @@ export function createJobsSlice(set: Set, get: Get): JobsActions {
         enriched: new Map(),
         enrichEpoch: state.enrichEpoch + 1,
         staleData: entry.needs_reload,
+        // Another manager's search starts afresh; the filter kept for the next run stays as it was.
+        filter: basePlayerFilter(),
       }));
       const steps = get();
       steps.loadShortlists(saveId);
-      await steps.deriveCtxSex();
-      setGameDate(readStatus.game_date_packed);
       steps.syncShortlist();
+      setGameDate(readStatus.game_date_packed);
+      await steps.deriveCtxSex();
       await steps.refreshRows();
       steps.navigate({ view: 'player', uid: null });
       PrefStore.set(MANAGER_PICK_KEY, String(entityId));

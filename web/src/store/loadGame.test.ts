@@ -5,6 +5,7 @@ import { i18n, initI18n } from '../i18n';
 import { setTransport, type InvokeArgs } from '../ipc';
 import type { ManagedScope, ReadStatus, SaveListEntry } from '../saves/types';
 import { liveStatus, liveStatusTip } from '../shell/titleBarState';
+import { basePlayerFilter } from '../shared/filters';
 import { readStatus } from '../test/readStatus';
 import { ScriptedTransport, deferred, flushPromises } from '../test/scriptedTransport';
 import { createAppStore } from './appStore';
@@ -83,6 +84,9 @@ const reads = (script: Record<string, Answer> = {}) =>
     ...script,
   });
 
+/** The first page the list asks for in the Full lens, with no filter of the user's. */
+const firstPage = { ...basePlayerFilter(), sex: null, scout_fog: false, ability_fog: false };
+
 const english = (key: string, values: Record<string, string>) => i18n.t(key, values);
 
 beforeAll(async () => {
@@ -154,10 +158,11 @@ describe('loadGame', () => {
       ['db_query_read_status', {}],
       ['db_sync_tracked_players', { uids: [1, 2, 3], saveId: 'fm27_career' }],
       // The managed club's sex and reputation: no answer here, so no caps are asked.
-      ['db_query_players', { filter: { club_id: 4, limit: 60 } }],
+      ['db_query_players', { filter: { ...basePlayerFilter(), club_id: 4, limit: 60 } }],
       ['db_managed_club_reputation', {}],
       ['scout_status', {}],
       ['db_precompute_top_role', { catalog: { roles: [], roles_by_slot: {} } }],
+      ['db_query_players_counted', { filter: firstPage }],
       ['db_precompute_efficiency', { force: true }],
     ]);
   });
@@ -352,10 +357,12 @@ describe('openSaved', () => {
       ['db_query_human_managed', {}],
       ['db_query_read_status', {}],
       ['db_sync_tracked_players', { uids: [7, 8], saveId: 'career' }],
-      ['db_query_players', { filter: { club_id: 4, limit: 60 } }],
+      ['db_query_players', { filter: { ...basePlayerFilter(), club_id: 4, limit: 60 } }],
       ['db_managed_club_reputation', {}],
       ['scout_status', {}],
+      ['db_query_players_counted', { filter: firstPage }],
       ['db_precompute_top_role', { catalog: { roles: [], roles_by_slot: {} } }],
+      ['db_query_players_counted', { filter: firstPage }],
       ['db_precompute_efficiency', { force: false }],
     ]);
     expect(store.getState()).toMatchObject({ phase: 'mode-select', liveRead: false, scoutCount: 321 });

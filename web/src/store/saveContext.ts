@@ -25,10 +25,15 @@ export function registerSaveCache(clear: () => void): () => void {
   };
 }
 
+/** Empties every registered cache: on a save's open, load or manager switch, and after a role-fit recompute. */
+export function resetPageCaches(): void {
+  for (const clear of [...saveCaches]) clear();
+}
+
 /** A save became current: every per-save cache is emptied and the edition follows the save id. */
 export function enterSave(saveId: string): void {
   edition = editionOfSaveId(saveId);
-  for (const clear of [...saveCaches]) clear();
+  resetPageCaches();
 }
 
 export function setGameDate(packed: number | null | undefined): void {

@@ -10,6 +10,20 @@ import {
 import type { AdoptionCandidate } from '../saves/types';
 import type { AppStoreState } from './appStore';
 import { settleManagedContext } from './jobsSlice';
+import { invokeTimed } from '../ipc';
+import { basePlayerFilter } from '../shared/filters';
+
+/** Whether the save holds any player of the sex; a failed probe counts as none. */
+async function hasPlayersOfSex(sex: 0 | 1): Promise<boolean> {
+  try {
+    const rows = await invokeTimed<unknown[]>('db_query_players', {
+      filter: { ...basePlayerFilter(), sex, limit: 1 },
+    });
+    return Array.isArray(rows) && rows.length > 0;
+  } catch {
+    return false;
+  }
+}
 
 // What a save brings along once it is current, whether it was just read or reopened from disk: its
 // shortlists, Scout mode's knowledge, the list's sex context and the first rows.
@@ -33,8 +47,6 @@ export interface SaveStepActions {
   loadShortlists(saveId: string | null): void;
   /** Sends the shortlisted uids as the save's tracked players, without waiting. */
   syncShortlist(): void;
-  /** Reloads the first page of the player list; its errors stay with the list. */
-  refreshRows(): Promise<void>;
   /** Settles the list's sex context and the managed club's reach for the open save; never fails. */
   deriveCtxSex(): Promise<void>;
   /** Reads whether Scout mode's knowledge is stored. */
@@ -70,12 +82,28 @@ export function createSaveSteps(
       syncTrackedPlayers([...state.shortlist], state.readStatus?.save_id ?? null);
     },
 
-    // The player list is not part of the page yet: there are no rows to refresh.
-    async refreshRows() {},
-
-    // The managed club's sex and reach; the list's own sex probes come with the player list.
     async deriveCtxSex() {
-      await settleManagedContext(set, get);
+      try {
+        if (get().scope?.managed_club_id == null) {
+          // No club: the list covers both sexes unless the save holds both and the user chose one.
+          const [men, women] = await Promise.all([hasPlayersOfSex(1), hasPlayersOfSex(0)]);
+          const mixed = men && women;
+          const ctxSex = mixed ? get().sexScope : null;
+          set((state) => ({
+            ctxSex,
+            genderMixed: mixed,
+            managedReach: null,
+            filter: { ...state.filter, sex: ctxSex },
+          }));
+          return;
+        }
+        const sex = await settleManagedContext(set, get);
+        if (sex === null) return;
+        set((state) => ({ filter: { ...state.filter, sex } }));
+        set({ genderMixed: await hasPlayersOfSex(sex === 1 ? 0 : 1) });
+      } catch {
+        // The list keeps the context it had.
+      }
     },
 
     async scoutStatus() {

@@ -1,0 +1,83 @@
+import { currentEdition } from '../store/saveContext';
+
+/** One role of the page's role catalogue. */
+export interface CatalogueRole {
+  id: string;
+  name: string;
+  phase: 'IP' | 'OOP';
+  key: readonly string[];
+  preferable: readonly string[];
+  slots: readonly string[];
+}
+
+// The roles the page rates with. Empty until a role model is installed; the FM27 certification lists the
+// roles whose FM27 definitions were checked against the game, none so far.
+let catalogue: readonly CatalogueRole[] = [];
+const FM27_CERTIFIED_ROLES: readonly string[] = [];
+
+/** Installs the page's role catalogue (the role model does; tests install their own). */
+export function installRoleCatalogue(roles: readonly CatalogueRole[]): void {
+  catalogue = [...roles];
+}
+
+/** The roles of one phase in catalogue order; both phases, in-possession first, without one. */
+export function roleCatalogue(phase?: 'IP' | 'OOP'): CatalogueRole[] {
+  if (phase) return catalogue.filter((role) => role.phase === phase);
+  return [
+    ...catalogue.filter((role) => role.phase === 'IP'),
+    ...catalogue.filter((role) => role.phase === 'OOP'),
+  ];
+}
+
+/** A role's attribute weights: its key attributes at 3, then its preferable ones at 1. */
+export function roleWeights(role: CatalogueRole): Array<[string, number]> {
+  return [
+    ...role.key.map((a): [string, number] => [a, 3]),
+    ...role.preferable.map((a): [string, number] => [a, 1]),
+  ];
+}
+
+/** The open save's edition, and whether the role catalogue may be used with it. */
+export interface EditionState {
+  edition: 'fm26' | 'fm27';
+  fm27: boolean;
+  /** On FM27, true only once the compiled-in certification lists a role. */
+  catalogueUsable: boolean;
+}
+
+export function editionState(certified: readonly string[] = FM27_CERTIFIED_ROLES): EditionState {
+  const fm27 = currentEdition() === 'fm27';
+  return { edition: fm27 ? 'fm27' : 'fm26', fm27, catalogueUsable: !fm27 || certified.length > 0 };
+}
+
+function pairKey([attribute, weight]: readonly [string, number]): string {
+  return `${attribute}\u0000${weight}`;
+}
+
+/** The first catalogue role whose weights equal the list as a set of pairs of the same length; "" for none. */
+export function catalogRoleForWeights(
+  weights: ReadonlyArray<readonly [string, number]>,
+  roles: readonly CatalogueRole[] = roleCatalogue(),
+): string {
+  if (weights.length === 0) return '';
+  const wanted = new Set(weights.map(pairKey));
+  const ordered = [...roles.filter((r) => r.phase === 'IP'), ...roles.filter((r) => r.phase === 'OOP')];
+  for (const role of ordered) {
+    const own = roleWeights(role);
+    if (own.length !== weights.length) continue;
+    const ownKeys = new Set(own.map(pairKey));
+    if (ownKeys.size === wanted.size && [...wanted].every((key) => ownKeys.has(key))) return role.id;
+  }
+  return '';
+}
+
+/** Whether a role filter may be sent: any list on FM26; on FM27 only a catalogue role's, with the catalogue usable. */
+export function roleWeightsUsable(
+  weights: ReadonlyArray<readonly [string, number]>,
+  state: EditionState = editionState(),
+  roles: readonly CatalogueRole[] = roleCatalogue(),
+): boolean {
+  if (weights.length === 0) return false;
+  if (!state.fm27) return true;
+  return state.catalogueUsable && catalogRoleForWeights(weights, roles) !== '';
+}

@@ -1,0 +1,204 @@
+import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { createPortal } from 'react-dom';
+import { useTranslation } from 'react-i18next';
+
+export interface ColumnPickerItem {
+  id: string;
+  label: string;
+  checked: boolean;
+  locked?: boolean;
+  onToggle: () => void;
+  tag?: ReactNode;
+  note?: string;
+  title?: string;
+}
+
+export interface ColumnPickerSection {
+  heading?: string;
+  items: ColumnPickerItem[];
+}
+
+export interface WithheldColumn {
+  label: string;
+  reason: string;
+}
+
+export interface ColumnPickerProps {
+  title: string;
+  alwaysShown?: readonly string[];
+  sections: readonly ColumnPickerSection[];
+  withheld?: readonly WithheldColumn[];
+  footer?: ReactNode;
+  onReset?: () => void;
+  onClose: () => void;
+  openerRef?: RefObject<HTMLElement | null>;
+}
+
+export interface PickerPlacement {
+  left: number;
+  top: number;
+  width: number;
+  maxHeight: number;
+}
+
+interface OpenerRect {
+  left: number;
+  right: number;
+  bottom: number;
+}
+
+/** Where the picker opens: under its opener (aligned to its end edge), else at the window's top right. */
+export function pickerPlacement(
+  windowWidth: number,
+  windowHeight: number,
+  opener: OpenerRect | null,
+  rightToLeft = false,
+): PickerPlacement {
+  const width = Math.min(320, windowWidth - 16);
+  let left: number;
+  let top: number;
+  if (opener === null) {
+    left = windowWidth - width - 16;
+    top = 120;
+  } else {
+    left = rightToLeft ? opener.left : opener.right - width;
+    top = opener.bottom + 6;
+  }
+  left = Math.min(Math.max(left, 8), windowWidth - width - 8);
+  if (windowHeight - top - 12 < 300) top = Math.max(8, windowHeight - 312);
+  const maxHeight = Math.max(240, windowHeight - top - 12);
+  return { left, top, width, maxHeight };
+}
+
+function placementNow(openerRef?: RefObject<HTMLElement | null>): PickerPlacement {
+  const opener = openerRef?.current ?? null;
+  const rtl = opener ? getComputedStyle(opener).direction === 'rtl' : document.dir === 'rtl';
+  return pickerPlacement(
+    window.innerWidth,
+    window.innerHeight,
+    opener ? opener.getBoundingClientRect() : null,
+    rtl,
+  );
+}
+
+/** The column picker overlay of the data tables. */
+export function ColumnPicker({
+  title,
+  alwaysShown,
+  sections,
+  withheld = [],
+  footer,
+  onReset,
+  onClose,
+  openerRef,
+}: ColumnPickerProps) {
+  const { t } = useTranslation();
+  const titleId = useId();
+  const panel = useRef<HTMLDivElement>(null);
+  const [placement, setPlacement] = useState(() => placementNow(openerRef));
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+
+  useLayoutEffect(() => {
+    const onResize = () => setPlacement(placementNow(openerRef));
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, [openerRef]);
+
+  useEffect(() => {
+    const first = panel.current?.querySelector<HTMLElement>('input:not(:disabled), button:not(:disabled)');
+    first?.focus();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      closeRef.current();
+    };
+    window.addEventListener('keydown', onKey, true);
+    const opener = openerRef?.current ?? null;
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      if (opener && opener.isConnected) opener.focus();
+    };
+  }, [openerRef]);
+
+  return createPortal(
+    <div className="fmt-colpicker-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+      <div
+        ref={panel}
+        className="fmt-colpicker"
+        role="dialog"
+        aria-labelledby={titleId}
+        style={{
+          left: placement.left,
+          top: placement.top,
+          width: placement.width,
+          maxHeight: placement.maxHeight,
+        }}
+      >
+        <header className="fmt-colpicker-head">
+          <h2 id={titleId}>{title}</h2>
+          <button
+            type="button"
+            className="dialog-close"
+            aria-label={t('table.picker.close')}
+            onClick={onClose}
+          >
+            ×
+          </button>
+        </header>
+        {alwaysShown && alwaysShown.length > 0 ? (
+          <p className="fmt-colpicker-always">
+            {t('table.picker.alwaysShown', { cols: alwaysShown.join(t('table.footer.hiddenJoin')) })}
+          </p>
+        ) : null}
+        {sections.map((section, index) => (
+          <div
+            key={section.heading ?? index}
+            role="group"
+            aria-label={section.heading}
+            className="fmt-colpicker-group"
+          >
+            {section.heading ? <h3>{section.heading}</h3> : null}
+            {section.items.map((item) => (
+              <label key={item.id} className="fmt-colpicker-item" title={item.title}>
+                <input
+                  type="checkbox"
+                  checked={item.locked ? true : item.checked}
+                  disabled={item.locked}
+                  onChange={item.onToggle}
+                />
+                <span>{item.label}</span>
+                {item.tag}
+                {item.locked ? (
+                  <small>{t('table.picker.alwaysOn')}</small>
+                ) : item.note ? (
+                  <small>{item.note}</small>
+                ) : null}
+              </label>
+            ))}
+          </div>
+        ))}
+        {withheld.length > 0 ? (
+          <div role="group" aria-label={t('table.picker.withheld')} className="fmt-colpicker-group withheld">
+            <h3>{t('table.picker.withheld')}</h3>
+            {withheld.map((entry) => (
+              <p key={entry.label} className="fmt-colpicker-withheld">
+                <span>{entry.label}</span> <small>{entry.reason}</small>
+              </p>
+            ))}
+          </div>
+        ) : null}
+        <footer className="fmt-colpicker-foot">
+          <span>{footer}</span>
+          {onReset ? (
+            <button type="button" onClick={onReset}>
+              {t('table.picker.reset')}
+            </button>
+          ) : null}
+        </footer>
+      </div>
+    </div>,
+    document.body,
+  );
+}

@@ -1,0 +1,19 @@
+export * from './columnSizing';
+export * from './fitWidths';
+export * from './keyboardNav';
+export * from './virtualWindow';
+export * from './useColumnWidths';
+export * from './useColumnReorder';
+export { BandLegend } from './BandLegend';
+export { ColumnPicker, pickerPlacement } from './ColumnPicker';
+export type {
+  ColumnPickerItem,
+  ColumnPickerProps,
+  ColumnPickerSection,
+  PickerPlacement,
+  WithheldColumn,
+} from './ColumnPicker';
+export { ConfirmDialog } from './ConfirmDialog';
+export type { ConfirmDialogProps } from './ConfirmDialog';
+export { TableFooter } from './TableFooter';
+export type { TableFooterProps } from './TableFooter';
