@@ -17,3 +17,8 @@ export { ConfirmDialog } from './ConfirmDialog';
 export type { ConfirmDialogProps } from './ConfirmDialog';
 export { TableFooter } from './TableFooter';
 export type { TableFooterProps } from './TableFooter';
+export * from './lensContract';
+export { buildRowRecord, sealedRecordsFor } from './cellRecords';
+export type { RecordOptions } from './cellRecords';
+export * from './columnLens';
+export { ValueCell, cellAccessibleName, cellText, cellTooltip, reasonText } from './ValueCell';
