@@ -34,6 +34,7 @@ import {
   type PlayerSearchActions,
   type PlayerSearchState,
 } from '../players/searchSlice';
+import { createShortlistActions, type ShortlistActions } from '../shortlists/shortlistSlice';
 
 export type Phase = 'boot' | 'connect' | 'loading' | 'mode-select' | 'app';
 export type ConnState = 'idle' | 'connecting' | 'connected' | 'no-game' | 'error';
@@ -80,7 +81,13 @@ export interface AppState extends SaveStepState, JobsState, FastReloadState, Pla
 }
 
 export interface AppActions
-  extends SaveStepActions, JobsActions, FastReloadActions, CompareActions, PlayerSearchActions {
+  extends
+    SaveStepActions,
+    JobsActions,
+    FastReloadActions,
+    CompareActions,
+    PlayerSearchActions,
+    ShortlistActions {
   /** Reopens the save used last, else the newest one; the connect screen when neither opens. Never fails. */
   boot(): Promise<void>;
   /** Opens a stored save (the named one, else the newest) and shows the lens choice; false when none opened. */
@@ -239,6 +246,7 @@ export function createAppStore(): StoreApi<AppStoreState> {
       ...createFastReload(set, get),
       ...createCompareSlice(set, get),
       ...createPlayerSearch(set, get),
+      ...createShortlistActions(set, get),
 
       loadGame: createLoadGame(set, get, { copyAdoptedSettings: carryOverSaveData }),
 
