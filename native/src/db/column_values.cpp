@@ -1,6 +1,10 @@
 #include "db/column_values.hpp"
 
+#include <limits>
+
 #include <fmt/format.h>
+
+#include "db/sqlite_error.hpp"
 
 namespace tessary::db {
 
@@ -73,6 +77,21 @@ Result<std::string> text_column(const Statement& statement, int column) {
     if (statement.column_type(column) != ColumnType::Text)
         return fail(invalid_column_type_text(statement, column));
     return statement.column_text(column);
+}
+
+Result<std::optional<std::int32_t>> optional_int32_column(const Statement& statement, int column) {
+    auto value = TRY(optional_integer_column(statement, column));
+    if (!value) return std::nullopt;
+    if (*value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max())
+        return fail(error_to_string(
+            DbError{.kind = DbErrorKind::IntegralValueOutOfRange, .index = column, .number = *value}));
+    return static_cast<std::int32_t>(*value);
+}
+
+Result<std::int32_t> int32_column(const Statement& statement, int column) {
+    if (statement.column_is_null(column)) return fail(invalid_column_type_text(statement, column));
+    return *TRY(optional_int32_column(statement, column));
 }
 
 } // namespace tessary::db

@@ -48,14 +48,6 @@ std::vector<std::int64_t> uids_of(std::span<const PlayerListRow> rows) {
     return uids;
 }
 
-Result<std::int32_t> int32_column(const Statement& statement, int column) {
-    auto value = TRY(integer_column(statement, column));
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        return fail(error_to_string(
-            DbError{.kind = DbErrorKind::IntegralValueOutOfRange, .index = column, .number = value}));
-    return static_cast<std::int32_t>(value);
-}
-
 std::string join(const std::vector<std::string_view>& parts) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
