@@ -472,3 +472,23 @@ describe('text search, sex scope, shortlist view and hidden ability', () => {
     expect(window.localStorage.getItem('fmt_hide_ability')).toBeNull();
   });
 });
+
+describe('the lens choice', () => {
+  it('searches again when the rows were found through another lens, and not otherwise', async () => {
+    const transport = scripted({
+      db_query_players_counted: () => ({ rows: [], total: 0 }),
+      db_query_players: () => [],
+    });
+    const store = storeOn();
+    await store.getState().refreshRows();
+    store.setState({ mode: 'scout', phase: 'mode-select' });
+    store.getState().pickMode('scout');
+    await flushPromises();
+    // The Scout search is another search: its count is not the Full one's.
+    expect(filterOf(transport, 'db_query_players_counted').at(-1)).toMatchObject({ scout_fog: true });
+    expect(store.getState().rowsLens).toBe('scout');
+    store.getState().pickMode('scout');
+    await flushPromises();
+    expect(commands(transport)).toEqual(['db_query_players_counted', 'db_query_players_counted']);
+  });
+});

@@ -9,6 +9,7 @@ import { POSITION_GROUP_SLOT, positionGroupOf } from '../shared/players';
 import { foldSlot } from '../roles/familiarity';
 import { reachFilterFields } from '../saves/managedReach';
 import type { AppStoreState } from '../store/appStore';
+import type { Lens } from '../store/lens';
 import { registerSaveCache } from '../store/saveContext';
 import { CountCache, countCacheKey } from './countCache';
 import { effectiveFilter, roleFitFilterActive } from './effectiveFilter';
@@ -40,6 +41,8 @@ export interface PlayerSearchState {
   shortlistView: boolean;
   top10: boolean;
   top10Slot: string | null;
+  /** The lens the rows on screen were searched through; null before the first page. */
+  rowsLens: Lens | null;
 }
 
 export interface PlayerSearchActions {
@@ -87,6 +90,7 @@ export function initialPlayerSearchState(): PlayerSearchState {
     shortlistView: PrefStore.flag(SHORTLIST_VIEW_KEY),
     top10: false,
     top10Slot: null,
+    rowsLens: null,
   };
 }
 
@@ -210,6 +214,7 @@ export function createPlayerSearch(set: Set, get: Get): PlayerSearchActions {
       rowsSeq += 1;
       const seq = rowsSeq;
       set({ loadingRows: true });
+      const lens = get().mode;
       const filter = firstPageFilter();
       const command = commandFilter(filter);
       const interest = hasInterest(command);
@@ -231,6 +236,7 @@ export function createPlayerSearch(set: Set, get: Get): PlayerSearchActions {
         if (seq !== rowsSeq) return;
         set({
           rows,
+          rowsLens: lens,
           loadingRows: false,
           rowsError: false,
           filter,
@@ -240,7 +246,7 @@ export function createPlayerSearch(set: Set, get: Get): PlayerSearchActions {
         void get().enrichRows(rows.map((row) => row.uid));
       } catch {
         if (seq !== rowsSeq) return;
-        set({ rows: [], loadingRows: false, rowsError: true, hasMore: false });
+        set({ rows: [], rowsLens: lens, loadingRows: false, rowsError: true, hasMore: false });
       }
     },
 

@@ -277,6 +277,8 @@ export function createAppStore(): StoreApi<AppStoreState> {
         set({ mode: lens, phase: 'app' });
         const saveId = get().readStatus?.save_id;
         if (saveId) rememberLens(saveId, lens);
+        // Rows found through another lens may rest on what this one must not use (an ability sort, say).
+        if (get().rowsLens !== lens) void get().refreshRows();
       },
 
       setView(view) {
