@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "db/sqlite_error.hpp"
+#include "db/utf8.hpp"
 
 namespace tessary::db {
 
@@ -77,6 +78,29 @@ Result<std::string> text_column(const Statement& statement, int column) {
     if (statement.column_type(column) != ColumnType::Text)
         return fail(invalid_column_type_text(statement, column));
     return statement.column_text(column);
+}
+
+Result<std::optional<std::string>> optional_utf8_text_column(const Statement& statement, int column) {
+    auto text = TRY(optional_text_column(statement, column));
+    if (!text) return std::nullopt;
+    for (std::size_t pos = 0; pos < text->size();) {
+        auto step = utf8::next(*text, pos);
+        if (!step.valid) {
+            // A sequence cut off by the end of the text is incomplete; any other is invalid.
+            bool cut_off = pos + step.length >= text->size();
+            return fail(
+                error_to_string(DbError{.kind = DbErrorKind::Utf8Error,
+                                        .index = static_cast<std::int64_t>(pos),
+                                        .number = cut_off ? 0 : static_cast<std::int64_t>(step.length)}));
+        }
+        pos += step.length;
+    }
+    return text;
+}
+
+Result<std::string> utf8_text_column(const Statement& statement, int column) {
+    if (statement.column_is_null(column)) return fail(invalid_column_type_text(statement, column));
+    return *TRY(optional_utf8_text_column(statement, column));
 }
 
 Result<std::optional<std::int32_t>> optional_int32_column(const Statement& statement, int column) {

@@ -22,6 +22,9 @@ Result<std::optional<double>> optional_real_column(const Statement& statement, i
 // NULL is refused like any other wrong type.
 Result<std::int64_t> integer_column(const Statement& statement, int column);
 Result<std::string> text_column(const Statement& statement, int column);
+// Text that must also be well-formed UTF-8: ill-formed bytes fail with the UTF-8 error of the text.
+Result<std::optional<std::string>> optional_utf8_text_column(const Statement& statement, int column);
+Result<std::string> utf8_text_column(const Statement& statement, int column);
 // Integers that must fit 32 bits; a wider value is refused like a value of another type.
 Result<std::optional<std::int32_t>> optional_int32_column(const Statement& statement, int column);
 Result<std::int32_t> int32_column(const Statement& statement, int column);
