@@ -42,6 +42,11 @@ export function autoFitWidth(widestContent: number): number {
   return Math.max(MIN_COLUMN_WIDTH, Math.min(AUTO_FIT_MAX, Math.ceil(widestContent + AUTO_FIT_PADDING)));
 }
 
+/** The selector of a column's cells; ids such as "a:Pace" are quoted. */
+function columnSelector(columnId: string): string {
+  return `[data-col="${columnId.replace(/["\\]/g, '\\$&')}"]`;
+}
+
 function contentWidth(element: Element): number {
   const rendered = element.getBoundingClientRect().width;
   return Math.max(rendered, (element as HTMLElement).scrollWidth ?? 0);
@@ -51,7 +56,7 @@ function contentWidth(element: Element): number {
 function headerCell(grip: Element, columnId: string): HTMLElement | null {
   const cell = grip.closest('th,[role="columnheader"]');
   if (cell instanceof HTMLElement) return cell;
-  return grip.ownerDocument.querySelector(`[data-col="${CSS.escape(columnId)}"]`);
+  return grip.ownerDocument.querySelector(columnSelector(columnId));
 }
 
 export interface ColumnWidthControls {
@@ -125,7 +130,7 @@ export function useColumnWidths(table: string): ColumnWidthControls {
       let widest = cell ? contentWidth(cell) : 0;
       const table = cell?.closest('table,[role="table"],[role="grid"]');
       if (table) {
-        for (const body of table.querySelectorAll(`[data-col="${CSS.escape(columnId)}"]`)) {
+        for (const body of table.querySelectorAll(columnSelector(columnId))) {
           if (body !== cell) widest = Math.max(widest, contentWidth(body));
         }
       }
