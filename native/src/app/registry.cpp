@@ -5,6 +5,7 @@
 #include "compat/commands.hpp"
 #include "db/commands.hpp"
 #include "db/commands/clubs.hpp"
+#include "db/commands/national_teams.hpp"
 #include "db/commands/player_profile.hpp"
 #include "db/commands/player_search.hpp"
 #include "loadgame/load_command.hpp"
@@ -21,6 +22,7 @@ CommandRegistry build_command_registry() {
     add(commands::shell_commands());
     add(db::save_commands());
     add(db::club_commands());
+    add(db::national_team_commands());
     add(db::player_search_commands());
     add(db::player_profile_commands());
     add(reader::reader_commands());
