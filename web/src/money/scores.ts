@@ -46,3 +46,11 @@ export function dealClass(
   if (score >= 26) return 'fair';
   return 'over';
 }
+
+/** The verdict's sort value: bargains and free players first, then fair, then over, each by efficiency. */
+export function verdictSortValue(verdict: DealClass | null, efficiency: number | null | undefined): number {
+  const weight =
+    verdict === 'bargain' || verdict === 'free' ? 3 : verdict === 'fair' ? 2 : verdict === 'over' ? 1 : 0;
+  const score = efficiency === null || efficiency === undefined ? 0 : clamp(efficiency, -9_999, 9_999);
+  return weight * 100_000 + score;
+}

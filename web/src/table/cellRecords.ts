@@ -1,8 +1,9 @@
-import { REC_GRADES, recGrade } from '../data/recommendation';
+import { recGrade } from '../data/recommendation';
 import { GRADE_ORDER } from '../moneyball/grades';
 import { NOT_FOR_SALE } from '../money/money';
 import { attributeBand, percentBand, ratingBand, type Band } from '../money/bands';
-import { dealClass, performanceScore, valueScore } from '../money/scores';
+import { dealClass, performanceScore, valueScore, verdictSortValue } from '../money/scores';
+import { recSortValue } from '../profile/recSortValue';
 import type { PlayerListRow } from '../players/types';
 import { gemRule, wonderkidRule } from '../roles/projection';
 import { shownSummary, type EnrichmentRecord } from '../scout/enrichment';
@@ -43,17 +44,6 @@ function withheld(reasonCode: ReasonCode): Cell {
 function exactCount(value: unknown): Cell {
   const n = num(value);
   return n === null ? unavailable() : { state: 'exact', value: n };
-}
-
-/** The threshold of the grade a score reaches: what a fogged recommendation sorts by. */
-function gradeThreshold(score: number): number {
-  return REC_GRADES.find((entry) => score >= entry.min)?.min ?? 0;
-}
-
-function verdictSortKey(verdict: string | null, efficiency: number | null): number {
-  const weight =
-    verdict === 'bargain' || verdict === 'free' ? 3 : verdict === 'fair' ? 2 : verdict === 'over' ? 1 : 0;
-  return weight * 100_000 + (efficiency === null ? 0 : Math.max(-9_999, Math.min(9_999, efficiency)));
 }
 
 /**
@@ -124,7 +114,7 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
       const cell: Cell = {
         state: 'exact',
         value: recGrade(score),
-        sortKey: lens === 'scout' && !known ? gradeThreshold(score) : score,
+        sortKey: recSortValue(score, lens === 'scout' && !known)!,
       };
       if (lens === 'full') cell.score = score;
       if (row.rec_low_conf === true) cell.lowConf = true;
@@ -176,7 +166,7 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
     verdict: () => {
       if (output === null) return unavailable('unavailable.minutes');
       if (verdict === null) return noFigure();
-      return { state: 'exact', value: verdict, sortKey: verdictSortKey(verdict, efficiency) };
+      return { state: 'exact', value: verdict, sortKey: verdictSortValue(verdict, efficiency) };
     },
     performanceGrade: () => {
       const grade = options.grade;
