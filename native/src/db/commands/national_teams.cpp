@@ -72,6 +72,17 @@ Result<std::int64_t> db_refresh_national_squads(app::SaveDb& save) {
     return static_cast<std::int64_t>(entries.size());
 }
 
+// Stores the save's reference league (null clears it) in its metadata row; with no save open nothing is
+// stored and that is no error. The id is not checked against the leagues.
+VoidResult db_set_reference_league(OptionalId league_id, app::SaveDb& save) {
+    auto guard = TRY(save.lock());
+    if (!*guard) return {};
+    auto statement = TRY((**guard).prepare_cached("UPDATE save_meta SET reference_league_id = ?1"));
+    TRY_VOID(statement.bind(1, league_id));
+    TRY(statement.execute());
+    return {};
+}
+
 } // namespace
 
 std::vector<app::Command> national_team_commands() {
@@ -84,6 +95,8 @@ std::vector<app::Command> national_team_commands() {
             arg<std::optional<std::string>>("level"), arg<OptionalId>("sex"), state<app::SaveDb>("save")),
         app::command<db_refresh_national_squads>("db_refresh_national_squads", Mode::Async,
                                                  state<app::SaveDb>("save")),
+        app::command<db_set_reference_league>("db_set_reference_league", Mode::Async,
+                                              arg<OptionalId>("leagueId"), state<app::SaveDb>("save")),
     };
 }
 

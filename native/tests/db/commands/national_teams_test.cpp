@@ -7,9 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../queries/club_world.hpp"
+#include "../save_fixture.hpp"
 #include "app/managed_states.hpp"
 #include "app_harness.hpp"
+#include "db/commands.hpp"
 #include "db/commands/national_teams.hpp"
+#include "db/save_meta.hpp"
 
 // The national-team commands as the page calls them: argument object in, JSON text out.
 namespace tessary::db {
@@ -17,6 +20,14 @@ namespace {
 
 using testing::ClubWorld;
 using Json = nlohmann::ordered_json;
+
+// These commands, and the save commands whose managed scope reports the reference league.
+std::vector<app::Command> commands_under_test() {
+    auto commands = national_team_commands();
+    for (auto& command : save_commands())
+        commands.push_back(std::move(command));
+    return commands;
+}
 
 class NationalTeamCommands : public ::testing::Test {
 protected:
@@ -50,7 +61,7 @@ protected:
         return found;
     }
 
-    testkit::AppHarness harness{national_team_commands()};
+    testkit::AppHarness harness{commands_under_test()};
 };
 
 struct Call {
@@ -61,6 +72,7 @@ struct Call {
 
 const std::vector<Call> NO_SAVE_CALLS{
     {"db_query_national_squad", R"({"nationId":1,"level":"U21","sex":0})", "[]"},
+    {"db_set_reference_league", R"({"leagueId":7})", "null"},
 };
 
 TEST_F(NationalTeamCommands, AnswerEmptyResultsWithNoSaveOpen) {
@@ -92,6 +104,12 @@ TEST_F(NationalTeamCommands, RejectMalformedArgumentsWithTheDispatchersTexts) {
               "invalid args `level` for command `db_query_national_squad`: invalid type: integer `3`, "
               "expected "
               "a string"},
+             {"db_set_reference_league", R"({"leagueId":"7"})",
+              "invalid args `leagueId` for command `db_set_reference_league`: invalid type: string \"7\", "
+              "expected i64"},
+             {"db_set_reference_league", R"({"leagueId":7.5})",
+              "invalid args `leagueId` for command `db_set_reference_league`: invalid type: floating point "
+              "`7.5`, expected i64"},
          }) {
         SCOPED_TRACE(c.arguments);
         EXPECT_EQ(error(c.command, c.arguments), c.answer);
@@ -116,6 +134,35 @@ TEST_F(NationalTeamCommands, ListTheSeniorSquadWhenNoLevelIsGiven) {
               std::vector<std::int64_t>{junior});
     auto rows = Json::parse(ok("db_query_national_squad", R"({"nationId":1})"));
     EXPECT_EQ(rows[0].size(), 106u) << "rows in the player list's JSON form";
+}
+
+TEST_F(NationalTeamCommands, SetAndClearTheReferenceLeagueWhateverLeaguesExist) {
+    ClubWorld world;
+    world.nation(1, "Brazil");
+    world.league(40, "Série A", 1, 7200);
+    auto recorded = record_save_meta(world.db(), testing::meta_record("career", 1));
+    ASSERT_TRUE(recorded) << recorded.error();
+    open(std::move(world.db()));
+    auto scope = [&] {
+        auto answer = Json::parse(ok("db_query_human_managed"));
+        return Json::array({answer["reference_league_id"], answer["reference_league_name"],
+                            answer["reference_league_reputation"]})
+            .dump();
+    };
+    struct Step {
+        std::string_view arguments;
+        std::string scope;
+    };
+    for (const Step& step : std::vector<Step>{
+             {R"({"leagueId":40})", R"([40,"Série A",7200])"},
+             {R"({"leagueId":null})", "[null,null,null]"},
+             {R"({"leagueId":555})", "[555,null,null]"},
+             {"{}", "[null,null,null]"},
+         }) {
+        SCOPED_TRACE(step.arguments);
+        EXPECT_EQ(ok("db_set_reference_league", step.arguments), "null");
+        EXPECT_EQ(scope(), step.scope);
+    }
 }
 
 } // namespace
