@@ -7,6 +7,7 @@ import { openStoredSave } from '../saves/openSaved';
 import type { ManagedScope, ManagerEntry, ReadStatus } from '../saves/types';
 import { buildTopRoleCatalog, precomputeEfficiency, precomputeTopRole } from '../roles';
 import { isLens, rememberLens, rememberedLens, type Lens } from './lens';
+import type { EnrichmentRecord } from '../scout/enrichment';
 import { carryOverSaveData } from '../saves/adoptionCarryOver';
 import {
   createFastReload,
@@ -71,7 +72,8 @@ export interface AppState extends SaveStepState, JobsState, FastReloadState, Pla
   roster: ManagerEntry[];
   staleData: boolean;
   readFailure: { detail: string | null } | null;
-  enriched: Map<number, unknown>;
+  /** Per-player extras of the rows on screen and of other views' rows, by uid. */
+  enriched: Map<number, EnrichmentRecord>;
   enrichEpoch: number;
   sexScope: 0 | 1 | null;
   compare: unknown[];

@@ -61,7 +61,7 @@ describe('fastReloadSquad', () => {
         [7, 'seven'],
         [8, 'eight'],
         [9, 'nine'],
-      ]),
+      ]) as never,
       enrichEpoch: 4,
       refreshRows,
     });

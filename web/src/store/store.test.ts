@@ -163,7 +163,7 @@ describe('openSaved', () => {
       liveLost: 'closed',
       compare: [1],
       staffCompare: [2],
-      enriched: new Map([[5, {}]]),
+      enriched: new Map([[5, {}]]) as never,
       mode: 'scout',
     });
     expect(await store.getState().openSaved()).toBe(true);
