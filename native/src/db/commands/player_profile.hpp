@@ -6,7 +6,7 @@
 
 namespace tessary::db {
 
-// The registry rows of the player profile: the statistics of a list of players.
+// The registry rows of the player profile: the profile of one player, the statistics of a list of players.
 std::vector<app::Command> player_profile_commands();
 
 } // namespace tessary::db

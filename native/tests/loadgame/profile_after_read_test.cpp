@@ -1,0 +1,100 @@
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app_harness.hpp"
+#include "reader/process.hpp"
+#include "served_program.hpp"
+#include "synthetic/game_process.hpp"
+
+// The player profile as the page reaches it after a read: the program in browser mode reads the synthetic
+// game, then answers profiles and statistics of the save it wrote.
+namespace {
+
+using namespace tessary;
+using testkit::ServedProgram;
+using testkit::TempDir;
+namespace synthetic = testkit::synthetic;
+using Json = nlohmann::ordered_json;
+
+class ProfileAfterRead : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!reader::list_game_processes().empty())
+            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
+    }
+
+    Json ok(ServedProgram& served, std::string_view command, std::string_view body) {
+        auto answer = served.call(std::string(command), std::string(body));
+        EXPECT_TRUE(answer) << command;
+        if (!answer) return Json();
+        EXPECT_EQ(answer->status, 200) << command << " " << body << ": " << answer->body;
+        return Json::parse(answer->body);
+    }
+
+    TempDir home_;
+};
+
+TEST_F(ProfileAfterRead, AnswersProfilesAndStatisticsOfTheSaveTheReadWrote) {
+    auto started = synthetic::SyntheticGame::start(
+        {.home = home_.path() / "game", .players = 2000, .version = "26.3.0"});
+    ASSERT_TRUE(started) << started.error();
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+
+    // Before any read: no profile, no statistics.
+    EXPECT_EQ(ok(served, "db_query_player_tessary", R"({"uid":1})"), Json(nullptr));
+    EXPECT_EQ(ok(served, "db_query_player_stats_for", R"({"uids":[1,2]})"), Json::array());
+
+    auto loaded = served.call("load_game", R"({"activeHint":null})");
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->status, 200) << loaded->body << served.program().output();
+    served.events_until("load-done", std::chrono::seconds(120));
+
+    // The best players of the save as the search lists them, their profiles one by one.
+    Json rows = ok(served, "db_query_players", R"({"filter":{"limit":40}})");
+    ASSERT_EQ(rows.size(), 40u);
+    std::vector<std::int64_t> uids;
+    bool any_attributes = false, any_positions = false, any_nations = false, any_verdict = false;
+    for (const auto& row : rows) {
+        std::int64_t uid = row["uid"];
+        uids.push_back(uid);
+        Json profile = ok(served, "db_query_player_tessary", fmt::format(R"({{"uid":{}}})", uid));
+        ASSERT_TRUE(profile.is_object()) << uid;
+        EXPECT_EQ(profile.size(), 106u);
+        EXPECT_EQ(profile["uid"], uid);
+        EXPECT_EQ(profile["ca"], row["ca"]);
+        EXPECT_EQ(profile["common_name"], row["common_name"]);
+        EXPECT_EQ(profile["club_display"], row["club_display"]);
+        EXPECT_EQ(profile["transfer_realism"], row["transfer_realism"]) << uid;
+        EXPECT_EQ(profile["loan_realism"], row["loan_realism"]) << uid;
+        EXPECT_TRUE(profile["fitness_status"].is_string());
+        any_attributes = any_attributes || !profile["attributes"].empty();
+        any_positions = any_positions || !profile["positions"].empty();
+        any_nations = any_nations || !profile["eligible_nations"].empty();
+        any_verdict = any_verdict || profile["transfer_realism"].is_string();
+    }
+    EXPECT_TRUE(any_attributes);
+    EXPECT_TRUE(any_positions);
+    EXPECT_TRUE(any_nations);
+    EXPECT_TRUE(any_verdict);
+    EXPECT_EQ(ok(served, "db_query_player_tessary", R"({"uid":-5})"), Json(nullptr));
+
+    // Their statistics in one call: one chunk, ascending by uid, each row of 69 members.
+    Json body = {{"uids", uids}};
+    Json stats = ok(served, "db_query_player_stats_for", body.dump());
+    ASSERT_TRUE(stats.is_array());
+    EXPECT_FALSE(stats.empty()) << "the read writes season statistics";
+    std::int64_t previous = INT64_MIN;
+    for (const auto& row : stats) {
+        EXPECT_EQ(row.size(), 69u);
+        EXPECT_GT(row["uid"].get<std::int64_t>(), previous);
+        previous = row["uid"];
+    }
+}
+
+} // namespace
