@@ -8,6 +8,11 @@ export function setManagedClubCommand(clubId: number | null): Promise<null> {
   return invoke<null>('db_set_managed_club', { clubId });
 }
 
+/** Stores the league a clubless save grades against (null clears it); any id is kept as given. */
+export function setReferenceLeagueCommand(leagueId: number | null): Promise<null> {
+  return invoke<null>('db_set_reference_league', { leagueId });
+}
+
 export function setManagedNationCommand(nationId: number | null): Promise<null> {
   return invoke<null>('db_set_managed_nation', { nationId });
 }

@@ -7,6 +7,7 @@ import {
   declineAdoptionCommand,
   removeManualManagerCommand,
   setManagedClubCommand,
+  setReferenceLeagueCommand,
   switchManagerCommand,
 } from '../saves/jobCommands';
 import { rememberSaveStem } from '../saves/lastSaveStem';
@@ -30,6 +31,11 @@ export interface JobsState {
 export interface JobsActions {
   /** Pins the club the user manages; the command's own failure goes back to the caller. */
   setManagedClub(clubId: number | null): Promise<void>;
+  /**
+   * Stores the league a clubless save grades against (null clears it), then re-reads the scope, the list
+   * and the Moneyball inputs; the command's own failure goes back to the caller.
+   */
+  setReferenceLeague(leagueId: number | null): Promise<void>;
   /** Adds the job detection cannot see; the command's failure goes back to the caller. */
   addManualManager(entityId: number, isNation: boolean): Promise<void>;
   removeManualManager(entityId: number, isNation: boolean): Promise<void>;
@@ -91,6 +97,21 @@ export function createJobsSlice(set: Set, get: Get): JobsActions {
         await get().warmMoneyball();
       } catch {
         // The club is stored; the page shows it after the next refresh.
+      }
+    },
+
+    async setReferenceLeague(leagueId) {
+      await setReferenceLeagueCommand(leagueId);
+      try {
+        set(scopeFields(await queryHumanManaged()));
+      } catch {
+        // The old scope stays until the next read of it.
+      }
+      try {
+        await get().refreshRows();
+        await get().warmMoneyball();
+      } catch {
+        // The choice is stored; the list follows on its next refresh.
       }
     },
 
