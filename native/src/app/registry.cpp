@@ -8,6 +8,7 @@
 #include "db/commands/national_teams.hpp"
 #include "db/commands/player_profile.hpp"
 #include "db/commands/player_search.hpp"
+#include "db/commands/scout_notes.hpp"
 #include "loadgame/load_command.hpp"
 #include "reader/commands.hpp"
 
@@ -25,6 +26,7 @@ CommandRegistry build_command_registry() {
     add(db::national_team_commands());
     add(db::player_search_commands());
     add(db::player_profile_commands());
+    add(db::scout_note_commands());
     add(reader::reader_commands());
     add(compat::compat_commands());
     add(loadgame::loadgame_commands());

@@ -12,7 +12,7 @@
 #include "synthetic/game_process.hpp"
 
 // The player profile as the page reaches it after a read: the program in browser mode reads the synthetic
-// game, then answers profiles and statistics of the save it wrote.
+// game, then answers profiles, statistics and the user's notes on the save it wrote.
 namespace {
 
 using namespace tessary;
@@ -39,16 +39,22 @@ protected:
     TempDir home_;
 };
 
-TEST_F(ProfileAfterRead, AnswersProfilesAndStatisticsOfTheSaveTheReadWrote) {
+TEST_F(ProfileAfterRead, AnswersProfilesStatisticsAndNotesOfTheSaveTheReadWrote) {
     auto started = synthetic::SyntheticGame::start(
         {.home = home_.path() / "game", .players = 2000, .version = "26.3.0"});
     ASSERT_TRUE(started) << started.error();
     ServedProgram served(home_.path());
     ASSERT_FALSE(served.error()) << *served.error();
 
-    // Before any read: no profile, no statistics.
+    // Before any read: no profile, no statistics, no notes, and a note cannot be added.
     EXPECT_EQ(ok(served, "db_query_player_tessary", R"({"uid":1})"), Json(nullptr));
     EXPECT_EQ(ok(served, "db_query_player_stats_for", R"({"uids":[1,2]})"), Json::array());
+    EXPECT_EQ(ok(served, "db_list_scout_notes", R"({"uid":1})"), Json::array());
+    auto refused = served.call("db_add_scout_note", R"({"note":{"uid":1,"player_name":"P","kind":"note",
+        "text":"x","source":"user","created_at":"2026-12-17T19:00:00.000Z"}})");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(refused->body, R"("No save is open")");
 
     auto loaded = served.call("load_game", R"({"activeHint":null})");
     ASSERT_TRUE(loaded);
@@ -95,6 +101,24 @@ TEST_F(ProfileAfterRead, AnswersProfilesAndStatisticsOfTheSaveTheReadWrote) {
         EXPECT_GT(row["uid"].get<std::int64_t>(), previous);
         previous = row["uid"];
     }
+
+    // A note on the first of them: added, listed with its opponent's name, deleted.
+    const std::int64_t uid = uids.front();
+    const std::int64_t opponent = rows[1]["club_id"].is_number() ? rows[1]["club_id"].get<std::int64_t>() : 0;
+    Json added = ok(served, "db_add_scout_note",
+                    fmt::format(R"({{"note":{{"uid":{},"player_name":"First","kind":"pro","text":"Strong",
+                                "source":"user","opponent_club_id":{},"created_at":"2026-12-17T19:00:00.000Z",
+                                "game_date_packed":null}}}})",
+                                uid, opponent));
+    EXPECT_TRUE(added["opponent_club_name"].is_null());
+    Json listed = ok(served, "db_list_scout_notes", fmt::format(R"({{"uid":{}}})", uid));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["id"], added["id"]);
+    if (opponent != 0) EXPECT_TRUE(listed[0]["opponent_club_name"].is_string());
+    EXPECT_EQ(
+        ok(served, "db_delete_scout_note", fmt::format(R"({{"id":{}}})", added["id"].get<std::int64_t>())),
+        Json(nullptr));
+    EXPECT_EQ(ok(served, "db_list_scout_notes", fmt::format(R"({{"uid":{}}})", uid)), Json::array());
 }
 
 } // namespace
