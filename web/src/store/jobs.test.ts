@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setTransport, type InvokeArgs } from '../ipc';
 import type { AdoptionCandidate, ManagedScope, ReadStatus, SaveListEntry } from '../saves/types';
 import { basePlayerFilter } from '../shared/filters';
-import { ScriptedTransport } from '../test/scriptedTransport';
+import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { createAppStore } from './appStore';
 import { MANAGER_PICK_KEY } from './jobsSlice';
 import { currentEdition, resetSaveContextForTests } from './saveContext';
@@ -180,6 +180,23 @@ describe('job actions', () => {
     expect(state.view).toBe('player');
     expect(state.managedReach).toBeNull();
     expect(currentEdition()).toBe('fm27');
+    expect(window.localStorage.getItem('fmt_last_save_stem')).toBe('20');
+    expect(window.localStorage.getItem(MANAGER_PICK_KEY)).toBe('20');
+  });
+
+  it('remembers the pick as soon as the switch is made, before the list has refreshed', async () => {
+    const entry = { file_stem: '20', save_id: '10', needs_reload: false } as SaveListEntry;
+    const never = new Promise(() => {});
+    scripted({
+      db_switch_manager: () => entry,
+      db_query_human_managed: () => scope({ managed_club_id: null, managed_nation_id: 20 }),
+      db_query_read_status: () => status('10'),
+      db_sync_tracked_players: () => null,
+      db_query_players: () => never,
+    });
+    const store = createAppStore();
+    void store.getState().switchManager(20, true);
+    await flushPromises();
     expect(window.localStorage.getItem('fmt_last_save_stem')).toBe('20');
     expect(window.localStorage.getItem(MANAGER_PICK_KEY)).toBe('20');
   });

@@ -137,6 +137,8 @@ export function createJobsSlice(set: Set, get: Get): JobsActions {
       if (saveId) enterSave(saveId);
       const stem = entry.file_stem || saveId;
       if (stem) rememberSaveStem(stem);
+      // The switch has happened: the next read asks for this job, whatever the list's refresh does after it.
+      PrefStore.set(MANAGER_PICK_KEY, String(entityId));
       set((state) => ({
         ...scopeFields(scope),
         readStatus,
@@ -158,7 +160,6 @@ export function createJobsSlice(set: Set, get: Get): JobsActions {
       await steps.deriveCtxSex();
       await steps.refreshRows();
       steps.navigate({ view: 'player', uid: null });
-      PrefStore.set(MANAGER_PICK_KEY, String(entityId));
     },
 
     async adoptSave(sourceStem) {
