@@ -1,6 +1,5 @@
 #include "db/queries/player_profile.hpp"
 
-#include <array>
 #include <limits>
 
 #include "db/column_values.hpp"
@@ -13,146 +12,10 @@ namespace tessary::db::queries {
 
 namespace {
 
-// The select list by position. Rows are read by position, so an expression is only ever appended.
-constexpr std::array<std::string_view, PROFILE_COLUMNS> PROFILE_EXPRESSIONS{
-    "p.uid",                     // 0
-    "p.common_name",             // 1
-    "p.native_full",             // 2
-    "p.age",                     // 3
-    "p.ca",                      // 4
-    "p.pa",                      // 5
-    "p.value_native",            // 6
-    "p.wage_native",             // 7
-    "m.wage_managed",            // 8
-    "p.native_club_id",          // 9
-    "c.name",                    // 10
-    "p.native_nation_id",        // 11
-    "n.name",                    // 12
-    "p.is_human",                // 13
-    "p.is_ours",                 // 14
-    "m.gender",                  // 15
-    "m.contract_remaining_text", // 16
-    "m.best_role",               // 17
-    "m.personality",             // 18
-    "m.xg",                      // 19
-    "m.xa",                      // 20
-    "CASE WHEN p.native_club_id IS NULL THEN 'Free Agent' WHEN c.name IS NOT NULL THEN c.name "
-    "ELSE 'Club #' || p.native_club_id END", // 21
-    "CASE WHEN p.native_nation_id IS NULL THEN '' WHEN n.name IS NOT NULL THEN n.name "
-    "ELSE 'Nation #' || p.native_nation_id END", // 22
-    "p.native_competition_id",                   // 23
-    "l.name",                                    // 24
-    "CASE WHEN p.native_competition_id IS NULL THEN '' WHEN l.name IS NOT NULL THEN l.name "
-    "ELSE 'Competition #' || p.native_competition_id END", // 25
-    "p.dob_year",                                          // 26
-    "p.height_cm",                                         // 27
-    "p.foot_left",                                         // 28
-    "p.foot_right",                                        // 29
-    "p.reputation_current",                                // 30
-    "p.reputation_home",                                   // 31
-    "p.reputation_world",                                  // 32
-    "m.condition",                                         // 33
-    "m.is_injured",                                        // 34
-    "m.best_position_short",                               // 35
-    "m.traits_json",                                       // 36
-    "p.birth_city",                                        // 37
-    "m.match_sharpness",                                   // 38
-    "m.fatigue",                                           // 39
-    "CASE WHEN m.condition IS NULL OR m.is_injured = 1 THEN 'Red' "
-    "WHEN m.condition >= 85 AND COALESCE(m.match_sharpness,0) >= 7000 THEN 'Green' ELSE 'Yellow' END", // 40
-    "m.contract_expiry_packed",                                                                        // 41
-    "m.contract_length_days",                                                                          // 42
-    "m.squad_number",                                                                                  // 43
-    "m.caps",                                                                                          // 44
-    "p.dob_doy",                                                                                       // 45
-    "m.contract_start_packed",                                                                         // 46
-    "p.knowledge_level",                                                                               // 47
-    "p.sex",                                                                                           // 48
-    "l.reputation",                                                                                    // 49
-    "p.contract_type",                                                                                 // 50
-    "p.is_retiring",                                                                                   // 51
-    "oc.id",                                                                                           // 52
-    "oc.name",                                                                                         // 53
-    "p.transfer_listed",                                                                               // 54
-    "p.loan_listed",                                                                                   // 55
-    "p.not_for_sale",                                                                                  // 56
-    "m.injury_type",                                                                                   // 57
-    "m.injury_severity",                                                                               // 58
-    "p.body_type",                                                                                     // 59
-    "m.agreed_playing_time",                                                                           // 60
-    "m.sign_date_packed",                                                                              // 61
-    "m.loyalty_bonus",                                                                                 // 62
-    "m.agent_fees",                                                                                    // 63
-    "m.listed_by_request",                                                                             // 64
-    "m.set_for_release",                                                                               // 65
-    "m.unavailable_for_loan",                                                                          // 66
-    "m.intl_goals",                                                                                    // 67
-    "m.u21_apps",                                                                                      // 68
-    "m.u21_goals",                                                                                     // 69
-    "p.hidden_attrs_json",                                                                             // 70
-    "n.code3",                                                                                         // 71
-    "n.short_name",                                                                                    // 72
-    "p.club_reputation",                                                                               // 73
-    "p.is_player_coach",                                                                               // 74
-    "l.tier",                                                                                          // 75
-    "l.nation_id",                                                                                     // 76
-    "p.agreed_playing_time",                                                                           // 77
-    "p.release_clause_native",                                                                         // 78
-    "ocl.id",                                                                                          // 79
-    "ocl.reputation",                                                                                  // 80
-    "oll.reputation",                                                                                  // 81
-    "oll.tier",                                                                                        // 82
-    "oll.nation_id",                                                                                   // 83
-    "p.scout_percentile",                                                                              // 84
-    "p.happiness",                                                                                     // 85
-    "p.pt_happiness",                                                                                  // 86
-    "p.squad_status_prev",                                                                             // 87
-    "p.future_pt_promise",                                                                             // 88
-    "p.future_pt_promise_year",                                                                        // 89
-    "p.future_transfer_club_id",                                                                       // 90
-    "p.future_transfer_date",                                                                          // 91
-    "p.loan_buy_fee",                                                                                  // 92
-    "p.sell_on_pct",                                                                                   // 93
-    "fc.name",                                                                                         // 94
-    "p.appearance_fee",                                                                                // 95
-    "p.goal_bonus",                                                                                    // 96
-    "p.clean_sheet_bonus",                                                                             // 97
-    "p.unused_sub_fee",                                                                                // 98
-    "p.assist_bonus",                                                                                  // 99
-    "m.morale",                                                                                        // 100
-    "p.transfer_offer_options",                                                                        // 101
-    "p.ethnicity",                                                                                     // 102
-    "p.skin_tone",                                                                                     // 103
-    // The same predicate the search's staff filter applies, so both agree on who holds a staff record.
-    "EXISTS (SELECT 1 FROM staff s3 WHERE s3.uid = p.uid AND s3.in_save = 1)", // 104
-};
-
-constexpr std::string_view PROFILE_FRAME =
-    " FROM player p"
-    " LEFT JOIN club c ON c.id = p.native_club_id"
-    " LEFT JOIN nation n ON n.id = p.native_nation_id"
-    " LEFT JOIN league l ON l.id = p.native_competition_id"
-    " LEFT JOIN player_managed m ON m.uid = p.uid"
-    " LEFT JOIN club oc ON oc.id = p.contract_owning_club_id"
-    " LEFT JOIN club ocl ON ocl.id = p.contract_owning_club_id AND p.contract_type = 'Loan'"
-    " LEFT JOIN league oll ON oll.id = ocl.league_id"
-    " LEFT JOIN club fc ON fc.id = p.future_transfer_club_id"
-    " WHERE p.uid = ?1";
-
 // A parent club shows in place of its affiliate only under a real name.
 constexpr std::string_view PARENT_CLUB_SQL =
     "SELECT pc.id, pc.name FROM club c JOIN club pc ON pc.id = c.parent_club_id "
     "WHERE c.id = ?1 AND pc.name IS NOT NULL AND pc.name NOT LIKE 'Club #%'";
-
-std::string build_profile_select() {
-    std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < PROFILE_EXPRESSIONS.size(); ++i) {
-        if (i > 0) sql += ", ";
-        sql += PROFILE_EXPRESSIONS[i];
-    }
-    sql += PROFILE_FRAME;
-    return sql;
-}
 
 Result<bool> flag(const Statement& statement, int column) {
     return TRY(int32_column(statement, column)) != 0;
@@ -190,11 +53,6 @@ ProfileReachContext read_profile_reach_context(Connection& connection) {
     context.managed_league_tier = tier_nation.tier;
     context.managed_league_nation = tier_nation.nation_id;
     return context;
-}
-
-const std::string& profile_select_sql() {
-    static const std::string sql = build_profile_select();
-    return sql;
 }
 
 Result<PlayerProfile> read_player_profile_row(const Statement& s, const ProfileReachContext& context) {
@@ -344,7 +202,7 @@ Result<std::optional<PlayerProfile>> query_player_profile(Connection& connection
     const ProfileReachContext context = read_profile_reach_context(connection);
     PlayerProfile profile;
     {
-        auto statement = TRY(connection.prepare_cached(profile_select_sql()));
+        auto statement = TRY(connection.prepare_cached(PROFILE_SELECT));
         TRY_VOID(statement.bind_int64(1, uid));
         if (!TRY(statement.step())) return std::nullopt;
         profile = TRY(read_player_profile_row(statement, context));

@@ -374,7 +374,7 @@ TEST(PlayerProfile, WritesItsHundredAndSixKeysInTheirOrder) {
         written.push_back(key);
     EXPECT_EQ(written, keys);
 
-    auto statement = connection.prepare(queries::profile_select_sql());
+    auto statement = connection.prepare(queries::PROFILE_SELECT);
     ASSERT_TRUE(statement) << statement.error();
     EXPECT_EQ(statement->column_count(), queries::PROFILE_COLUMNS);
 }
