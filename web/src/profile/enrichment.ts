@@ -1,5 +1,6 @@
-/** How well the user's scouts know one attribute: exactly, not at all, or within a range. */
-export type AttributeKnowledge = 'exact' | 'unknown' | { lo: number; hi: number };
+import type { AttributeKnowledge } from '../scout';
+
+export type { AttributeKnowledge };
 
 /** What the attribute helpers read of a player's enrichment record. */
 export interface AttributeRecord {

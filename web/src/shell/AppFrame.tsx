@@ -13,7 +13,14 @@ import { ErrorBoundary } from './ErrorBoundary';
 import { FastReloadToast } from './FastReloadToast';
 import { openLogsFolder, openStream, openSupport } from './frameLinks';
 import { useAppVersion, useDensity, useGlobalShortcuts, useLargeSaveWarning, useZoom } from './frameEnv';
-import { AVAILABLE_VIEWS, ConnectScreen, JOB_DIALOGS_ENABLED, LoadingScreen, SearchBox } from './frameSlots';
+import {
+  AVAILABLE_VIEWS,
+  ConnectScreen,
+  JOB_DIALOGS_ENABLED,
+  LoadingScreen,
+  SearchBox,
+  ViewScreen,
+} from './frameSlots';
 import { Header } from './Header';
 import { AdoptionLayer, JobDialogs, type JobDialog } from './JobLayer';
 import { LensChoice } from './LensChoice';
@@ -107,15 +114,27 @@ const openNation = (nat: number) => appStore.getState().navigate({ view: 'nation
 const openPlayer = (uid: number) => appStore.getState().select(uid);
 
 /** What the main area shows in the app: the connection's screens, else the current place's view. */
-function MainContent() {
+function MainContent({ searchText }: { searchText: string }) {
   const connState = useAppStore((s) => s.connState);
-  const connError = useAppStore((s) => s.connError);
   const progress = useAppStore((s) => s.progress);
   const loadGame = useAppStore((s) => s.loadGame);
+  const view = useAppStore((s) => s.view);
+  const lens = useAppStore((s) => s.mode);
+  const selectedUid = useAppStore((s) => s.selectedUid);
   if (connState === 'connecting') return <LoadingScreen progress={progress} />;
   if (connState !== 'connected') return <ConnectScreen onRead={() => void loadGame()} />;
-  // The profile and the views arrive with their own parts; until then the area stays empty.
-  return null;
+  // The profile arrives with its own part; until then an open player leaves the area empty.
+  if (selectedUid !== null || !canShow(view)) return null;
+  return (
+    <ViewScreen
+      view={view}
+      lens={lens}
+      searchText={searchText}
+      onOpenPlayer={openPlayer}
+      onOpenClub={openClub}
+      onOpenNation={openNation}
+    />
+  );
 }
 
 interface AppLayoutProps {
@@ -124,9 +143,17 @@ interface AppLayoutProps {
   onDismissLargeSave: () => void;
   onLens: (lens: Lens) => void;
   onSearch: (text: string) => void;
+  searchText: string;
 }
 
-function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch }: AppLayoutProps) {
+function AppLayout({
+  appVersion,
+  largeSave,
+  onDismissLargeSave,
+  onLens,
+  onSearch,
+  searchText,
+}: AppLayoutProps) {
   const state = useAppStore();
   const [aboutOpen, setAboutOpen] = useState(false);
   const [jobDialog, setJobDialog] = useState<JobDialog | null>(null);
@@ -169,7 +196,7 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
         clubActive={clubChipActive(state, clubId)}
         nationActive={nationChipActive(state, nationId)}
         canGoBack={state.navHistory.length > 0}
-        sexContext={state.sexScope}
+        sexContext={state.ctxSex}
         onBack={state.goBack}
         onView={(view) => state.navigate(viewRequest(view))}
         onAbout={() => setAboutOpen(true)}
@@ -224,7 +251,7 @@ function AppLayout({ appVersion, largeSave, onDismissLargeSave, onLens, onSearch
       <div className="app-body">
         <main className="app-main">
           <ErrorBoundary key={`${state.view}:${state.selectedUid ?? ''}`}>
-            <MainContent />
+            <MainContent searchText={searchText} />
           </ErrorBoundary>
         </main>
       </div>
@@ -264,7 +291,7 @@ export function AppFrame() {
   const [revealSuppressed, setRevealSuppressed] = useState(false);
   const [revealOpen, setRevealOpen] = useState(false);
   const [languageOpen, setLanguageOpen] = useState(() => !isLanguageChosen());
-  const [, setSearchText] = useState('');
+  const [searchText, setSearchText] = useState('');
   useDensity();
   useZoom();
   useLiveReadWatch();
@@ -310,6 +337,7 @@ export function AppFrame() {
           onDismissLargeSave={dismissLargeSave}
           onLens={requestLens}
           onSearch={submitSearch}
+          searchText={searchText}
         />
       ) : (
         <main className="frame-main">{screen}</main>

@@ -2,7 +2,10 @@ import type { ComponentType } from 'react';
 import { useStore } from 'zustand';
 import { connectMemory } from '../connect';
 import { LoadingScreen as ReadLoadingScreen } from '../loading';
-import { useAppStore, type ReadProgress, type ViewId } from '../store';
+import { HeaderSearch } from '../players/HeaderSearch';
+import { PlayerTable } from '../players/PlayerTable';
+import { SearchView } from '../players/SearchView';
+import { useAppStore, type Lens, type NavClub, type ReadProgress, type ViewId } from '../store';
 import type { SearchBoxProps } from './Header';
 
 // The screens the frame shows that other parts of the page provide. Each is chosen here and only here, so a
@@ -21,11 +24,44 @@ export const LoadingScreen: ComponentType<LoadingScreenProps> = ({ progress }) =
   return <ReadLoadingScreen progress={progress} edition={loadEdition ?? statusEdition} />;
 };
 
-/** The header's search box; none until the player search provides it. */
-export const SearchBox: ComponentType<SearchBoxProps> | undefined = undefined;
+/** The header's search box with its typeahead. */
+export const SearchBox: ComponentType<SearchBoxProps> | undefined = HeaderSearch;
 
 /** The views whose screens exist; the header keeps the other view buttons disabled. */
-export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>();
+export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>(['player', 'search']);
+
+export interface ViewScreenProps {
+  view: ViewId;
+  lens: Lens;
+  /** The text last submitted from the header's search box. */
+  searchText: string;
+  onOpenPlayer: (uid: number) => void;
+  onOpenClub: (club: NavClub) => void;
+  onOpenNation: (nationId: number) => void;
+}
+
+/** The screen of a view that exists; null for the others. */
+export function ViewScreen({
+  view,
+  lens,
+  searchText,
+  onOpenPlayer,
+  onOpenClub,
+  onOpenNation,
+}: ViewScreenProps) {
+  if (view === 'player') return <PlayerTable lens={lens} onOpenPlayer={onOpenPlayer} />;
+  if (view === 'search')
+    return (
+      <SearchView
+        query={searchText}
+        lens={lens}
+        onOpenPlayer={onOpenPlayer}
+        onOpenClub={onOpenClub}
+        onOpenNation={onOpenNation}
+      />
+    );
+  return null;
+}
 
 /** The dialogs that set the managed club and add a manual job, listing teams from the club and nation directories. */
 export const JOB_DIALOGS_ENABLED = true;

@@ -1,0 +1,187 @@
+import { useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { RichText } from '../i18n';
+import { sortKeyState, sortRowsByKeys, toggleSortKey, type SortTier } from '../profile';
+import { isFullyKnown } from '../shared';
+import { appStore, useAppStore, type Lens } from '../store';
+import { nameClassOf } from './badges';
+import { defaultMiniSortId, miniColumns, uniqueByUid, type MiniColumn } from './miniColumns';
+import type { PlayerListRow } from './types';
+
+/** The sort tiers of the mini tables by their persist key, for the page's lifetime. */
+const rememberedSorts = new Map<string, SortTier[]>();
+
+/** The number of rows the show-more button adds at most. */
+const SHOW_MORE_STEP = 200;
+
+export interface MiniPlayerTableProps {
+  players: readonly PlayerListRow[];
+  mode: Lens;
+  onOpenPlayer: (uid: number) => void;
+  extra?: MiniColumn;
+  maxRows?: number;
+  sortPersistKey?: string;
+  showRec?: boolean;
+  columnVis?: ReadonlySet<string> | null;
+  attributes?: readonly string[];
+  loanedOut?: boolean;
+  keepOrder?: boolean;
+}
+
+function defaultTiers(lens: Lens, hideAbility: boolean, keepOrder: boolean): SortTier[] {
+  return keepOrder ? [] : [{ id: defaultMiniSortId(lens, hideAbility), dir: -1 }];
+}
+
+/** A compact table of the given players, sorted on the page. */
+export function MiniPlayerTable({
+  players,
+  mode,
+  onOpenPlayer,
+  extra,
+  maxRows,
+  sortPersistKey,
+  showRec = false,
+  columnVis = null,
+  attributes = [],
+  loanedOut = false,
+  keepOrder = false,
+}: MiniPlayerTableProps) {
+  const { t } = useTranslation();
+  const hideAbility = useAppStore((s) => s.hideAbility);
+  const shortlist = useAppStore((s) => s.shortlist);
+  const managedClubId = useAppStore((s) => s.scope?.managed_club_id ?? null);
+  const columns = useMemo(
+    () =>
+      miniColumns({
+        lens: mode,
+        hideAbility,
+        showRec,
+        columnVis,
+        attributes,
+        enriched: null,
+        fogged: (row) => mode === 'scout' && !isFullyKnown(row),
+        nameClass: (row) => nameClassOf(row, shortlist.has(row.uid), loanedOut, managedClubId),
+        extra,
+      }),
+    [mode, hideAbility, showRec, columnVis, attributes, shortlist, loanedOut, managedClubId, extra],
+  );
+  const ids = columns.map((column) => column.id);
+  const [tiers, setTiers] = useState<SortTier[]>(() => {
+    const remembered = sortPersistKey ? rememberedSorts.get(sortPersistKey) : undefined;
+    if (remembered && remembered.every((tier) => ids.includes(tier.id))) return remembered;
+    return defaultTiers(mode, hideAbility, keepOrder);
+  });
+  const defaultId = defaultMiniSortId(mode, hideAbility);
+  const [lastDefault, setLastDefault] = useState(defaultId);
+  if (lastDefault !== defaultId) {
+    setLastDefault(defaultId);
+    const keep = sortPersistKey !== undefined && tiers.every((tier) => ids.includes(tier.id));
+    if (!keep) setTiers(defaultTiers(mode, hideAbility, keepOrder));
+  }
+
+  useEffect(() => {
+    if (sortPersistKey) rememberedSorts.set(sortPersistKey, tiers);
+  }, [sortPersistKey, tiers]);
+
+  const byId = useMemo(() => new Map(columns.map((column) => [column.id, column])), [columns]);
+  const sorted = useMemo(
+    () =>
+      sortRowsByKeys(
+        uniqueByUid(players),
+        tiers.filter((tier) => byId.has(tier.id)),
+        (row, id) => byId.get(id)!.sortValue(row),
+      ),
+    [players, tiers, byId],
+  );
+
+  const [extraShown, setExtraShown] = useState(0);
+  useEffect(() => setExtraShown(0), [maxRows, players.length]);
+  const shownCount = maxRows === undefined ? sorted.length : Math.min(sorted.length, maxRows + extraShown);
+  const shown = sorted.slice(0, shownCount);
+
+  const clickHeader = (id: string, additive: boolean) => {
+    setTiers((current) => toggleSortKey(current, id, additive, id === 'pos' ? 1 : -1));
+  };
+
+  const open = (uid: number) => {
+    appStore.getState().setBrowseOrder(sorted.map((row) => row.uid));
+    onOpenPlayer(uid);
+  };
+
+  return (
+    <div className="mini-table-wrap">
+      <table className="mini-table" data-testid="mini-table">
+        <thead>
+          <tr>
+            {columns.map((column) => {
+              const state = sortKeyState(tiers, column.id);
+              const onActivate = (event: MouseEvent | KeyboardEvent) =>
+                clickHeader(column.id, event.shiftKey || event.ctrlKey || event.metaKey);
+              return (
+                <th
+                  key={column.id}
+                  className={column.className}
+                  data-col={column.id}
+                  title={column.title}
+                  tabIndex={0}
+                  aria-sort={state?.rank === 1 ? (state.dir === 1 ? 'ascending' : 'descending') : undefined}
+                  onClick={onActivate}
+                  onKeyDown={(event) => {
+                    if (event.key === 'Enter' || event.key === ' ') {
+                      event.preventDefault();
+                      onActivate(event);
+                    }
+                  }}
+                >
+                  {column.label}
+                  {state && <span className="sort-dir">{state.dir === 1 ? '↑' : '↓'}</span>}
+                  {state && tiers.length > 1 && <sup className="sort-rank">{state.rank}</sup>}
+                </th>
+              );
+            })}
+          </tr>
+        </thead>
+        <tbody>
+          {shown.map((row) => (
+            <tr
+              key={row.uid}
+              data-uid={row.uid}
+              tabIndex={0}
+              onDoubleClick={() => open(row.uid)}
+              onKeyDown={(event) => {
+                if (event.key === 'Enter') open(row.uid);
+              }}
+            >
+              {columns.map((column) => (
+                <td key={column.id} className={column.className}>
+                  {column.cell(row)}
+                </td>
+              ))}
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {maxRows !== undefined && sorted.length > maxRows && (
+        <div className="mini-more">
+          {shownCount < sorted.length && (
+            <button
+              type="button"
+              onClick={() =>
+                setExtraShown((n) => n + Math.min(sorted.length - shownCount, maxRows, SHOW_MORE_STEP))
+              }
+            >
+              {t('mini.showMore', { n: Math.min(sorted.length - shownCount, maxRows, SHOW_MORE_STEP) })}
+            </button>
+          )}
+          <span>
+            <RichText
+              k="mini.showing"
+              values={{ shown: shownCount, total: sorted.length }}
+              components={{ b: <b /> }}
+            />
+          </span>
+        </div>
+      )}
+    </div>
+  );
+}

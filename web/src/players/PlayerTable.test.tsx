@@ -1,0 +1,189 @@
+import { act } from 'react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { initI18n } from '../i18n';
+import { installRoleCatalogue } from '../roles';
+import type { EnrichmentRecord } from '../scout';
+import { appStore, resetAppStoreForTests } from '../store';
+import { useTestRoot } from '../test/reactRoot';
+import { PlayerTable } from './PlayerTable';
+import { headerClick, selectionKey, serverSortInUse, tiersInUse } from './tableModel';
+import type { ColumnDef } from './columns';
+import type { PlayerListRow } from './types';
+
+const view = useTestRoot();
+
+beforeAll(async () => {
+  await initI18n();
+});
+
+beforeEach(() => {
+  window.localStorage.clear();
+  resetAppStoreForTests();
+  installRoleCatalogue([]);
+});
+
+afterEach(() => {
+  installRoleCatalogue([]);
+});
+
+const rows: PlayerListRow[] = [
+  { uid: 1, common_name: 'Ann', age: 30, ca: 160, pa: 170, positions_short: 'ST' },
+  { uid: 2, common_name: 'Bob', age: 20, ca: 150, pa: 180, positions_short: 'ST' },
+  { uid: 3, common_name: 'Cid', age: 25, ca: 140, pa: 150, positions_short: 'GK' },
+];
+
+function record(familiarity: Record<string, number>, type: string, pct: number): EnrichmentRecord {
+  return {
+    attrs: {},
+    knowledge: {},
+    canonical: { positionFamiliarity: familiarity, type } as unknown as EnrichmentRecord['canonical'],
+    summary: {
+      bestRoles: [],
+      bestIpRoles: [],
+      bestOopRoles: [],
+      allRoleFits: [
+        { roleId: 'af', slot: 'STC', pct, name: 'Advanced Forward' },
+        { roleId: 'gk', slot: 'GK', pct, name: 'Goalkeeper' },
+      ],
+    },
+  };
+}
+
+function renderTable(lens: 'full' | 'scout' | 'moneyball' = 'full') {
+  const setSort = vi.fn();
+  const loadMore = vi.fn(async () => {});
+  appStore.setState({
+    rows,
+    filter: { ...appStore.getState().filter, sort_by: 'ca', sort_dir: 'desc' },
+    hasMore: true,
+    matchTotal: 50,
+    setSort,
+    loadMore,
+  });
+  act(() => view.root.render(<PlayerTable lens={lens} onOpenPlayer={() => {}} />));
+  return { setSort, loadMore };
+}
+
+function names() {
+  return [...view.container.querySelectorAll('tbody tr[data-uid]')].map((tr) => tr.getAttribute('data-uid'));
+}
+
+function header(id: string) {
+  const th = view.container.querySelector(`th[data-col="${id}"]`);
+  if (!th) throw new Error(`no header ${id}`);
+  return th;
+}
+
+function click(id: string, shiftKey = false) {
+  act(() => header(id).dispatchEvent(new MouseEvent('click', { bubbles: true, shiftKey })));
+}
+
+describe('the player table', () => {
+  it('draws the loaded rows in the server order, with CA in lens full only', () => {
+    renderTable();
+    expect(names()).toEqual(['1', '2', '3']);
+    expect(header('ca').getAttribute('aria-sort')).toBe('descending');
+    act(() => view.root.render(<PlayerTable lens="scout" onOpenPlayer={() => {}} />));
+    expect(view.container.querySelector('th[data-col="ca"]')).toBeNull();
+    expect(view.container.querySelector('th[data-col="pa"]')).toBeNull();
+  });
+
+  it('asks the back end for the new order on a plain click on CA', () => {
+    const { setSort } = renderTable();
+    click('ca');
+    expect(setSort).toHaveBeenCalledWith('ca', 'asc');
+    expect(names()).toEqual(['3', '2', '1']);
+  });
+
+  it('adds a second tier on shift-click without asking anything', () => {
+    const { setSort } = renderTable();
+    click('age', true);
+    expect(setSort).not.toHaveBeenCalled();
+    expect(header('age').querySelector('.sort-rank')?.textContent).toBe('2');
+    expect(header('ca').querySelector('.sort-rank')?.textContent).toBe('1');
+    click('age', true);
+    expect(header('age').querySelector('.sort-dir')?.textContent).toBe('▲');
+  });
+
+  it('reorders only the loaded rows on a plain click on Fit at', () => {
+    installRoleCatalogue([
+      { id: 'af', name: 'Advanced Forward', phase: 'IP', key: [], preferable: [], slots: ['STC'] },
+      { id: 'gk', name: 'Goalkeeper', phase: 'IP', key: [], preferable: [], slots: ['GK'] },
+    ]);
+    window.localStorage.setItem('fmt_cols', JSON.stringify(['posfit']));
+    appStore.setState({
+      enriched: new Map<number, unknown>([
+        [1, record({ ST: 10 }, 'OUTFIELD', 90)],
+        [2, record({ ST: 20 }, 'OUTFIELD', 70)],
+        [3, record({ GK: 20 }, 'GK', 90)],
+      ]),
+    });
+    const { setSort } = renderTable();
+    click('posfit');
+    expect(setSort).not.toHaveBeenCalled();
+    // Bob 70 % at full familiarity, Ann 90 % × 10/18, and the goalkeeper who cannot play there last.
+    expect(names()).toEqual(['2', '1', '3']);
+    expect(view.container.querySelector('tr[data-uid="3"] td[data-col="posfit"]')?.textContent).toBe('—');
+  });
+
+  it('shows the footer counts and asks for more when scrolled near the end', () => {
+    const { loadMore } = renderTable();
+    const footer = view.container.querySelector('.fmt-dt-foot')!.textContent!;
+    expect(footer).toContain('3 loaded');
+    expect(footer).toContain('50 matching');
+    const scroller = view.container.querySelector('.pt-scroll')!;
+    act(() => scroller.dispatchEvent(new Event('scroll')));
+    expect(loadMore).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows the error state with a way to try again', () => {
+    const refreshRows = vi.fn(async () => {});
+    appStore.setState({ rows: [], rowsError: true, loadingRows: false, refreshRows });
+    act(() => view.root.render(<PlayerTable lens="full" onOpenPlayer={() => {}} />));
+    const alert = view.container.querySelector('[role="alert"]')!;
+    expect(alert.textContent).toContain("The search couldn't finish");
+    act(() => alert.querySelector('button')!.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+    expect(refreshRows).toHaveBeenCalled();
+  });
+});
+
+describe('the table model', () => {
+  const column = (id: string, serverSort: string | null): ColumnDef => ({
+    id,
+    label: id,
+    classes: [],
+    serverSort,
+    sortValue: () => 0,
+    cell: () => null,
+  });
+
+  it('empties the selection on a filter change and keeps it on a sort', () => {
+    const filter = { age_max: 21, sort_by: 'ca', sort_dir: 'desc', offset: 0, limit: 200 };
+    const key = selectionKey('s1', 'full', false, filter);
+    expect(
+      selectionKey('s1', 'full', false, { ...filter, sort_by: 'age', sort_dir: 'asc', offset: 200 }),
+    ).toBe(key);
+    expect(selectionKey('s1', 'full', false, { ...filter, age_max: 23 })).not.toBe(key);
+    expect(selectionKey('s1', 'scout', false, filter)).not.toBe(key);
+  });
+
+  it('follows the server sort on the page when the view has no tiers', () => {
+    const columns = [column('player', 'surname'), column('rec', 'rec_score')];
+    expect(tiersInUse([], columns, { key: 'rec_score', dir: -1 })).toEqual([{ id: 'rec', dir: -1 }]);
+    expect(serverSortInUse({}, 'moneyball', false)).toEqual({ key: 'value', dir: -1 });
+    expect(serverSortInUse({ sort_by: 'ca', sort_dir: 'asc' }, 'full', true)).toEqual({
+      key: 'value',
+      dir: 1,
+    });
+  });
+
+  it('asks the server only for plain clicks on server-sorted columns', () => {
+    expect(headerClick([{ id: 'ca', dir: -1 }], column('ca', 'ca'), false)).toEqual({
+      tiers: [{ id: 'ca', dir: 1 }],
+      setSort: ['ca', 'asc'],
+    });
+    expect(headerClick([], column('pos', 'pos'), false).setSort).toEqual(['pos', 'asc']);
+    expect(headerClick([{ id: 'ca', dir: -1 }], column('posfit', null), false).setSort).toBeNull();
+    expect(headerClick([{ id: 'ca', dir: -1 }], column('age', 'age'), true).setSort).toBeNull();
+  });
+});

@@ -1,0 +1,731 @@
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from 'react';
+import { useTranslation } from 'react-i18next';
+import { positionTerm } from '../i18n';
+import { moneyballGrades } from '../moneyball';
+import { PrefStore, COLUMNS_RESET_EVENT, getColumnOrder, setColumnOrder, useFlag } from '../prefs';
+import { CompareTray, sortKeyState, sortRowsByKeys, type FitPhase, type SortTier } from '../profile';
+import { catalogRoleForWeights, roleCatalogue, roleWeightsUsable, type CatalogueRole } from '../roles';
+import { appStore, useAppStore, type CompareEntry, type Lens } from '../store';
+import {
+  BandLegend,
+  TableFooter,
+  fitColumns,
+  defaultColumnWidth,
+  nextActiveIndex,
+  pageSizeOf,
+  revealScrollTop,
+  scaleWidths,
+  useColumnReorder,
+  useColumnWidths,
+  viewportHeight,
+  virtualWindow,
+  visibleRange,
+} from '../table';
+import { nameClassOf, menuTargets } from './badges';
+import { STANDARD_ATTRIBUTES } from './columnCatalogue';
+import { buildFullColumns, buildMoneyballColumns, type ColumnDef, type ColumnInputs } from './columns';
+import { DealsBar } from './DealsBar';
+import { RowMenu } from './PlayerMarks';
+import {
+  HEADER_HEIGHT,
+  LOAD_MORE_DISTANCE,
+  PREF_COLS,
+  PREF_FIT_PHASE,
+  PREF_FIT_POS,
+  PREF_MB_COLS,
+  PREF_ROLE_ATTRS,
+  PREF_ROLE_EXCL,
+  PREF_ROLE_PHASE,
+  PREF_ROLE_PROJ,
+  PREF_SORT_TIERS,
+  ROW_HEIGHT,
+  ROW_HEIGHT_COMPACT,
+  SELECT_COLUMN_WIDTH,
+  SKELETON_ROWS,
+  TABLE_OVERSCAN,
+  defaultFullColumns,
+  defaultMoneyballColumns,
+  headerClick,
+  initialTiers,
+  orderColumns,
+  movedOrder,
+  rangeBetween,
+  selectionKey,
+  serverSortInUse,
+  storedColumns,
+  tiersInUse,
+} from './tableModel';
+import { Top10Boards } from './Top10Boards';
+import type { PlayerListRow } from './types';
+
+const FIT_POSITIONS = [
+  'GK',
+  'DL',
+  'DC',
+  'DR',
+  'WBL',
+  'DM',
+  'WBR',
+  'ML',
+  'MC',
+  'MR',
+  'AML',
+  'AMC',
+  'AMR',
+  'ST',
+];
+
+/** The shortlist actions the rows call, once the store has them. */
+interface ShortlistActions {
+  toggleStar(uid: number): void;
+  addToShortlist(listId: string, uid: number): void;
+  removeFromShortlist(listId: string, uid: number): void;
+  addManyToShortlist(uids: number[], listId: string): void;
+  removeManyFromShortlist(uids: number[], listId: string): void;
+}
+
+function shortlistAction<K extends keyof ShortlistActions>(name: K): ShortlistActions[K] | undefined {
+  const action = (appStore.getState() as unknown as Partial<ShortlistActions>)[name];
+  return typeof action === 'function' ? action : undefined;
+}
+
+function density(): string | null {
+  return typeof document === 'undefined' ? null : document.documentElement.getAttribute('data-density');
+}
+
+/**
+ * The visible columns a lens draws: the role's attributes that were not switched off, the filter's own columns,
+ * and CA and PA only where the lens shows ability.
+ */
+function effectiveColumnSet(
+  visible: readonly string[],
+  roleAttributes: readonly string[],
+  switchedOff: readonly string[],
+  lens: Lens,
+  hideAbility: boolean,
+  filterColumns: readonly string[],
+): Set<string> {
+  const set = new Set(visible);
+  for (const key of roleAttributes) {
+    const id = `a:${key}`;
+    if (!set.has(id) && !switchedOff.includes(id)) set.add(id);
+  }
+  for (const id of filterColumns) set.add(id);
+  if (!(lens === 'full' && !hideAbility)) {
+    set.delete('ca');
+    set.delete('pa');
+  }
+  return set;
+}
+
+export interface PlayerTableProps {
+  lens: Lens;
+  onOpenPlayer: (uid: number) => void;
+}
+
+/** The Player view: the current search as a scrolling, sortable table of players. */
+export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
+  const { t } = useTranslation();
+  const gridTable = useFlag('ui.next.table');
+  const rows = useAppStore((s) => s.rows);
+  const filter = useAppStore((s) => s.filter);
+  const enriched = useAppStore((s) => s.enriched);
+  const hasMore = useAppStore((s) => s.hasMore);
+  const loadingMore = useAppStore((s) => s.loadingMore);
+  const loadingRows = useAppStore((s) => s.loadingRows);
+  const rowsError = useAppStore((s) => s.rowsError);
+  const readStatus = useAppStore((s) => s.readStatus);
+  const ctxSex = useAppStore((s) => s.ctxSex);
+  const matchTotal = useAppStore((s) => s.matchTotal);
+  const hideAbility = useAppStore((s) => s.hideAbility);
+  const managedClubId = useAppStore((s) => s.scope?.managed_club_id ?? null);
+  const top10 = useAppStore((s) => s.top10);
+  const shortlist = useAppStore((s) => s.shortlist);
+  const shortlistColl = useAppStore((s) => s.shortlistColl);
+  const shortlistView = useAppStore((s) => s.shortlistView);
+  const compare = useAppStore((s) => s.compare) as CompareEntry[];
+
+  const [visibleFull, setVisibleFull] = useState(() => storedColumns(PREF_COLS, defaultFullColumns()));
+  const [visibleMb] = useState(() => storedColumns(PREF_MB_COLS, defaultMoneyballColumns()));
+  const [roleExcl, setRoleExcl] = useState(() => storedColumns(PREF_ROLE_EXCL, []));
+  const [showRoleAttrs] = useState(() => PrefStore.get(PREF_ROLE_ATTRS) !== '0');
+  const [order, setOrder] = useState<string[] | null>(() => getColumnOrder('playersearch'));
+  const [tiers, setTiers] = useState<SortTier[]>(() => initialTiers(filter));
+  const [rolePhase, setRolePhase] = useState<'ip' | 'oop'>(() =>
+    PrefStore.get(PREF_ROLE_PHASE) === 'oop' ? 'oop' : 'ip',
+  );
+  const [roleProj, setRoleProj] = useState(() => PrefStore.get(PREF_ROLE_PROJ) === '1');
+  const [fitPos, setFitPos] = useState(() => {
+    const stored = PrefStore.get(PREF_FIT_POS);
+    return stored && FIT_POSITIONS.includes(stored) ? stored : 'ST';
+  });
+  const [fitPhase, setFitPhase] = useState<FitPhase>(() =>
+    PrefStore.get(PREF_FIT_PHASE) === 'OOP' ? 'OOP' : 'IP',
+  );
+  const [grades, setGrades] = useState<Map<number, string>>(new Map());
+  const [selectMode] = useState(false);
+  const [selected, setSelected] = useState<Set<number>>(new Set());
+  const [anchor, setAnchor] = useState<number | null>(null);
+  const [active, setActive] = useState<number | null>(null);
+  const [scroll, setScroll] = useState({ top: 0, height: 0, width: 0 });
+  const scroller = useRef<HTMLDivElement>(null);
+  const widthsStore = useColumnWidths('playersearch');
+
+  useEffect(() => PrefStore.setJSON(PREF_COLS, visibleFull), [visibleFull]);
+  useEffect(() => PrefStore.setJSON(PREF_SORT_TIERS, tiers), [tiers]);
+  useEffect(() => PrefStore.set(PREF_ROLE_PHASE, rolePhase), [rolePhase]);
+  useEffect(() => PrefStore.set(PREF_ROLE_PROJ, roleProj ? '1' : '0'), [roleProj]);
+  useEffect(() => PrefStore.set(PREF_FIT_POS, fitPos), [fitPos]);
+  useEffect(() => PrefStore.set(PREF_FIT_PHASE, fitPhase), [fitPhase]);
+
+  // The columns reset: the default Full/Scout set, the catalogue order, no switched-off role attributes.
+  useEffect(() => {
+    const onReset = () => {
+      setVisibleFull(defaultFullColumns());
+      setOrder(null);
+      setRoleExcl([]);
+      PrefStore.set(PREF_ROLE_EXCL, null);
+    };
+    window.addEventListener(COLUMNS_RESET_EVENT, onReset);
+    return () => window.removeEventListener(COLUMNS_RESET_EVENT, onReset);
+  }, [setVisibleFull, setRoleExcl]);
+
+  // A new save, lens, shortlist view or filter (sorting and paging aside) starts a new selection.
+  const selKey = selectionKey(readStatus?.save_id, lens, shortlistView, filter);
+  const [lastSelKey, setLastSelKey] = useState(selKey);
+  if (lastSelKey !== selKey) {
+    setLastSelKey(selKey);
+    setSelected(new Set());
+    setAnchor(null);
+    setActive(null);
+  }
+
+  // Moneyball grades of the loaded rows; an answer for older inputs is dropped, a failure keeps the last grades.
+  useEffect(() => {
+    if (lens !== 'moneyball') return;
+    let current = true;
+    moneyballGrades(rows, ctxSex).then(
+      (answer) => {
+        if (current) setGrades(answer);
+      },
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [lens, rows, ctxSex]);
+
+  const roleFilter: CatalogueRole | null = useMemo(() => {
+    const weights = filter.role_attr_weights ?? [];
+    if (filter.role_fit_min === null || filter.role_fit_min === undefined) return null;
+    if (!roleWeightsUsable(weights)) return null;
+    const id = catalogRoleForWeights(weights);
+    return roleCatalogue().find((role) => role.id === id) ?? null;
+  }, [filter]);
+  const roleAttributes = useMemo(
+    () => (roleFilter && showRoleAttrs ? [...new Set([...roleFilter.key, ...roleFilter.preferable])] : []),
+    [roleFilter, showRoleAttrs],
+  );
+  const attributeList = useMemo(
+    () => [...new Set([...roleAttributes, ...STANDARD_ATTRIBUTES])],
+    [roleAttributes],
+  );
+
+  const inputs: ColumnInputs = useMemo(
+    () => ({
+      lens,
+      hideAbility,
+      enriched: enriched as ColumnInputs['enriched'],
+      row: {
+        nameClass: (row) => nameClassOf(row, shortlist.has(row.uid), false, managedClubId),
+        starred: (uid) => shortlist.has(uid),
+        compared: (uid) => compare.some((entry) => entry.uid === uid),
+        manyLists: shortlistColl.lists.length > 1,
+        onStar: (row) => shortlistAction('toggleStar')?.(row.uid),
+        onCompare: (row) => appStore.getState().toggleCompare(row),
+      },
+      topRole: {
+        phase: rolePhase,
+        projected: roleProj,
+        onPick: (phase, projected) => {
+          setRolePhase(phase);
+          setRoleProj(projected);
+          setTiers([{ id: 'role', dir: -1 }]);
+          const useProj = projected && !hideAbility;
+          const key =
+            phase === 'ip'
+              ? useProj
+                ? 'top_ip_proj_pct'
+                : 'top_ip_pct'
+              : useProj
+                ? 'top_oop_proj_pct'
+                : 'top_oop_pct';
+          appStore.getState().setSort(key, 'desc');
+        },
+      },
+      fitAt: {
+        position: fitPos,
+        phase: fitPhase,
+        onChange: (position, phase) => {
+          setFitPos(position);
+          setFitPhase(phase);
+        },
+      },
+      roleFilter,
+      roles: roleCatalogue(),
+      interest: { running: false, errorText: null },
+      positionLabel: positionTerm,
+    }),
+    [
+      lens,
+      hideAbility,
+      enriched,
+      shortlist,
+      managedClubId,
+      compare,
+      shortlistColl,
+      rolePhase,
+      roleProj,
+      fitPos,
+      fitPhase,
+      roleFilter,
+    ],
+  );
+
+  const filterColumns = filter.has_release_clause || filter.release_clause_max != null ? ['clause'] : [];
+  const fm27 = readStatus?.save_id?.startsWith('fm27_') ?? false;
+  const columns = useMemo(() => {
+    if (lens === 'moneyball') return buildMoneyballColumns(new Set(visibleMb), inputs, grades);
+    const effective = effectiveColumnSet(
+      visibleFull,
+      roleAttributes,
+      roleExcl,
+      lens,
+      hideAbility,
+      filterColumns,
+    );
+    const built = buildFullColumns(
+      effective,
+      attributeList,
+      inputs,
+      fm27 && lens === 'full' && visibleFull.includes('interest27'),
+    );
+    return orderColumns(built, order);
+    // filterColumns is derived from the filter.
+  }, [
+    lens,
+    visibleMb,
+    inputs,
+    grades,
+    visibleFull,
+    roleAttributes,
+    roleExcl,
+    hideAbility,
+    filter,
+    attributeList,
+    fm27,
+    order,
+  ]);
+
+  const reorder = useColumnReorder((from, to) => {
+    if (lens === 'moneyball') return;
+    const next = movedOrder(
+      columns.map((c) => c.id),
+      from,
+      to,
+    );
+    setOrder(next);
+    setColumnOrder(
+      next.filter((id) => id !== 'player'),
+      'playersearch',
+    );
+  });
+
+  // The page order: the view's tiers, else the server's own sort shown on its column.
+  const server = serverSortInUse(filter, lens, hideAbility);
+  const activeTiers = tiersInUse(tiers, columns, server);
+  const byId = useMemo(() => new Map(columns.map((c) => [c.id, c])), [columns]);
+  const sortedRows = useMemo(() => {
+    const usable = activeTiers.filter((tier) => byId.get(tier.id)?.sortValue);
+    if (usable.length === 0) return rows;
+    return sortRowsByKeys(rows, usable, (row, id) => byId.get(id)!.sortValue!(row));
+  }, [rows, activeTiers, byId]);
+
+  const onHeader = (column: ColumnDef, event: MouseEvent) => {
+    if (!column.sortValue || widthsStore.resizing || reorder.dragCol !== null) return;
+    const outcome = headerClick(
+      tiers.length > 0 ? tiers : activeTiers,
+      column,
+      event.shiftKey || event.ctrlKey || event.metaKey,
+    );
+    setTiers(outcome.tiers);
+    if (outcome.setSort) appStore.getState().setSort(outcome.setSort[0], outcome.setSort[1]);
+  };
+
+  // Measuring the scrolling area.
+  const measure = useCallback(() => {
+    const el = scroller.current;
+    if (!el) return;
+    setScroll({ top: el.scrollTop, height: el.clientHeight, width: el.clientWidth });
+  }, []);
+  useLayoutEffect(() => {
+    measure();
+    const el = scroller.current;
+    if (!el || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [measure, top10]);
+
+  const onScroll = () => {
+    const el = scroller.current;
+    if (!el) return;
+    measure();
+    if (el.scrollHeight - el.scrollTop - el.clientHeight < LOAD_MORE_DISTANCE)
+      void appStore.getState().loadMore();
+  };
+
+  const rowHeight = density() === 'compact' ? ROW_HEIGHT_COMPACT : ROW_HEIGHT;
+  const viewport = viewportHeight(
+    scroll.height,
+    null,
+    typeof window === 'undefined' ? null : window.innerHeight,
+  );
+  const win = virtualWindow(scroll.top, rowHeight, viewport, sortedRows.length, TABLE_OVERSCAN);
+  const drawn = sortedRows.slice(win.start, win.end);
+  const range = visibleRange(scroll.top, viewport, rowHeight, HEADER_HEIGHT, sortedRows.length);
+
+  // Widths: the user's, else the defaults, fitted to the visible width.
+  const reserved = selectMode ? SELECT_COLUMN_WIDTH : 0;
+  const naturals = columns.map((c) => widthsStore.widthFor(c.id) ?? defaultColumnWidth(c));
+  let shownColumns = columns;
+  let widthOf: (id: string) => number;
+  let hiddenLabels: string[] = [];
+  if (gridTable) {
+    const fit = fitColumns(
+      columns.map((c, i) => ({ id: c.id, classes: c.classes, natural: naturals[i]! })),
+      scroll.width,
+      reserved,
+      widthsStore.widths,
+    );
+    const kept = new Set(fit.kept);
+    shownColumns = columns.filter((c) => kept.has(c.id));
+    hiddenLabels = fit.hidden.map((id) => byId.get(id)?.label ?? id);
+    widthOf = (id) => fit.widths[id] ?? 100;
+  } else {
+    const playerIndex = columns.findIndex((c) => c.id === 'player');
+    const scaled = scaleWidths(naturals, scroll.width, reserved, playerIndex < 0 ? null : playerIndex);
+    widthOf = (id) => scaled[columns.findIndex((c) => c.id === id)] ?? 100;
+  }
+
+  const toggleSelect = (uid: number, shift: boolean) => {
+    const uids = sortedRows.map((row) => row.uid);
+    if (shift && anchor !== null && anchor !== uid && uids.includes(anchor)) {
+      setSelected((current) => new Set([...current, ...rangeBetween(uids, anchor, uid)]));
+    } else {
+      setSelected((current) => {
+        const next = new Set(current);
+        if (next.has(uid)) next.delete(uid);
+        else next.add(uid);
+        return next;
+      });
+    }
+    setAnchor(uid);
+  };
+
+  const openRow = (uid: number) => {
+    appStore.getState().setBrowseOrder(sortedRows.map((row) => row.uid));
+    onOpenPlayer(uid);
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (!gridTable || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.target !== event.currentTarget) return;
+    if (event.key === '/') {
+      event.preventDefault();
+      document.querySelector<HTMLInputElement>('[data-header-search] input')?.focus();
+      return;
+    }
+    const index = active === null ? null : sortedRows.findIndex((row) => row.uid === active);
+    const next = nextActiveIndex(
+      event.key,
+      index !== null && index >= 0 ? index : null,
+      sortedRows.length,
+      pageSizeOf(viewport, HEADER_HEIGHT, rowHeight),
+      Math.max(0, range.from - 1),
+    );
+    if (next !== null) {
+      event.preventDefault();
+      setActive(sortedRows[next]!.uid);
+      const top = revealScrollTop(next, scroll.top, viewport, rowHeight, HEADER_HEIGHT);
+      if (top !== null && scroller.current) scroller.current.scrollTop = top;
+      return;
+    }
+    const row = sortedRows.find((r) => r.uid === active);
+    if (!row) return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      openRow(row.uid);
+    } else if (event.key === ' ') {
+      event.preventDefault();
+      if (selectMode) toggleSelect(row.uid, event.shiftKey);
+      else appStore.getState().toggleCompare(row);
+    } else if ((event.key === 's' || event.key === 'S') && !event.shiftKey) {
+      event.preventDefault();
+      shortlistAction('toggleStar')?.(row.uid);
+    }
+  };
+
+  const first = activeTiers[0];
+  const firstColumn = first ? byId.get(first.id) : undefined;
+  const colCount = shownColumns.length + (selectMode ? 1 : 0);
+  const rowCount = !hasMore ? rows.length + 1 : matchTotal > rows.length ? matchTotal + 1 : -1;
+
+  const menuLists = shortlistColl.lists;
+  const addMany = (listId: string, uids: number[]) => {
+    if (uids.length === 1) shortlistAction('addToShortlist')?.(listId, uids[0]!);
+    else shortlistAction('addManyToShortlist')?.(uids, listId);
+  };
+  const removeMany = (listId: string, uids: number[]) => {
+    if (uids.length === 1) shortlistAction('removeFromShortlist')?.(listId, uids[0]!);
+    else shortlistAction('removeManyFromShortlist')?.(uids, listId);
+  };
+
+  const headerTip = (column: ColumnDef) => {
+    const hint = !column.sortValue
+      ? null
+      : lens !== 'moneyball' && column.id !== 'player'
+        ? t('playerTable.dragSortTip')
+        : t('playerTable.sortTip');
+    return [column.tooltip, hint].filter(Boolean).join(' — ') || undefined;
+  };
+
+  const body = () => {
+    if (rowsError && rows.length === 0 && !loadingRows)
+      return (
+        <tr role="row">
+          <td colSpan={colCount} role="alert" className="pt-state">
+            <h3>{t('playerTable.errorTitle')}</h3>
+            <p>{t('playerTable.errorBody')}</p>
+            <button type="button" onClick={() => void appStore.getState().refreshRows()}>
+              {t('error.tryAgain')}
+            </button>
+          </td>
+        </tr>
+      );
+    if (rows.length === 0 && loadingRows) {
+      if (!gridTable)
+        return (
+          <tr>
+            <td colSpan={colCount}>{t('common.loading')}</td>
+          </tr>
+        );
+      return Array.from({ length: SKELETON_ROWS }, (_, i) => (
+        <tr key={`skeleton-${i}`} className="pt-skeleton" aria-hidden="true">
+          {Array.from({ length: colCount }, (_, j) => (
+            <td key={j}>
+              <span className="skeleton-bar" />
+            </td>
+          ))}
+        </tr>
+      ));
+    }
+    if (rows.length === 0)
+      return (
+        <tr>
+          <td colSpan={colCount} className="pt-state">
+            <h3>{t('playerTable.noMatchTitle')}</h3>
+            <p>{t('playerTable.noMatchBody')}</p>
+          </td>
+        </tr>
+      );
+    return (
+      <>
+        {win.offset > 0 && <tr className="pt-spacer" style={{ height: win.offset }} aria-hidden="true" />}
+        {drawn.map((row, i) => {
+          const targets = menuTargets(row.uid, selectMode ? selected : null);
+          return (
+            <RowMenu
+              key={row.uid}
+              targets={targets}
+              lists={menuLists}
+              onAdd={addMany}
+              onRemove={removeMany}
+              onNewList={() => {}}
+              onOpen={() => openRow(row.uid)}
+            >
+              <tr
+                role="row"
+                id={`pt-row-${row.uid}`}
+                data-uid={row.uid}
+                aria-rowindex={win.start + i + 2}
+                aria-selected={active === row.uid ? true : undefined}
+                className={[active === row.uid ? 'active' : '', selected.has(row.uid) ? 'selected' : ''].join(
+                  ' ',
+                )}
+                style={{ height: rowHeight }}
+                onMouseDown={(event) => {
+                  if (selectMode && event.shiftKey) event.preventDefault();
+                }}
+                onClick={(event) => {
+                  setActive(row.uid);
+                  if (selectMode) toggleSelect(row.uid, event.shiftKey);
+                }}
+                onDoubleClick={() => openRow(row.uid)}
+              >
+                {selectMode && (
+                  <td className="pt-check" style={{ width: SELECT_COLUMN_WIDTH }}>
+                    <input type="checkbox" checked={selected.has(row.uid)} readOnly tabIndex={-1} />
+                  </td>
+                )}
+                {shownColumns.map((column) => (
+                  <td
+                    key={column.id}
+                    role="gridcell"
+                    className={column.classes.join(' ')}
+                    data-col={column.id}
+                  >
+                    {column.cell(row)}
+                  </td>
+                ))}
+              </tr>
+            </RowMenu>
+          );
+        })}
+        {win.total - win.offset - drawn.length * rowHeight > 0 && (
+          <tr
+            className="pt-spacer"
+            style={{ height: win.total - win.offset - drawn.length * rowHeight }}
+            aria-hidden="true"
+          />
+        )}
+        {loadingMore && (
+          <tr>
+            <td colSpan={colCount}>{t('common.loading')}</td>
+          </tr>
+        )}
+        {!hasMore && !loadingMore && (
+          <tr className="pt-end">
+            <td colSpan={colCount}>{t('playerTable.end', { n: rows.length })}</td>
+          </tr>
+        )}
+      </>
+    );
+  };
+
+  return (
+    <div className="player-view" data-testid="player-view">
+      {/* The toolbar, its bars and the filter panel take their place here. */}
+      <div className="player-toolbar-slot" />
+      {lens === 'moneyball' && <DealsBar mode={lens} />}
+      {top10 ? (
+        <div className="top10-scroll">
+          <Top10Boards mode={lens} onOpenPlayer={onOpenPlayer} />
+        </div>
+      ) : (
+        <>
+          <div
+            ref={scroller}
+            className="pt-scroll"
+            onScroll={onScroll}
+            tabIndex={gridTable ? 0 : undefined}
+            onKeyDown={onKeyDown}
+            role={gridTable ? 'grid' : undefined}
+            aria-label={gridTable ? t('playerTable.label') : undefined}
+            aria-busy={gridTable ? loadingRows : undefined}
+            aria-rowcount={gridTable ? rowCount : undefined}
+            aria-colcount={gridTable ? colCount : undefined}
+            aria-activedescendant={
+              gridTable && active !== null && drawn.some((r) => r.uid === active)
+                ? `pt-row-${active}`
+                : undefined
+            }
+          >
+            <table className="player-table" data-testid="player-table" style={{ tableLayout: 'fixed' }}>
+              <colgroup>
+                {selectMode && <col style={{ width: SELECT_COLUMN_WIDTH }} />}
+                {shownColumns.map((column) => (
+                  <col key={column.id} style={{ width: widthOf(column.id) }} />
+                ))}
+              </colgroup>
+              <thead>
+                <tr role="row" aria-rowindex={1}>
+                  {selectMode && <th className="pt-check" />}
+                  {shownColumns.map((column) => {
+                    const state = sortKeyState(activeTiers, column.id);
+                    const draggable = lens !== 'moneyball' && column.id !== 'player';
+                    return (
+                      <th
+                        key={column.id}
+                        role="columnheader"
+                        data-col={column.id}
+                        className={[
+                          ...column.classes,
+                          column.sortValue ? 'sortable' : '',
+                          reorder.dragOver === column.id ? 'drop-target' : '',
+                        ].join(' ')}
+                        title={headerTip(column)}
+                        aria-sort={
+                          state?.rank === 1 ? (state.dir === 1 ? 'ascending' : 'descending') : undefined
+                        }
+                        onClick={(event) => onHeader(column, event)}
+                        {...(draggable ? reorder.dragProps(column.id) : {})}
+                      >
+                        <span className="th-label">{column.header ?? column.label}</span>
+                        {state && <span className="sort-dir">{state.dir === 1 ? '▲' : '▼'}</span>}
+                        {state && activeTiers.length > 1 && <sup className="sort-rank">{state.rank}</sup>}
+                        {column.sortValue && !state && <span className="sort-caret">⇅</span>}
+                        <span
+                          className="th-grip"
+                          title={t('playerTable.resizeTip')}
+                          onMouseDown={widthsStore.startResize(column.id)}
+                          onDoubleClick={widthsStore.autoFit(column.id)}
+                          onClick={(event) => event.stopPropagation()}
+                        />
+                      </th>
+                    );
+                  })}
+                </tr>
+              </thead>
+              <tbody>{body()}</tbody>
+            </table>
+          </div>
+          <TableFooter
+            from={range.from}
+            to={range.to}
+            loaded={rows.length}
+            matching={matchTotal}
+            sortLabel={firstColumn ? firstColumn.label : null}
+            sortDir={first?.dir === 1 ? 'asc' : 'desc'}
+            drawn={drawn.length}
+            hiddenColumns={hiddenLabels}
+            legend={<BandLegend />}
+            selectMode={selectMode}
+          />
+          <CompareTray onOpenPlayer={onOpenPlayer} />
+        </>
+      )}
+      {loadingRows && rows.length > 0 && !top10 && (
+        <div
+          className="pt-overlay"
+          data-testid="searching-overlay"
+          onClick={(event) => event.stopPropagation()}
+        >
+          <span className="pt-overlay-pill">
+            <span className="spinner" aria-hidden="true" />
+            {t('playerTable.searching')}
+          </span>
+        </div>
+      )}
+    </div>
+  );
+}

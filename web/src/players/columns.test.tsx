@@ -1,0 +1,174 @@
+import { act } from 'react';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { installRoleCatalogue, roleCatalogue, type CatalogueRole } from '../roles';
+import { initI18n } from '../i18n';
+import type { EnrichmentRecord } from '../scout';
+import { resetAppStoreForTests } from '../store';
+import { useTestRoot } from '../test/reactRoot';
+import { roleHeaderName } from './columnCatalogue';
+import { buildFullColumns, buildMoneyballColumns, moneyballFiguresOf, type ColumnInputs } from './columns';
+import { MiniPlayerTable } from './MiniPlayerTable';
+import type { PlayerListRow } from './types';
+
+const view = useTestRoot();
+
+beforeAll(async () => {
+  await initI18n();
+});
+
+beforeEach(() => {
+  resetAppStoreForTests();
+  installRoleCatalogue([]);
+});
+
+function inputs(overrides: Partial<ColumnInputs> = {}): ColumnInputs {
+  return {
+    lens: 'full',
+    hideAbility: false,
+    enriched: new Map(),
+    row: {
+      nameClass: () => null,
+      starred: () => false,
+      compared: () => false,
+      manyLists: false,
+      onStar: () => {},
+      onCompare: () => {},
+    },
+    topRole: { phase: 'ip', projected: false, onPick: () => {} },
+    fitAt: { position: 'ST', phase: 'IP', onChange: () => {} },
+    roleFilter: null,
+    roles: roleCatalogue(),
+    interest: { running: false, errorText: null },
+    positionLabel: (code) => code,
+    ...overrides,
+  };
+}
+
+const row = (extra: Partial<PlayerListRow>): PlayerListRow => ({ uid: 1, age: 25, ...extra });
+
+function column(columns: ReturnType<typeof buildFullColumns>, id: string) {
+  const found = columns.find((c) => c.id === id);
+  if (!found) throw new Error(`no column ${id}`);
+  return found;
+}
+
+describe('the column catalogue', () => {
+  it('sorts a fogged Rec of 62 as 60 and any other as 62', () => {
+    const scout = buildFullColumns(new Set(['rec']), [], inputs({ lens: 'scout' }), false);
+    const rec = column(scout, 'rec');
+    expect(rec.sortValue!(row({ rec_score: 62, knowledge_level: 2 }))).toBe(60);
+    expect(rec.sortValue!(row({ rec_score: 62, is_ours: true }))).toBe(62);
+    expect(rec.serverSort).toBe('rec_score');
+  });
+
+  it('cuts a role name of 17 characters and keeps one of 16', () => {
+    expect(roleHeaderName('Sixteen chars ok')).toBe('Sixteen chars ok');
+    expect(roleHeaderName('Seventeen chars!!')).toBe('Seventeen chars…');
+  });
+
+  it('sorts the Output column by minutes on the server and by the output index on the page', () => {
+    const columns = buildMoneyballColumns(new Set(), inputs({ lens: 'moneyball' }), new Map());
+    const output = column(columns, 'output');
+    const r = row({ avg_rating: 7.1, minutes: 1600 });
+    expect(output.serverSort).toBe('minutes');
+    expect(output.sortValue!(r)).toBe(moneyballFiguresOf(r).output);
+    expect(output.sortValue!(r)).toBe(50);
+    expect(columns.map((c) => c.id)).toEqual([
+      'player',
+      'pos',
+      'age',
+      'grade',
+      'output',
+      'eff',
+      'value',
+      'verdict',
+    ]);
+  });
+
+  it('shows "—" at ST for a goalkeeper, with the reason', () => {
+    const roles: CatalogueRole[] = [
+      { id: 'gk', name: 'Goalkeeper', phase: 'IP', key: [], preferable: [], slots: ['GK'] },
+      { id: 'af', name: 'Advanced Forward', phase: 'IP', key: [], preferable: [], slots: ['STC'] },
+    ];
+    const record: EnrichmentRecord = {
+      attrs: {},
+      knowledge: {},
+      canonical: { positionFamiliarity: { GK: 20 }, type: 'GK' } as unknown as EnrichmentRecord['canonical'],
+      summary: {
+        bestRoles: [],
+        bestIpRoles: [],
+        bestOopRoles: [],
+        allRoleFits: [{ roleId: 'gk', slot: 'GK', pct: 80, name: 'Goalkeeper' }],
+      },
+    };
+    const columns = buildFullColumns(
+      new Set(['posfit']),
+      [],
+      inputs({ enriched: new Map([[1, record]]), roles }),
+      false,
+    );
+    act(() => view.root.render(<>{column(columns, 'posfit').cell(row({}))}</>));
+    const cell = view.container.querySelector('span')!;
+    expect(cell.textContent).toBe('—');
+    expect(cell.getAttribute('title')).toBe("Can't play ST");
+  });
+
+  it('drops CA and PA sorts when the lens has no ability, and scout attributes sort only on the page', () => {
+    const scout = buildFullColumns(new Set(['a:Pace']), ['Pace'], inputs({ lens: 'scout' }), false);
+    expect(column(scout, 'a:Pace').serverSort).toBeNull();
+    const full = buildFullColumns(new Set(['a:Pace']), ['Pace'], inputs(), false);
+    expect(column(full, 'a:Pace').serverSort).toBe('attr:Pace');
+  });
+});
+
+describe('the mini player table', () => {
+  const players: PlayerListRow[] = [
+    { uid: 1, common_name: 'Ann', age: 20, ca: 120, pa: null },
+    { uid: 2, common_name: 'Bob', age: 22, ca: 150, pa: 170 },
+    { uid: 1, common_name: 'Ann', age: 20, ca: 120, pa: null },
+    { uid: 3, common_name: 'Cid', age: 22, ca: 130, pa: 140 },
+  ];
+
+  function names() {
+    return [...view.container.querySelectorAll('tbody tr')].map(
+      (tr) => tr.querySelector('.player-name')!.textContent,
+    );
+  }
+
+  function clickHeader(id: string, shift = false) {
+    const th = view.container.querySelector(`th[data-col="${id}"]`)!;
+    act(() => th.dispatchEvent(new MouseEvent('click', { bubbles: true, shiftKey: shift })));
+  }
+
+  it('shows a uid listed twice once, sorted by CA at first', () => {
+    act(() => view.root.render(<MiniPlayerTable players={players} mode="full" onOpenPlayer={() => {}} />));
+    expect(names()).toEqual(['Bob', 'Cid', 'Ann']);
+  });
+
+  it('puts empty values last in both directions', () => {
+    act(() => view.root.render(<MiniPlayerTable players={players} mode="full" onOpenPlayer={() => {}} />));
+    clickHeader('pa');
+    expect(names()).toEqual(['Bob', 'Cid', 'Ann']);
+    clickHeader('pa');
+    expect(names()).toEqual(['Cid', 'Bob', 'Ann']);
+  });
+
+  it('ranks shift-clicked tiers', () => {
+    act(() => view.root.render(<MiniPlayerTable players={players} mode="full" onOpenPlayer={() => {}} />));
+    clickHeader('age', true);
+    const ranks = [...view.container.querySelectorAll('th')].map(
+      (th) => th.querySelector('sup')?.textContent ?? '',
+    );
+    const ids = [...view.container.querySelectorAll('th')].map((th) => th.getAttribute('data-col'));
+    expect(ranks[ids.indexOf('ca')]).toBe('1');
+    expect(ranks[ids.indexOf('age')]).toBe('2');
+    expect(names()).toEqual(['Bob', 'Cid', 'Ann']);
+  });
+
+  it('never shows CA or PA outside the full lens', () => {
+    act(() => view.root.render(<MiniPlayerTable players={players} mode="scout" onOpenPlayer={() => {}} />));
+    const ids = [...view.container.querySelectorAll('th')].map((th) => th.getAttribute('data-col'));
+    expect(ids).not.toContain('ca');
+    expect(ids).not.toContain('pa');
+  });
+});

@@ -1,0 +1,247 @@
+import type { ReactNode } from 'react';
+import { positionSortKey, recGrade } from '../data';
+import { faceElement } from '../gfx';
+import { attributeTerm, i18n } from '../i18n';
+import {
+  abilityColour,
+  bandColour,
+  formatValue,
+  formatWage,
+  percentBand,
+  performanceScore,
+  ratingBand,
+  valueScore,
+} from '../money';
+import { formatGameDate } from '../data';
+import {
+  attributeCell,
+  attributeSortValue,
+  positionCell,
+  recSortValue,
+  type AttributeRecord,
+  type SortValue,
+} from '../profile';
+import { NationFlag } from '../shared';
+import type { Lens } from '../store';
+import { gradeColour } from './statBands';
+import { PlayerName } from './PlayerMarks';
+import type { PlayerListRow } from './types';
+
+/** One column of the mini table. */
+export interface MiniColumn {
+  id: string;
+  label: string;
+  className?: string;
+  title?: string;
+  sortValue(row: PlayerListRow): SortValue;
+  cell(row: PlayerListRow): ReactNode;
+}
+
+/** What the mini table's columns depend on besides the rows. */
+export interface MiniColumnInputs {
+  lens: Lens;
+  hideAbility: boolean;
+  showRec: boolean;
+  /** Ids to show; null shows every column. */
+  columnVis: ReadonlySet<string> | null;
+  /** The attribute list the visible "a:" columns are taken from. */
+  attributes: readonly string[];
+  enriched: ReadonlyMap<number, AttributeRecord> | null;
+  /** A row is fogged in lens scout when the user does not know him fully. */
+  fogged(row: PlayerListRow): boolean;
+  nameClass(row: PlayerListRow): string | null;
+  extra?: MiniColumn | undefined;
+}
+
+const dash = <span className="faint">—</span>;
+
+function numberOrNull(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) ? value : null;
+}
+
+/** The Moneyball efficiency of a row: its output index against value, wage and age. */
+export function rowEfficiency(row: PlayerListRow): number | null {
+  const output = performanceScore(row.avg_rating ?? null, row.minutes ?? null);
+  return valueScore(output, row.value_native ?? null, row.wage_native ?? null, row.age);
+}
+
+function shortAttributeLabel(label: string): string {
+  return label.length > 9 ? `${label.slice(0, 4)}·` : label;
+}
+
+/** The mini table's columns for a lens, in their fixed order. */
+export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
+  const { lens, hideAbility } = inputs;
+  const t = i18n.t.bind(i18n);
+  const abilityShown = lens === 'full' && !hideAbility;
+  const columns: MiniColumn[] = [
+    {
+      id: 'player',
+      label: t('mini.col.player'),
+      className: 'col-player sticky',
+      sortValue: (row) => row.common_name ?? '',
+      cell: (row) => (
+        <span className="mini-player">
+          {faceElement(row.uid, row.common_name || `#${row.uid}`, 24)}
+          <span className="mini-player-text">
+            <PlayerName row={row} nameClass={inputs.nameClass(row)} />
+            <small className="mini-club">{row.club_display ?? ''}</small>
+          </span>
+        </span>
+      ),
+    },
+    {
+      id: 'pos',
+      label: t('mini.col.pos'),
+      className: 'col-pos',
+      sortValue: (row) => positionSortKey(row),
+      cell: (row) => positionCell(row),
+    },
+    {
+      id: 'age',
+      label: t('mini.col.age'),
+      className: 'num',
+      sortValue: (row) => row.age,
+      cell: (row) => row.age,
+    },
+    {
+      id: 'nat',
+      label: t('mini.col.nat'),
+      className: 'col-hide-sm',
+      sortValue: (row) => row.nation_name ?? '',
+      cell: (row) =>
+        row.nation_id !== null && row.nation_id !== undefined ? (
+          <NationFlag nation={row.nation_name ?? null} nationId={row.nation_id} size={18} />
+        ) : (
+          dash
+        ),
+    },
+  ];
+  if (inputs.showRec && lens !== 'moneyball') {
+    columns.push({
+      id: 'rec',
+      label: t('mini.col.rec'),
+      className: 'centre',
+      title: t('mini.recTip', { lowConf: 'false' }),
+      sortValue: (row) => recSortValue(row.rec_score ?? null, inputs.fogged(row)),
+      cell: (row) => {
+        if (typeof row.rec_score !== 'number') return dash;
+        const grade = recGrade(row.rec_score);
+        return (
+          <b
+            style={{ color: gradeColour(grade), opacity: row.rec_low_conf ? 0.62 : 1 }}
+            title={t('mini.recTip', { lowConf: row.rec_low_conf ? 'true' : 'false' })}
+          >
+            {grade}
+          </b>
+        );
+      },
+    });
+  }
+  const rating: MiniColumn = {
+    id: 'rating',
+    label: t('mini.col.rating'),
+    className: 'num',
+    sortValue: (row) => row.avg_rating ?? null,
+    cell: (row) =>
+      typeof row.avg_rating === 'number' ? (
+        <span style={{ color: bandColour(ratingBand(row.avg_rating)) }}>{row.avg_rating.toFixed(2)}</span>
+      ) : (
+        dash
+      ),
+  };
+  if (lens === 'moneyball') {
+    columns.push(rating, {
+      id: 'apps',
+      label: t('mini.col.apps'),
+      className: 'num',
+      sortValue: (row) => row.apps ?? null,
+      cell: (row) => row.apps ?? dash,
+    });
+    columns.push({
+      id: 'eff',
+      label: t('mini.col.eff'),
+      className: 'num',
+      sortValue: (row) => rowEfficiency(row),
+      cell: (row) => {
+        const eff = rowEfficiency(row);
+        return eff === null ? dash : <span style={{ color: bandColour(percentBand(eff)) }}>{eff}</span>;
+      },
+    });
+  } else if (abilityShown) {
+    for (const id of ['ca', 'pa'] as const) {
+      columns.push({
+        id,
+        label: t(`mini.col.${id}`),
+        className: id === 'pa' ? 'num col-hide-sm' : 'num',
+        sortValue: (row) => row[id] ?? null,
+        cell: (row) => {
+          const value = row[id];
+          return typeof value === 'number' ? (
+            <span style={{ color: abilityColour(value) }}>{value}</span>
+          ) : (
+            dash
+          );
+        },
+      });
+    }
+    columns.push(rating);
+  }
+  if (inputs.columnVis && inputs.enriched && lens !== 'moneyball') {
+    const enriched = inputs.enriched;
+    for (const key of inputs.attributes) {
+      if (!inputs.columnVis.has(`a:${key}`)) continue;
+      columns.push({
+        id: `a:${key}`,
+        label: shortAttributeLabel(attributeTerm(key)),
+        className: 'num',
+        sortValue: (row) => attributeSortValue(enriched.get(row.uid) ?? null, key, inputs.fogged(row)),
+        cell: (row) => attributeCell(key, lens, enriched.get(row.uid) ?? null),
+      });
+    }
+  }
+  if (inputs.columnVis) {
+    columns.push(
+      {
+        id: 'expiry',
+        label: t('mini.col.expiry'),
+        sortValue: (row) => numberOrNull(row.contract_expiry_packed),
+        cell: (row) => formatGameDate(row.contract_expiry_packed ?? null) ?? dash,
+      },
+      {
+        id: 'wage',
+        label: t('mini.col.wage'),
+        className: 'num',
+        sortValue: (row) => row.wage_native ?? null,
+        cell: (row) => formatWage(row.wage_native ?? null),
+      },
+    );
+  }
+  columns.push({
+    id: 'value',
+    label: t('mini.col.value'),
+    className: 'num',
+    sortValue: (row) => row.value_native ?? null,
+    cell: (row) => formatValue(row.value_native ?? null),
+  });
+  if (inputs.extra) columns.push(inputs.extra);
+  if (inputs.columnVis) {
+    const keep = inputs.columnVis;
+    return columns.filter(
+      (column) => column.id === 'player' || column.id === inputs.extra?.id || keep.has(column.id),
+    );
+  }
+  return columns;
+}
+
+/** The first tier of a mini table: by efficiency in Moneyball, by CA with ability shown, else by value. */
+export function defaultMiniSortId(lens: Lens, hideAbility: boolean): string {
+  if (lens === 'moneyball') return 'eff';
+  return lens === 'full' && !hideAbility ? 'ca' : 'value';
+}
+
+/** The rows with each uid once, the first kept. */
+export function uniqueByUid<Row extends { uid: number }>(rows: readonly Row[]): Row[] {
+  const seen = new Set<number>();
+  return rows.filter((row) => (seen.has(row.uid) ? false : (seen.add(row.uid), true)));
+}

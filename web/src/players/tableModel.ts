@@ -1,0 +1,154 @@
+import { PrefStore } from '../prefs';
+import { toggleSortKey, type SortTier } from '../profile';
+import { hiddenAbilitySort } from '../scout';
+import type { PlayerFilter } from '../shared';
+import type { Lens } from '../store';
+import { DEFAULT_FULL_COLUMNS, DEFAULT_MONEYBALL_COLUMNS } from './columnCatalogue';
+import type { ColumnDef } from './columns';
+
+/** Row heights by density, the header's height and the distances the table works with. */
+export const ROW_HEIGHT_COMPACT = 38;
+export const ROW_HEIGHT = 54;
+export const HEADER_HEIGHT = 39;
+export const SELECT_COLUMN_WIDTH = 34;
+export const AUTO_FIT_CAP = 320;
+export const TABLE_OVERSCAN = 10;
+export const LOAD_MORE_DISTANCE = 600;
+export const SKELETON_ROWS = 8;
+
+export const PREF_COLS = 'fmt_cols';
+export const PREF_MB_COLS = 'fmt_mb_cols';
+export const PREF_ROLE_EXCL = 'fmt_cols_roleexcl';
+export const PREF_ROLE_ATTRS = 'fmt_show_role_attrs';
+export const PREF_SORT_TIERS = 'fmt_sorttiers';
+export const PREF_ROLE_PHASE = 'fmt_rolesortphase';
+export const PREF_ROLE_PROJ = 'fmt_rolesortproj';
+export const PREF_FIT_POS = 'fmt_posfit_pos';
+export const PREF_FIT_PHASE = 'fmt_posfit_phase';
+
+function textList(value: unknown): string[] | null {
+  return Array.isArray(value) && value.every((item) => typeof item === 'string') ? value : null;
+}
+
+export function storedColumns(key: string, fallback: readonly string[]): string[] {
+  return textList(PrefStore.getJSON(key)) ?? [...fallback];
+}
+
+export const defaultFullColumns = () => [...DEFAULT_FULL_COLUMNS];
+export const defaultMoneyballColumns = () => [...DEFAULT_MONEYBALL_COLUMNS];
+
+function isTier(value: unknown): value is SortTier {
+  const tier = value as SortTier;
+  return typeof tier?.id === 'string' && (tier.dir === 1 || tier.dir === -1);
+}
+
+/** The stored sort tiers (`value2` read as `value`); none when missing or unreadable. */
+export function storedTiers(): SortTier[] {
+  const stored = PrefStore.getJSON(PREF_SORT_TIERS);
+  if (!Array.isArray(stored)) return [];
+  return stored.filter(isTier).map((tier) => (tier.id === 'value2' ? { ...tier, id: 'value' } : tier));
+}
+
+/** The tiers the view starts with: the stored ones, else one on the filter's own sort column. */
+export function initialTiers(filter: PlayerFilter): SortTier[] {
+  const stored = storedTiers();
+  if (stored.length > 0) return stored;
+  if (typeof filter.sort_by === 'string' && filter.sort_by !== '')
+    return [{ id: filter.sort_by, dir: filter.sort_dir === 'asc' ? 1 : -1 }];
+  return [];
+}
+
+/** The server sort in use: the hidden-ability sort in full with ability hidden, else the filter's or the lens's. */
+export function serverSortInUse(
+  filter: PlayerFilter,
+  lens: Lens,
+  hideAbility: boolean,
+): { key: string; dir: 1 | -1 } {
+  const dir = filter.sort_dir === 'asc' ? 1 : -1;
+  if (lens === 'full' && hideAbility)
+    return { key: hiddenAbilitySort(filter.sort_by as string | null | undefined), dir };
+  const key =
+    typeof filter.sort_by === 'string' && filter.sort_by !== ''
+      ? filter.sort_by
+      : lens === 'moneyball'
+        ? 'value'
+        : 'ca';
+  return { key, dir };
+}
+
+/** The tiers that order the page: the view's own, else one tier on the first column the server sorts by. */
+export function tiersInUse(
+  tiers: readonly SortTier[],
+  columns: readonly ColumnDef[],
+  server: { key: string; dir: 1 | -1 },
+): SortTier[] {
+  if (tiers.length > 0) return [...tiers];
+  const column = columns.find((c) => c.serverSort === server.key);
+  return column ? [{ id: column.id, dir: server.dir }] : [];
+}
+
+/** The outcome of a header click: the new tiers and, for a plain click on a server-sorted column, the sort to ask. */
+export function headerClick(
+  tiers: readonly SortTier[],
+  column: ColumnDef,
+  additive: boolean,
+): { tiers: SortTier[]; setSort: [string, 'asc' | 'desc'] | null } {
+  const next = toggleSortKey(tiers, column.id, additive, column.id === 'pos' ? 1 : -1);
+  if (additive || column.serverSort === null) return { tiers: next, setSort: null };
+  const dir = next[0]!.dir === 1 ? 'asc' : 'desc';
+  return { tiers: next, setSort: [column.serverSort, dir] };
+}
+
+/** What the selection belongs to: the save, the lens, the shortlist view and the filter without sort and paging. */
+export function selectionKey(
+  saveId: string | null | undefined,
+  lens: Lens,
+  shortlistView: boolean,
+  filter: PlayerFilter,
+): string {
+  const { sort_by: _s, sort_dir: _d, offset: _o, limit: _l, ...rest } = filter;
+  void _s;
+  void _d;
+  void _o;
+  void _l;
+  return [saveId ?? '', lens, String(shortlistView), JSON.stringify(rest)].join('::');
+}
+
+/** `player` first, then the stored order's ids that are present, then the rest in build order. */
+export function orderColumns(columns: readonly ColumnDef[], stored: readonly string[] | null): ColumnDef[] {
+  const player = columns.filter((c) => c.id === 'player');
+  const others = columns.filter((c) => c.id !== 'player');
+  if (!stored || stored.length === 0) return [...player, ...others];
+  const byId = new Map(others.map((c) => [c.id, c]));
+  const placed = new Set<string>();
+  const ordered: ColumnDef[] = [];
+  for (const id of stored.map((id) => (id === 'value2' ? 'value' : id))) {
+    const column = byId.get(id);
+    if (column && !placed.has(id)) {
+      placed.add(id);
+      ordered.push(column);
+    }
+  }
+  for (const column of others) if (!placed.has(column.id)) ordered.push(column);
+  return [...player, ...ordered];
+}
+
+/** The column order after dropping `from` on `to`: the dragged column takes the target's place. */
+export function movedOrder(ids: readonly string[], from: string, to: string): string[] {
+  if (from === to || from === 'player' || to === 'player') return [...ids];
+  const without = ids.filter((id) => id !== from);
+  const index = without.indexOf(to);
+  if (index < 0) return [...ids];
+  const fromIndex = ids.indexOf(from);
+  const toIndex = ids.indexOf(to);
+  without.splice(fromIndex < toIndex ? index + 1 : index, 0, from);
+  return without;
+}
+
+/** The rows between the anchor and the clicked row in the drawn order, both included. */
+export function rangeBetween(uids: readonly number[], anchor: number, clicked: number): number[] {
+  const a = uids.indexOf(anchor);
+  const b = uids.indexOf(clicked);
+  if (a < 0 || b < 0) return [clicked];
+  return uids.slice(Math.min(a, b), Math.max(a, b) + 1);
+}
