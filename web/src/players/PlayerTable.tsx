@@ -20,6 +20,15 @@ import {
   TableFooter,
   fitColumns,
   defaultColumnWidth,
+  effectiveColumns,
+  filterColumnsOf,
+  COLUMN_FIELDS,
+  LENS_SCHEMAS,
+  ValueCell,
+  cellModel,
+  reasonText,
+  sealedRecordsFor,
+  sortLock,
   nextActiveIndex,
   pageSizeOf,
   revealScrollTop,
@@ -33,6 +42,7 @@ import {
 import { nameClassOf, menuTargets } from './badges';
 import { STANDARD_ATTRIBUTES } from './columnCatalogue';
 import { buildFullColumns, buildMoneyballColumns, type ColumnDef, type ColumnInputs } from './columns';
+import { ColumnChooser } from './ColumnChooser';
 import { DealsBar } from './DealsBar';
 import { RowMenu } from './PlayerMarks';
 import {
@@ -102,31 +112,6 @@ function density(): string | null {
   return typeof document === 'undefined' ? null : document.documentElement.getAttribute('data-density');
 }
 
-/**
- * The visible columns a lens draws: the role's attributes that were not switched off, the filter's own columns,
- * and CA and PA only where the lens shows ability.
- */
-function effectiveColumnSet(
-  visible: readonly string[],
-  roleAttributes: readonly string[],
-  switchedOff: readonly string[],
-  lens: Lens,
-  hideAbility: boolean,
-  filterColumns: readonly string[],
-): Set<string> {
-  const set = new Set(visible);
-  for (const key of roleAttributes) {
-    const id = `a:${key}`;
-    if (!set.has(id) && !switchedOff.includes(id)) set.add(id);
-  }
-  for (const id of filterColumns) set.add(id);
-  if (!(lens === 'full' && !hideAbility)) {
-    set.delete('ca');
-    set.delete('pa');
-  }
-  return set;
-}
-
 export interface PlayerTableProps {
   lens: Lens;
   onOpenPlayer: (uid: number) => void;
@@ -136,6 +121,7 @@ export interface PlayerTableProps {
 export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   const { t } = useTranslation();
   const gridTable = useFlag('ui.next.table');
+  const valueCells = useFlag('ui.next.valueCell');
   const rows = useAppStore((s) => s.rows);
   const filter = useAppStore((s) => s.filter);
   const enriched = useAppStore((s) => s.enriched);
@@ -155,7 +141,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   const compare = useAppStore((s) => s.compare) as CompareEntry[];
 
   const [visibleFull, setVisibleFull] = useState(() => storedColumns(PREF_COLS, defaultFullColumns()));
-  const [visibleMb] = useState(() => storedColumns(PREF_MB_COLS, defaultMoneyballColumns()));
+  const [visibleMb, setVisibleMb] = useState(() => storedColumns(PREF_MB_COLS, defaultMoneyballColumns()));
   const [roleExcl, setRoleExcl] = useState(() => storedColumns(PREF_ROLE_EXCL, []));
   const [showRoleAttrs] = useState(() => PrefStore.get(PREF_ROLE_ATTRS) !== '0');
   const [order, setOrder] = useState<string[] | null>(() => getColumnOrder('playersearch'));
@@ -173,6 +159,8 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   );
   const [grades, setGrades] = useState<Map<number, string>>(new Map());
   const [selectMode] = useState(false);
+  // Opened from the toolbar's Columns button.
+  const [chooserOpen, setChooserOpen] = useState(false);
   const [selected, setSelected] = useState<Set<number>>(new Set());
   const [anchor, setAnchor] = useState<number | null>(null);
   const [active, setActive] = useState<number | null>(null);
@@ -181,6 +169,8 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   const widthsStore = useColumnWidths('playersearch');
 
   useEffect(() => PrefStore.setJSON(PREF_COLS, visibleFull), [visibleFull]);
+  useEffect(() => PrefStore.setJSON(PREF_MB_COLS, visibleMb), [visibleMb]);
+  useEffect(() => PrefStore.setJSON(PREF_ROLE_EXCL, roleExcl.length > 0 ? roleExcl : null), [roleExcl]);
   useEffect(() => PrefStore.setJSON(PREF_SORT_TIERS, tiers), [tiers]);
   useEffect(() => PrefStore.set(PREF_ROLE_PHASE, rolePhase), [rolePhase]);
   useEffect(() => PrefStore.set(PREF_ROLE_PROJ, roleProj ? '1' : '0'), [roleProj]);
@@ -188,16 +178,15 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   useEffect(() => PrefStore.set(PREF_FIT_PHASE, fitPhase), [fitPhase]);
 
   // The columns reset: the default Full/Scout set, the catalogue order, no switched-off role attributes.
+  const resetFullColumns = useCallback(() => {
+    setVisibleFull(defaultFullColumns());
+    setOrder(null);
+    setRoleExcl([]);
+  }, []);
   useEffect(() => {
-    const onReset = () => {
-      setVisibleFull(defaultFullColumns());
-      setOrder(null);
-      setRoleExcl([]);
-      PrefStore.set(PREF_ROLE_EXCL, null);
-    };
-    window.addEventListener(COLUMNS_RESET_EVENT, onReset);
-    return () => window.removeEventListener(COLUMNS_RESET_EVENT, onReset);
-  }, [setVisibleFull, setRoleExcl]);
+    window.addEventListener(COLUMNS_RESET_EVENT, resetFullColumns);
+    return () => window.removeEventListener(COLUMNS_RESET_EVENT, resetFullColumns);
+  }, [resetFullColumns]);
 
   // A new save, lens, shortlist view or filter (sorting and paging aside) starts a new selection.
   const selKey = selectionKey(readStatus?.save_id, lens, shortlistView, filter);
@@ -301,40 +290,57 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
     ],
   );
 
-  const filterColumns = filter.has_release_clause || filter.release_clause_max != null ? ['clause'] : [];
+  const filterColumns = filterColumnsOf(filter);
   const fm27 = readStatus?.save_id?.startsWith('fm27_') ?? false;
+  const effectiveFor = useMemo(
+    () =>
+      effectiveColumns({
+        visible: visibleFull,
+        roleAttributes,
+        roleExcluded: roleExcl,
+        lens,
+        hideAbility,
+        filterColumns,
+      }),
+    // filterColumns is derived from the filter.
+    [visibleFull, roleAttributes, roleExcl, lens, hideAbility, filter],
+  );
   const columns = useMemo(() => {
     if (lens === 'moneyball') return buildMoneyballColumns(new Set(visibleMb), inputs, grades);
-    const effective = effectiveColumnSet(
-      visibleFull,
-      roleAttributes,
-      roleExcl,
-      lens,
-      hideAbility,
-      filterColumns,
-    );
     const built = buildFullColumns(
-      effective,
+      new Set(effectiveFor.effective),
       attributeList,
       inputs,
       fm27 && lens === 'full' && visibleFull.includes('interest27'),
     );
     return orderColumns(built, order);
     // filterColumns is derived from the filter.
-  }, [
-    lens,
-    visibleMb,
-    inputs,
-    grades,
-    visibleFull,
-    roleAttributes,
-    roleExcl,
-    hideAbility,
-    filter,
-    attributeList,
-    fm27,
-    order,
-  ]);
+  }, [lens, visibleMb, inputs, grades, visibleFull, effectiveFor, attributeList, fm27, order]);
+
+  // Value cells: the columns the lens contract maps draw the row's checked, sealed record.
+  const sealed = useMemo(
+    () => (valueCells ? sealedRecordsFor(rows, lens, { hideAbility, enriched, grades }) : null),
+    [valueCells, rows, lens, hideAbility, enriched, grades],
+  );
+  const drawnColumns = useMemo(() => {
+    if (!sealed) return columns;
+    const cells = new Set<string>(LENS_SCHEMAS[lens].cells);
+    return columns.map((column) => {
+      const field = COLUMN_FIELDS[column.id];
+      if (!field || !cells.has(field)) return column;
+      return {
+        ...column,
+        cell: (row: PlayerListRow) => {
+          const record = sealed.get(row.uid);
+          return record ? (
+            <ValueCell model={cellModel(record, field)} label={column.label} />
+          ) : (
+            column.cell(row)
+          );
+        },
+      };
+    });
+  }, [columns, sealed, lens]);
 
   const reorder = useColumnReorder((from, to) => {
     if (lens === 'moneyball') return;
@@ -360,8 +366,13 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
     return sortRowsByKeys(rows, usable, (row, id) => byId.get(id)!.sortValue!(row));
   }, [rows, activeTiers, byId]);
 
+  // With the grid table a column whose values the lens withholds refuses to sort.
+  const lockOf = (column: ColumnDef) =>
+    gridTable && column.sortValue ? sortLock(column.id, lens, column.serverSort) : null;
+
   const onHeader = (column: ColumnDef, event: MouseEvent) => {
     if (!column.sortValue || widthsStore.resizing || reorder.dragCol !== null) return;
+    if (lockOf(column) !== null) return;
     const outcome = headerClick(
       tiers.length > 0 ? tiers : activeTiers,
       column,
@@ -407,9 +418,10 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   // Widths: the user's, else the defaults, fitted to the visible width.
   const reserved = selectMode ? SELECT_COLUMN_WIDTH : 0;
   const naturals = columns.map((c) => widthsStore.widthFor(c.id) ?? defaultColumnWidth(c));
-  let shownColumns = columns;
+  let shownColumns = drawnColumns;
   let widthOf: (id: string) => number;
   let hiddenLabels: string[] = [];
+  let hiddenIds: string[] = [];
   if (gridTable) {
     const fit = fitColumns(
       columns.map((c, i) => ({ id: c.id, classes: c.classes, natural: naturals[i]! })),
@@ -418,7 +430,8 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
       widthsStore.widths,
     );
     const kept = new Set(fit.kept);
-    shownColumns = columns.filter((c) => kept.has(c.id));
+    shownColumns = drawnColumns.filter((c) => kept.has(c.id));
+    hiddenIds = fit.hidden;
     hiddenLabels = fit.hidden.map((id) => byId.get(id)?.label ?? id);
     widthOf = (id) => fit.widths[id] ?? 100;
   } else {
@@ -501,6 +514,12 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   };
 
   const headerTip = (column: ColumnDef) => {
+    const lock = lockOf(column);
+    if (lock !== null) {
+      const refusal =
+        lock === 'lens' ? t('table.sortLocked', { mode: t(`mode.${lens}`) }) : reasonText(t, lock);
+      return [column.tooltip, refusal].filter(Boolean).join(' — ');
+    }
     const hint = !column.sortValue
       ? null
       : lens !== 'moneyball' && column.id !== 'player'
@@ -674,6 +693,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
                           reorder.dragOver === column.id ? 'drop-target' : '',
                         ].join(' ')}
                         title={headerTip(column)}
+                        aria-disabled={lockOf(column) !== null ? true : undefined}
                         aria-sort={
                           state?.rank === 1 ? (state.dir === 1 ? 'ascending' : 'descending') : undefined
                         }
@@ -713,6 +733,26 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
           />
           <CompareTray onOpenPlayer={onOpenPlayer} />
         </>
+      )}
+      {chooserOpen && (
+        <ColumnChooser
+          lens={lens}
+          hideAbility={hideAbility}
+          visibleFull={visibleFull}
+          onVisibleFull={setVisibleFull}
+          visibleMoneyball={visibleMb}
+          onVisibleMoneyball={setVisibleMb}
+          roleDomain={effectiveFor.roleDomain}
+          roleExcluded={roleExcl}
+          onRoleExcluded={setRoleExcl}
+          attributes={attributeList}
+          forcedHidden={effectiveFor.forcedHidden}
+          hiddenAtWidth={new Set(hiddenIds)}
+          interestOffered={fm27 && lens === 'full'}
+          onResetFull={resetFullColumns}
+          onResetMoneyball={() => setVisibleMb(defaultMoneyballColumns())}
+          onClose={() => setChooserOpen(false)}
+        />
       )}
       {loadingRows && rows.length > 0 && !top10 && (
         <div

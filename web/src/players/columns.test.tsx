@@ -7,6 +7,7 @@ import { resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { roleHeaderName } from './columnCatalogue';
 import { buildFullColumns, buildMoneyballColumns, moneyballFiguresOf, type ColumnInputs } from './columns';
+import { ColumnChooser } from './ColumnChooser';
 import { MiniPlayerTable } from './MiniPlayerTable';
 import type { PlayerListRow } from './types';
 
@@ -170,5 +171,67 @@ describe('the mini player table', () => {
     const ids = [...view.container.querySelectorAll('th')].map((th) => th.getAttribute('data-col'));
     expect(ids).not.toContain('ca');
     expect(ids).not.toContain('pa');
+  });
+});
+
+describe('the column chooser', () => {
+  function renderChooser(overrides: Partial<Parameters<typeof ColumnChooser>[0]> = {}) {
+    const calls: Record<string, unknown[]> = { full: [], mb: [], excl: [] };
+    act(() =>
+      view.root.render(
+        <ColumnChooser
+          lens="full"
+          hideAbility={false}
+          visibleFull={['nat', 'a:Pace']}
+          onVisibleFull={(ids) => calls.full!.push(ids)}
+          visibleMoneyball={['rating']}
+          onVisibleMoneyball={(ids) => calls.mb!.push(ids)}
+          roleDomain={['a:Vision']}
+          roleExcluded={[]}
+          onRoleExcluded={(ids) => calls.excl!.push(ids)}
+          attributes={['Vision', 'Pace', 'Strength']}
+          forcedHidden={[]}
+          hiddenAtWidth={new Set(['nat'])}
+          interestOffered={false}
+          onResetFull={() => {}}
+          onResetMoneyball={() => {}}
+          onClose={() => {}}
+          {...overrides}
+        />,
+      ),
+    );
+    return calls;
+  }
+
+  function item(text: string) {
+    const label = [...document.querySelectorAll('.fmt-colpicker-item')].find(
+      (el) => el.querySelector('span')?.textContent === text,
+    );
+    if (!label) throw new Error(`no item ${text}`);
+    return label;
+  }
+
+  it('switches a role attribute off for every role instead of touching the visible set', () => {
+    const calls = renderChooser();
+    const vision = item('Vision');
+    expect(vision.querySelector('input')!.checked).toBe(true);
+    expect(vision.textContent).toContain('role');
+    act(() => vision.querySelector('input')!.click());
+    expect(calls.excl).toEqual([['a:Vision']]);
+    expect(calls.full).toEqual([]);
+    act(() => item('Strength').querySelector('input')!.click());
+    expect(calls.full).toEqual([['nat', 'a:Pace', 'a:Strength']]);
+    expect(item('Nationality').textContent).toContain('hidden at this width');
+    expect(document.querySelector('.fmt-colpicker h2, [role="dialog"] h2')?.textContent).toBe(
+      'Columns · Full',
+    );
+  });
+
+  it('lists the Moneyball picker and the fields the lens withholds', () => {
+    const calls = renderChooser({ lens: 'moneyball' });
+    act(() => item('Goals').querySelector('input')!.click());
+    expect(calls.mb).toEqual([['rating', 'goals']]);
+    expect(document.body.textContent).toContain('Moneyball keeps its own columns.');
+    expect(document.body.textContent).toContain('Ability (CA)');
   });
 });

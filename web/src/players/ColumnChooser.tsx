@@ -1,0 +1,116 @@
+import type { RefObject } from 'react';
+import { useTranslation } from 'react-i18next';
+import { attributeTerm } from '../i18n';
+import { derivedStatisticLabel, DERIVED_STATISTICS } from '../profile';
+import type { Lens } from '../store';
+import { ColumnPicker, pickerWithheld, reasonText, type ColumnPickerItem } from '../table';
+import { MONEYBALL_PICKER_IDS, fullPickerIds } from './columnCatalogue';
+
+const DERIVED = new Set(DERIVED_STATISTICS.map((stat) => stat.key));
+
+export interface ColumnChooserProps {
+  lens: Lens;
+  hideAbility: boolean;
+  visibleFull: readonly string[];
+  onVisibleFull: (ids: string[]) => void;
+  visibleMoneyball: readonly string[];
+  onVisibleMoneyball: (ids: string[]) => void;
+  /** The active role's attribute columns that are not in the visible set. */
+  roleDomain: readonly string[];
+  roleExcluded: readonly string[];
+  onRoleExcluded: (ids: string[]) => void;
+  /** The chooser's attributes: the role's, then the standard list. */
+  attributes: readonly string[];
+  /** Columns the lens never shows (CA and PA outside Full with ability shown). */
+  forcedHidden: readonly string[];
+  /** Columns width fitting hides. */
+  hiddenAtWidth: ReadonlySet<string>;
+  interestOffered: boolean;
+  onResetFull: () => void;
+  onResetMoneyball: () => void;
+  onClose: () => void;
+  openerRef?: RefObject<HTMLElement | null>;
+}
+
+function toggled(ids: readonly string[], id: string): string[] {
+  return ids.includes(id) ? ids.filter((other) => other !== id) : [...ids, id];
+}
+
+/** The player table's column chooser: the Moneyball set, or the Full/Scout set with its attributes. */
+export function ColumnChooser(props: ColumnChooserProps) {
+  const { t } = useTranslation();
+  const lenses = { full: t('mode.full'), scout: t('mode.scout'), moneyball: t('mode.moneyball') };
+  const label = (id: string) => (DERIVED.has(id) ? derivedStatisticLabel(id) : t(`picker.${id}`));
+  const note = (id: string) => (props.hiddenAtWidth.has(id) ? t('picker.hiddenAtWidth') : undefined);
+  const item = (id: string, text: string, checked: boolean, onToggle: () => void): ColumnPickerItem => {
+    const entry: ColumnPickerItem = { id, label: text, checked, onToggle };
+    const hint = note(id);
+    if (hint) entry.note = hint;
+    return entry;
+  };
+  const withheld = pickerWithheld(props.lens, props.hideAbility).map((entry) => ({
+    label: t(entry.labelKey),
+    reason: reasonText(t, entry.reason),
+  }));
+  const common = {
+    title: t('picker.title', { lens: lenses[props.lens] }),
+    alwaysShown: [t('columns.player'), t('columns.pos'), t('columns.age')],
+    withheld,
+    onClose: props.onClose,
+    ...(props.openerRef ? { openerRef: props.openerRef } : {}),
+  };
+
+  if (props.lens === 'moneyball') {
+    return (
+      <ColumnPicker
+        {...common}
+        sections={[
+          {
+            items: MONEYBALL_PICKER_IDS.map((id) =>
+              item(id, label(id), props.visibleMoneyball.includes(id), () =>
+                props.onVisibleMoneyball(toggled(props.visibleMoneyball, id)),
+              ),
+            ),
+          },
+        ]}
+        footer={t('picker.moneyballFooter', { moneyball: lenses.moneyball })}
+        onReset={props.onResetMoneyball}
+      />
+    );
+  }
+
+  const forced = new Set(props.forcedHidden);
+  const identity = fullPickerIds(props.interestOffered)
+    .filter((id) => !forced.has(id))
+    .map((id) =>
+      item(id, label(id), props.visibleFull.includes(id), () =>
+        props.onVisibleFull(toggled(props.visibleFull, id)),
+      ),
+    );
+  const attributes = props.attributes.map((key) => {
+    const id = `a:${key}`;
+    const name = attributeTerm(key);
+    if (props.roleDomain.includes(id)) {
+      const entry = item(id, name, !props.roleExcluded.includes(id), () =>
+        props.onRoleExcluded(toggled(props.roleExcluded, id)),
+      );
+      entry.tag = <span className="picker-role-tag">{t('picker.roleTag')}</span>;
+      entry.title = t('picker.roleTip');
+      return entry;
+    }
+    return item(id, name, props.visibleFull.includes(id), () =>
+      props.onVisibleFull(toggled(props.visibleFull, id)),
+    );
+  });
+  return (
+    <ColumnPicker
+      {...common}
+      sections={[
+        { heading: t('picker.identity'), items: identity },
+        { heading: t('picker.attributes'), items: attributes },
+      ]}
+      footer={t('picker.fullFooter', lenses)}
+      onReset={props.onResetFull}
+    />
+  );
+}
