@@ -60,7 +60,8 @@ beforeAll(async () => {
   backend = await startBackend();
   buildSave(join(backend.dataDir, 'saves', '10.sqlite'));
   browser = await launchChromium();
-  page = await browser.newPage();
+  // Wide enough for the whole header with its search box, so the job switcher is not squeezed away.
+  page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
   page.on('pageerror', (error) => pageErrors.push(error.message));
   await page.addInitScript(() => {
     window.localStorage.setItem('fmt_lang_setup', '1');
@@ -93,7 +94,10 @@ describe('the manager switch in the browser', () => {
     });
     expect(existsSync(join(backend.dataDir, 'saves', '4.sqlite'))).toBe(true);
     expect(await page.getByRole('button', { name: 'Switch manager' }).textContent()).toContain('Wales');
-    expect(await page.evaluate(() => window.localStorage.getItem('fmt_manager_pick'))).toBe('4');
+    // The pick is written last, after the new save's first rows.
+    await page.waitForFunction(() => window.localStorage.getItem('fmt_manager_pick') === '4', null, {
+      timeout: 15_000,
+    });
   });
 
   it('comes back to the club in the save it started from', async () => {

@@ -48,8 +48,13 @@ async function footerText(): Promise<string> {
 
 describe('the Player view', () => {
   it('draws the rows after the lens choice, with the footer counts', async () => {
-    await page.locator('button[data-lens="full"]').first().click();
+    await page
+      .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
+      .first()
+      .click();
     await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
+    // The first start asks for the language once.
+    await page.getByRole('button', { name: 'Continue' }).click();
     await page.waitForSelector(rowSelector, { timeout: 30_000 });
     expect(await page.locator(rowSelector).count()).toBeGreaterThan(5);
     await page.waitForFunction(() =>
@@ -81,6 +86,8 @@ describe('the Player view', () => {
   });
 
   it('loads the next page when scrolled near the end', async () => {
+    // The new order's first page is in when the searching overlay is gone.
+    await page.waitForSelector('[data-testid="searching-overlay"]', { state: 'detached', timeout: 30_000 });
     await page.waitForFunction(() =>
       /200 loaded/.test(document.querySelector('.fmt-dt-foot')?.textContent ?? ''),
     );

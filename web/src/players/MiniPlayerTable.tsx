@@ -1,15 +1,21 @@
 import { useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { RichText } from '../i18n';
+import { COLUMNS_RESET_EVENT, applyColumnOrder, getColumnOrder, setColumnOrder } from '../prefs';
 import { sortKeyState, sortRowsByKeys, toggleSortKey, type SortTier } from '../profile';
 import { isFullyKnown } from '../shared';
 import { appStore, useAppStore, type Lens } from '../store';
+import { useColumnReorder } from '../table';
+import { movedOrder } from './tableModel';
 import { nameClassOf } from './badges';
 import { defaultMiniSortId, miniColumns, uniqueByUid, type MiniColumn } from './miniColumns';
 import type { PlayerListRow } from './types';
 
 /** The sort tiers of the mini tables by their persist key, for the page's lifetime. */
 const rememberedSorts = new Map<string, SortTier[]>();
+
+/** The table name of the mini tables' saved column order and widths. */
+const MINI_TABLE = 'minitable';
 
 /** The number of rows the show-more button adds at most. */
 const SHOW_MORE_STEP = 200;
@@ -50,7 +56,7 @@ export function MiniPlayerTable({
   const hideAbility = useAppStore((s) => s.hideAbility);
   const shortlist = useAppStore((s) => s.shortlist);
   const managedClubId = useAppStore((s) => s.scope?.managed_club_id ?? null);
-  const columns = useMemo(
+  const builtColumns = useMemo(
     () =>
       miniColumns({
         lens: mode,
@@ -65,6 +71,30 @@ export function MiniPlayerTable({
       }),
     [mode, hideAbility, showRec, columnVis, attributes, shortlist, loanedOut, managedClubId, extra],
   );
+  // The user's order for the mini tables: `player` first, then the saved order, new columns after it.
+  const [savedOrder, setSavedOrder] = useState<string[] | null>(() => getColumnOrder(MINI_TABLE));
+  useEffect(() => {
+    const onReset = () => setSavedOrder(null);
+    window.addEventListener(COLUMNS_RESET_EVENT, onReset);
+    return () => window.removeEventListener(COLUMNS_RESET_EVENT, onReset);
+  }, []);
+  const columns = useMemo(() => {
+    const byId = new Map(builtColumns.map((column) => [column.id, column]));
+    const rest = applyColumnOrder(
+      builtColumns.filter((column) => column.id !== 'player').map((column) => column.id),
+      savedOrder,
+    );
+    return [...builtColumns.filter((column) => column.id === 'player'), ...rest.map((id) => byId.get(id)!)];
+  }, [builtColumns, savedOrder]);
+  const reorder = useColumnReorder((from, to) => {
+    const next = movedOrder(
+      columns.map((column) => column.id),
+      from,
+      to,
+    ).filter((id) => id !== 'player');
+    setSavedOrder(next);
+    setColumnOrder(next, MINI_TABLE);
+  });
   const ids = columns.map((column) => column.id);
   const [tiers, setTiers] = useState<SortTier[]>(() => {
     const remembered = sortPersistKey ? rememberedSorts.get(sortPersistKey) : undefined;
@@ -125,7 +155,10 @@ export function MiniPlayerTable({
                   title={column.title}
                   tabIndex={0}
                   aria-sort={state?.rank === 1 ? (state.dir === 1 ? 'ascending' : 'descending') : undefined}
-                  onClick={onActivate}
+                  onClick={(event) => {
+                    if (reorder.dragCol === null) onActivate(event);
+                  }}
+                  {...(column.id !== 'player' ? reorder.dragProps(column.id) : {})}
                   onKeyDown={(event) => {
                     if (event.key === 'Enter' || event.key === ' ') {
                       event.preventDefault();

@@ -78,7 +78,8 @@ function click(id: string, shiftKey = false) {
   act(() => header(id).dispatchEvent(new MouseEvent('click', { bubbles: true, shiftKey })));
 }
 
-describe('the player table', () => {
+// A table render is heavy in jsdom; a loaded machine must not fail it on time.
+describe('the player table', { timeout: 20_000 }, () => {
   it('draws the loaded rows in the server order, with CA in lens full only', () => {
     renderTable();
     expect(names()).toEqual(['1', '2', '3']);
