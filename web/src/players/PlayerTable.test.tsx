@@ -113,7 +113,7 @@ describe('the player table', { timeout: 20_000 }, () => {
     ]);
     window.localStorage.setItem('fmt_cols', JSON.stringify(['posfit']));
     appStore.setState({
-      enriched: new Map<number, unknown>([
+      enriched: new Map<number, EnrichmentRecord>([
         [1, record({ ST: 10 }, 'OUTFIELD', 90)],
         [2, record({ ST: 20 }, 'OUTFIELD', 70)],
         [3, record({ GK: 20 }, 'GK', 90)],

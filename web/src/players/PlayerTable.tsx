@@ -42,6 +42,7 @@ import {
 import { nameClassOf, menuTargets } from './badges';
 import { STANDARD_ATTRIBUTES } from './columnCatalogue';
 import { buildFullColumns, buildMoneyballColumns, type ColumnDef, type ColumnInputs } from './columns';
+import { AddToListPopover } from '../shortlists';
 import { ColumnChooser } from './ColumnChooser';
 import { DealsBar } from './DealsBar';
 import { RowMenu } from './PlayerMarks';
@@ -94,20 +95,6 @@ const FIT_POSITIONS = [
   'ST',
 ];
 
-/** The shortlist actions the rows call, once the store has them. */
-interface ShortlistActions {
-  toggleStar(uid: number): void;
-  addToShortlist(listId: string, uid: number): void;
-  removeFromShortlist(listId: string, uid: number): void;
-  addManyToShortlist(uids: number[], listId: string): void;
-  removeManyFromShortlist(uids: number[], listId: string): void;
-}
-
-function shortlistAction<K extends keyof ShortlistActions>(name: K): ShortlistActions[K] | undefined {
-  const action = (appStore.getState() as unknown as Partial<ShortlistActions>)[name];
-  return typeof action === 'function' ? action : undefined;
-}
-
 function density(): string | null {
   return typeof document === 'undefined' ? null : document.documentElement.getAttribute('data-density');
 }
@@ -159,6 +146,8 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   );
   const [grades, setGrades] = useState<Map<number, string>>(new Map());
   const [selectMode] = useState(false);
+  // The uid whose add-to-list popover is open.
+  const [popoverUid, setPopoverUid] = useState<number | null>(null);
   // Opened from the toolbar's Columns button.
   const [chooserOpen, setChooserOpen] = useState(false);
   const [selected, setSelected] = useState<Set<number>>(new Set());
@@ -229,6 +218,12 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
     [roleAttributes],
   );
 
+  // The star: with several lists it asks which, else it toggles the player on the only one.
+  const starRow = useCallback((uid: number) => {
+    if (appStore.getState().shortlistColl.lists.length > 1) setPopoverUid(uid);
+    else appStore.getState().toggleStar(uid);
+  }, []);
+
   const inputs: ColumnInputs = useMemo(
     () => ({
       lens,
@@ -239,7 +234,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
         starred: (uid) => shortlist.has(uid),
         compared: (uid) => compare.some((entry) => entry.uid === uid),
         manyLists: shortlistColl.lists.length > 1,
-        onStar: (row) => shortlistAction('toggleStar')?.(row.uid),
+        onStar: (row) => starRow(row.uid),
         onCompare: (row) => appStore.getState().toggleCompare(row),
       },
       topRole: {
@@ -494,7 +489,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
       else appStore.getState().toggleCompare(row);
     } else if ((event.key === 's' || event.key === 'S') && !event.shiftKey) {
       event.preventDefault();
-      shortlistAction('toggleStar')?.(row.uid);
+      starRow(row.uid);
     }
   };
 
@@ -505,12 +500,12 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
 
   const menuLists = shortlistColl.lists;
   const addMany = (listId: string, uids: number[]) => {
-    if (uids.length === 1) shortlistAction('addToShortlist')?.(listId, uids[0]!);
-    else shortlistAction('addManyToShortlist')?.(uids, listId);
+    if (uids.length === 1) appStore.getState().addToShortlist(uids[0]!, listId);
+    else appStore.getState().addManyToShortlist(uids, listId);
   };
   const removeMany = (listId: string, uids: number[]) => {
-    if (uids.length === 1) shortlistAction('removeFromShortlist')?.(listId, uids[0]!);
-    else shortlistAction('removeManyFromShortlist')?.(uids, listId);
+    if (uids.length === 1) appStore.getState().removeFromShortlist(uids[0]!, listId);
+    else appStore.getState().removeManyFromShortlist(uids, listId);
   };
 
   const headerTip = (column: ColumnDef) => {
@@ -734,6 +729,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
           <CompareTray onOpenPlayer={onOpenPlayer} />
         </>
       )}
+      {popoverUid !== null && <AddToListPopover uid={popoverUid} onClose={() => setPopoverUid(null)} />}
       {chooserOpen && (
         <ColumnChooser
           lens={lens}
