@@ -6,6 +6,7 @@
 #include "db/commands.hpp"
 #include "db/commands/clubs.hpp"
 #include "db/commands/national_teams.hpp"
+#include "db/commands/player_page.hpp"
 #include "db/commands/player_profile.hpp"
 #include "db/commands/player_search.hpp"
 #include "db/commands/scout_notes.hpp"
@@ -25,6 +26,7 @@ CommandRegistry build_command_registry() {
     add(db::club_commands());
     add(db::national_team_commands());
     add(db::player_search_commands());
+    add(db::player_page_commands());
     add(db::player_profile_commands());
     add(db::scout_note_commands());
     add(reader::reader_commands());

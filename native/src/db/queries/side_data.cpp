@@ -12,6 +12,7 @@
 #include "db/managed_league.hpp"
 #include "db/managed_reach.hpp"
 #include "db/sqlite_error.hpp"
+#include "interest27/stored_verdict.hpp"
 
 namespace tessary::db::queries {
 
@@ -65,6 +66,10 @@ bool relaxed_status(std::int64_t code) {
 bool relaxed_loan_status(std::int64_t code) {
     return code == 4 || code == 5 || code == 10 || code == 11 || code == 13 || code == 16;
 }
+
+// The reasons a transfer check gives with an "unknown" answer; anything else stored reads "notRead".
+constexpr std::array<std::string_view, 6> INTEREST_REASONS = {"gates",   "notCovered", "borderline",
+                                                              "notRead", "context",    "between"};
 
 } // namespace
 
@@ -273,6 +278,69 @@ VoidResult load_reach_context(Connection& connection, std::span<PlayerListRow> r
         if (auto managed = managed_club_reputation(connection)) reputation = *managed;
     }
     return load_reach_verdicts_for(connection, rows, reputation);
+}
+
+VoidResult load_eu_status(Connection& connection, std::span<PlayerListRow> rows) {
+    if (rows.empty()) return {};
+    std::unordered_map<std::int64_t, bool> eu;
+    auto uids = uids_of(rows);
+    TRY_VOID(for_each_batch(
+        connection,
+        "SELECT pn.uid, MAX(CASE WHEN nn.is_eu_member = 1 OR nn.is_eea_extra = 1 OR nn.counts_as_eu_default "
+        "= 1 "
+        "THEN 1 ELSE 0 END) AS is_eu FROM player_nationality pn LEFT JOIN nation nn ON nn.id = pn.nation_id "
+        "WHERE pn.uid IN (",
+        " AND pn.status <> 'EligibleForNation' GROUP BY pn.uid", uids,
+        [&](const Statement& statement) -> VoidResult {
+            auto uid = TRY(integer_column(statement, 0));
+            eu.insert_or_assign(uid, TRY(integer_column(statement, 1)) != 0);
+            return {};
+        }));
+    for (auto& row : rows) {
+        auto found = eu.find(row.uid);
+        row.eu_status = found == eu.end() ? "Unknown" : found->second ? "EU" : "Non-EU";
+    }
+    return {};
+}
+
+VoidResult attach_interest27_verdicts(Connection& connection, const interest27::ReadKey& key,
+                                      std::span<PlayerListRow> rows) {
+    auto uids = uids_of(rows);
+    auto verdicts = TRY(interest27::load_interest_verdict(connection, key, uids));
+    for (auto& row : rows) {
+        auto found = verdicts.find(row.uid);
+        if (found == verdicts.end()) continue;
+        const auto& stored = found->second;
+        if (stored.verdict_class == "interested" || stored.verdict_class == "notInterested") {
+            row.interest27 = stored.verdict_class;
+            row.interest27_reason.reset();
+            continue;
+        }
+        bool known = stored.reason && std::find(INTEREST_REASONS.begin(), INTEREST_REASONS.end(),
+                                                *stored.reason) != INTEREST_REASONS.end();
+        row.interest27 = "unknown";
+        row.interest27_reason = known ? *stored.reason : "notRead";
+    }
+    return {};
+}
+
+VoidResult attach_loan27_verdicts(Connection& connection, const interest27::ReadKey& key,
+                                  std::span<PlayerListRow> rows) {
+    std::vector<std::uint32_t> uids;
+    uids.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (row.uid >= 0 && row.uid <= std::numeric_limits<std::uint32_t>::max())
+            uids.push_back(static_cast<std::uint32_t>(row.uid));
+    }
+    auto verdicts = TRY(interest27::load_recruit_verdict(connection, interest27::KIND_LOAN, key, uids));
+    for (auto& row : rows) {
+        if (row.uid < 0 || row.uid > std::numeric_limits<std::uint32_t>::max()) continue;
+        auto found = verdicts.find(static_cast<std::uint32_t>(row.uid));
+        if (found == verdicts.end()) continue;
+        row.loan27 = found->second.verdict_class;
+        row.loan27_reason = found->second.reason;
+    }
+    return {};
 }
 
 } // namespace tessary::db::queries

@@ -8,10 +8,12 @@
 #include "core/result.hpp"
 #include "db/connection.hpp"
 #include "db/queries/player_list_row.hpp"
+#include "interest27/read_key.hpp"
 
 // What a page of player rows needs beyond its one wide SELECT: positions, the parent club of an affiliate,
-// reputations with the two reach verdicts, and home-grown status. Each loader asks in uid (or club id)
-// lists of at most SIDE_BATCH values and fills the rows in place; an empty page runs no statement.
+// reputations with the two reach verdicts, home-grown status, EU status and the stored FM27 verdicts. Each
+// loader asks in uid (or club id) lists of at most SIDE_BATCH values and fills the rows in place; an empty
+// page runs no statement.
 namespace tessary::db::queries {
 
 inline constexpr std::size_t SIDE_BATCH = 500;
@@ -58,5 +60,17 @@ VoidResult load_homegrown_for(Connection& connection, std::span<PlayerListRow> r
 // The reach fields of a page against the managed club, whose reputation counts only where the save lets
 // club reputations feed reach decisions.
 VoidResult load_reach_context(Connection& connection, std::span<PlayerListRow> rows);
+
+// "EU" when a nationality the player holds (one he merely could take up does not count) is a nation
+// that counts as EU, "Non-EU" when he holds nationalities but none does, "Unknown" when he holds none.
+// No row changes when a statement fails.
+VoidResult load_eu_status(Connection& connection, std::span<PlayerListRow> rows);
+
+// The stored transfer and loan answers of the read `key`; rows without one (or, for loans, whose uid does
+// not fit 32 bits unsigned) stay null. No row changes when the look-up fails.
+VoidResult attach_interest27_verdicts(Connection& connection, const interest27::ReadKey& key,
+                                      std::span<PlayerListRow> rows);
+VoidResult attach_loan27_verdicts(Connection& connection, const interest27::ReadKey& key,
+                                  std::span<PlayerListRow> rows);
 
 } // namespace tessary::db::queries

@@ -1,0 +1,84 @@
+#include "db/commands/export_uids.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "app/managed_states.hpp"
+#include "core/utf8.hpp"
+#include "db/commands/player_search.hpp"
+#include "logging/log.hpp"
+#include "platform/save_dialog.hpp"
+
+namespace tessary::db {
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "app_lib::db::commands";
+constexpr std::size_t BYTES_PER_LINE = 24;
+
+std::string os_error_text(int error) {
+    return fmt::format("{} (os error {})", std::strerror(error), error);
+}
+
+// Creates or truncates the file and writes the text in one go.
+VoidResult write_whole_file(const std::filesystem::path& path, std::string_view text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return fail(os_error_text(errno));
+    std::size_t written = std::fwrite(text.data(), 1, text.size(), file);
+    int error = written == text.size() ? 0 : errno;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error != 0) return fail(os_error_text(error));
+    return {};
+}
+
+app::Answer db_export_matching_uids(app::CallContext& call) {
+    auto filter = TRY(command_arg_player_filter(call.command, "filter", call.payload));
+    app::SaveDb* save = call.app.states().try_get<app::SaveDb>();
+    if (!save) return fail(app::state_not_managed_text("save", call.command));
+    std::vector<queries::UidPair> pairs;
+    {
+        auto guard = TRY(save->lock());
+        if (*guard) pairs = TRY(queries::matching_player_uids(**guard, filter));
+    }
+
+    const auto& dialog = call.app.platform().save_dialog;
+    if (!dialog) return fail("no save dialog is available");
+    auto chosen = TRY(
+        dialog->ask(platform::SaveDialogRequest{std::string(EXPORT_UIDS_FILE_NAME), "Player ids", {"txt"}}));
+    if (!chosen) return json::Value(nullptr);
+    const auto* path = std::get_if<std::filesystem::path>(&*chosen);
+    if (!path) return fail("URL is not a valid path");
+
+    TRY_VOID(write_whole_file(*path, matching_uids_file_text(pairs)));
+    const std::string shown = utf8_lossy(path->string());
+    log::info(LOG_TARGET, "export_matching_uids: wrote {} uids to {}", pairs.size(), shown);
+    json::Value answer = json::Value::array();
+    answer.push_back(shown);
+    answer.push_back(static_cast<std::uint64_t>(pairs.size()));
+    return answer;
+}
+
+} // namespace
+
+std::string matching_uids_file_text(std::span<const queries::UidPair> pairs) {
+    std::string text;
+    text.reserve(pairs.size() * BYTES_PER_LINE);
+    for (const auto& pair : pairs) {
+        fmt::format_to(std::back_inserter(text), "{}\t", pair.uid);
+        if (pair.common_name) {
+            for (char c : *pair.common_name)
+                text += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+app::Command export_matching_uids_command() {
+    return app::Command{"db_export_matching_uids", app::Mode::Async, db_export_matching_uids};
+}
+
+} // namespace tessary::db
