@@ -39,3 +39,5 @@ export type {
   StatisticKind,
   StatisticMetric,
 } from './statistics';
+export { PlayerProfileView, SelectedProfile } from './ProfileView';
+export type { PlayerProfileViewProps } from './ProfileView';

@@ -12,3 +12,15 @@ export {
 export type { CatalogueRole, EditionState } from './catalogue';
 export { gemRule, isGem, projectedRoleFit, projectionTier, wonderkidRule } from './projection';
 export type { ProjectedFit, ProjectionTier, ProspectInput, ProspectLens } from './projection';
+export {
+  allRoleFits,
+  customRoleRating,
+  emptyRoleSummary,
+  ipRolesOfPosition,
+  roleAttributeFit,
+  roleAttributeWeights,
+  roleSummary,
+} from './roleModel';
+export type { CanonicalPlayer, RoleContribution, RoleFitResult, RoleSummary } from './roleModel';
+export { moneyballGrading, productionScores, valueScore } from './moneyball';
+export type { GradingContext, MoneyballGrading, ValueCandidate } from './moneyball';

@@ -1,4 +1,6 @@
 export { NationFlag } from './images';
+export { ConfirmDialog, confirmDialog } from './ConfirmDialog';
+export type { ConfirmDialogProps, ConfirmRequest } from './ConfirmDialog';
 export { PromptDialog } from './PromptDialog';
 export type { PromptDialogProps } from './PromptDialog';
 export { SelectField } from './SelectField';

@@ -4,6 +4,7 @@ import { LanguageSetupDialog } from '../i18n';
 import { getLanguage, getRevealWarn, isLanguageChosen, PrefStore } from '../prefs';
 import type { ManagedScope } from '../saves/types';
 import { SnapshotNotice } from '../compat';
+import { SelectedProfile } from '../profile';
 import { openCommunity } from '../shared';
 import { useLiveReadWatch } from '../status';
 import { appStore, useAppStore, type AppState, type Lens, type NavClub, type ViewId } from '../store';
@@ -123,8 +124,9 @@ function MainContent({ searchText }: { searchText: string }) {
   const selectedUid = useAppStore((s) => s.selectedUid);
   if (connState === 'connecting') return <LoadingScreen progress={progress} />;
   if (connState !== 'connected') return <ConnectScreen onRead={() => void loadGame()} />;
-  // The profile arrives with its own part; until then an open player leaves the area empty.
-  if (selectedUid !== null || !canShow(view)) return null;
+  if (selectedUid !== null)
+    return <SelectedProfile onOpenClub={(id, name) => openClub({ id, name })} onOpenNation={openNation} />;
+  if (!canShow(view)) return null;
   return (
     <ViewScreen
       view={view}

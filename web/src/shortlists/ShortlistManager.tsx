@@ -5,7 +5,7 @@ import { useCompatTranslate } from '../compat/useCompatText';
 import { RichText } from '../i18n/RichText';
 import { PromptDialog } from '../shared/PromptDialog';
 import { appStore, useAppStore } from '../store/appStore';
-import { ConfirmDialog } from '../table/ConfirmDialog';
+import { ConfirmDialog } from '../shared/ConfirmDialog';
 import type { Shortlist } from './collection';
 import {
   GAME_FILE_COMMANDS_READY,

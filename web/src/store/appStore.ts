@@ -59,6 +59,8 @@ export interface AppState extends SaveStepState, JobsState, FastReloadState, Pla
   /** Earlier places, oldest first. */
   navHistory: NavPlace[];
   browseOrder: number[];
+  /** Raised after Scout data were populated: open profiles read their record again. */
+  knowledgeEpoch: number;
   connState: ConnState;
   connError: string | null;
   progress: ReadProgress | null;
@@ -133,6 +135,7 @@ export function initialAppState(): AppState {
     navNat: null,
     navHistory: [],
     browseOrder: [],
+    knowledgeEpoch: 0,
     connState: 'idle',
     connError: null,
     progress: null,

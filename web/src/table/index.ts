@@ -13,8 +13,8 @@ export type {
   PickerPlacement,
   WithheldColumn,
 } from './ColumnPicker';
-export { ConfirmDialog } from './ConfirmDialog';
-export type { ConfirmDialogProps } from './ConfirmDialog';
+export { ConfirmDialog } from '../shared/ConfirmDialog';
+export type { ConfirmDialogProps } from '../shared/ConfirmDialog';
 export { TableFooter } from './TableFooter';
 export type { TableFooterProps } from './TableFooter';
 export * from './lensContract';

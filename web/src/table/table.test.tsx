@@ -4,7 +4,7 @@ import { initI18n } from '../i18n';
 import { useTestRoot } from '../test/reactRoot';
 import { BandLegend } from './BandLegend';
 import { ColumnPicker, pickerPlacement } from './ColumnPicker';
-import { ConfirmDialog } from './ConfirmDialog';
+import { ConfirmDialog } from '../shared/ConfirmDialog';
 import { baseMinimumWidth, defaultColumnWidth, hidePriority } from './columnSizing';
 import { fitColumns, scaleWidths, type FitColumn } from './fitWidths';
 import { nextActiveIndex, pageSizeOf, revealScrollTop, visibleRange } from './keyboardNav';

@@ -1,5 +1,6 @@
 import { Dialog } from 'radix-ui';
 import type { ReactNode } from 'react';
+import { createRoot } from 'react-dom/client';
 import { useTranslation } from 'react-i18next';
 import { useFlag } from '../prefs';
 
@@ -62,5 +63,42 @@ export function ConfirmDialog({
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>
+  );
+}
+
+export interface ConfirmRequest {
+  title: string;
+  message: ReactNode;
+  confirmLabel?: string;
+  onConfirm: () => void;
+  onCancel?: () => void;
+}
+
+/** Asks for a confirmation in a modal of its own, calling back once on confirm or on cancel. */
+export function confirmDialog({ title, message, confirmLabel, onConfirm, onCancel }: ConfirmRequest): void {
+  const host = document.createElement('div');
+  document.body.append(host);
+  const root = createRoot(host);
+  let settled = false;
+  const close = (confirmed: boolean) => {
+    if (settled) return;
+    settled = true;
+    // Unmounted after the click that closed it has finished.
+    setTimeout(() => {
+      root.unmount();
+      host.remove();
+    }, 0);
+    if (confirmed) onConfirm();
+    else onCancel?.();
+  };
+  root.render(
+    <ConfirmDialog
+      open
+      title={title}
+      message={message}
+      {...(confirmLabel !== undefined ? { confirmLabel } : {})}
+      onConfirm={() => close(true)}
+      onCancel={() => close(false)}
+    />,
   );
 }
