@@ -164,6 +164,8 @@ describe('loadGame', () => {
       ['db_precompute_top_role', { catalog: { roles: [], roles_by_slot: {} } }],
       ['db_query_players_counted', { filter: firstPage }],
       ['db_precompute_efficiency', { force: true }],
+      // No reference league: the recommendation pass clears the stored scores.
+      ['db_clear_rec_scores', { saveId: 'fm27_career' }],
     ]);
   });
 
@@ -364,6 +366,7 @@ describe('openSaved', () => {
       ['db_precompute_top_role', { catalog: { roles: [], roles_by_slot: {} } }],
       ['db_query_players_counted', { filter: firstPage }],
       ['db_precompute_efficiency', { force: false }],
+      ['db_clear_rec_scores', { saveId: 'career' }],
     ]);
     expect(store.getState()).toMatchObject({ phase: 'mode-select', liveRead: false, scoutCount: 321 });
   });

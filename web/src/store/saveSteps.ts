@@ -10,6 +10,10 @@ import {
 import type { AdoptionCandidate } from '../saves/types';
 import type { AppStoreState } from './appStore';
 import { settleManagedContext } from './jobsSlice';
+import { loadBreakpointSet } from '../moneyball/engine';
+import { RecPassRunner, clearPassMarkers } from '../moneyball/recPass';
+import { buildTopRoleCatalog, precomputeTopRole } from '../roles/topRoleCatalog';
+import { registerSaveCache, resetPageCaches } from './saveContext';
 import { invokeTimed } from '../ipc';
 import { basePlayerFilter } from '../shared/filters';
 
@@ -51,8 +55,12 @@ export interface SaveStepActions {
   deriveCtxSex(): Promise<void>;
   /** Reads whether Scout mode's knowledge is stored. */
   scoutStatus(): Promise<void>;
-  /** Prepares the Moneyball lens's figures for the open save; never fails. */
+  /** Prepares the Moneyball lens's figures for the open save and scores its players; never fails. */
   warmMoneyball(): Promise<void>;
+  /** After the role weights changed: the best roles again, a fresh scoring pass, the list and its records. */
+  recomputeRoleFit(): Promise<void>;
+  /** Forgets every scoring pass and its markers, and the list's cached counts. */
+  resetRecPass(): void;
 }
 
 export function initialSaveStepState(): SaveStepState {
@@ -71,6 +79,8 @@ export function createSaveSteps(
   set: StoreApi<AppStoreState>['setState'],
   get: StoreApi<AppStoreState>['getState'],
 ): SaveStepActions {
+  const recPasses = new RecPassRunner();
+  registerSaveCache(() => recPasses.forget());
   return {
     loadShortlists(saveId) {
       const collection = loadShortlistCollection(saveId);
@@ -111,7 +121,44 @@ export function createSaveSteps(
       set({ scoutPopulated: populated, scoutCount: count });
     },
 
-    // The Moneyball lens keeps no figures yet.
-    async warmMoneyball() {},
+    async warmMoneyball() {
+      try {
+        const state = get();
+        const sex = state.ctxSex;
+        const refRep = state.scope?.reference_league_reputation ?? null;
+        try {
+          await loadBreakpointSet(sex, refRep);
+        } catch {
+          // The pass loads the set again and ends there if it still fails.
+        }
+        const stored = await recPasses.run({
+          refRep,
+          sex,
+          saveId: state.readStatus?.save_id ?? null,
+          lastReadAt: state.readStatus?.last_read_at ?? null,
+        });
+        if (stored > 0) {
+          set((s) => ({ recPassEpoch: s.recPassEpoch + 1 }));
+          await get().refreshRows();
+        }
+      } catch {
+        // Nothing is marked or refreshed; the next warm-up tries again.
+      }
+    },
+
+    async recomputeRoleFit() {
+      set((state) => ({ enriched: new Map(), enrichEpoch: state.enrichEpoch + 1 }));
+      await precomputeTopRole(buildTopRoleCatalog());
+      get().resetRecPass();
+      void get().warmMoneyball();
+      await get().refreshRows();
+      await get().enrichRows(get().rows.map((row) => row.uid));
+    },
+
+    resetRecPass() {
+      clearPassMarkers();
+      // Forgets the completed pass and empties the count cache with the other per-save caches.
+      resetPageCaches();
+    },
   };
 }
