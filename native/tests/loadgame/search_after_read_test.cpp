@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -90,6 +93,68 @@ TEST_F(SearchAfterRead, PagesAndCountsThePlayersTheReadWrote) {
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->status, 200);
     EXPECT_NE(refused->body.find("struct PlayerFilter"), std::string::npos) << refused->body;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchAfterRead, StoredRecommendationScoresSortTheSearch) {
+    auto started = synthetic::SyntheticGame::start(
+        {.home = home_.path() / "game", .players = 2000, .version = "26.3.0"});
+    ASSERT_TRUE(started) << started.error();
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto loaded = served.call("load_game", R"({"activeHint":null})");
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->status, 200) << loaded->body << served.program().output();
+    const std::string save_id = Json::parse(loaded->body)["save_id"];
+    served.events_until("load-done", std::chrono::seconds(120));
+
+    // The page's pass: read the inputs page by page, score, store with the open save's id.
+    std::vector<std::int64_t> uids;
+    for (std::int64_t offset = 0;; offset += 1500) {
+        auto page =
+            served.call("db_query_rec_inputs_page", fmt::format(R"({{"limit":1500,"offset":{}}})", offset));
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->status, 200) << page->body;
+        Json rows = Json::parse(page->body);
+        if (rows.empty()) break;
+        for (const auto& row : rows) {
+            ASSERT_EQ(row.size(), 6u);
+            uids.push_back(row["uid"]);
+        }
+    }
+    ASSERT_GE(uids.size(), 2000u);
+    EXPECT_TRUE(std::is_sorted(uids.begin(), uids.end()));
+
+    // Three players get scores, the highest to the one with the smallest uid.
+    Json scores = Json::array();
+    for (int i = 0; i < 3; ++i)
+        scores.push_back(
+            {{"uid", uids[static_cast<std::size_t>(i)]}, {"rec_score", 90 - i}, {"rec_low_conf", i == 2}});
+    auto stored = served.call("db_store_rec_scores", Json{{"rows", scores}, {"saveId", save_id}}.dump());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->body, "3");
+    auto elsewhere = served.call("db_store_rec_scores", Json{{"rows", scores}, {"saveId", "another"}}.dump());
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->body, "0");
+
+    auto sorted = served.call("db_query_players", R"({"filter":{"limit":4,"sort_by":"rec_score"}})");
+    ASSERT_TRUE(sorted);
+    ASSERT_EQ(sorted->status, 200) << sorted->body;
+    Json rows = Json::parse(sorted->body);
+    ASSERT_EQ(rows.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i]["uid"], uids[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(rows[i]["rec_score"], 90 - i);
+        EXPECT_EQ(rows[i]["rec_low_conf"], i == 2);
+    }
+    EXPECT_TRUE(rows[3]["rec_score"].is_null());
+
+    auto cleared = served.call("db_clear_rec_scores", Json{{"saveId", save_id}}.dump());
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->body, "3");
 }
 
 } // namespace
