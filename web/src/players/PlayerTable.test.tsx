@@ -6,7 +6,7 @@ import type { EnrichmentRecord } from '../scout';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { PlayerTable } from './PlayerTable';
-import { headerClick, selectionKey, serverSortInUse, tiersInUse } from './tableModel';
+import { grownAutoWidths, headerClick, selectionKey, serverSortInUse, tiersInUse } from './tableModel';
 import type { ColumnDef } from './columns';
 import type { PlayerListRow } from './types';
 
@@ -186,5 +186,14 @@ describe('the table model', () => {
     expect(headerClick([], column('pos', 'pos'), false).setSort).toEqual(['pos', 'asc']);
     expect(headerClick([{ id: 'ca', dir: -1 }], column('posfit', null), false).setSort).toBeNull();
     expect(headerClick([{ id: 'ca', dir: -1 }], column('age', 'age'), true).setSort).toBeNull();
+  });
+
+  it('grows an auto width only past 1 px of need, rounded up and at most 320 px', () => {
+    expect(
+      grownAutoWidths({}, { age: 80.5, value: 96.9, nat: null }, { age: 80, value: 96, nat: 56 }),
+    ).toBeNull();
+    expect(grownAutoWidths({}, { age: 81.2 }, { age: 80 })).toEqual({ age: 82 });
+    expect(grownAutoWidths({ age: 82 }, { age: 82.5 }, { age: 82 })).toBeNull();
+    expect(grownAutoWidths({}, { clause: 900 }, { clause: 96 })).toEqual({ clause: 320 });
   });
 });

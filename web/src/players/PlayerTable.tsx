@@ -47,7 +47,10 @@ import { ColumnChooser } from './ColumnChooser';
 import { DealsBar } from './DealsBar';
 import { RowMenu } from './PlayerMarks';
 import {
+  AUTO_FIT_ROWS,
   HEADER_HEIGHT,
+  grownAutoWidths,
+  neededWidth,
   LOAD_MORE_DISTANCE,
   PREF_COLS,
   PREF_FIT_PHASE,
@@ -156,6 +159,8 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   const [scroll, setScroll] = useState({ top: 0, height: 0, width: 0 });
   const scroller = useRef<HTMLDivElement>(null);
   const widthsStore = useColumnWidths('playersearch');
+  // Widths auto-fit measured in this lens for the built columns (grid table only).
+  const [autoWidths, setAutoWidths] = useState<Record<string, number>>({});
 
   useEffect(() => PrefStore.setJSON(PREF_COLS, visibleFull), [visibleFull]);
   useEffect(() => PrefStore.setJSON(PREF_MB_COLS, visibleMb), [visibleMb]);
@@ -422,7 +427,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
       columns.map((c, i) => ({ id: c.id, classes: c.classes, natural: naturals[i]! })),
       scroll.width,
       reserved,
-      widthsStore.widths,
+      autoWidths,
     );
     const kept = new Set(fit.kept);
     shownColumns = drawnColumns.filter((c) => kept.has(c.id));
@@ -434,6 +439,40 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
     const scaled = scaleWidths(naturals, scroll.width, reserved, playerIndex < 0 ? null : playerIndex);
     widthOf = (id) => scaled[columns.findIndex((c) => c.id === id)] ?? 100;
   }
+
+  const builtIds = columns.map((c) => c.id).join(',');
+  const [autoKey, setAutoKey] = useState(`${lens}|${builtIds}`);
+  if (autoKey !== `${lens}|${builtIds}`) {
+    setAutoKey(`${lens}|${builtIds}`);
+    setAutoWidths({});
+  }
+  const drawnKey = drawn.map((row) => row.uid).join(',');
+  const shownIds = shownColumns.map((c) => `${c.id}:${Math.round(widthOf(c.id))}`).join(',');
+  useLayoutEffect(() => {
+    const table = scroller.current?.querySelector('table');
+    if (!gridTable || !table) return;
+    const needs: Record<string, number | null> = {};
+    const current: Record<string, number> = {};
+    const bodyRows = [...table.querySelectorAll('tbody tr')]
+      .filter((tr) => tr.querySelector('td[data-col="player"]'))
+      .slice(0, AUTO_FIT_ROWS);
+    const byColumn = new Map<string, HTMLElement[]>();
+    const collect = (cell: HTMLElement) => {
+      const id = cell.getAttribute('data-col');
+      if (id !== null) byColumn.set(id, [...(byColumn.get(id) ?? []), cell]);
+    };
+    table.querySelectorAll<HTMLElement>('thead th[data-col]').forEach(collect);
+    for (const tr of bodyRows) tr.querySelectorAll<HTMLElement>('td[data-col]').forEach(collect);
+    for (const column of shownColumns) {
+      if (column.id === 'player') continue;
+      const cells = byColumn.get(column.id) ?? [];
+      needs[column.id] = neededWidth(column.id, cells);
+      current[column.id] = widthOf(column.id);
+    }
+    const next = grownAutoWidths(autoWidths, needs, current);
+    if (next) setAutoWidths(next);
+    // Measured again whenever the drawn columns, their widths, the rows, the width or select mode change.
+  }, [gridTable, shownIds, drawnKey, scroll.width, selectMode]);
 
   const toggleSelect = (uid: number, shift: boolean) => {
     const uids = sortedRows.map((row) => row.uid);

@@ -152,3 +152,61 @@ export function rangeBetween(uids: readonly number[], anchor: number, clicked: n
   if (a < 0 || b < 0) return [clicked];
   return uids.slice(Math.min(a, b), Math.max(a, b) + 1);
 }
+
+/** The rows auto-fit measures besides the header. */
+export const AUTO_FIT_ROWS = 30;
+
+function overflowOf(element: Element): number {
+  const style = element.ownerDocument.defaultView?.getComputedStyle(element);
+  if (style && style.overflowX === 'visible' && element.tagName !== 'TD' && element.tagName !== 'TH')
+    return 0;
+  return Math.max(0, element.scrollWidth - element.clientWidth);
+}
+
+/**
+ * The width a drawn column needs to show its widest measured cell whole: for `pos` the position tag's width with
+ * the cell's inline paddings, for others the cell's width plus its largest overflow; null when nothing overflows.
+ */
+export function neededWidth(columnId: string, cells: readonly HTMLElement[]): number | null {
+  let needed: number | null = null;
+  for (const cell of cells) {
+    const width = cell.getBoundingClientRect().width;
+    let want: number | null = null;
+    if (columnId === 'pos') {
+      const tag = cell.querySelector('.pos-tag');
+      const style = cell.ownerDocument.defaultView?.getComputedStyle(cell);
+      const paddings = style ? parseFloat(style.paddingLeft) + parseFloat(style.paddingRight) : 0;
+      const tagWidth = tag ? tag.getBoundingClientRect().width : 0;
+      const full = tagWidth + paddings + 2;
+      if (full > width) want = full;
+    } else {
+      let largest = overflowOf(cell);
+      for (const inner of cell.querySelectorAll('*')) largest = Math.max(largest, overflowOf(inner));
+      if (largest > 0) want = width + largest + 2;
+    }
+    if (want !== null && (needed === null || want > needed)) needed = want;
+  }
+  return needed;
+}
+
+/** The auto widths after a measure: a column grows when it needs more than 1 px beyond its width, up to 320. */
+export function grownAutoWidths(
+  autos: Readonly<Record<string, number>>,
+  needs: Readonly<Record<string, number | null>>,
+  current: Readonly<Record<string, number>>,
+): Record<string, number> | null {
+  let changed = false;
+  const next = { ...autos };
+  for (const [id, need] of Object.entries(needs)) {
+    if (need === null) continue;
+    const base = autos[id] ?? current[id] ?? 0;
+    if (need > base + 1) {
+      const grown = Math.min(AUTO_FIT_CAP, Math.ceil(need));
+      if (grown !== autos[id]) {
+        next[id] = grown;
+        changed = true;
+      }
+    }
+  }
+  return changed ? next : null;
+}
