@@ -316,6 +316,20 @@ function ValueTile({ profile }: { profile: PlayerProfile }) {
   );
 }
 
+/** "Export for AI": waits, disabled, until the export exists. */
+function ExportButton() {
+  const { t } = useTranslation();
+  return (
+    <button
+      type="button"
+      disabled={!AI_EXPORT_READY}
+      title={AI_EXPORT_READY ? t('tessary.actions.exportTitle') : t('nav.comingSoon')}
+    >
+      {t('tessary.actions.export')}
+    </button>
+  );
+}
+
 function LayoutSwitch({ layout, onLayout }: { layout: ProfileLayout; onLayout: (l: ProfileLayout) => void }) {
   const { t } = useTranslation();
   return (
@@ -568,14 +582,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
 
   const actions = (
     <>
-      <button
-        type="button"
-        title={t('tessary.actions.exportTitle')}
-        disabled={!AI_EXPORT_READY}
-        {...(AI_EXPORT_READY ? {} : { 'data-tip': t('nav.comingSoon') })}
-      >
-        {t('tessary.actions.export')}
-      </button>
+      <ExportButton />
       <button
         type="button"
         title={t('tessary.actions.compareTitle')}
@@ -609,9 +616,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
           >
             {t('tessary.actions.compare')}
           </button>
-          <button type="button" title={t('tessary.actions.exportTitle')} disabled={!AI_EXPORT_READY}>
-            {t('tessary.actions.export')}
-          </button>
+          <ExportButton />
           <PrevNext props={props} count={null} />
         </div>
         <TeammateBar profile={profile} teammates={props.teammates} />

@@ -190,6 +190,26 @@ describe('the profile view', () => {
     expect(text()).toContain('complete knowledge');
   });
 
+  it('in Full with the ability hidden shows the performance tile and no projections', async () => {
+    appStore.setState({ hideAbility: true });
+    const { profileCalls, answerOthers } = backEnd();
+    render();
+    profileCalls()[0]!.answer.resolve(profileRecord({ age: 18, ca: 100, pa: 190 }));
+    answerOthers();
+    await settle();
+    const tiles = testRoot.container.querySelector('.tiles')?.textContent ?? '';
+    expect(tiles).toContain('Performance');
+    expect(tiles).not.toContain('Ability');
+    expect(testRoot.container.querySelectorAll('.proj, .cue')).toHaveLength(0);
+    expect(text()).not.toContain('→');
+
+    appStore.setState({ hideAbility: false });
+    render({ uid: 1001, mode: 'full' });
+    await settle();
+    expect(testRoot.container.querySelector('.tiles')?.textContent).toContain('potential 190');
+    expect(text()).toContain('→');
+  });
+
   it('hands the compare tray the reduced record', async () => {
     const { profileCalls, answerOthers } = backEnd();
     render();
