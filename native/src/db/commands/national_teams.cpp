@@ -7,7 +7,9 @@
 #include "compat/preflight.hpp"
 #include "compat/refusal_gate.hpp"
 #include "db/editions.hpp"
+#include "db/queries/national_pool.hpp"
 #include "db/queries/national_squad.hpp"
+#include "db/queries/player_query.hpp"
 #include "db/transaction.hpp"
 #include "loadgame/load_command.hpp"
 #include "reader/block_cache.hpp"
@@ -26,6 +28,7 @@ using OptionalId = std::optional<std::int64_t>;
 
 constexpr std::string_view REFRESH_LABEL = "national_squads";
 constexpr std::string_view NO_SAVE_OPEN = "No save is open";
+constexpr std::uint32_t NATION_POOL_LIMIT = 1000;
 
 Result<std::vector<PlayerListRow>> db_query_national_squad(std::int64_t nation_id,
                                                            std::optional<std::string> level, OptionalId sex,
@@ -72,6 +75,26 @@ Result<std::int64_t> db_refresh_national_squads(app::SaveDb& save) {
     return static_cast<std::int64_t>(entries.size());
 }
 
+// The pool of the nation's passport holders with their eligibility for it; an empty list with no save.
+Result<std::vector<queries::NationalPoolRow>> db_query_national_pool(queries::NationalPoolFilter filter,
+                                                                     app::SaveDb& save) {
+    auto guard = TRY(save.lock());
+    if (!*guard) return std::vector<queries::NationalPoolRow>{};
+    return queries::query_national_pool_with_eligibility(**guard, filter);
+}
+
+// The players whose primary nation it is, as the player search lists them (at most NATION_POOL_LIMIT).
+Result<std::vector<PlayerListRow>>
+db_query_nation_pool(std::int64_t nation_id, std::optional<std::int32_t> max_age, app::SaveDb& save) {
+    auto guard = TRY(save.lock());
+    if (!*guard) return std::vector<PlayerListRow>{};
+    queries::PlayerFilter filter;
+    filter.nation_id = nation_id;
+    filter.age_max = max_age;
+    filter.limit = NATION_POOL_LIMIT;
+    return TRY(queries::query_players(**guard, filter, false, nullptr)).rows;
+}
+
 // Stores the save's reference league (null clears it) in its metadata row; with no save open nothing is
 // stored and that is no error. The id is not checked against the leagues.
 VoidResult db_set_reference_league(OptionalId league_id, app::SaveDb& save) {
@@ -95,6 +118,12 @@ std::vector<app::Command> national_team_commands() {
             arg<std::optional<std::string>>("level"), arg<OptionalId>("sex"), state<app::SaveDb>("save")),
         app::command<db_refresh_national_squads>("db_refresh_national_squads", Mode::Async,
                                                  state<app::SaveDb>("save")),
+        app::command<db_query_national_pool>("db_query_national_pool", Mode::Async,
+                                             arg<queries::NationalPoolFilter>("filter"),
+                                             state<app::SaveDb>("save")),
+        app::command<db_query_nation_pool>("db_query_nation_pool", Mode::Async, arg<std::int64_t>("nationId"),
+                                           arg<std::optional<std::int32_t>>("maxAge"),
+                                           state<app::SaveDb>("save")),
         app::command<db_set_reference_league>("db_set_reference_league", Mode::Async,
                                               arg<OptionalId>("leagueId"), state<app::SaveDb>("save")),
     };

@@ -73,6 +73,8 @@ struct Call {
 const std::vector<Call> NO_SAVE_CALLS{
     {"db_query_national_squad", R"({"nationId":1,"level":"U21","sex":0})", "[]"},
     {"db_set_reference_league", R"({"leagueId":7})", "null"},
+    {"db_query_national_pool", R"({"filter":{"target_nation_id":1}})", "[]"},
+    {"db_query_nation_pool", R"({"nationId":1,"maxAge":null})", "[]"},
 };
 
 TEST_F(NationalTeamCommands, AnswerEmptyResultsWithNoSaveOpen) {
@@ -104,6 +106,30 @@ TEST_F(NationalTeamCommands, RejectMalformedArgumentsWithTheDispatchersTexts) {
               "invalid args `level` for command `db_query_national_squad`: invalid type: integer `3`, "
               "expected "
               "a string"},
+             {"db_query_national_pool", "{}",
+              "invalid args `filter` for command `db_query_national_pool`: command db_query_national_pool "
+              "missing required key filter"},
+             {"db_query_national_pool", R"({"filter":{}})",
+              "invalid args `filter` for command `db_query_national_pool`: missing field `target_nation_id`"},
+             {"db_query_national_pool", R"({"filter":{"target_nation_id":1,"target_nation_id":2}})",
+              "invalid args `filter` for command `db_query_national_pool`: duplicate field "
+              "`target_nation_id`"},
+             {"db_query_national_pool", R"({"filter":{"target_nation_id":1,"verdicts":null}})",
+              "invalid args `filter` for command `db_query_national_pool`: invalid type: null, expected a "
+              "sequence"},
+             {"db_query_national_pool", R"({"filter":[1]})",
+              "invalid args `filter` for command `db_query_national_pool`: invalid length 1, expected struct "
+              "NationalPoolFilter with 4 elements"},
+             {"db_query_national_pool", R"({"filter":"1"})",
+              "invalid args `filter` for command `db_query_national_pool`: invalid type: string \"1\", "
+              "expected struct NationalPoolFilter"},
+             {"db_query_nation_pool", R"({"maxAge":21})",
+              "invalid args `nationId` for command `db_query_nation_pool`: command db_query_nation_pool "
+              "missing "
+              "required key nationId"},
+             {"db_query_nation_pool", R"({"nationId":1,"maxAge":"21"})",
+              "invalid args `maxAge` for command `db_query_nation_pool`: invalid type: string \"21\", "
+              "expected i32"},
              {"db_set_reference_league", R"({"leagueId":"7"})",
               "invalid args `leagueId` for command `db_set_reference_league`: invalid type: string \"7\", "
               "expected i64"},
@@ -134,6 +160,32 @@ TEST_F(NationalTeamCommands, ListTheSeniorSquadWhenNoLevelIsGiven) {
               std::vector<std::int64_t>{junior});
     auto rows = Json::parse(ok("db_query_national_squad", R"({"nationId":1})"));
     EXPECT_EQ(rows[0].size(), 106u) << "rows in the player list's JSON form";
+}
+
+TEST_F(NationalTeamCommands, AnswerThePoolWithEachPlayersVerdictForTheNation) {
+    ClubWorld world;
+    world.nation(1, "Ghana");
+    world.nation(2, "England");
+    auto ghanaian = world.player({.nation = 1, .ca = 120, .age = 30});
+    auto young = world.player({.nation = 1, .ca = 90, .age = 19});
+    auto english = world.player({.nation = 2, .ca = 150});
+    world.write_players();
+    testing::exec(
+        world.db(),
+        fmt::format("INSERT OR REPLACE INTO player_nationality (uid, nation_id, status) VALUES ({0}, 1, "
+                    "'EligibleForNation'), ({1}, 1, 'NoInfo'), ({2}, 2, 'NoInfo'), ({2}, 1, "
+                    "'EligibleForNation')",
+                    ghanaian, young, english));
+    open(std::move(world.db()));
+    auto pool = Json::parse(
+        ok("db_query_national_pool", R"({"filter":{"target_nation_id":1,"verdicts":["EligibleNow"]}})"));
+    ASSERT_EQ(pool.size(), 2u);
+    EXPECT_EQ(pool[0]["row"]["uid"], english);
+    EXPECT_EQ(pool[0]["row"].size(), 106u);
+    EXPECT_EQ(
+        pool[0]["target"].dump(),
+        R"({"nation_id":1,"nation_name":"Ghana","verdict":"EligibleNow","reasons":[],"verify_in_game":false})");
+    EXPECT_EQ(pool[1]["row"]["uid"], ghanaian);
 }
 
 TEST_F(NationalTeamCommands, SetAndClearTheReferenceLeagueWhateverLeaguesExist) {
