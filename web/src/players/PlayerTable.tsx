@@ -79,6 +79,7 @@ import {
   tiersInUse,
 } from './tableModel';
 import { Top10Boards } from './Top10Boards';
+import { PlayerToolbar } from './PlayerToolbar';
 import type { PlayerListRow } from './types';
 
 const FIT_POSITIONS = [
@@ -148,7 +149,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
     PrefStore.get(PREF_FIT_PHASE) === 'OOP' ? 'OOP' : 'IP',
   );
   const [grades, setGrades] = useState<Map<number, string>>(new Map());
-  const [selectMode] = useState(false);
+  const [selectMode, setSelectMode] = useState(false);
   // The uid whose add-to-list popover is open.
   const [popoverUid, setPopoverUid] = useState<number | null>(null);
   // Opened from the toolbar's Columns button.
@@ -677,8 +678,19 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
 
   return (
     <div className="player-view" data-testid="player-view">
-      {/* The toolbar, its bars and the filter panel take their place here. */}
-      <div className="player-toolbar-slot" />
+      <PlayerToolbar
+        lens={lens}
+        selectMode={selectMode}
+        selectedCount={selected.size}
+        onToggleSelect={() => {
+          setSelectMode((on) => !on);
+          setSelected(new Set());
+          setAnchor(null);
+        }}
+        onOpenColumns={() => setChooserOpen(true)}
+        onClearTiers={() => setTiers([])}
+        firstTierLabel={firstColumn ? firstColumn.label : null}
+      />
       {lens === 'moneyball' && <DealsBar mode={lens} />}
       {top10 ? (
         <div className="top10-scroll">

@@ -1,0 +1,342 @@
+import { useEffect, useMemo, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { invoke } from '../ipc';
+import { ShortlistManager } from '../shortlists/ShortlistManager';
+import { emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
+import { appStore, useAppStore, type Lens } from '../store';
+import { currentEdition } from '../store/saveContext';
+import { ExportIdsButton } from './exportIds';
+import { filterChips, type ChipText, type FilterChip } from './filterChips';
+import { SuggestionBar } from './SuggestionBar';
+import { activeFilterChips, searchSuggestions, suggestionPatch, type Suggestion } from './suggestions';
+
+export interface PlayerToolbarProps {
+  lens: Lens;
+  selectMode: boolean;
+  selectedCount: number;
+  /** Switches select mode; the table empties its selection. */
+  onToggleSelect(): void;
+  onOpenColumns(): void;
+  /** Empties the table's sort tiers (after a suggestion brought its own sort). */
+  onClearTiers(): void;
+  /** The label of the first sort tier's column, if it has one. */
+  firstTierLabel: string | null;
+}
+
+export interface CountPill {
+  loaded: number;
+  matching: number;
+  narrowed: boolean;
+}
+
+/** The count pill's figures: the loaded rows of the matching total, narrowed when the filter cut the save. */
+export function countPill(
+  loaded: number,
+  matchTotal: number,
+  nativeCount: number | null | undefined,
+): CountPill {
+  const whole = nativeCount ?? loaded;
+  const matching = matchTotal > 0 ? matchTotal : whole;
+  return { loaded, matching, narrowed: matchTotal > 0 && matchTotal < whole };
+}
+
+export type ShortlistHint =
+  | { kind: 'none' }
+  | { kind: 'filtered'; n: number; m: number }
+  | { kind: 'missing'; n: number }
+  | { kind: 'retiring'; n: number; m: number };
+
+/** What the shortlist bar says about the active list's players the table does not show. */
+export function shortlistHint(
+  listSize: number,
+  matchTotal: number,
+  otherChips: number,
+  hideRetiring: boolean,
+): ShortlistHint {
+  if (matchTotal >= listSize) return { kind: 'none' };
+  if (otherChips > 0) return { kind: 'filtered', n: matchTotal, m: listSize };
+  if (!hideRetiring) return { kind: 'missing', n: listSize - matchTotal };
+  return { kind: 'retiring', n: matchTotal, m: listSize };
+}
+
+function needsNames(filter: PlayerFilter): boolean {
+  return (
+    (filter.nation_ids?.length ?? 0) > 0 ||
+    filter.nation_id != null ||
+    filter.homegrown_nation_id != null ||
+    (filter.competition_ids?.length ?? 0) > 0
+  );
+}
+
+interface NamedRow {
+  id: number;
+  name: string;
+}
+
+async function nameMap(command: string, args: Record<string, unknown>): Promise<Map<number, string>> {
+  try {
+    const rows = await invoke<NamedRow[]>(command, args);
+    return new Map((Array.isArray(rows) ? rows : []).map((row) => [row.id, row.name]));
+  } catch {
+    return new Map();
+  }
+}
+
+/** The player table's toolbar with the suggestion bar, the chips bar and the shortlist bar under it. */
+export function PlayerToolbar({
+  lens,
+  selectMode,
+  selectedCount,
+  onToggleSelect,
+  onOpenColumns,
+  onClearTiers,
+  firstTierLabel,
+}: PlayerToolbarProps) {
+  const { t } = useTranslation();
+  const text: ChipText = (key, options) => t(key, options ?? {});
+  const filter = useAppStore((s) => s.filter);
+  const rows = useAppStore((s) => s.rows);
+  const matchTotal = useAppStore((s) => s.matchTotal);
+  const readStatus = useAppStore((s) => s.readStatus);
+  const managedReach = useAppStore((s) => s.managedReach);
+  const top10 = useAppStore((s) => s.top10);
+  const shortlistColl = useAppStore((s) => s.shortlistColl);
+  const shortlistView = useAppStore((s) => s.shortlistView);
+  const hideAbility = useAppStore((s) => s.hideAbility);
+  const actions = appStore.getState();
+
+  const [pending, setPending] = useState<Suggestion | null>(null);
+  const [managerOpen, setManagerOpen] = useState(false);
+  const [nations, setNations] = useState<Map<number, string>>(new Map());
+  const [comps, setComps] = useState<Map<number, string>>(new Map());
+  const [namesAsked, setNamesAsked] = useState(false);
+
+  useEffect(() => {
+    if (namesAsked || !needsNames(filter)) return;
+    let live = true;
+    setNamesAsked(true);
+    void Promise.all([
+      nameMap('db_query_nation_directory', { q: null, sex: null, scoutFog: false }),
+      nameMap('db_query_competition_directory', { sex: null }),
+    ]).then(([n, c]) => {
+      if (!live) return;
+      setNations(n);
+      setComps(c);
+    });
+    return () => {
+      live = false;
+    };
+  }, [filter, namesAsked]);
+
+  const activeList =
+    shortlistColl.lists.find((l) => l.id === shortlistColl.activeId) ?? shortlistColl.lists[0];
+  const fm27 = currentEdition() === 'fm27';
+  const chips: FilterChip[] = useMemo(() => {
+    const shown = lens === 'moneyball' ? { ...filter, rec_score_min: null } : filter;
+    return filterChips(
+      shown,
+      {
+        natName: (id) => nations.get(id) ?? `Nation #${id}`,
+        compName: (id) => comps.get(id) ?? `Competition #${id}`,
+        shortlist: { on: shortlistView, listName: activeList?.name ?? t('players.chip.shortlist') },
+        interest27On: fm27 && lens === 'full',
+      },
+      text,
+    );
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [filter, lens, nations, comps, shortlistView, activeList?.name, fm27]);
+  const others = activeFilterChips(chips);
+  const filtersCount = chips.filter((chip) => chip.key !== 'reach').length;
+
+  const suggestions = useMemo(
+    () =>
+      searchSuggestions(
+        { reach: managedReach, gameDate: readStatus?.game_date_packed, lens, hideAbility },
+        text,
+      ),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [managedReach, readStatus?.game_date_packed, lens, hideAbility],
+  );
+
+  const apply = (suggestion: Suggestion, combine: boolean) => {
+    actions.applyFilterPatch(suggestionPatch(suggestion, combine, lens, hideAbility));
+    onClearTiers();
+    setPending(null);
+  };
+  const pick = (suggestion: Suggestion) => {
+    if (others.length > 0) setPending(suggestion);
+    else apply(suggestion, true);
+  };
+
+  const pill = countPill(rows.length, matchTotal, readStatus?.native_count);
+  const listSize = activeList?.uids.length ?? 0;
+  const hint = shortlistView
+    ? shortlistHint(listSize, matchTotal, others.length, filter.hide_retiring !== false)
+    : { kind: 'none' as const };
+
+  return (
+    <div className="player-toolbar">
+      <div className="fmt-toolbar" role="toolbar" aria-label={t('players.toolbar.label')}>
+        <input
+          type="search"
+          className="fmt-toolbar-search"
+          placeholder={t('players.toolbar.search')}
+          aria-label={t('players.toolbar.search')}
+          value={typeof filter.q === 'string' ? filter.q : ''}
+          onChange={(event) =>
+            actions.applyFilterPatch({ q: event.target.value === '' ? null : event.target.value })
+          }
+        />
+        <kbd className="fmt-key-hint">/</kbd>
+        <button type="button" className="btn btn-ghost" data-testid="filters-button">
+          {t('players.toolbar.filters')}
+          {filtersCount > 0 && <span className="fmt-count-badge">{filtersCount}</span>}
+        </button>
+        <div role="group" aria-label={t('players.toolbar.lists')} className="fmt-toolbar-group">
+          <button
+            type="button"
+            className="btn btn-ghost"
+            aria-pressed={shortlistView}
+            title={t('players.toolbar.shortlistTip')}
+            onClick={() => actions.setShortlistView(!shortlistView)}
+          >
+            {t('players.chip.shortlist')}
+            {listSize > 0 && <span className="fmt-count-badge">{listSize}</span>}
+          </button>
+          <button
+            type="button"
+            className="btn btn-ghost"
+            title={t('players.toolbar.manageTip')}
+            onClick={() => setManagerOpen(true)}
+          >
+            {t('players.toolbar.manage')}
+          </button>
+        </div>
+        <button
+          type="button"
+          className="btn btn-ghost"
+          aria-pressed={top10}
+          title={t('players.toolbar.top10Tip')}
+          onClick={() => actions.setTop10(!top10)}
+        >
+          {t('players.toolbar.top10')}
+        </button>
+        <button
+          type="button"
+          className="btn btn-ghost"
+          aria-pressed={selectMode}
+          title={t('players.toolbar.selectTip')}
+          onClick={onToggleSelect}
+        >
+          {t('players.toolbar.select')}
+          {selectedCount > 0 && <span className="fmt-count-badge">{selectedCount}</span>}
+        </button>
+        <button
+          type="button"
+          className="btn btn-ghost"
+          title={t('players.toolbar.columnsTip')}
+          onClick={onOpenColumns}
+        >
+          {t('players.toolbar.columns')}
+        </button>
+        <ExportIdsButton />
+        <span className="fmt-toolbar-spacer" />
+        <span
+          className="fmt-count-pill"
+          data-testid="count-pill"
+          aria-live="polite"
+          title={pill.narrowed ? t('players.toolbar.pillNarrowedTip') : t('players.toolbar.pillTip')}
+        >
+          <strong>{pill.loaded}</strong>{' '}
+          {t('players.toolbar.pill', { matching: pill.matching, narrowed: pill.narrowed })}
+        </span>
+      </div>
+      <SuggestionBar
+        presets={suggestions}
+        reach={managedReach !== null}
+        pending={pending}
+        pendingCount={others.length}
+        onPick={pick}
+        onApply={apply}
+        onBack={() => setPending(null)}
+        orderNote={
+          lens === 'moneyball' && firstTierLabel ? t('players.sug.orderNote', { col: firstTierLabel }) : null
+        }
+      />
+      {chips.length > 0 && (
+        <div className="fmt-chips-bar" data-testid="chips-bar">
+          {chips.map((chip) => (
+            <span key={chip.key} className="fmt-chip" data-chip={chip.key}>
+              <span className="fmt-chip-k">{chip.k}</span> <span className="fmt-chip-v">{chip.v}</span>
+              <button
+                type="button"
+                className="fmt-chip-x"
+                aria-label={t('players.toolbar.clearChip', { label: chip.k })}
+                onClick={() =>
+                  chip.key === 'shortlist'
+                    ? actions.setShortlistView(false)
+                    : actions.applyFilterPatch(chip.clearPatch)
+                }
+              >
+                ×
+              </button>
+            </span>
+          ))}
+          <button
+            type="button"
+            className="btn btn-link"
+            onClick={() => actions.applyFilterPatch(emptyPlayerFilter())}
+          >
+            {t('players.toolbar.clearAll')}
+          </button>
+        </div>
+      )}
+      {shortlistView && (
+        <div className="fmt-shortlist-bar" data-testid="shortlist-bar">
+          <span>{t('players.toolbar.lists')}:</span>
+          {shortlistColl.lists.map((list) => (
+            <button
+              key={list.id}
+              type="button"
+              className={
+                list.id === shortlistColl.activeId ? 'btn btn-primary btn-sm' : 'btn btn-ghost btn-sm'
+              }
+              title={`${t('players.toolbar.show')} "${list.name}"`}
+              onClick={() => actions.setActiveShortlist(list.id)}
+            >
+              {list.name} <span className="fmt-count-badge">{list.uids.length}</span>
+            </button>
+          ))}
+          {hint.kind === 'filtered' && (
+            <span className="fmt-shortlist-hint">
+              {t('players.toolbar.hintFiltered', { n: hint.n, m: hint.m })}{' '}
+              <button
+                type="button"
+                className="btn btn-link"
+                onClick={() => actions.applyFilterPatch(emptyPlayerFilter())}
+              >
+                {t('players.toolbar.showWholeList')}
+              </button>
+            </span>
+          )}
+          {hint.kind === 'missing' && (
+            <span className="fmt-shortlist-hint">{t('players.toolbar.hintMissing', { n: hint.n })}</span>
+          )}
+          {hint.kind === 'retiring' && (
+            <span className="fmt-shortlist-hint">
+              {t('players.toolbar.hintRetiring', { n: hint.n, m: hint.m })}{' '}
+              <button
+                type="button"
+                className="btn btn-link"
+                onClick={() => actions.applyFilterPatch({ hide_retiring: false })}
+              >
+                {t('players.toolbar.showRetiring')}
+              </button>
+            </span>
+          )}
+        </div>
+      )}
+      <ShortlistManager open={managerOpen} onClose={() => setManagerOpen(false)} onMessage={() => {}} />
+    </div>
+  );
+}
