@@ -1,6 +1,9 @@
 #include "db/queries/player_query.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <unordered_map>
 #include <variant>
 
 #include <fmt/format.h>
@@ -8,6 +11,7 @@
 
 #include "db/column_values.hpp"
 #include "db/managed_reach.hpp"
+#include "db/queries/role_fit.hpp"
 #include "db/queries/side_data.hpp"
 #include "db/queries/stat_metrics.hpp"
 #include "db/sqlite_error.hpp"
@@ -15,14 +19,6 @@
 namespace tessary::db::queries {
 
 namespace {
-
-using BoundValue = std::variant<std::string, std::int32_t, std::int64_t, double, std::uint32_t>;
-
-// The statement text and its values, kept in step: every "?" appended appends one value.
-struct SqlBuilder {
-    std::string text;
-    std::vector<BoundValue> values;
-};
 
 constexpr std::array<std::string_view, 21> PUBLIC_SORT_KEYS{
     "xg",       "xa",        "age",        "sex",        "pos",         "wage",          "name",
@@ -77,7 +73,7 @@ constexpr std::array<SortColumn, 28> SORT_TABLE{{
 }};
 
 // The sort expression of a key, binding what it needs.
-std::string sort_expression(const std::optional<std::string>& sort_by, SqlBuilder& sql) {
+std::string sort_expression(const std::optional<std::string>& sort_by, SqlText& sql) {
     if (!sort_by) return "p.ca";
     const std::string& key = *sort_by;
     if (key.starts_with("attr:")) {
@@ -94,27 +90,33 @@ std::string sort_expression(const std::optional<std::string>& sort_by, SqlBuilde
     return "p.ca";
 }
 
-// The prepared statement with every value bound, after checking their number against its parameters.
-Result<Statement> prepare_bound(Connection& connection, const std::string& text,
-                                const std::vector<BoundValue>& values) {
-    auto statement = TRY(connection.prepare_cached(text));
-    int needed = sqlite3_bind_parameter_count(statement.handle());
-    if (static_cast<std::size_t>(needed) != values.size())
-        return fail(parameter_count_text(static_cast<std::int64_t>(values.size()), needed));
-    int index = 0;
-    for (const auto& value : values) {
-        ++index;
-        TRY_VOID(std::visit(
-            [&](const auto& v) -> VoidResult {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, std::string>)
-                    return statement.bind(index, std::string_view(v));
-                else
-                    return statement.bind(index, v);
-            },
-            value));
+// The list's rows of these players, in the order given.
+Result<std::vector<PlayerListRow>> read_rows_in_order(Connection& connection,
+                                                      const std::vector<std::int64_t>& uids) {
+    std::vector<PlayerListRow> rows;
+    rows.reserve(uids.size());
+    for (std::size_t start = 0; start < uids.size(); start += SIDE_BATCH) {
+        const std::size_t count = std::min(SIDE_BATCH, uids.size() - start);
+        std::string text = player_list_select_sql() + " WHERE p.uid IN (";
+        std::vector<BoundValue> values;
+        values.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            text += i == 0 ? "?" : ",?";
+            values.emplace_back(uids[start + i]);
+        }
+        text += ")";
+        auto statement = TRY(prepare_bound(connection, text, values));
+        auto batch = TRY(read_player_list_rows(statement));
+        std::move(batch.begin(), batch.end(), std::back_inserter(rows));
     }
-    return statement;
+    std::unordered_map<std::int64_t, std::size_t> position;
+    position.reserve(uids.size());
+    for (std::size_t i = 0; i < uids.size(); ++i)
+        position.emplace(uids[i], i);
+    std::sort(rows.begin(), rows.end(), [&](const PlayerListRow& a, const PlayerListRow& b) {
+        return position[a.uid] < position[b.uid];
+    });
+    return rows;
 }
 
 void clear_reach_inputs(PlayerFilter& filter) {
@@ -138,27 +140,33 @@ bool sort_key_reveals_hidden(const std::optional<std::string>& sort_by) {
 
 Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& given, bool count_only,
                                  std::vector<UidPair>* uid_sink, StatementForm form) {
-    // Both forms run the plain texts today; the form is where a faster text will differ.
-    (void)form;
     PlayerFilter filter = given.ability_fog ? strip_ability_criteria(given) : given;
     if (filter.reach_managed_club_rep && !club_reputation_probe(connection)) clear_reach_inputs(filter);
 
-    SqlBuilder sql;
-    sql.text = player_list_select_sql();
-    sql.text += " WHERE 1=1";
+    const bool role_fit = needs_role_fit(filter);
+    if (role_fit) TRY_VOID(ensure_role_fit_cache(connection, filter));
 
-    const auto from = sql.text.find(" FROM ");
-    const std::string tail = sql.text.substr(from + 1);
+    const bool literal = form == StatementForm::Literal;
+    Conditions conditions = build_conditions(connection, filter, role_fit,
+                                             literal ? ConditionForm::Exists : ConditionForm::Membership);
+    SqlText sql = std::move(conditions.sql);
+    const std::string where = fmt::format("{} WHERE 1=1{}", role_fit ? ROLE_FIT_JOIN : "", sql.text);
+    // The program's statements join only what their conditions (and, for a page, its order) read: every
+    // left join of the list is on a unique key, so leaving one out changes no count and no order.
+    const unsigned condition_joins = literal ? JOIN_ALL : joins_read(sql.text);
+
     PlayerPage page;
     {
-        auto count = TRY(prepare_bound(connection, "SELECT COUNT(*) " + tail, sql.values));
+        auto count = TRY(prepare_bound(connection, "SELECT COUNT(*) " + source_block(condition_joins) + where,
+                                       sql.values));
         if (!TRY(count.step()))
             return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
         page.total = TRY(integer_column(count, 0));
     }
     if (count_only) return page;
     if (uid_sink != nullptr) {
-        auto uids = TRY(prepare_bound(connection, "SELECT p.uid, p.common_name " + tail, sql.values));
+        auto uids = TRY(prepare_bound(
+            connection, "SELECT p.uid, p.common_name " + source_block(condition_joins) + where, sql.values));
         while (TRY(uids.step())) {
             UidPair pair;
             pair.uid = TRY(integer_column(uids, 0));
@@ -177,13 +185,25 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
             expression = fmt::format("(CASE WHEN {} THEN {} END)", KNOWLEDGE_TEST, expression);
     }
     const std::string_view direction = filter.sort_dir == "asc" ? "ASC" : "DESC";
-    sql.text += fmt::format(" ORDER BY {} {} NULLS LAST, p.uid LIMIT ? OFFSET ?", expression, direction);
+    const std::string order =
+        fmt::format(" ORDER BY {} {} NULLS LAST, p.uid LIMIT ? OFFSET ?", expression, direction);
     sql.values.emplace_back(filter.limit == 0 ? DEFAULT_PAGE_SIZE : std::min(filter.limit, MAX_PAGE_SIZE));
     sql.values.emplace_back(filter.offset);
 
-    {
-        auto statement = TRY(prepare_bound(connection, sql.text, sql.values));
+    if (literal) {
+        auto statement = TRY(prepare_bound(connection, player_list_select_sql() + where + order, sql.values));
         page.rows = TRY(read_player_list_rows(statement));
+    } else {
+        // The page's uids in order first, then the list's columns for those players alone.
+        std::vector<std::int64_t> uids;
+        {
+            const std::string text =
+                "SELECT p.uid " + source_block(condition_joins | joins_read(expression)) + where + order;
+            auto statement = TRY(prepare_bound(connection, text, sql.values));
+            while (TRY(statement.step()))
+                uids.push_back(TRY(integer_column(statement, 0)));
+        }
+        page.rows = TRY(read_rows_in_order(connection, uids));
     }
     if (filter.ability_fog) {
         for (auto& row : page.rows) {

@@ -7,6 +7,7 @@
 
 #include "core/result.hpp"
 #include "db/connection.hpp"
+#include "db/queries/player_conditions.hpp"
 #include "db/queries/player_filter.hpp"
 #include "db/queries/player_list_row.hpp"
 
@@ -30,9 +31,6 @@ struct PlayerPage {
 // Both give the same answers.
 enum class StatementForm { Program, Literal };
 
-// "(p.is_ours = 1 OR ...)": the user fully knows the player.
-inline constexpr std::string_view KNOWLEDGE_TEST =
-    "(p.is_ours = 1 OR COALESCE(p.knowledge_level, 0) >= 5 OR COALESCE(p.scout_percentile, 0) >= 100)";
 inline constexpr std::uint32_t DEFAULT_PAGE_SIZE = 200;
 inline constexpr std::uint32_t MAX_PAGE_SIZE = 5000;
 

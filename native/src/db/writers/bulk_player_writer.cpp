@@ -174,6 +174,11 @@ VoidResult write_bulk_transaction(Connection& connection, std::span<const reader
         TRY_VOID(recreate_index(connection, index));
         stats.index_timings.emplace_back(index.name, index_timer.elapsed_ms());
     }
+    // The planner's statistics of the players, gathered over the fresh indexes: without them it filters on
+    // the read flag's index and sorts everything rather than walking the index of a sort column.
+    Stopwatch analyze_timer;
+    TRY_VOID(connection.execute_batch("ANALYZE player"));
+    stats.analyze_ms = analyze_timer.elapsed_ms();
 
     Stopwatch commit_timer;
     TRY_VOID(transaction.commit());

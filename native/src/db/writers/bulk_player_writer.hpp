@@ -35,6 +35,8 @@ struct BulkWriteStats {
     std::uint64_t drop_ms = 0;
     // Bulk path: the rows; plain path: the whole transaction, COMMIT included.
     std::uint64_t rows_ms = 0;
+    // The planner statistics gathered after the rebuilds.
+    std::uint64_t analyze_ms = 0;
     std::uint64_t commit_ms = 0;
     std::uint64_t checkpoint_ms = 0;
     // Size of the "-wal" file just before the checkpoint; 0 when it cannot be read.

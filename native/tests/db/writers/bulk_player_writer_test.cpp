@@ -133,6 +133,26 @@ TEST(BulkPlayerWriter, TakesThePlainPathBelow5000RowsAndTheBulkPathFrom5000) {
     }
 }
 
+TEST(BulkPlayerWriter, TheBulkPathLeavesPlannerStatisticsForEveryPlayerIndex) {
+    const auto& rows = db::testing::plausible_rows(5000);
+    auto save = db::testing::fresh_save();
+    db::BulkWriteStats stats;
+    EXPECT_EQ(write(save, rows, stats), 5000u);
+    auto player_indexes = explicit_indexes(save, {"player"});
+    Rows analysed = query_rows(save, "SELECT idx FROM sqlite_stat1 WHERE tbl = 'player' ORDER BY idx");
+    std::vector<std::string> names;
+    for (const auto& row : analysed)
+        names.push_back(row[0]);
+    std::sort(player_indexes.begin(), player_indexes.end());
+    // A partial index over no stored row gets no line.
+    std::erase_if(player_indexes, [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) == names.end() &&
+               query_value(save,
+                           "SELECT sql LIKE '%WHERE%' FROM sqlite_master WHERE name = '" + name + "'") == "1";
+    });
+    EXPECT_EQ(names, player_indexes);
+}
+
 TEST(BulkPlayerWriter, ReportsIngestAndFinalizeAfterThePlainPathsCommit) {
     const auto& rows = db::testing::plausible_rows(10);
     struct Case {

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/result.hpp"
+#include "db/connection.hpp"
+#include "db/queries/player_filter.hpp"
+#include "db/statement.hpp"
+
+// The conditions of the player search: every field of a filter that narrows the list becomes one SQL
+// fragment appended after " WHERE 1=1", with its values in the order of its "?" marks. The fragments read
+// the aliases of the list's source block (p, c, n, l, m, s, oc, ol) and rf when the role-fit table is
+// joined.
+namespace tessary::db::queries {
+
+// "(p.is_ours = 1 OR ...)": the user fully knows the player.
+inline constexpr std::string_view KNOWLEDGE_TEST =
+    "(p.is_ours = 1 OR COALESCE(p.knowledge_level, 0) >= 5 OR COALESCE(p.scout_percentile, 0) >= 100)";
+
+using BoundValue = std::variant<std::string, std::int32_t, std::int64_t, double, std::uint32_t>;
+
+// A statement text and its values, kept in step: every "?" appended appends one value.
+struct SqlText {
+    std::string text;
+    std::vector<BoundValue> values;
+};
+
+// How a condition on another table is written: as the correlated EXISTS the texts were first written with,
+// or as membership of p.uid in that table's uids (the same set: every such table's uid is never NULL).
+enum class ConditionForm { Exists, Membership };
+
+// The left joins of the list's source block, as bits.
+enum JoinAlias : unsigned {
+    JOIN_CLUB = 1u << 0,         // c
+    JOIN_NATION = 1u << 1,       // n
+    JOIN_LEAGUE = 1u << 2,       // l
+    JOIN_MANAGED = 1u << 3,      // m
+    JOIN_STATS = 1u << 4,        // s
+    JOIN_OWNER_CLUB = 1u << 5,   // oc
+    JOIN_OWNER_LEAGUE = 1u << 6, // ol (joined through oc)
+    JOIN_ALL = (1u << 7) - 1,
+};
+
+// The joins an SQL text reads through the block's aliases ("s.minutes" reads s; "s2.uid" does not). The
+// owner league brings the owner club with it.
+unsigned joins_read(std::string_view sql);
+// "FROM player p" and the left joins named by the bits, in the block's order.
+std::string source_block(unsigned joins);
+
+// What the conditions answer besides their text.
+struct Conditions {
+    SqlText sql;
+};
+
+// Slot codes each folded to its stored base code, in list order.
+std::vector<std::string> canonical_slots(const std::vector<std::string>& slots);
+
+// True when a condition of the filter reads current or potential ability.
+bool uses_hidden_ability(const PlayerFilter& filter, bool role_fit_joined);
+
+// The fragments of the effective filter in their fixed order.
+Conditions build_conditions(Connection& connection, const PlayerFilter& filter, bool role_fit_joined,
+                            ConditionForm form);
+
+// The statement from the connection's cache with every value bound by position, after checking their
+// number against its parameters.
+Result<Statement> prepare_bound(Connection& connection, const std::string& text,
+                                const std::vector<BoundValue>& values);
+
+// The within-reach figures (10000 - R) * 100 and R + 100 in decimal, exact for every 64-bit R.
+std::string reach_distance_figure(std::int64_t r);
+std::string reach_floor_figure(std::int64_t r);
+
+} // namespace tessary::db::queries

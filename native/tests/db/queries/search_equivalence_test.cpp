@@ -1,0 +1,312 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/queries/player_list_row.hpp"
+#include "db/queries/player_query.hpp"
+#include "plausible_read.hpp"
+#include "reader/ingest/player_ingest.hpp"
+#include "search_fixture.hpp"
+
+// The program's search statements against their plain texts: on one generated save, every filter field,
+// sort key, lens, direction and offset gives the same page and total either way, and the same matches in
+// uid mode (where the order is the database's own, so compared as a multiset).
+namespace tessary::db::queries {
+namespace {
+
+using db::testing::exec;
+using db::testing::filter_from;
+
+constexpr std::size_t PLAYERS = 1200;
+
+// A read through the load's ingest, then what a read of a running game would add around it: clubs,
+// leagues and nations, loans, season statistics, managed details, staff, players who left, knowledge,
+// scores, and verdicts of the current read and of an older one.
+Connection equivalence_save() {
+    Connection db = db::testing::fresh_save();
+    auto read = testkit::make_plausible_read({.seed = 3, .players = PLAYERS, .staff = 0});
+    auto ingested = ingest::ingest_players(db, read.players, 0, "native");
+    if (!ingested) throw std::runtime_error(ingested.error());
+
+    const char* nations[] = {"Spain",     "Brazil",  "France", "Norway",
+                             "Argentina", "Germany", "Japan",  "Switzerland"};
+    for (std::int64_t id = 1; id <= 8; ++id)
+        db::testing::nation(db, {.id = id, .name = nations[id - 1]});
+    for (std::int64_t id = 10; id < 18; ++id)
+        db::testing::league(db, {.id = id,
+                                 .name = "League " + std::to_string(id),
+                                 .tier = static_cast<std::int32_t>(1 + id % 3),
+                                 .nation_id = 1 + id % 4,
+                                 .reputation = static_cast<std::int32_t>(2000 + id * 300)});
+    for (std::int64_t id = 100; id < 140; ++id)
+        db::testing::club(db, {.id = id,
+                               .name = "Club " + std::to_string(id),
+                               .league_id = 10 + id % 8,
+                               .reputation = static_cast<std::int32_t>(1500 + (id * 137) % 8000)});
+    exec(db, R"(UPDATE player SET
+        native_club_id = CASE WHEN (uid / 7) % 11 = 0 THEN NULL ELSE 100 + (uid / 7) % 40 END,
+        native_competition_id = CASE WHEN (uid / 7) % 11 = 0 THEN NULL ELSE 10 + ((uid / 7) % 40) % 8 END,
+        native_nation_id = 1 + (uid / 7) % 9,
+        club_reputation = CASE WHEN (uid / 7) % 11 = 0 THEN NULL ELSE 1500 + ((100 + (uid / 7) % 40) * 137) % 8000 END,
+        contract_type = CASE (uid / 7) % 9 WHEN 0 THEN 'Loan' WHEN 1 THEN 'Youth' WHEN 2 THEN NULL ELSE 'Full-time' END,
+        contract_owning_club_id = CASE WHEN (uid / 7) % 9 = 0 THEN 100 + ((uid / 7) + 7) % 40 END,
+        in_save = CASE WHEN (uid / 7) % 17 = 0 THEN 0 ELSE 1 END,
+        is_ours = CASE WHEN (uid / 7) % 29 = 0 THEN 1 ELSE 0 END,
+        knowledge_level = (uid / 7) % 6,
+        scout_percentile = CASE WHEN (uid / 7) % 5 = 0 THEN 100 ELSE (uid / 7) % 90 END,
+        rec_score = CASE WHEN (uid / 7) % 3 = 0 THEN NULL ELSE ((uid / 7) % 1000) / 10.0 END,
+        eff_score = CASE WHEN (uid / 7) % 4 = 0 THEN NULL ELSE ((uid / 7) % 77) * 1.5 END,
+        top_ip_pct = ((uid / 7) % 101) * 1.0, top_oop_pct = CASE WHEN (uid / 7) % 2 = 0 THEN ((uid / 7) % 53) * 1.0 END,
+        top_ip_proj_pct = ((uid / 7) % 37) * 1.0, top_oop_proj_pct = ((uid / 7) % 41) * 1.0,
+        value_native = CASE WHEN (uid / 7) % 23 = 0 THEN 300000000 WHEN (uid / 7) % 31 = 0 THEN NULL ELSE value_native END,
+        wage_native = CASE WHEN (uid / 7) % 19 = 0 THEN NULL ELSE wage_native END,
+        happiness = ((uid / 7) % 7) - 3, future_transfer_club_id = CASE WHEN (uid / 7) % 13 = 0 THEN 101 END,
+        sell_on_pct = CASE WHEN (uid / 7) % 15 = 0 THEN 10 END,
+        transfer_listed = CASE WHEN (uid / 7) % 8 = 0 THEN 1 ELSE 0 END, loan_listed = CASE WHEN (uid / 7) % 10 = 0 THEN 1 ELSE 0 END,
+        not_for_sale = CASE WHEN (uid / 7) % 12 = 0 THEN 1 ELSE 0 END, is_retiring = CASE WHEN (uid / 7) % 14 = 0 THEN 1 ELSE 0 END,
+        release_clause_native = CASE WHEN (uid / 7) % 6 = 0 THEN (uid / 7) * 1000 END,
+        agreed_playing_time = (uid / 7) % 23, body_type = (uid / 7) % 5, height_cm = 160 + (uid / 7) % 40,
+        foot_left = (uid / 7) % 21, foot_right = ((uid / 7) * 3) % 21, sex = CASE WHEN (uid / 7) % 50 = 0 THEN 1 ELSE 0 END,
+        reputation_world = CASE WHEN (uid / 7) % 16 = 0 THEN NULL ELSE ((uid / 7) * 53) % 10000 END,
+        age = 15 + (uid / 7) % 22,
+        common_name = CASE (uid / 7) % 6 WHEN 0 THEN NULL WHEN 1 THEN 'Núñez ' || uid WHEN 2 THEN 'Earl Axb'
+                      WHEN 3 THEN 'Marco Ar' || ((uid / 7) % 9) WHEN 4 THEN 'e_x ' || uid ELSE 'Öztürk' END,
+        native_surname = CASE WHEN (uid / 7) % 5 = 0 THEN NULL ELSE 'S' || ((uid / 7) % 50) END,
+        reputation_current = ((uid / 7) * 71) % 10000)");
+    exec(db, R"(INSERT OR REPLACE INTO player_stats (uid, apps, minutes, goals, assists, avg_rating, xg, xa,
+                    key_passes, tackles_won, interceptions, passes_att, passes_comp)
+                SELECT uid, (uid / 7) % 40, ((uid / 7) * 37) % 3500, (uid / 7) % 23, (uid / 7) % 13, 6.0 + ((uid / 7) % 20) / 10.0,
+                       ((uid / 7) % 17) / 2.0, ((uid / 7) % 11) / 3.0, (uid / 7) % 50, (uid / 7) % 60, (uid / 7) % 45,
+                       CASE WHEN (uid / 7) % 4 = 0 THEN 0 ELSE 500 + (uid / 7) % 900 END, 300 + (uid / 7) % 200
+                FROM player WHERE (uid / 7) % 3 <> 0)");
+    exec(db, R"(INSERT OR REPLACE INTO player_managed (uid, contract_expiry_packed, unavailable_for_loan,
+                    listed_by_request, best_position_short)
+                SELECT uid, 1000 + (uid / 7) % 500, (uid / 7) % 2, CASE WHEN (uid / 7) % 9 = 1 THEN 1 ELSE 0 END,
+                       CASE (uid / 7) % 5 WHEN 0 THEN 'GK' WHEN 1 THEN 'DC' WHEN 2 THEN 'MC' WHEN 3 THEN 'ST' END
+                FROM player WHERE (uid / 7) % 4 <> 1)");
+    exec(db,
+         "INSERT OR REPLACE INTO staff (uid, name, in_save) SELECT uid, 'x', (uid / 7) % 2 FROM player WHERE "
+         "(uid / 7) % 20 = 0");
+    exec(db, R"(INSERT OR REPLACE INTO player_homegrown (uid, scope, entity_id, hgty)
+                SELECT uid, 'club', 100 + (uid / 7) % 40, 1 FROM player WHERE (uid / 7) % 4 = 0
+                UNION ALL SELECT uid, 'nation', 1 + (uid / 7) % 8, 2 FROM player WHERE (uid / 7) % 6 = 0)");
+    exec(db, R"(UPDATE player_nationality SET nation_id = 1 + (uid / 7) % 8,
+                status = CASE (uid / 7) % 5 WHEN 0 THEN 'EligibleForNation' ELSE 'NoInfo' END)");
+    exec(db, "DELETE FROM player_nationality WHERE (uid / 7) % 13 = 0");
+    exec(db, R"(INSERT OR REPLACE INTO player_nationality (uid, nation_id, status)
+                SELECT uid, 1 + (uid / 7 + 3) % 8, 'Citizen' FROM player WHERE (uid / 7) % 3 = 0)");
+    exec(db, "UPDATE save_meta SET game_date_packed = 777");
+    db::testing::record_read(db, "fm27_equivalence", 100);
+    exec(db, "UPDATE save_meta SET game_date_packed = 777, last_fast_read_at = 1500");
+    exec(db, R"(INSERT INTO fm27_interest (uid, class, reason, read_at, game_date_packed, club_id, checked_at)
+                SELECT uid, CASE (uid / 7) % 3 WHEN 0 THEN 'interested' WHEN 1 THEN 'notInterested' ELSE 'unknown' END,
+                       NULL, CASE WHEN (uid / 7) % 4 = 0 THEN 900 ELSE 1500 END, 777, 100, 1 FROM player WHERE (uid / 7) % 2 = 0)");
+    exec(
+        db,
+        R"(INSERT INTO fm27_recruit (kind, uid, class, reason, read_at, game_date_packed, club_id, checked_at)
+                SELECT 'loan', uid, CASE (uid / 7) % 3 WHEN 0 THEN 'notInterested' WHEN 1 THEN 'interested' ELSE 'unknown' END,
+                       NULL, CASE WHEN (uid / 7) % 5 = 0 THEN 900 ELSE 1500 END, 777, 100, 1 FROM player WHERE (uid / 7) % 3 <> 2)");
+    return db;
+}
+
+Connection& shared_save() {
+    static Connection db = equivalence_save();
+    return db;
+}
+
+std::string some_uids(Connection& db) {
+    std::string list;
+    for (const auto& row : db::testing::query_rows(db, "SELECT uid FROM player WHERE (uid / 7) % 17 = 0 OR "
+                                                       "(uid / 7) % 97 = 1 ORDER BY uid DESC LIMIT 40"))
+        list += (list.empty() ? "" : ",") + row[0];
+    return list + "," + list.substr(0, list.find(',')) + ",123456789";
+}
+
+// Every field of the filter at least once; the verdict fields read the save's current read.
+std::vector<std::string> filter_table(Connection& db) {
+    return {
+        R"({})",
+        R"({"q":"a"})",
+        R"({"q":"e_"})",
+        R"({"q":"NUNEZ"})",
+        R"({"age_min":20,"age_max":28,"value_min":100000,"value_max":20000000})",
+        R"({"club_id":105,"nation_id":3,"sex":0,"is_ours_only":true})",
+        R"({"slot":"DCL","position_exact":false})",
+        R"({"slot":"GK","slot_familiarity_min":10})",
+        R"({"attr_minimums":[["Pace",12],["Finishing",10]]})",
+        R"({"attr_any_of":[["Pace",14],["Passing",13],["Tackling",12]],"attr_any_min":2})",
+        R"({"pa_min":120,"pa_max":170,"ca_min":80,"ca_max":150})",
+        R"({"wage_max":30000,"contract_expiry_max_packed":1300,"exclude_loan_blocked":true})",
+        R"({"free_agents_only":true})",
+        R"({"exclude_free_agents":true,"has_release_clause":true,"release_clause_max":20000000})",
+        R"({"unsettled":true,"has_future_transfer":true})",
+        R"({"has_sell_on":true,"is_regen":false})",
+        R"({"is_regen":true})",
+        R"({"height_min":170,"height_max":190,"body_type":2,"strong_foot":"both"})",
+        R"({"strong_foot":"left"})",
+        R"({"strong_foot":"right"})",
+        R"({"reach_managed_club_rep":4000,"reach_managed_league_rep":3500,"reach_threshold_x100":130,
+            "reach_managed_league_tier":2,"reach_managed_league_nation_id":2,"reach_value_cap":5000000,
+            "reach_wage_cap":40000})",
+        R"({"reach_managed_club_rep":4000,"reach_threshold_x100":160,"reach_managed_league_tier":1,
+            "reach_managed_league_nation_id":3})",
+        R"({"reach_managed_club_rep":9223372036854775807,"reach_threshold_x100":130})",
+        R"({"reach_managed_club_rep":2500,"reach_threshold_x100":130})",
+        R"({"uids":[)" + some_uids(db) + "]}",
+        R"({"homegrown_mode":"club"})",
+        R"({"homegrown_mode":"nation","homegrown_nation_id":3})",
+        R"({"homegrown_mode":"either","homegrown_club_id":104})",
+        R"({"homegrown_mode":"none"})",
+        R"({"nation_ids":[1,2,5],"competition_ids":[10,12,14],"league_reputation_min":5000})",
+        R"({"slots":["STCL","AMCR","DMC"]})",
+        R"({"slots_all":["DCL","DCR"],"position_exact":true})",
+        R"({"contract_type":"Loan","hide_retiring":true})",
+        R"({"retiring_only":true,"hide_retiring":true})",
+        R"({"hide_staff_employed":true,"transfer_listed_only":true})",
+        R"({"loan_listed_only":true})",
+        R"({"apps_min":5,"minutes_min":900,"apps_max":35,"minutes_max":3000})",
+        R"({"gem_only":true})",
+        R"({"goals_min":3,"assists_min":2,"avg_rating_min":6.8,"rec_score_min":30})",
+        R"({"goals_per90_min":0.3,"assists_per90_min":0.1})",
+        R"({"ga_per90_min":0.5})",
+        R"({"stat_filters":[{"metric":"goals","min":0.2,"per90":true},{"metric":"pass_pct","min":60},
+            {"metric":"tackles_won","max":40}]})",
+        R"({"stat_filters":[{"metric":"non_penalty_goals","min":1},{"metric":"minutes","min":900,"per90":true}]})",
+        R"({"exclude_not_for_sale":true,"eu_status":"eu"})",
+        R"({"eu_status":"non_eu"})",
+        R"({"eu_status":"unknown"})",
+        R"({"role_attr_weights":[["Pace",3],["Tackling",2]],"role_fit_min":55,"role_fit_max":90})",
+        R"({"role_attr_weights":[["Pace",1]],"role_fit_slots":["DC","ST"],"role_fit_min":40,
+            "role_fit_current_only":true})",
+        R"({"scout_fog":true,"ca_min":100})",
+        R"({"scout_unknown_only":true})",
+        R"({"scout_unknown_only":true,"pa_min":100})",
+        R"({"ability_fog":true,"ca_min":120,"gem_only":true,"sort_by":"pa"})",
+        R"({"interest27":"interested"})",
+        R"({"interest27":"unknown","loan27":"interested"})",
+        R"({"within_reach27":true})",
+        R"({"within_reach27":true,"scout_fog":true})",
+        R"({"hide_retiring":true,"hide_staff_employed":true,"age_max":23,"pa_min":140,"eu_status":"eu",
+            "slots":["DC"],"minutes_min":450})",
+    };
+}
+
+const std::vector<std::string> SORT_KEYS = {"ca",
+                                            "pa",
+                                            "xg",
+                                            "xa",
+                                            "age",
+                                            "sex",
+                                            "gender",
+                                            "pos",
+                                            "wage",
+                                            "name",
+                                            "surname",
+                                            "apps",
+                                            "minutes",
+                                            "goals",
+                                            "assists",
+                                            "value",
+                                            "save_pct",
+                                            "eff_score",
+                                            "rec_score",
+                                            "avg_rating",
+                                            "key_passes",
+                                            "tackles_won",
+                                            "interceptions",
+                                            "release_clause",
+                                            "top_ip_pct",
+                                            "top_oop_pct",
+                                            "top_ip_proj_pct",
+                                            "top_oop_proj_pct",
+                                            "interest27",
+                                            "attr:Pace",
+                                            "attr:",
+                                            "unknown"};
+
+struct Answer {
+    std::string rows;
+    std::int64_t total = 0;
+};
+
+Answer page(Connection& db, const PlayerFilter& filter, StatementForm form) {
+    auto answer = query_players(db, filter, false, nullptr, form);
+    if (!answer) throw std::runtime_error(answer.error());
+    auto rows = respond_player_rows(std::move(answer->rows));
+    if (!rows) throw std::runtime_error(rows.error());
+    return {std::move(*rows), answer->total};
+}
+
+std::vector<std::pair<std::int64_t, std::string>> uid_pairs(Connection& db, const PlayerFilter& filter,
+                                                            StatementForm form) {
+    std::vector<UidPair> sink;
+    auto answer = query_players(db, filter, false, &sink, form);
+    if (!answer) throw std::runtime_error(answer.error());
+    std::vector<std::pair<std::int64_t, std::string>> pairs;
+    for (const auto& pair : sink)
+        pairs.emplace_back(pair.uid, pair.common_name.value_or("<null>"));
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+void expect_same(Connection& db, const std::string& json) {
+    SCOPED_TRACE(json);
+    const auto filter = filter_from(json);
+    const auto fast = page(db, filter, StatementForm::Program);
+    const auto literal = page(db, filter, StatementForm::Literal);
+    EXPECT_EQ(fast.total, literal.total);
+    EXPECT_EQ(fast.rows, literal.rows);
+}
+
+// Run under both careers: reach decisions need a save whose club reputations count (not FM27), stored
+// verdicts an FM27 career.
+TEST(SearchEquivalence, EveryFilterFieldGivesTheSamePageTotalAndUidsEitherWay) {
+    Connection& db = shared_save();
+    for (const auto* save_id : {"fm26_equivalence", "fm27_equivalence"}) {
+        SCOPED_TRACE(save_id);
+        ASSERT_TRUE(db.execute("UPDATE save_meta SET save_id = ?1", std::string(save_id)));
+        std::int64_t narrowed = 0;
+        for (const auto& json : filter_table(db)) {
+            expect_same(db, json);
+            SCOPED_TRACE(json);
+            const auto filter = filter_from(json);
+            const auto fast = uid_pairs(db, filter, StatementForm::Program);
+            EXPECT_EQ(fast, uid_pairs(db, filter, StatementForm::Literal));
+            const auto everyone = count_players(db, PlayerFilter{});
+            if (!fast.empty() && everyone && static_cast<std::int64_t>(fast.size()) < *everyone) ++narrowed;
+        }
+        EXPECT_GT(narrowed, 40) << "most filters narrow the list without emptying it";
+    }
+}
+
+TEST(SearchEquivalence, EverySortKeyLensDirectionAndOffsetGivesTheSamePage) {
+    Connection& db = shared_save();
+    const std::vector<std::string> lenses = {
+        "", R"("scout_fog":true,)", R"("ability_fog":true,"scout_fog":true,)", R"("ability_fog":true,)"};
+    for (const auto& key : SORT_KEYS)
+        for (const auto& lens : lenses)
+            for (const auto* direction : {"asc", "desc"})
+                for (const auto* paging : {R"("limit":50)", R"("limit":40,"offset":35)", R"("offset":1100)"})
+                    expect_same(db, fmt::format(R"({{{}"sort_by":"{}","sort_dir":"{}",{}}})", lens, key,
+                                                direction, paging));
+}
+
+TEST(SearchEquivalence, FiltersKeepTheirAnswersUnderEverySortAndPage) {
+    Connection& db = shared_save();
+    const auto filters = filter_table(db);
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        const auto& key = SORT_KEYS[i % SORT_KEYS.size()];
+        auto json = filters[i];
+        json.pop_back(); // the closing brace
+        const std::string sort =
+            json.find("\"sort_by\"") == std::string::npos ? fmt::format(R"("sort_by":"{}",)", key) : "";
+        expect_same(db,
+                    fmt::format(R"({}{}{}"sort_dir":"{}","limit":30,"offset":{}}})", json,
+                                json.size() > 1 ? "," : "", sort, i % 2 == 0 ? "asc" : "desc", (i % 3) * 10));
+    }
+}
+
+} // namespace
+} // namespace tessary::db::queries
