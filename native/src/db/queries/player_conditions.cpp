@@ -112,7 +112,7 @@ public:
     Builder(const PlayerFilter& filter, bool role_fit_joined, ConditionForm form)
         : f_(filter), role_fit_joined_(role_fit_joined), form_(form) {}
 
-    SqlText build() {
+    SqlText build(const std::optional<interest27::ReadKey>& read_key) {
         plain_fields();
         ability_and_contract();
         player_flags();
@@ -121,6 +121,7 @@ public:
         positions_and_roles();
         statistics();
         lenses();
+        if (read_key) verdicts(*read_key);
         return std::move(sql_);
     }
 
@@ -399,6 +400,56 @@ private:
             add(hidden ? std::string(" AND 0") : fmt::format(" AND NOT {}", KNOWLEDGE_TEST));
     }
 
+    static bool verdict_class(const std::optional<std::string>& value) {
+        return value == "interested" || value == "notInterested" || value == "unknown";
+    }
+    void bind_key(const interest27::ReadKey& key) {
+        bind(key.read_at);
+        bind(key.game_date_packed);
+        bind(key.club_id);
+    }
+
+    // Fragment 64: verdicts stored for exactly the current read, game date and managed club.
+    void verdicts(const interest27::ReadKey& key) {
+        if (verdict_class(f_.interest27)) {
+            add(" AND " +
+                related_to({.from = "fm27_interest fi",
+                            .alias = "fi",
+                            .rest = "fi.class = ? AND fi.read_at = ? AND fi.game_date_packed = ? AND "
+                                    "fi.club_id = ?"}));
+            bind(*f_.interest27);
+            bind_key(key);
+        }
+        if (verdict_class(f_.loan27)) {
+            add(" AND " +
+                related_to({.from = "fm27_recruit fr",
+                            .alias = "fr",
+                            .rest = "fr.class = ? AND fr.read_at = ? AND fr.game_date_packed = ? AND "
+                                    "fr.club_id = ?",
+                            .before = "fr.kind = 'loan' AND "}));
+            bind(*f_.loan27);
+            bind_key(key);
+        }
+        if (yes(f_.within_reach27)) {
+            add(" AND (" +
+                related_to({.from = "fm27_interest fi",
+                            .alias = "fi",
+                            .rest =
+                                "fi.class = 'interested' AND fi.read_at = ? AND fi.game_date_packed = ? AND "
+                                "fi.club_id = ?"}) +
+                " OR " +
+                related_to({.from = "fm27_recruit fr",
+                            .alias = "fr",
+                            .rest =
+                                "fr.class = 'interested' AND fr.read_at = ? AND fr.game_date_packed = ? AND "
+                                "fr.club_id = ?",
+                            .before = "fr.kind = 'loan' AND "}) +
+                ")");
+            bind_key(key);
+            bind_key(key);
+        }
+    }
+
     const PlayerFilter& f_;
     bool role_fit_joined_;
     ConditionForm form_;
@@ -446,9 +497,10 @@ bool uses_hidden_ability(const PlayerFilter& filter, bool role_fit_joined) {
 
 Conditions build_conditions(Connection& connection, const PlayerFilter& filter, bool role_fit_joined,
                             ConditionForm form) {
-    (void)connection;
     Conditions conditions;
-    conditions.sql = Builder(filter, role_fit_joined, form).build();
+    if (!filter.scout_fog && !filter.ability_fog && !filter.scout_unknown_only)
+        conditions.read_key = interest27::current_read_key(connection);
+    conditions.sql = Builder(filter, role_fit_joined, form).build(conditions.read_key);
     return conditions;
 }
 

@@ -11,6 +11,7 @@
 #include "db/connection.hpp"
 #include "db/queries/player_filter.hpp"
 #include "db/statement.hpp"
+#include "interest27/read_key.hpp"
 
 // The conditions of the player search: every field of a filter that narrows the list becomes one SQL
 // fragment appended after " WHERE 1=1", with its values in the order of its "?" marks. The fragments read
@@ -52,9 +53,11 @@ unsigned joins_read(std::string_view sql);
 // "FROM player p" and the left joins named by the bits, in the block's order.
 std::string source_block(unsigned joins);
 
-// What the conditions answer besides their text.
+// What the conditions answer besides their text: the read key when the stored-verdict filters were
+// enabled (an FM27 career with a current read, and no fog flag set).
 struct Conditions {
     SqlText sql;
+    std::optional<interest27::ReadKey> read_key;
 };
 
 // Slot codes each folded to its stored base code, in list order.
@@ -63,7 +66,7 @@ std::vector<std::string> canonical_slots(const std::vector<std::string>& slots);
 // True when a condition of the filter reads current or potential ability.
 bool uses_hidden_ability(const PlayerFilter& filter, bool role_fit_joined);
 
-// The fragments of the effective filter in their fixed order.
+// The fragments of the effective filter in their fixed order; the read key is asked at most once.
 Conditions build_conditions(Connection& connection, const PlayerFilter& filter, bool role_fit_joined,
                             ConditionForm form);
 

@@ -36,6 +36,11 @@ constexpr std::string_view SCORE_BANDS =
     "WHEN p.rec_score >= 60 THEN 60 WHEN p.rec_score >= 45 THEN 45     WHEN p.rec_score >= 30 THEN 30 "
     "WHEN p.rec_score >= 15 THEN 15 WHEN p.rec_score IS NOT NULL THEN 0 END)";
 
+constexpr std::string_view INTEREST_SORT =
+    "(SELECT CASE fi.class WHEN 'interested' THEN 2 WHEN 'notInterested' THEN 0 END FROM fm27_interest fi    "
+    "   "
+    "            WHERE fi.uid = p.uid AND fi.read_at = ? AND fi.game_date_packed = ? AND fi.club_id = ?)";
+
 struct SortColumn {
     std::string_view key;
     std::string_view sql;
@@ -73,15 +78,21 @@ constexpr std::array<SortColumn, 28> SORT_TABLE{{
 }};
 
 // The sort expression of a key, binding what it needs.
-std::string sort_expression(const std::optional<std::string>& sort_by, SqlText& sql) {
+std::string sort_expression(const std::optional<std::string>& sort_by,
+                            const std::optional<interest27::ReadKey>& read_key, SqlText& sql) {
     if (!sort_by) return "p.ca";
     const std::string& key = *sort_by;
     if (key.starts_with("attr:")) {
         sql.values.emplace_back(key.substr(5));
         return std::string(ATTRIBUTE_SORT);
     }
-    // Stored verdicts join with the next steps of the search; until a read key is asked for, none sort.
-    if (key == "interest27") return "NULL";
+    if (key == "interest27") {
+        if (!read_key) return "NULL";
+        sql.values.emplace_back(read_key->read_at);
+        sql.values.emplace_back(read_key->game_date_packed);
+        sql.values.emplace_back(read_key->club_id);
+        return std::string(INTEREST_SORT);
+    }
     for (const auto& column : SORT_TABLE) {
         if (column.key != key) continue;
         if (column.key == "save_pct") return std::string(save_pct_sql());
@@ -176,7 +187,7 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
         return page;
     }
 
-    std::string expression = sort_expression(filter.sort_by, sql);
+    std::string expression = sort_expression(filter.sort_by, conditions.read_key, sql);
     if (filter.scout_fog) {
         if (filter.sort_by == "rec_score")
             expression =

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "db/queries/player_conditions.hpp"
+#include "db/queries/player_query.hpp"
 #include "search_fixture.hpp"
 
 // The condition fragments of the player search: their text, their order and the values bound for their
@@ -393,6 +395,112 @@ TEST(PlayerConditions, FragmentsFollowTheFixedOrderAcrossGroups) {
     }
     EXPECT_EQ(conditions.sql.values, (std::vector<BoundValue>{T("%a%"), I32(18), I32(90), I64(4), T("ST"),
                                                               I32(3), R(1), R(50), R(50)}));
+}
+
+// A save whose newest read gives the key (read 1500 = the later of 1000 and the quick read, date 777,
+// club 100) when its id is an FM27 one, with verdicts of this read and of an older one.
+Connection verdict_save(std::string save_id) {
+    Connection db = db::testing::search_save(6);
+    db::testing::record_read(db, std::move(save_id), 100);
+    db::testing::exec(db, "UPDATE save_meta SET game_date_packed = 777, last_fast_read_at = 1500");
+    auto uids = db::testing::query_rows(db, "SELECT uid FROM player ORDER BY uid");
+    const char* classes[] = {"interested", "notInterested", "unknown", "interested", "interested", "unknown"};
+    for (std::size_t i = 0; i < uids.size(); ++i) {
+        const std::int64_t read_at = i == 3 ? 900 : 1500; // the fourth player's answer is of an older read
+        EXPECT_TRUE(
+            db.execute("INSERT INTO fm27_interest (uid, class, reason, read_at, game_date_packed, club_id, "
+                       "checked_at) VALUES (?1, ?2, NULL, ?3, 777, 100, 1)",
+                       std::stoll(uids[i][0]), std::string(classes[i]), read_at));
+        EXPECT_TRUE(
+            db.execute("INSERT INTO fm27_recruit (kind, uid, class, reason, read_at, game_date_packed, "
+                       "club_id, checked_at) VALUES ('loan', ?1, ?2, NULL, ?3, 777, 100, 1)",
+                       std::stoll(uids[i][0]), std::string(classes[(i + 1) % 6]), read_at));
+    }
+    return db;
+}
+
+TEST(PlayerConditions, StoredVerdictFiltersBindTheCurrentReadKey) {
+    Connection db = verdict_save("fm27_career");
+    const std::string interest =
+        " AND EXISTS (SELECT 1 FROM fm27_interest fi WHERE fi.uid = p.uid AND fi.class = ? "
+        "AND fi.read_at = ? AND fi.game_date_packed = ? AND fi.club_id = ?)";
+    const std::string loan =
+        " AND EXISTS (SELECT 1 FROM fm27_recruit fr WHERE fr.kind = 'loan' AND fr.uid = p.uid "
+        "AND fr.class = ? AND fr.read_at = ? AND fr.game_date_packed = ? AND fr.club_id = ?)";
+    const std::string reach =
+        " AND (EXISTS (SELECT 1 FROM fm27_interest fi WHERE fi.uid = p.uid AND fi.class = 'interested' AND "
+        "fi.read_at = ? AND fi.game_date_packed = ? AND fi.club_id = ?) OR EXISTS (SELECT 1 FROM "
+        "fm27_recruit fr "
+        "WHERE fr.kind = 'loan' AND fr.uid = p.uid AND fr.class = 'interested' AND fr.read_at = ? AND "
+        "fr.game_date_packed = ? AND fr.club_id = ?))";
+    struct Case {
+        std::string_view filter;
+        std::string text;
+        std::vector<BoundValue> values;
+    };
+    const std::vector<Case> cases = {
+        {R"({"interest27":"interested","loan27":"notInterested","within_reach27":true,"age_min":1})",
+         with_in_save(" AND p.age >= ?", interest + loan + reach),
+         {I32(1), T("interested"), I64(1500), I64(777), I64(100), T("notInterested"), I64(1500), I64(777),
+          I64(100), I64(1500), I64(777), I64(100), I64(1500), I64(777), I64(100)}},
+        {R"({"interest27":"Interested","loan27":"maybe","within_reach27":false})", with_in_save(""), {}},
+        {R"({"interest27":"interested","scout_fog":true})", with_in_save(""), {}},
+        {R"({"loan27":"interested","ability_fog":true})", with_in_save(""), {}},
+        {R"({"within_reach27":true,"scout_unknown_only":true})",
+         with_in_save("", " AND NOT " + std::string(KNOWN)),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.filter));
+        const auto conditions = build_conditions(db, filter_from(c.filter), false, ConditionForm::Exists);
+        EXPECT_EQ(conditions.sql.text, c.text);
+        EXPECT_EQ(conditions.sql.values, c.values);
+    }
+    EXPECT_EQ(build_conditions(db, filter_from("{}"), false, ConditionForm::Exists).read_key,
+              (interest27::ReadKey{1500, 777, 100}));
+    EXPECT_EQ(
+        build_conditions(db, filter_from(R"({"scout_fog":true})"), false, ConditionForm::Exists).read_key,
+        std::nullopt);
+    const auto membership =
+        build_conditions(db, filter_from(R"({"within_reach27":true})"), false, ConditionForm::Membership);
+    EXPECT_EQ(membership.sql.text,
+              with_in_save(
+                  "", " AND (p.uid IN (SELECT fi.uid FROM fm27_interest fi WHERE fi.class = 'interested' AND "
+                      "fi.read_at = ? AND fi.game_date_packed = ? AND fi.club_id = ?) OR p.uid IN (SELECT "
+                      "fr.uid FROM fm27_recruit fr WHERE fr.kind = 'loan' AND fr.class = 'interested' AND "
+                      "fr.read_at = ? AND fr.game_date_packed = ? AND fr.club_id = ?))"));
+
+    Connection other = verdict_save("fm26_career");
+    const auto none =
+        build_conditions(other, filter_from(R"({"interest27":"interested"})"), false, ConditionForm::Exists);
+    EXPECT_EQ(none.sql.text, with_in_save(""));
+    EXPECT_EQ(none.read_key, std::nullopt);
+}
+
+TEST(PlayerConditions, VerdictsOfAnotherReadNeitherMatchNorSort) {
+    Connection db = verdict_save("fm27_career");
+    std::vector<std::int64_t> uids;
+    for (const auto& row : db::testing::query_rows(db, "SELECT uid FROM player ORDER BY uid"))
+        uids.push_back(std::stoll(row[0]));
+    auto matching = [&](std::string_view filter) {
+        auto pairs = matching_player_uids(db, filter_from(filter));
+        EXPECT_TRUE(pairs) << pairs.error();
+        std::vector<std::int64_t> found;
+        for (const auto& pair : pairs.value_or(std::vector<UidPair>{}))
+            found.push_back(pair.uid);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(matching(R"({"interest27":"interested"})"), (std::vector<std::int64_t>{uids[0], uids[4]}));
+    EXPECT_EQ(matching(R"({"loan27":"interested"})"), (std::vector<std::int64_t>{uids[2], uids[5]}));
+    EXPECT_EQ(matching(R"({"within_reach27":true})"), (std::vector<std::int64_t>{uids[0], uids[2], uids[4], uids[5]}));
+    // Interested (2) first, then not interested (0); unknown and the older read's answer sort as NULL, by
+    // uid.
+    auto page = db::testing::page_of(db, filter_from(R"({"sort_by":"interest27"})"));
+    EXPECT_EQ(db::testing::uids_of(page.rows),
+              (std::vector<std::int64_t>{uids[0], uids[4], uids[1], uids[2], uids[3], uids[5]}));
+    auto fogged = db::testing::page_of(db, filter_from(R"({"sort_by":"interest27","scout_fog":true})"));
+    EXPECT_EQ(db::testing::uids_of(fogged.rows), uids);
 }
 
 TEST(PlayerConditions, WithinReachFiguresAreExactAtTheEdgesOfSixtyFourBits) {
