@@ -227,12 +227,11 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     TRY_VOID(load_reach_context(connection, page.rows));
     TRY_VOID(load_homegrown_for(connection, page.rows));
     TRY_VOID(load_eu_status(connection, page.rows));
-    // Stored verdicts show only for the current read of an FM27 career, and never under a fog flag.
-    if (!filter.scout_fog && !filter.ability_fog && !filter.scout_unknown_only) {
-        if (auto key = interest27::current_read_key(connection)) {
-            TRY_VOID(attach_interest27_verdicts(connection, *key, page.rows));
-            TRY_VOID(attach_loan27_verdicts(connection, *key, page.rows));
-        }
+    // Stored verdicts show only for the current read of an FM27 career, and never under a fog flag: the
+    // conditions asked for the read key under exactly those terms.
+    if (conditions.read_key) {
+        TRY_VOID(attach_interest27_verdicts(connection, *conditions.read_key, page.rows));
+        TRY_VOID(attach_loan27_verdicts(connection, *conditions.read_key, page.rows));
     }
     return page;
 }
