@@ -1,14 +1,22 @@
-import { useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import {
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from 'react';
 import { useTranslation } from 'react-i18next';
 import { RichText } from '../i18n';
 import { COLUMNS_RESET_EVENT, applyColumnOrder, getColumnOrder, setColumnOrder } from '../prefs';
 import { sortKeyState, sortRowsByKeys, toggleSortKey, type SortTier } from '../profile';
 import { isFullyKnown } from '../shared';
 import { appStore, useAppStore, type Lens } from '../store';
-import { useColumnReorder } from '../table';
+import { defaultColumnWidth, minimumColumnWidth, useColumnReorder, useColumnWidths } from '../table';
 import { movedOrder } from './tableModel';
 import { nameClassOf } from './badges';
-import { defaultMiniSortId, miniColumns, uniqueByUid, type MiniColumn } from './miniColumns';
+import { defaultMiniSortId, fitMiniWidths, miniColumns, uniqueByUid, type MiniColumn } from './miniColumns';
 import type { PlayerListRow } from './types';
 
 /** The sort tiers of the mini tables by their persist key, for the page's lifetime. */
@@ -96,6 +104,33 @@ export function MiniPlayerTable({
     setColumnOrder(next, MINI_TABLE);
   });
   const ids = columns.map((column) => column.id);
+
+  // Widths: the saved or default width of each column, fitted to the container.
+  const widthStore = useColumnWidths(MINI_TABLE);
+  const wrap = useRef<HTMLDivElement>(null);
+  const [containerWidth, setContainerWidth] = useState(0);
+  useLayoutEffect(() => {
+    const element = wrap.current;
+    if (!element) return;
+    const measure = () => setContainerWidth(element.clientWidth);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  const widths = fitMiniWidths(
+    columns.map((column) => {
+      const sized = { id: column.id, classes: column.className ? column.className.split(' ') : [] };
+      return {
+        id: column.id,
+        want: widthStore.widthFor(column.id) ?? defaultColumnWidth(sized),
+        min: minimumColumnWidth(sized),
+        role: column.id === 'roles',
+      };
+    }),
+    containerWidth,
+  );
   const [tiers, setTiers] = useState<SortTier[]>(() => {
     const remembered = sortPersistKey ? rememberedSorts.get(sortPersistKey) : undefined;
     if (remembered && remembered.every((tier) => ids.includes(tier.id))) return remembered;
@@ -139,8 +174,13 @@ export function MiniPlayerTable({
   };
 
   return (
-    <div className="mini-table-wrap">
-      <table className="mini-table" data-testid="mini-table">
+    <div className="mini-table-wrap" ref={wrap}>
+      <table className="mini-table" data-testid="mini-table" style={{ tableLayout: 'fixed' }}>
+        <colgroup>
+          {columns.map((column) => (
+            <col key={column.id} style={{ width: widths[column.id] }} />
+          ))}
+        </colgroup>
         <thead>
           <tr>
             {columns.map((column) => {
@@ -169,6 +209,12 @@ export function MiniPlayerTable({
                   {column.label}
                   {state && <span className="sort-dir">{state.dir === 1 ? '↑' : '↓'}</span>}
                   {state && tiers.length > 1 && <sup className="sort-rank">{state.rank}</sup>}
+                  <span
+                    className="th-grip"
+                    onMouseDown={widthStore.startResize(column.id)}
+                    onDoubleClick={widthStore.autoFit(column.id)}
+                    onClick={(event) => event.stopPropagation()}
+                  />
                 </th>
               );
             })}

@@ -9,6 +9,7 @@ import { roleHeaderName } from './columnCatalogue';
 import { buildFullColumns, buildMoneyballColumns, moneyballFiguresOf, type ColumnInputs } from './columns';
 import { ColumnChooser } from './ColumnChooser';
 import { MiniPlayerTable } from './MiniPlayerTable';
+import { fitMiniWidths } from './miniColumns';
 import type { PlayerListRow } from './types';
 
 const view = useTestRoot();
@@ -233,5 +234,24 @@ describe('the column chooser', () => {
     expect(calls.mb).toEqual([['rating', 'goals']]);
     expect(document.body.textContent).toContain('Moneyball keeps its own columns.');
     expect(document.body.textContent).toContain('Ability (CA)');
+  });
+});
+
+describe('the mini table widths', () => {
+  const col = (id: string, want: number, min = 48, role = false) => ({ id, want, min, role });
+
+  it('keeps the wanted widths when they fit, the player column capped at 210', () => {
+    expect(fitMiniWidths([col('player', 250, 210), col('age', 84)], 1000)).toEqual({ player: 210, age: 84 });
+  });
+
+  it('lets the role column give way first, then shrinks the rest by one factor above their minimums', () => {
+    const widths = fitMiniWidths(
+      [col('player', 250, 210), col('roles', 210, 72, true), col('age', 84, 56), col('value', 112, 96)],
+      600,
+    );
+    // Others shrunk: 210 + 56 + 96 = 362; the role may take 600 − 362 = 238 of its 250.
+    expect(widths.roles).toBeCloseTo(238);
+    expect(widths.value).toBe(96);
+    expect(widths.player! + widths.age! + widths.value! + widths.roles!).toBeLessThanOrEqual(600.0001);
   });
 });

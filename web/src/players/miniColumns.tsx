@@ -245,3 +245,62 @@ export function uniqueByUid<Row extends { uid: number }>(rows: readonly Row[]): 
   const seen = new Set<number>();
   return rows.filter((row) => (seen.has(row.uid) ? false : (seen.add(row.uid), true)));
 }
+
+/** A mini-table column as its width fitting sees it. */
+export interface MiniWidthColumn {
+  id: string;
+  want: number;
+  min: number;
+  role: boolean;
+}
+
+const MINI_PLAYER_CAP = 210;
+const ROLE_WANT = 250;
+const SHRINK_FLOOR = 0.45;
+
+/**
+ * Fits the mini table's wanted widths into its container: role columns want 250 px and give way first, down to
+ * 180 px each, then the others share one factor between 0.45 and 1, none below its minimum.
+ */
+export function fitMiniWidths(
+  columns: readonly MiniWidthColumn[],
+  container: number,
+): Record<string, number> {
+  const wants = columns.map((c) =>
+    c.id === 'player' ? Math.min(c.want, MINI_PLAYER_CAP) : c.role ? Math.max(c.want, ROLE_WANT) : c.want,
+  );
+  const mins = columns.map((c, i) => (c.id === 'player' ? Math.min(wants[i]!, MINI_PLAYER_CAP) : c.min));
+  const widths: Record<string, number> = {};
+  if (container <= 0) {
+    columns.forEach((c, i) => (widths[c.id] = wants[i]!));
+    return widths;
+  }
+  const roles = columns.map((c, i) => (c.role ? i : -1)).filter((i) => i >= 0);
+  const others = columns.map((c, i) => (c.role ? -1 : i)).filter((i) => i >= 0);
+  const roleWants = roles.reduce((sum, i) => sum + wants[i]!, 0);
+  const othersShrunk = others.reduce((sum, i) => sum + Math.max(mins[i]!, SHRINK_FLOOR * wants[i]!), 0);
+  let roleScale = 1;
+  if (roles.length > 0 && roleWants + othersShrunk > container)
+    roleScale = Math.min(
+      1,
+      Math.max(Math.min(1, (180 * roles.length) / roleWants), (container - othersShrunk) / roleWants),
+    );
+  let space = container;
+  for (const i of roles) {
+    widths[columns[i]!.id] = wants[i]! * roleScale;
+    space -= wants[i]! * roleScale;
+  }
+  const fixed = new Set<number>();
+  let d = 1;
+  for (;;) {
+    const free = others.filter((i) => !fixed.has(i));
+    const freeWants = free.reduce((sum, i) => sum + wants[i]!, 0);
+    const fixedWidth = [...fixed].reduce((sum, i) => sum + mins[i]!, 0);
+    d = freeWants > 0 ? Math.min(1, Math.max(SHRINK_FLOOR, (space - fixedWidth) / freeWants)) : 1;
+    const newlyFixed = free.filter((i) => wants[i]! * d < mins[i]!);
+    if (newlyFixed.length === 0) break;
+    for (const i of newlyFixed) fixed.add(i);
+  }
+  for (const i of others) widths[columns[i]!.id] = fixed.has(i) ? mins[i]! : wants[i]! * d;
+  return widths;
+}
