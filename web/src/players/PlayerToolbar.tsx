@@ -6,6 +6,7 @@ import { emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
 import { appStore, useAppStore, type Lens } from '../store';
 import { currentEdition } from '../store/saveContext';
 import { ExportIdsButton } from './exportIds';
+import { FilterPanel } from './FilterPanel';
 import { filterChips, type ChipText, type FilterChip } from './filterChips';
 import { SuggestionBar } from './SuggestionBar';
 import { activeFilterChips, searchSuggestions, suggestionPatch, type Suggestion } from './suggestions';
@@ -107,6 +108,7 @@ export function PlayerToolbar({
 
   const [pending, setPending] = useState<Suggestion | null>(null);
   const [managerOpen, setManagerOpen] = useState(false);
+  const [panelOpen, setPanelOpen] = useState(false);
   const [nations, setNations] = useState<Map<number, string>>(new Map());
   const [comps, setComps] = useState<Map<number, string>>(new Map());
   const [namesAsked, setNamesAsked] = useState(false);
@@ -188,7 +190,12 @@ export function PlayerToolbar({
           }
         />
         <kbd className="fmt-key-hint">/</kbd>
-        <button type="button" className="btn btn-ghost" data-testid="filters-button">
+        <button
+          type="button"
+          className="btn btn-ghost"
+          data-testid="filters-button"
+          onClick={() => setPanelOpen(true)}
+        >
           {t('players.toolbar.filters')}
           {filtersCount > 0 && <span className="fmt-count-badge">{filtersCount}</span>}
         </button>
@@ -336,6 +343,7 @@ export function PlayerToolbar({
           )}
         </div>
       )}
+      {panelOpen && <FilterPanel onClose={() => setPanelOpen(false)} />}
       <ShortlistManager open={managerOpen} onClose={() => setManagerOpen(false)} onMessage={() => {}} />
     </div>
   );
