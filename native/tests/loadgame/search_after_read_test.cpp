@@ -63,7 +63,7 @@ TEST_F(SearchAfterRead, PagesAndCountsThePlayersTheReadWrote) {
     }
     ASSERT_GE(stored, 2000);
 
-    auto answer = served.call("db_query_players_counted", R"({"filter":{"limit":50,"hide_retiring":true}})");
+    auto answer = served.call("db_query_players_counted", R"({"filter":{"limit":50}})");
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, 200) << answer->body;
     Json counted = Json::parse(answer->body);
@@ -99,7 +99,7 @@ TEST_F(SearchAfterRead, PagesAndCountsThePlayersTheReadWrote) {
 
 namespace {
 
-TEST_F(SearchAfterRead, StoredRecommendationScoresSortTheSearch) {
+TEST_F(SearchAfterRead, StoredRecommendationScoresSortAndFilterTheSearch) {
     auto started = synthetic::SyntheticGame::start(
         {.home = home_.path() / "game", .players = 2000, .version = "26.3.0"});
     ASSERT_TRUE(started) << started.error();
@@ -151,6 +151,16 @@ TEST_F(SearchAfterRead, StoredRecommendationScoresSortTheSearch) {
         EXPECT_EQ(rows[i]["rec_low_conf"], i == 2);
     }
     EXPECT_TRUE(rows[3]["rec_score"].is_null());
+
+    auto filtered =
+        served.call("db_query_players_counted", R"({"filter":{"rec_score_min":89,"sort_by":"rec_score"}})");
+    ASSERT_TRUE(filtered);
+    ASSERT_EQ(filtered->status, 200) << filtered->body;
+    Json matches = Json::parse(filtered->body);
+    EXPECT_EQ(matches["total"], 2);
+    ASSERT_EQ(matches["rows"].size(), 2u);
+    EXPECT_EQ(matches["rows"][0]["uid"], uids[0]);
+    EXPECT_EQ(matches["rows"][1]["uid"], uids[1]);
 
     auto cleared = served.call("db_clear_rec_scores", Json{{"saveId", save_id}}.dump());
     ASSERT_TRUE(cleared);
