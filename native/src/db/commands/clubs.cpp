@@ -4,6 +4,7 @@
 
 #include "app/managed_states.hpp"
 #include "db/queries/club_directory.hpp"
+#include "db/queries/club_squads.hpp"
 #include "db/queries/clubs_in_group.hpp"
 #include "db/queries/competitions.hpp"
 #include "db/queries/division_comparison.hpp"
@@ -84,6 +85,12 @@ Result<queries::DivisionComparison> db_query_division_comparison(std::int64_t se
     });
 }
 
+Result<queries::ClubSquads> db_query_club_squads(std::int64_t senior_club_id, app::SaveDb& save) {
+    return on_open_save(
+        save, queries::ClubSquads{.senior_club_id = senior_club_id, .groups = {}, .profile = {}},
+        [&](Connection& connection) { return queries::query_club_squads(connection, senior_club_id); });
+}
+
 Result<std::vector<CompetitionRow>> db_query_competition_directory(OptionalId sex, app::SaveDb& save) {
     return on_open_save(save, std::vector<CompetitionRow>{}, [&](Connection& connection) {
         return queries::query_competition_directory(connection, sex);
@@ -142,6 +149,8 @@ std::vector<app::Command> club_commands() {
         app::command<db_query_division_comparison>("db_query_division_comparison", Mode::Async,
                                                    arg<std::int64_t>("seniorClubId"),
                                                    state<app::SaveDb>("save")),
+        app::command<db_query_club_squads>("db_query_club_squads", Mode::Async,
+                                           arg<std::int64_t>("seniorClubId"), state<app::SaveDb>("save")),
         app::command<db_query_competition_directory>("db_query_competition_directory", Mode::Async,
                                                      arg<OptionalId>("sex"), state<app::SaveDb>("save")),
         app::command<db_query_competition_groups>("db_query_competition_groups", Mode::Async,

@@ -1,32 +1,30 @@
 #include "db/progression/history.hpp"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/queries/club_squads.hpp"
 #include "db/transaction.hpp"
 
 namespace tessary::db {
 
 namespace {
 
-// The managed squad: the players marked ours that are still in the save and not
-// staff only (a person with a live staff row who is not a player-coach).
-#define GONE_OR_STAFF_ONLY                                                                                   \
-    "(player.in_save = 0 OR (player.is_player_coach = 0 AND EXISTS (SELECT 1 "                               \
-    "FROM staff s WHERE s.uid = "                                                                            \
-    "player.uid AND s.in_save = 1)))"
-constexpr std::string_view SQL_SQUAD = "SELECT uid FROM player WHERE is_ours = 1 AND NOT " GONE_OR_STAFF_ONLY;
+// The managed squad: the players marked ours that are still in the save and not staff only (a person with
+// a live staff row who is not a player-coach).
+const std::string GONE_OR_STAFF_ONLY = "(player.in_save = 0 OR " + queries::is_staff_only_sql("player") + ")";
+const std::string SQL_SQUAD = "SELECT uid FROM player WHERE is_ours = 1 AND NOT " + GONE_OR_STAFF_ONLY;
 constexpr std::string_view SQL_ENROL_CLUB =
     "INSERT INTO tracked_player (uid, club, since_date_packed) VALUES (?1, 1, "
     "?2) "
     "ON CONFLICT(uid) DO UPDATE SET club = 1, "
     "since_date_packed = COALESCE(tracked_player.since_date_packed, "
     "excluded.since_date_packed)";
-constexpr std::string_view SQL_CLEAR_CLUB =
-    "UPDATE tracked_player SET club = 0 WHERE club = 1 AND uid NOT IN (SELECT "
-    "uid FROM player WHERE is_ours = 1 "
-    "AND NOT " GONE_OR_STAFF_ONLY ")";
-#undef GONE_OR_STAFF_ONLY
+const std::string SQL_CLEAR_CLUB =
+    "UPDATE tracked_player SET club = 0 WHERE club = 1 AND uid NOT IN (SELECT uid "
+    "FROM player WHERE is_ours = 1 AND NOT " +
+    GONE_OR_STAFF_ONLY + ")";
 constexpr std::string_view SQL_DROP_UNTRACKED = "DELETE FROM tracked_player WHERE club = 0 AND shortlist = 0";
 constexpr std::string_view SQL_HAS_HISTORY = "SELECT 1 FROM player_history WHERE uid = ?1 LIMIT 1";
 constexpr std::string_view SQL_INSERT_BASELINE =

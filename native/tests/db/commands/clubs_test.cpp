@@ -61,6 +61,7 @@ const std::vector<Call> NO_SAVE_CALLS{
      R"({"league_id":null,"league_name":null,"clubs":0,"age":null,"squad_value":null,"wage_total":null,)"
      R"("training":null,"youth_facilities":null,"youth_coaching":null,"youth_recruitment":null,)"
      R"("corporate":null,"staff_count":null})"},
+    {"db_query_club_squads", R"({"seniorClubId":3})", R"({"senior_club_id":3,"groups":[],"profile":null})"},
     {"db_query_competition_directory", "{}", "[]"},
     {"db_query_competition_groups", R"({"nationId":1,"sex":0})", "[]"},
     {"db_list_competitions", "{}", "[]"},
@@ -98,6 +99,9 @@ TEST_F(ClubCommands, RejectMalformedArgumentsWithTheDispatchersTexts) {
              "invalid args `nationId` for command `db_query_competition_groups`: invalid type: null, "
              "expected "
              "i64"},
+            {"db_query_club_squads", "{}",
+             "invalid args `seniorClubId` for command `db_query_club_squads`: command db_query_club_squads "
+             "missing required key seniorClubId"},
             {"db_query_division_comparison", R"({"seniorClubId":3.5})",
              "invalid args `seniorClubId` for command `db_query_division_comparison`: invalid type: floating "
              "point `3.5`, expected i64"},
@@ -184,6 +188,18 @@ TEST_F(ClubCommandsOnASave, ListClubsFilteredPagedAndByGroup) {
     EXPECT_EQ(ok("db_list_competitions", R"({"sex":1})"), R"(["Premier League"])");
     EXPECT_EQ(ok("db_query_nation_groups", "{}"), R"([{"id":1,"name":"England","clubs":3}])");
     EXPECT_EQ(ok("db_list_nations", "{}"), R"([{"id":1,"name":"England"}])");
+}
+
+TEST_F(ClubCommandsOnASave, AnswerAClubWithItsSquadAndProfile) {
+    auto squads = nlohmann::ordered_json::parse(ok("db_query_club_squads", R"({"seniorClubId":2})"));
+    EXPECT_EQ(squads["senior_club_id"], 2);
+    ASSERT_EQ(squads["groups"].size(), 1u);
+    EXPECT_EQ(squads["groups"][0]["club_id"], 2);
+    EXPECT_EQ(squads["groups"][0]["club_name"], "Club 2");
+    ASSERT_EQ(squads["groups"][0]["players"].size(), 8u);
+    EXPECT_EQ(squads["groups"][0]["players"][0].size(), 106u) << "squad rows in the player list's JSON form";
+    EXPECT_EQ(squads["profile"]["balance"], 500);
+    EXPECT_EQ(squads["profile"]["training_facilities"], 14);
 }
 
 } // namespace

@@ -188,6 +188,20 @@ TEST_F(NationalTeamCommands, AnswerThePoolWithEachPlayersVerdictForTheNation) {
     EXPECT_EQ(pool[1]["row"]["uid"], ghanaian);
 }
 
+TEST_F(NationalTeamCommands, ListTheNationsOwnPlayersAsTheSearchDoes) {
+    ClubWorld world;
+    world.nation(1, "Ghana");
+    world.nation(2, "England");
+    auto senior = world.player({.nation = 1, .ca = 120, .age = 30});
+    auto young = world.player({.nation = 1, .ca = 90, .age = 19});
+    world.player({.nation = 2, .ca = 150});
+    world.write_players();
+    open(std::move(world.db()));
+    EXPECT_EQ(uids("db_query_nation_pool", R"({"nationId":1})"), (std::vector<std::int64_t>{senior, young}));
+    EXPECT_EQ(uids("db_query_nation_pool", R"({"nationId":1,"maxAge":21})"),
+              std::vector<std::int64_t>{young});
+}
+
 TEST_F(NationalTeamCommands, SetAndClearTheReferenceLeagueWhateverLeaguesExist) {
     ClubWorld world;
     world.nation(1, "Brazil");
