@@ -43,6 +43,21 @@ describe('the filter panel', () => {
     expect(appStore.getState().filter).toMatchObject({ age_min: 30, sort_by: 'value' });
   });
 
+  it('sends a value in thousands and an EU choice', async () => {
+    act(() => view.root.render(<FilterPanel onClose={() => {}} />));
+    const unit = document.querySelector<HTMLSelectElement>('select[aria-label="Unit"]')!;
+    act(() => {
+      unit.value = 'K';
+      unit.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    type('Value to', '750');
+    await act(async () => {
+      button('EU only').click();
+      await flushPromises();
+    });
+    expect(appStore.getState().filter).toMatchObject({ value_max: 750_000, eu_status: 'eu' });
+  });
+
   it('resets every control, keeping the sort and the page size', async () => {
     appStore.setState({
       filter: { ...basePlayerFilter(), age_min: 25, limit: 100, sort_by: 'ca', sort_dir: 'desc' },

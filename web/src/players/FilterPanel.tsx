@@ -21,6 +21,19 @@ export interface FilterPanelProps {
   showClause?: boolean;
 }
 
+const EU_CHOICES: Array<[string | null, string]> = [
+  [null, 'any'],
+  ['eu', 'euOnly'],
+  ['non_eu', 'nonEuOnly'],
+  ['unknown', 'euUnknown'],
+];
+const FOOT_CHOICES: Array<[string | null, string]> = [
+  [null, 'any'],
+  ['left', 'footLeft'],
+  ['right', 'footRight'],
+  ['both', 'footBoth'],
+];
+
 const POSITIONS = ['GK', 'DC', 'DL', 'DR', 'WBL', 'WBR', 'DM', 'MC', 'ML', 'MR', 'AMC', 'AML', 'AMR', 'STC'];
 
 /** The "Filter players" dialog: live (every change searches) or apply mode (the caller gets the filter). */
@@ -210,6 +223,80 @@ export function FilterPanel({
               {numberBox('age_max', t('players.panel.ageTo'), '45')}
               {numberBox('height_min', t('players.panel.heightFrom'), '150')}
               {numberBox('height_max', t('players.panel.heightTo'), '210')}
+              <h4>{t('players.panel.valueWage')}</h4>
+              <label className="fmt-fp-field">
+                <span>{t('players.panel.valueFrom')}</span>
+                <input
+                  inputMode="decimal"
+                  aria-label={t('players.panel.valueFrom')}
+                  placeholder="0"
+                  value={panel.valueMin}
+                  onChange={(e) => change((d) => (d.valueMin = e.target.value))}
+                />
+              </label>
+              <label className="fmt-fp-field">
+                <span>{t('players.panel.valueTo')}</span>
+                <input
+                  inputMode="decimal"
+                  aria-label={t('players.panel.valueTo')}
+                  placeholder="∞"
+                  value={panel.valueMax}
+                  onChange={(e) => change((d) => (d.valueMax = e.target.value))}
+                />
+              </label>
+              <select
+                aria-label={t('players.panel.unit')}
+                value={panel.valueUnit}
+                onChange={(e) => change((d) => (d.valueUnit = e.target.value === 'K' ? 'K' : 'M'))}
+              >
+                <option value="K">K</option>
+                <option value="M">M</option>
+              </select>
+              <label className="fmt-fp-field">
+                <span>{t('players.panel.wageCap')}</span>
+                <input
+                  inputMode="decimal"
+                  aria-label={t('players.panel.wageCap')}
+                  placeholder="∞"
+                  value={panel.wageMax}
+                  onChange={(e) => change((d) => (d.wageMax = e.target.value))}
+                />
+              </label>
+              {context.abilityShown && (
+                <>
+                  <h4>{t('players.panel.ability')}</h4>
+                  {numberBox('ca_min', t('players.panel.caFrom'), '1')}
+                  {numberBox('ca_max', t('players.panel.caTo'), '200')}
+                  {numberBox('pa_min', t('players.panel.paFrom'), '1')}
+                  {numberBox('pa_max', t('players.panel.paTo'), '200')}
+                </>
+              )}
+              <h4>{t('players.panel.eu')}</h4>
+              <div role="group" aria-label={t('players.panel.eu')}>
+                {EU_CHOICES.map(([value, key]) => (
+                  <button
+                    key={key}
+                    type="button"
+                    aria-pressed={panel.euStatus === value}
+                    onClick={() => change((d) => (d.euStatus = value))}
+                  >
+                    {t(`players.panel.${key}`)}
+                  </button>
+                ))}
+              </div>
+              <h4>{t('players.panel.foot')}</h4>
+              <div role="group" aria-label={t('players.panel.foot')}>
+                {FOOT_CHOICES.map(([value, key]) => (
+                  <button
+                    key={key}
+                    type="button"
+                    aria-pressed={panel.strongFoot === value}
+                    onClick={() => change((d) => (d.strongFoot = value))}
+                  >
+                    {t(`players.panel.${key}`)}
+                  </button>
+                ))}
+              </div>
               <h4>{t('players.panel.position')}</h4>
               <div className="fmt-fp-positions">
                 {POSITIONS.map((slot) => (
