@@ -18,15 +18,18 @@ namespace {
 
 constexpr std::uint64_t MODULE_BASE = 0x1'8000'0000;
 
-// One file per process, written afresh for each input.
-const std::string& scratch_file() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/tessary-fuzz-pe-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd >= 0) close(fd);
-        std::atexit([] { unlink(scratch_file().c_str()); });
-        return std::string(pattern);
+// One file per process, written afresh for each input and removed at exit. Its name lives in a plain
+// array, which no destructor ends before the exit handler reads it.
+const char* scratch_file() {
+    static char path[] = "/tmp/tessary-fuzz-pe-XXXXXX";
+    static const bool made = [] {
+        int fd = mkstemp(path);
+        if (fd < 0) return false;
+        close(fd);
+        std::atexit([] { unlink(path); });
+        return true;
     }();
+    (void)made;
     return path;
 }
 

@@ -53,6 +53,9 @@ bool scan_all_regions_requested() {
 
 std::optional<Bytes> ProcessMemory::read(std::uint64_t address, std::uint64_t length) const {
     if (length == 0) return Bytes{};
+    // A range that reaches past the user address space cannot be read whole: refused before its buffer
+    // is allocated, so that a garbage length costs nothing.
+    if (address >= USER_ADDRESS_SPACE_END || length > USER_ADDRESS_SPACE_END - address) return std::nullopt;
     Bytes buffer;
     try {
         buffer.resize(length);

@@ -14,6 +14,8 @@ namespace tessary::reader {
 // highest user-space address it goes to.
 inline constexpr std::uint64_t REGION_WALK_START = 0x10000;
 inline constexpr std::uint64_t REGION_WALK_END = 0x7FFFFFFFFFFE;
+// The end of the user address space (47 bits): no mapping of a process reaches past it.
+inline constexpr std::uint64_t USER_ADDRESS_SPACE_END = 1ull << 47;
 
 // Whether a region is listed by the walk: committed, not a guard page, exactly one readable protection
 // (modifier bits above the low byte other than the guard bit do not matter), a positive size, and, when

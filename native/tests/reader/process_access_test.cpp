@@ -396,7 +396,13 @@ TEST(ProcessMemory, ReadsThisProcessAllOrNothing) {
     auto tail = memory.read(page.end() - 8, 8);
     ASSERT_TRUE(tail.has_value());
     EXPECT_EQ(tail->size(), 8u);
+    const auto calls_before_refusals = memory.read_calls();
+    // Lengths and addresses no mapping can have are refused before anything is allocated for them.
     EXPECT_EQ(memory.read(page.address(), 1ull << 60), std::nullopt);
+    EXPECT_EQ(memory.read(page.address(), reader::USER_ADDRESS_SPACE_END - page.address() + 1), std::nullopt);
+    EXPECT_EQ(memory.read(UINT64_MAX - 7, 16), std::nullopt);
+    EXPECT_EQ(memory.read(reader::USER_ADDRESS_SPACE_END, 8), std::nullopt);
+    EXPECT_EQ(memory.read_calls(), calls_before_refusals);
 }
 
 TEST(ProcessMemory, ListsRegionsAndFindsTheTestProgramAsAModule) {
