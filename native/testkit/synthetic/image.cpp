@@ -171,8 +171,9 @@ GameImage ImageBuilder::build() const {
 
     file.resize(image_size, 0);
     std::memset(file.data() + TEXT_RVA, 0xCC, TEXT_SIZE); // int3 throughout: code nobody runs
-    std::memcpy(file.data() + RDATA_RVA, rdata_.data(), rdata_.size());
-    std::memcpy(file.data() + rsrc_rva, rsrc.data(), rsrc.size());
+    // Either may be empty (an image without classes or version resource).
+    std::ranges::copy(rdata_, file.begin() + RDATA_RVA);
+    std::ranges::copy(rsrc, file.begin() + rsrc_rva);
 
     GameImage image;
     image.module_base = module_base_;
