@@ -114,7 +114,9 @@ std::optional<app::Reply> AppHarness::call_payload(std::string_view name, app::P
     bool found = dispatcher_->invoke_handler(name, std::move(payload), app::Window("main", events_),
                                              [reply](app::Reply r) { reply->set_value(std::move(r)); });
     if (!found) return std::nullopt;
-    if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    // Only a command that hangs runs out of this patience: a read of the synthetic game takes a few seconds
+    // alone, but several times that in the sanitizer build on a machine busy with other tests.
+    if (answered.wait_for(std::chrono::seconds(180)) != std::future_status::ready)
         PANIC("command {} did not answer", name);
     return answered.get();
 }
