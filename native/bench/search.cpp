@@ -1,8 +1,9 @@
 // How fast the player search answers a page: writes a generated read into a per-save database as a read
-// leaves it, then runs a fixed table of sorts and lenses on one connection in two paths, the program's own
-// statements and their plain texts, each as the page command runs it (rows and total). Every entry's two
-// answers must agree ("MISMATCH {entry}" and exit 1 otherwise). Prints p50 and p95 per entry and path; the
-// last line is "ratio R": the largest p95 of the program's path over the p95 of all runs of the plain path.
+// leaves it (clubs, competitions and the managed club around it), then runs a fixed table of filters, sorts
+// and lenses on one connection in two paths, the program's own statements and their plain texts, each as
+// the page command runs it (rows and total). Every entry's two answers must agree ("MISMATCH {entry}" and
+// exit 1 otherwise). Prints p50 and p95 per entry and path with each entry's target; the last line is
+// "ratio R": the largest p95 of the program's path over the p95 of all runs of the plain path.
 
 #include <algorithm>
 #include <chrono>
@@ -15,8 +16,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "db/managed_league.hpp"
+#include "db/managed_reach.hpp"
 #include "db/queries/player_query.hpp"
+#include "db/save_meta.hpp"
 #include "db/save_registry.hpp"
+#include "db/writers/reference_upserts.hpp"
 #include "plausible_read.hpp"
 #include "players_flag.hpp"
 #include "reader/ingest/player_ingest.hpp"
@@ -29,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int RUNS = 9;
+constexpr int WARM_UPS = 2;
+constexpr int RUNS = 20;
 
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "search: %s\n", message.c_str());
@@ -38,32 +47,49 @@ constexpr int RUNS = 9;
 
 template <class T> T checked(tessary::Result<T> result) {
     if (!result) die(result.error());
-    return std::move(*result);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 struct Entry {
-    std::string_view name;
-    std::string_view filter;
+    std::string name;
+    std::string filter;
+    // The program path's p95 target at 150,000 players, in milliseconds.
+    double target_ms;
 };
 
-// Sorts and lenses the page uses most; the filter conditions join this table with their own entries.
-constexpr Entry ENTRIES[] = {
-    {"default", R"({})"},
-    {"ca asc", R"({"sort_by":"ca","sort_dir":"asc"})"},
-    {"value", R"({"sort_by":"value"})"},
-    {"name asc", R"({"sort_by":"name","sort_dir":"asc"})"},
-    {"age", R"({"sort_by":"age"})"},
-    {"pos", R"({"sort_by":"pos"})"},
-    {"goals", R"({"sort_by":"goals"})"},
-    {"save_pct", R"({"sort_by":"save_pct"})"},
-    {"attr:Pace", R"({"sort_by":"attr:Pace"})"},
-    {"deep page", R"({"offset":4000,"limit":200})"},
-    {"page of 1000", R"({"limit":1000})"},
-    {"scout ca", R"({"scout_fog":true,"sort_by":"ca"})"},
-    {"scout rec_score", R"({"scout_fog":true,"sort_by":"rec_score"})"},
-    {"ability fog", R"({"ability_fog":true,"sort_by":"ca"})"},
-    {"moneyball", R"({"ability_fog":true,"scout_fog":true,"sort_by":"minutes"})"},
-};
+// The page's base filter with the entry's own fields.
+std::string with_base(std::string_view fields) {
+    std::string text = R"({"hide_retiring":true,"hide_staff_employed":true,"limit":200)";
+    if (!fields.empty()) text += "," + std::string(fields);
+    return text + "}";
+}
+
+// The filters the page sends most, from its base filter in the Full lens unless named.
+std::vector<Entry> entries(const std::string& reach_fields, const std::string& role_fields) {
+    return {
+        {"ca", with_base(R"("sort_by":"ca")"), 50},
+        {"pa", with_base(R"("sort_by":"pa")"), 50},
+        {"wage", with_base(R"("sort_by":"wage")"), 50},
+        {"value", with_base(R"("sort_by":"value")"), 150},
+        {"age asc", with_base(R"("sort_by":"age","sort_dir":"asc")"), 150},
+        {"ca page 3", with_base(R"("sort_by":"ca","offset":400)"), 50},
+        {"scout ca", with_base(R"("scout_fog":true,"sort_by":"ca")"), 150},
+        {"scout rec_score", with_base(R"("scout_fog":true,"sort_by":"rec_score")"), 150},
+        {"moneyball ca", with_base(R"("ability_fog":true,"sort_by":"ca")"), 150},
+        {"q two letters", with_base(R"("q":"ar","sort_by":"ca")"), 150},
+        {"young high pa", with_base(R"("age_max":21,"pa_min":140,"sort_by":"pa")"), 150},
+        {"attr floors", with_base(R"("attr_minimums":[["Pace",14],["Acceleration",14]],"sort_by":"value")"),
+         150},
+        {"slot DC young", with_base(R"("slot":"DC","age_max":23,"sort_by":"pa")"), 150},
+        {"minutes rating", with_base(R"("minutes_min":900,"avg_rating_min":7.0,"sort_by":"avg_rating")"),
+         150},
+        {"eu cheap", with_base(R"("eu_status":"eu","value_max":5000000,"sort_by":"age","sort_dir":"asc")"),
+         150},
+        {"within reach", with_base(reach_fields + R"(,"sort_by":"value")"), 150},
+        {"goals per 90", with_base(R"("goals_per90_min":0.3,"sort_by":"goals")"), 150},
+        {"role fit", with_base(role_fields), 150},
+    };
+}
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -85,6 +111,71 @@ Answer run(db::Connection& save, const queries::PlayerFilter& filter, queries::S
     return {checked(queries::respond_player_rows(std::move(page.rows))), total};
 }
 
+std::vector<std::vector<std::string>> rows_of(db::Connection& save, const std::string& sql) {
+    auto statement = checked(save.prepare(sql));
+    std::vector<std::vector<std::string>> rows;
+    while (checked(statement.step())) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(statement.handle()); ++i) {
+            const auto* text = sqlite3_column_text(statement.handle(), i);
+            row.emplace_back(text == nullptr ? "" : reinterpret_cast<const char*>(text));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Competitions for the players' competition ids, and the club of median reputation as the managed club.
+void add_surroundings(db::Connection& save) {
+    for (const auto& row : rows_of(save, "SELECT DISTINCT native_competition_id FROM player "
+                                         "WHERE native_competition_id IS NOT NULL")) {
+        std::int64_t id = std::stoll(row[0]);
+        checked(db::upsert_league(save, {.id = id,
+                                         .name = "Competition " + row[0],
+                                         .tier = static_cast<std::int32_t>(1 + id % 4),
+                                         .nation_id = 1 + id % 20,
+                                         .reputation = static_cast<std::int32_t>(1000 + (id * 977) % 9000)}));
+    }
+    // The generated read carries no club reputations (and maybe no clubs): give every club one, as a read
+    // of a running game would.
+    if (rows_of(save, "SELECT 1 FROM player WHERE native_club_id IS NOT NULL LIMIT 1").empty())
+        checked(save.execute(
+            "UPDATE player SET native_club_id = 1000 + (uid / 7) % 600 WHERE (uid / 7) % 10 <> 0"));
+    checked(save.execute("UPDATE player SET club_reputation = 500 + (native_club_id * 977) % 9500 "
+                         "WHERE native_club_id IS NOT NULL AND club_reputation IS NULL"));
+    auto clubs =
+        rows_of(save, "SELECT native_club_id FROM player WHERE native_club_id IS NOT NULL AND "
+                      "club_reputation IS NOT NULL GROUP BY native_club_id ORDER BY MAX(club_reputation), "
+                      "native_club_id");
+    if (clubs.empty()) die("the generated read has no club with a reputation");
+    db::SaveMetaRecord meta{"search", 1, 2026, "26.1.0", 1'000, 0, std::nullopt, "bench", std::nullopt, 2026};
+    checked(db::record_save_meta(save, meta));
+    checked(
+        save.execute("UPDATE save_meta SET managed_club_id = ?1", std::stoll(clubs[clubs.size() / 2][0])));
+}
+
+// The transfer reach fields the page sends for the managed club.
+std::string reach_fields(db::Connection& save) {
+    auto reputation = db::managed_club_reputation(save);
+    if (!reputation) die("the managed club has no reputation");
+    std::string fields =
+        fmt::format(R"("reach_managed_club_rep":{},"reach_threshold_x100":130)", *reputation);
+    if (auto league = db::managed_league_reputation(save))
+        fields += fmt::format(R"(,"reach_managed_league_rep":{})", *league);
+    auto tier_nation = db::managed_league_tier_nation(save);
+    if (tier_nation.tier && tier_nation.nation_id)
+        fields += fmt::format(R"(,"reach_managed_league_tier":{},"reach_managed_league_nation_id":{})",
+                              *tier_nation.tier, *tier_nation.nation_id);
+    if (auto cap = db::managed_value_cap(save)) fields += fmt::format(R"(,"reach_value_cap":{})", *cap);
+    if (auto cap = db::managed_wage_cap(save)) fields += fmt::format(R"(,"reach_wage_cap":{})", *cap);
+    return fields;
+}
+
+// A role of five weights with its slots, bounded below at 60.
+constexpr std::string_view ROLE_FIELDS =
+    R"("role_attr_weights":[["Pace",3],["Acceleration",2],["Finishing",5],["Composure",3],["Off The Ball",4]],)"
+    R"("role_fit_slots":["STC","AMC"],"role_fit_min":60,"sort_by":"ca")";
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,33 +191,43 @@ int main(int argc, char** argv) {
     if (mkdtemp(pattern.data()) == nullptr) die("mkdtemp failed");
     const std::filesystem::path folder = pattern;
     auto save = checked(db::open_save_db(folder, "search"));
-    checked(tessary::ingest::ingest_players(save, read.players, 0, "native"));
+    auto ingested = checked(tessary::ingest::ingest_players(save, read.players, 0, "native"));
     read = {};
+    std::printf("bulk write: rows %llu ms, analyze %llu ms\n",
+                static_cast<unsigned long long>(ingested.bulk_stats.rows_ms),
+                static_cast<unsigned long long>(ingested.bulk_stats.analyze_ms));
+    add_surroundings(save);
+    const auto table = entries(reach_fields(save), std::string(ROLE_FIELDS));
 
     std::vector<double> literal_all;
     double worst_program_p95 = 0;
-    for (const auto& entry : ENTRIES) {
+    for (const auto& entry : table) {
         auto value = checked(tessary::json::parse(entry.filter));
         auto filter = checked(tessary::json::decode<queries::PlayerFilter>(value));
         std::vector<double> program_ms;
         std::vector<double> literal_ms;
-        for (int run_index = 0; run_index < RUNS; ++run_index) {
+        std::int64_t total = 0;
+        for (int run_index = 0; run_index < WARM_UPS + RUNS; ++run_index) {
             double ms = 0;
+            const bool timed = run_index >= WARM_UPS;
             Answer program = run(save, filter, queries::StatementForm::Program, ms);
-            program_ms.push_back(ms);
+            if (timed) program_ms.push_back(ms);
             Answer literal = run(save, filter, queries::StatementForm::Literal, ms);
-            literal_ms.push_back(ms);
+            if (timed) literal_ms.push_back(ms);
+            total = program.total;
             if (program.rows != literal.rows || program.total != literal.total) {
-                std::printf("MISMATCH %.*s\n", static_cast<int>(entry.name.size()), entry.name.data());
+                std::printf("MISMATCH %s\n", entry.name.c_str());
                 return 1;
             }
         }
         double program_p95 = percentile(program_ms, 0.95);
         worst_program_p95 = std::max(worst_program_p95, program_p95);
         literal_all.insert(literal_all.end(), literal_ms.begin(), literal_ms.end());
-        std::printf("%-16.*s program p50 %8.2f ms p95 %8.2f ms | literal p50 %8.2f ms p95 %8.2f ms\n",
-                    static_cast<int>(entry.name.size()), entry.name.data(), percentile(program_ms, 0.5),
-                    program_p95, percentile(literal_ms, 0.5), percentile(literal_ms, 0.95));
+        std::printf(
+            "%-16s total %7lld program p50 %8.2f ms p95 %8.2f ms (target %3.0f) | literal p50 %8.2f ms "
+            "p95 %8.2f ms\n",
+            entry.name.c_str(), static_cast<long long>(total), percentile(program_ms, 0.5), program_p95,
+            entry.target_ms, percentile(literal_ms, 0.5), percentile(literal_ms, 0.95));
         std::fflush(stdout);
     }
 
