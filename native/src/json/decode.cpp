@@ -131,6 +131,10 @@ std::string record_length_expectation(std::string_view name, std::size_t count) 
     return fmt::format("struct {} with {} elements", name, count);
 }
 
+std::string tuple_expectation(std::size_t count) {
+    return fmt::format("a tuple of size {}", count);
+}
+
 } // namespace detail
 
 Result<std::string> Decoder<std::string>::decode(const Value& value) {

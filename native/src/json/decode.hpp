@@ -128,6 +128,29 @@ template <class T> std::size_t field_index(std::string_view key) {
     return names.size();
 }
 
+template <class T>
+inline constexpr std::size_t tuple_size_of =
+    std::tuple_size_v<std::remove_cvref_t<decltype(Tuple<T>::members)>>;
+
+// "a tuple of size {count}".
+std::string tuple_expectation(std::size_t count);
+
+template <class T, std::size_t I>
+VoidResult decode_tuple_member(T& out, const Value& array, std::size_t given) {
+    if (I >= given) return fail(invalid_length(I, tuple_expectation(tuple_size_of<T>)));
+    constexpr auto member = std::get<I>(Tuple<T>::members);
+    using Member = std::remove_cvref_t<decltype(out.*member)>;
+    out.*member = TRY(Decoder<Member>::decode(element_at(array, I)));
+    return {};
+}
+
+template <class T, std::size_t... I>
+VoidResult decode_tuple_members(T& out, const Value& array, std::size_t given, std::index_sequence<I...>) {
+    VoidResult result;
+    (void)((result = decode_tuple_member<T, I>(out, array, given)).has_value() && ...);
+    return result;
+}
+
 template <class Map> Result<Map> decode_string_map(const Value& value) {
     if (kind_of(value) != Kind::Object) return fail(invalid_type(value, "a map"));
     Map out;
@@ -240,6 +263,22 @@ private:
         T out{};
         std::size_t given = detail::size_of(array);
         TRY_VOID(detail::decode_array_fields(out, array, given, Indices{}));
+        if (given > count) return fail(invalid_length(given, "fewer elements in array"));
+        return out;
+    }
+};
+
+// Tuples: an array of exactly the declared members. Elements decode in order, so a bad element is reported
+// before a missing one; too few elements fail with "invalid length {n}, expected a tuple of size {count}",
+// too many with "invalid length {n}, expected fewer elements in array".
+template <TupleType T> struct Decoder<T> {
+    static Result<T> decode(const Value& value) {
+        constexpr std::size_t count = detail::tuple_size_of<T>;
+        if (detail::kind_of(value) != detail::Kind::Array)
+            return fail(invalid_type(value, detail::tuple_expectation(count)));
+        T out{};
+        std::size_t given = detail::size_of(value);
+        TRY_VOID(detail::decode_tuple_members(out, value, given, std::make_index_sequence<count>{}));
         if (given > count) return fail(invalid_length(given, "fewer elements in array"));
         return out;
     }

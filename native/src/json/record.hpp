@@ -46,6 +46,14 @@ template <class E> struct Enum;
 // The type needs mapped_type, iteration over its (key, value) pairs in key order and insert_or_assign().
 template <class M> inline constexpr bool sorted_text_map = false;
 
+// A struct read as a tuple: a JSON array of exactly its members, in declared order. Specialise it once per
+// type, next to the type:
+//
+//     template <> struct tessary::json::Tuple<AttrPair> {
+//         static constexpr auto members = std::tuple{&AttrPair::key, &AttrPair::value};
+//     };
+template <class T> struct Tuple;
+
 // What a record does with an object key that names none of its fields.
 enum class UnknownFields { Ignore, Deny };
 
@@ -82,6 +90,11 @@ template <class T>
 concept RecordType = requires {
     { Record<T>::name } -> std::convertible_to<std::string_view>;
     Record<T>::fields;
+};
+
+template <class T>
+concept TupleType = requires {
+    Tuple<T>::members;
 };
 
 template <class M>

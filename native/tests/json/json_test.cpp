@@ -51,8 +51,19 @@ struct Single {
 
 struct Empty {};
 
+// A fixed-length pair: [key, minimum].
+struct KeyMinimum {
+    std::string key;
+    std::int32_t minimum = 0;
+    bool operator==(const KeyMinimum&) const = default;
+};
+
 enum class SweepKind { Transfer, Loan, StaffReserves, StaffYouth };
 enum class Side { Home, Away };
+
+template <> struct json::Tuple<KeyMinimum> {
+    static constexpr auto members = std::tuple{&KeyMinimum::key, &KeyMinimum::minimum};
+};
 
 template <> struct json::Record<StatFilter> {
     static constexpr std::string_view name = "StatFilter";
@@ -533,6 +544,31 @@ TEST(JsonRecord, RefusesArrayFormsOfTheWrongLength) {
          "invalid length 2, expected struct Paging with 3 elements"},
         {"one field", decode_error<Single>("[]"), "invalid length 0, expected struct Single with 1 element"},
         {"no fields", decode_error<Empty>("[1]"), "invalid length 1, expected fewer elements in array"},
+    });
+}
+
+// ---- decode: tuples ----
+
+TEST(JsonTuple, DecodesAnArrayOfExactlyItsMembers) {
+    EXPECT_EQ(decoded<KeyMinimum>(R"(["coach_attacking",12])"), (KeyMinimum{"coach_attacking", 12}));
+    EXPECT_EQ(decoded<std::vector<KeyMinimum>>(R"([["a",1],["b",-2]])"),
+              (std::vector<KeyMinimum>{{"a", 1}, {"b", -2}}));
+}
+
+TEST(JsonTuple, RefusesOtherLengthsAndTypes) {
+    expect_errors({
+        {"empty", decode_error<KeyMinimum>("[]"), "invalid length 0, expected a tuple of size 2"},
+        {"key only", decode_error<KeyMinimum>(R"(["coach_attacking"])"),
+         "invalid length 1, expected a tuple of size 2"},
+        {"three elements", decode_error<KeyMinimum>(R"(["coach_attacking",12,1])"),
+         "invalid length 3, expected fewer elements in array"},
+        {"element error before length", decode_error<KeyMinimum>("[12]"),
+         "invalid type: integer `12`, expected a string"},
+        {"fraction", decode_error<KeyMinimum>(R"(["a",2.5])"),
+         "invalid type: floating point `2.5`, expected i32"},
+        {"object", decode_error<KeyMinimum>(R"({"key":"a","minimum":1})"),
+         "invalid type: map, expected a tuple of size 2"},
+        {"null", decode_error<KeyMinimum>("null"), "invalid type: null, expected a tuple of size 2"},
     });
 }
 

@@ -1,9 +1,5 @@
 #include "db/queries/player_filter.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include "json/describe.hpp"
-
 namespace tessary::db::queries {
 
 namespace {
@@ -33,18 +29,3 @@ PlayerFilter strip_ability_criteria(const PlayerFilter& filter) {
 }
 
 } // namespace tessary::db::queries
-
-namespace tessary::json {
-
-// A pair is a two-element array: the key text, then an i32.
-Result<db::queries::AttrPair> Decoder<db::queries::AttrPair>::decode(const Value& value) {
-    constexpr std::string_view expected = "a tuple of size 2";
-    if (!value.is_array()) return fail(invalid_type(value, expected));
-    if (value.size() != 2) return fail(invalid_length(value.size(), expected));
-    db::queries::AttrPair pair;
-    pair.key = TRY(Decoder<std::string>::decode(value[0]));
-    pair.value = TRY(Decoder<std::int32_t>::decode(value[1]));
-    return pair;
-}
-
-} // namespace tessary::json

@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "db/queries/attr_pair.hpp"
 #include "json/decode.hpp"
 #include "json/record.hpp"
 
 // The record of one player search, as the page sends it in the `filter` argument. Every field has a
 // default, so any subset of its keys decodes; the array form takes the fields by position.
 namespace tessary::db::queries {
-
-// [attribute key, integer]: a minimum, or a weight of a role.
-struct AttrPair {
-    std::string key;
-    std::int32_t value = 0;
-    bool operator==(const AttrPair&) const = default;
-};
 
 // One statistic condition: a metric key with optional bounds, optionally per 90 minutes.
 struct StatFilter {
@@ -128,10 +122,6 @@ inline constexpr std::size_t PLAYER_FILTER_FIELDS = 86;
 PlayerFilter strip_ability_criteria(const PlayerFilter& filter);
 
 } // namespace tessary::db::queries
-
-template <> struct tessary::json::Decoder<tessary::db::queries::AttrPair> {
-    static Result<tessary::db::queries::AttrPair> decode(const Value& value);
-};
 
 template <> struct tessary::json::Record<tessary::db::queries::StatFilter> {
     using StatFilter = tessary::db::queries::StatFilter;

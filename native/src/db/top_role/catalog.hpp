@@ -48,8 +48,9 @@ Result<TopRoleCatalog> role_catalog_arg_from_payload(app::CallContext& call, std
 
 } // namespace tessary::db
 
-template <> struct tessary::json::Decoder<tessary::db::RoleWeight> {
-    static Result<tessary::db::RoleWeight> decode(const Value& value);
+template <> struct tessary::json::Tuple<tessary::db::RoleWeight> {
+    static constexpr auto members =
+        std::tuple{&tessary::db::RoleWeight::attribute, &tessary::db::RoleWeight::weight};
 };
 
 template <> struct tessary::json::Record<tessary::db::RolePayload> {
