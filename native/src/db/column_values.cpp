@@ -118,4 +118,16 @@ Result<std::int32_t> int32_column(const Statement& statement, int column) {
     return *TRY(optional_int32_column(statement, column));
 }
 
+Result<std::optional<std::vector<std::uint8_t>>> optional_blob_column(const Statement& statement,
+                                                                      int column) {
+    switch (statement.column_type(column)) {
+    case ColumnType::Null:
+        return std::nullopt;
+    case ColumnType::Blob:
+        return statement.column_blob(column);
+    default:
+        return fail(invalid_column_type_text(statement, column));
+    }
+}
+
 } // namespace tessary::db

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.hpp"
 #include "db/statement.hpp"
@@ -28,5 +29,7 @@ Result<std::string> utf8_text_column(const Statement& statement, int column);
 // Integers that must fit 32 bits; a wider value is refused like a value of another type.
 Result<std::optional<std::int32_t>> optional_int32_column(const Statement& statement, int column);
 Result<std::int32_t> int32_column(const Statement& statement, int column);
+// A blob's bytes; NULL gives nothing, any other type is refused.
+Result<std::optional<std::vector<std::uint8_t>>> optional_blob_column(const Statement& statement, int column);
 
 } // namespace tessary::db
