@@ -16,14 +16,14 @@ namespace tessary::db::queries {
 namespace {
 
 std::filesystem::path case_file() {
-    // This file lives in native/tests/db/queries/ of the repository; the table lives with the page's test.
-    return std::filesystem::path(__FILE__)
-               .parent_path()
-               .parent_path()
-               .parent_path()
-               .parent_path()
-               .parent_path() /
-           "web" / "src" / "players" / "reachCases.json";
+    // The table lives with the page's test, in the repository that holds this test's build folder (build/ or
+    // build/sanitize/, so its depth varies): the first folder above the test program that holds it.
+    const std::filesystem::path table = std::filesystem::path("web") / "src" / "players" / "reachCases.json";
+    std::error_code error;
+    auto folder = std::filesystem::canonical("/proc/self/exe", error).parent_path();
+    for (; !folder.empty() && folder != folder.parent_path(); folder = folder.parent_path())
+        if (std::filesystem::exists(folder / table)) return folder / table;
+    return table;
 }
 
 std::optional<std::int64_t> field(const json::Value& entry, const char* name) {
