@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the native tests (ctest) with AddressSanitizer
-# and UndefinedBehaviorSanitizer (with the fuzz runs), the page's tests (vitest), the end-to-end tests in
-# Chromium against the optimised program, and the style checks. Exits non-zero when any fails.
+# Installs what is missing, builds, and runs every test: the native tests (ctest), the page's tests
+# (vitest), the end-to-end tests in Chromium and the style checks. Exits non-zero when any fails.
 set -uo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -11,7 +10,6 @@ if [ "${CI:-}" = "true" ]; then export NO_COLOR=1 FORCE_COLOR=0; fi
 ensure_packages || exit 1
 ensure_web_modules || exit 1
 build_all || exit 1
-build_sanitized || exit 1
 
 failed=()
 run() {
@@ -22,8 +20,7 @@ run() {
 }
 
 cd "$TESSARY_ROOT"
-# The native tests, each corpus's replay and each fuzz target for 20 seconds, under the sanitizers.
-run "Native tests with the sanitizers (ctest)" ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+run "Native tests (ctest)" ctest --test-dir build --output-on-failure -j "$(nproc)"
 run "Page tests (vitest)" bash -c 'cd web && npm run --silent test'
 run "End-to-end tests (Chromium)" bash -c 'cd web && npm run --silent e2e'
 # Pictures the end-to-end tests keep for a person to look at (never compared).

@@ -84,15 +84,12 @@ configure_build() {
     cmake -S "$TESSARY_ROOT" -B "$folder" -G Ninja $options "$@"
 }
 
-# The optimised program and the synthetic game (build/): what run.sh, the benchmarks and the end-to-end
-# tests use. The native tests are built with the sanitizers (build_sanitized); `cmake --build build`
-# builds them optimised too.
 build_all() {
     step "Building the page (web/dist)"
     (cd "$TESSARY_ROOT/web" && npm run --silent build) || return 1
     step "Building the program (build/)"
     configure_build "$TESSARY_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
-    cmake --build "$TESSARY_ROOT/build" --target tessary synthetic_game || return 1
+    cmake --build "$TESSARY_ROOT/build" || return 1
 }
 
 # The native tests and the fuzz runner with AddressSanitizer and UndefinedBehaviorSanitizer
