@@ -12,7 +12,14 @@ import { useTranslation } from 'react-i18next';
 import { positionTerm } from '../i18n';
 import { moneyballGrades } from '../moneyball';
 import { PrefStore, COLUMNS_RESET_EVENT, getColumnOrder, setColumnOrder, useFlag } from '../prefs';
-import { CompareTray, sortKeyState, sortRowsByKeys, type FitPhase, type SortTier } from '../profile';
+import {
+  CompareTray,
+  FIT_POSITIONS,
+  sortKeyState,
+  sortRowsByKeys,
+  type FitPhase,
+  type SortTier,
+} from '../profile';
 import { catalogRoleForWeights, roleCatalogue, roleWeightsUsable, type CatalogueRole } from '../roles';
 import { appStore, useAppStore, type CompareEntry, type Lens } from '../store';
 import {
@@ -82,23 +89,6 @@ import { Top10Boards } from './Top10Boards';
 import { PlayerToolbar } from './PlayerToolbar';
 import type { PlayerListRow } from './types';
 
-const FIT_POSITIONS = [
-  'GK',
-  'DL',
-  'DC',
-  'DR',
-  'WBL',
-  'DM',
-  'WBR',
-  'ML',
-  'MC',
-  'MR',
-  'AML',
-  'AMC',
-  'AMR',
-  'ST',
-];
-
 function density(): string | null {
   return typeof document === 'undefined' ? null : document.documentElement.getAttribute('data-density');
 }
@@ -143,7 +133,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   const [roleProj, setRoleProj] = useState(() => PrefStore.get(PREF_ROLE_PROJ) === '1');
   const [fitPos, setFitPos] = useState(() => {
     const stored = PrefStore.get(PREF_FIT_POS);
-    return stored && FIT_POSITIONS.includes(stored) ? stored : 'ST';
+    return stored && (FIT_POSITIONS as readonly string[]).includes(stored) ? stored : 'ST';
   });
   const [fitPhase, setFitPhase] = useState<FitPhase>(() =>
     PrefStore.get(PREF_FIT_PHASE) === 'OOP' ? 'OOP' : 'IP',

@@ -25,6 +25,7 @@ import {
   fitLabel,
   formatDerived,
   positionCell,
+  FIT_POSITIONS,
   positionFitSearch,
   recSortValue,
   scoutedPositionFitSearch,
@@ -459,23 +460,6 @@ function roleFilterColumn(inputs: ColumnInputs, role: CatalogueRole): ColumnDef 
   };
 }
 
-const FIT_AT_POSITIONS = [
-  'GK',
-  'DL',
-  'DC',
-  'DR',
-  'WBL',
-  'DM',
-  'WBR',
-  'ML',
-  'MC',
-  'MR',
-  'AML',
-  'AMC',
-  'AMR',
-  'ST',
-];
-
 function fitPlayerOf(record: EnrichmentRecord): FitPlayer | null {
   const canonical = record.canonical;
   if (!canonical) return null;
@@ -525,7 +509,7 @@ function fitAtColumn(inputs: ColumnInputs): ColumnDef {
         onMouseDown={(event) => event.stopPropagation()}
         onChange={(event) => fitAt.onChange(event.target.value, fitAt.phase)}
       >
-        {FIT_AT_POSITIONS.map((code) => (
+        {FIT_POSITIONS.map((code) => (
           <option key={code} value={code}>
             {inputs.positionLabel(code)}
           </option>
