@@ -493,7 +493,8 @@ TEST(PlayerConditions, VerdictsOfAnotherReadNeitherMatchNorSort) {
     };
     EXPECT_EQ(matching(R"({"interest27":"interested"})"), (std::vector<std::int64_t>{uids[0], uids[4]}));
     EXPECT_EQ(matching(R"({"loan27":"interested"})"), (std::vector<std::int64_t>{uids[2], uids[5]}));
-    EXPECT_EQ(matching(R"({"within_reach27":true})"), (std::vector<std::int64_t>{uids[0], uids[2], uids[4], uids[5]}));
+    EXPECT_EQ(matching(R"({"within_reach27":true})"),
+              (std::vector<std::int64_t>{uids[0], uids[2], uids[4], uids[5]}));
     // Interested (2) first, then not interested (0); unknown and the older read's answer sort as NULL, by
     // uid.
     auto page = db::testing::page_of(db, filter_from(R"({"sort_by":"interest27"})"));

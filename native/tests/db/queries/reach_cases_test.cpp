@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/queries/side_data.hpp"
+#include "repository_file.hpp"
 #include "json/parse.hpp"
 
 // The reach verdict on the table of cases that the page's own row test runs too, so that the two rules stay
@@ -16,14 +17,7 @@ namespace tessary::db::queries {
 namespace {
 
 std::filesystem::path case_file() {
-    // The table lives with the page's test, in the repository that holds this test's build folder (build/ or
-    // build/sanitize/, so its depth varies): the first folder above the test program that holds it.
-    const std::filesystem::path table = std::filesystem::path("web") / "src" / "players" / "reachCases.json";
-    std::error_code error;
-    auto folder = std::filesystem::canonical("/proc/self/exe", error).parent_path();
-    for (; !folder.empty() && folder != folder.parent_path(); folder = folder.parent_path())
-        if (std::filesystem::exists(folder / table)) return folder / table;
-    return table;
+    return testkit::repository_file(std::filesystem::path("web") / "src" / "players" / "reachCases.json");
 }
 
 std::optional<std::int64_t> field(const json::Value& entry, const char* name) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/queries/staff_role_fit.hpp"
+#include "repository_file.hpp"
 #include "json/parse.hpp"
 
 namespace tessary::db::queries {
@@ -16,8 +17,8 @@ namespace {
 
 // The worked cases the page's copy of the formula is tested on too.
 json::Value worked_cases() {
-    auto path =
-        std::filesystem::path(__FILE__).parent_path() / "../../../../web/src/staff/staff_role_fit_cases.json";
+    auto path = testkit::repository_file(std::filesystem::path("web") / "src" / "staff" /
+                                         "staff_role_fit_cases.json");
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
