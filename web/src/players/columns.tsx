@@ -15,6 +15,7 @@ import {
   ratingBand,
   trendMark,
   valueScore,
+  verdictSortValue,
 } from '../money';
 import {
   attributeCell,
@@ -128,14 +129,6 @@ export function moneyballFiguresOf(row: PlayerListRow) {
   const efficiency = valueScore(output, row.value_native ?? null, row.wage_native ?? null, row.age);
   const verdict = dealClass(efficiency, row.value_native ?? null);
   return { output, efficiency, verdict };
-}
-
-/** The verdict's sort value: weight × 100,000 plus the efficiency held to ±9,999. */
-export function verdictSortValue(row: PlayerListRow): number {
-  const { efficiency, verdict } = moneyballFiguresOf(row);
-  const weight =
-    verdict === 'bargain' || verdict === 'free' ? 3 : verdict === 'fair' ? 2 : verdict === 'over' ? 1 : 0;
-  return weight * 100_000 + (efficiency === null ? 0 : Math.max(-9_999, Math.min(9_999, efficiency)));
 }
 
 function prospectTags(row: PlayerListRow, lens: Lens, hideAbility: boolean): ReactNode[] {
@@ -286,6 +279,25 @@ function projectionCue(change: number): ReactNode {
   );
 }
 
+/** A switch in a column header; a click on it neither sorts nor starts a column drag. */
+function headerButton(label: string, active: boolean, pick: () => void, tip?: string): ReactNode {
+  return (
+    <button
+      key={label}
+      type="button"
+      className={active ? 'hdr-btn active' : 'hdr-btn'}
+      title={tip}
+      onClick={(event) => {
+        event.stopPropagation();
+        pick();
+      }}
+      onMouseDown={(event) => event.stopPropagation()}
+    >
+      {label}
+    </button>
+  );
+}
+
 function bestOf(fits: readonly RoleFit[]): RoleFit | null {
   return fits[0] ?? null;
 }
@@ -304,20 +316,8 @@ function topRoleColumn(inputs: ColumnInputs): ColumnDef {
       : ip
         ? 'top_ip_pct'
         : 'top_oop_pct';
-  const button = (label: string, tip: string, active: boolean, pick: () => void) => (
-    <button
-      type="button"
-      className={active ? 'hdr-btn active' : 'hdr-btn'}
-      title={tip}
-      onClick={(event) => {
-        event.stopPropagation();
-        pick();
-      }}
-      onMouseDown={(event) => event.stopPropagation()}
-    >
-      {label}
-    </button>
-  );
+  const button = (label: string, tip: string, active: boolean, pick: () => void) =>
+    headerButton(label, active, pick, tip);
   const header = (
     <span className="role-header">
       {t('columns.topRole')}
@@ -515,20 +515,9 @@ function fitAtColumn(inputs: ColumnInputs): ColumnDef {
           </option>
         ))}
       </select>
-      {(['IP', 'OOP'] as const).map((phase) => (
-        <button
-          key={phase}
-          type="button"
-          className={fitAt.phase === phase ? 'hdr-btn active' : 'hdr-btn'}
-          onClick={(event) => {
-            event.stopPropagation();
-            fitAt.onChange(fitAt.position, phase);
-          }}
-          onMouseDown={(event) => event.stopPropagation()}
-        >
-          {phase}
-        </button>
-      ))}
+      {(['IP', 'OOP'] as const).map((phase) =>
+        headerButton(phase, fitAt.phase === phase, () => fitAt.onChange(fitAt.position, phase)),
+      )}
       <span className="faint">*</span>
     </span>
   );
@@ -585,6 +574,48 @@ function simple(
   const def: ColumnDef = { id, label: t(labelKey), classes, serverSort, sortValue, cell };
   if (tooltipKey) def.tooltip = t(tooltipKey);
   return def;
+}
+
+type CountField = 'apps' | 'minutes' | 'goals' | 'assists' | 'player_of_match' | 'red_cards';
+
+/** The back end sorts these counts itself; the rest sort on the loaded rows only. */
+const SERVER_SORTED_COUNTS: ReadonlySet<CountField> = new Set(['apps', 'minutes', 'goals', 'assists']);
+
+const grouped = (n: number): ReactNode => t('common.number', { n });
+
+/** A column of a count: faint, a dash where the row has none. */
+function countColumn(
+  id: string,
+  labelKey: string,
+  field: CountField,
+  tooltipKey?: string,
+  format: (n: number) => ReactNode = (n) => n,
+): ColumnDef {
+  return simple(
+    id,
+    labelKey,
+    ['num', 'col-hide-sm'],
+    SERVER_SORTED_COUNTS.has(field) ? field : null,
+    (row) => row[field] ?? null,
+    (row) => {
+      const value = row[field];
+      return value === null || value === undefined ? dash() : faint(format(value));
+    },
+    tooltipKey,
+  );
+}
+
+/** The CA or PA column: the ability as a coloured pill. */
+function abilityColumn(field: 'ca' | 'pa'): ColumnDef {
+  return simple(
+    field,
+    `columns.${field}`,
+    ['num'],
+    field,
+    (row) => row[field] ?? null,
+    (row) => abilityPill(row[field]),
+    `columns.${field}Tip`,
+  );
 }
 
 function derivedColumns(): ColumnDef[] {
@@ -696,24 +727,8 @@ export function buildFullColumns(
   const base = shared(inputs);
   const defs: Record<string, ColumnDef> = {
     ...base,
-    ca: simple(
-      'ca',
-      'columns.ca',
-      ['num'],
-      'ca',
-      (row) => row.ca ?? null,
-      (row) => abilityPill(row.ca),
-      'columns.caTip',
-    ),
-    pa: simple(
-      'pa',
-      'columns.pa',
-      ['num'],
-      'pa',
-      (row) => row.pa ?? null,
-      (row) => abilityPill(row.pa),
-      'columns.paTip',
-    ),
+    ca: abilityColumn('ca'),
+    pa: abilityColumn('pa'),
     rec: simple(
       'rec',
       'columns.rec',
@@ -766,25 +781,8 @@ export function buildFullColumns(
         );
       },
     },
-    apps: simple(
-      'apps',
-      'columns.matches',
-      ['num', 'col-hide-sm'],
-      'apps',
-      (row) => row.apps ?? null,
-      (row) => (row.apps === null || row.apps === undefined ? dash() : faint(row.apps)),
-    ),
-    minutes: simple(
-      'minutes',
-      'columns.minutes',
-      ['num', 'col-hide-sm'],
-      'minutes',
-      (row) => row.minutes ?? null,
-      (row) =>
-        row.minutes === null || row.minutes === undefined
-          ? dash()
-          : faint(t('common.number', { n: row.minutes })),
-    ),
+    apps: countColumn('apps', 'columns.matches', 'apps'),
+    minutes: countColumn('minutes', 'columns.minutes', 'minutes', undefined, grouped),
     worldrep: simple(
       'worldrep',
       'columns.worldRep',
@@ -893,45 +891,10 @@ export function buildMoneyballColumns(
         );
       },
     },
-    apps: simple(
-      'apps',
-      'columns.apps',
-      ['num', 'col-hide-sm'],
-      'apps',
-      (row) => row.apps ?? null,
-      (row) => (row.apps === null || row.apps === undefined ? dash() : faint(row.apps)),
-      'columns.appsTip',
-    ),
-    minutes: simple(
-      'minutes',
-      'columns.mins',
-      ['num', 'col-hide-sm'],
-      'minutes',
-      (row) => row.minutes ?? null,
-      (row) =>
-        row.minutes === null || row.minutes === undefined
-          ? dash()
-          : faint(t('common.number', { n: row.minutes })),
-      'columns.minsTip',
-    ),
-    goals: simple(
-      'goals',
-      'columns.goals',
-      ['num', 'col-hide-sm'],
-      'goals',
-      (row) => row.goals ?? null,
-      (row) => (row.goals === null || row.goals === undefined ? dash() : faint(row.goals)),
-      'columns.goalsTip',
-    ),
-    assists: simple(
-      'assists',
-      'columns.assists',
-      ['num', 'col-hide-sm'],
-      'assists',
-      (row) => row.assists ?? null,
-      (row) => (row.assists === null || row.assists === undefined ? dash() : faint(row.assists)),
-      'columns.assistsTip',
-    ),
+    apps: countColumn('apps', 'columns.apps', 'apps', 'columns.appsTip'),
+    minutes: countColumn('minutes', 'columns.mins', 'minutes', 'columns.minsTip', grouped),
+    goals: countColumn('goals', 'columns.goals', 'goals', 'columns.goalsTip'),
+    assists: countColumn('assists', 'columns.assists', 'assists', 'columns.assistsTip'),
     output: simple(
       'output',
       'columns.output',
@@ -1016,33 +979,17 @@ export function buildMoneyballColumns(
       },
       'columns.xgpTip',
     ),
-    pom: simple(
-      'pom',
-      'columns.motm',
-      ['num', 'col-hide-sm'],
-      null,
-      (row) => row.player_of_match ?? null,
-      (row) =>
-        row.player_of_match === null || row.player_of_match === undefined
-          ? dash()
-          : faint(row.player_of_match),
-      'columns.motmTip',
-    ),
-    reds: simple(
-      'reds',
-      'columns.red',
-      ['num', 'col-hide-sm'],
-      null,
-      (row) => row.red_cards ?? null,
-      (row) => (row.red_cards === null || row.red_cards === undefined ? dash() : faint(row.red_cards)),
-      'columns.redTip',
-    ),
+    pom: countColumn('pom', 'columns.motm', 'player_of_match', 'columns.motmTip'),
+    reds: countColumn('reds', 'columns.red', 'red_cards', 'columns.redTip'),
     verdict: simple(
       'verdict',
       'columns.verdict',
       ['centre', 'col-hide-sm'],
       'eff_score',
-      verdictSortValue,
+      (row) => {
+        const { verdict, efficiency } = moneyballFiguresOf(row);
+        return verdictSortValue(verdict, efficiency);
+      },
       (row) => {
         const { verdict } = moneyballFiguresOf(row);
         return verdict ? (
