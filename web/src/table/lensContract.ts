@@ -74,62 +74,40 @@ export interface LensSchema {
   withheld: Readonly<Partial<Record<CellField, ReasonCode>>>;
 }
 
+/** The market and match cells every lens draws, in schema order. */
+const MARKET_CELLS: readonly CellField[] = [
+  'marketValue',
+  'wage',
+  'contractExpiry',
+  'apps',
+  'minutes',
+  'goals',
+  'assists',
+  'avgRating',
+];
+
+/** What Scout draws: the ability kept back, the rest of Full. */
+const SCOUT_CELLS: readonly CellField[] = [
+  'abilityBand',
+  'topRoleFit',
+  'recommendation',
+  'pace',
+  'wonderkid',
+  'gem',
+  ...MARKET_CELLS,
+];
+
 export const LENS_SCHEMAS: Readonly<Record<Lens, LensSchema>> = {
   full: {
-    cells: [
-      'ca',
-      'pa',
-      'abilityBand',
-      'topRoleFit',
-      'recommendation',
-      'pace',
-      'wonderkid',
-      'gem',
-      'marketValue',
-      'wage',
-      'contractExpiry',
-      'apps',
-      'minutes',
-      'goals',
-      'assists',
-      'avgRating',
-    ],
+    cells: ['ca', 'pa', ...SCOUT_CELLS],
     withheld: {},
   },
   scout: {
-    cells: [
-      'abilityBand',
-      'topRoleFit',
-      'recommendation',
-      'pace',
-      'wonderkid',
-      'gem',
-      'marketValue',
-      'wage',
-      'contractExpiry',
-      'apps',
-      'minutes',
-      'goals',
-      'assists',
-      'avgRating',
-    ],
+    cells: SCOUT_CELLS,
     withheld: { ca: 'scout.ability', pa: 'scout.ability' },
   },
   moneyball: {
-    cells: [
-      'marketValue',
-      'wage',
-      'contractExpiry',
-      'apps',
-      'minutes',
-      'goals',
-      'assists',
-      'avgRating',
-      'output',
-      'efficiency',
-      'performanceGrade',
-      'verdict',
-    ],
+    cells: [...MARKET_CELLS, 'output', 'efficiency', 'performanceGrade', 'verdict'],
     withheld: {
       ca: 'mb.ability',
       pa: 'mb.ability',
