@@ -580,18 +580,21 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   const similarUnavailable = <UnavailablePanel title={t('tessary.similar.title')} text={unavailable} />;
   const notOurs = !profile.is_ours;
 
+  const compareButton = (
+    <button
+      type="button"
+      title={t('tessary.actions.compareTitle')}
+      className={inCompare ? 'on accent' : ''}
+      aria-pressed={inCompare}
+      onClick={() => appStore.getState().toggleCompare(compareItem(profile))}
+    >
+      {t('tessary.actions.compare')}
+    </button>
+  );
   const actions = (
     <>
       <ExportButton />
-      <button
-        type="button"
-        title={t('tessary.actions.compareTitle')}
-        className={inCompare ? 'on accent' : ''}
-        aria-pressed={inCompare}
-        onClick={() => appStore.getState().toggleCompare(compareItem(profile))}
-      >
-        {t('tessary.actions.compare')}
-      </button>
+      {compareButton}
       <ShortlistButton uid={profile.uid} />
     </>
   );
@@ -607,15 +610,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
           <span className="spacer" />
           {mode !== 'moneyball' && <LayoutSwitch layout={layout} onLayout={props.onLayout} />}
           <ShortlistButton uid={profile.uid} />
-          <button
-            type="button"
-            title={t('tessary.actions.compareTitle')}
-            className={inCompare ? 'on accent' : ''}
-            aria-pressed={inCompare}
-            onClick={() => appStore.getState().toggleCompare(compareItem(profile))}
-          >
-            {t('tessary.actions.compare')}
-          </button>
+          {compareButton}
           <ExportButton />
           <PrevNext props={props} count={null} />
         </div>
