@@ -1,8 +1,8 @@
-import { Dialog } from 'radix-ui';
 import type { ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { useTranslation } from 'react-i18next';
 import { useFlag } from '../prefs';
+import { DialogFrame } from './DialogFrame';
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -46,23 +46,13 @@ export function ConfirmDialog({
     </button>
   );
   return (
-    <Dialog.Root open onOpenChange={(isOpen) => !isOpen && onCancel()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content
-          className="dialog confirm-dialog"
-          style={{ width: next ? 440 : 380 }}
-          aria-describedby={undefined}
-        >
-          <Dialog.Title>{title}</Dialog.Title>
-          <div className="confirm-message">{message}</div>
-          <footer className="dialog-footer">
-            {next ? <span className="dialog-hint">{t('table.confirm.escHint')}</span> : null}
-            {next ? [cancel, confirm] : [confirm, cancel]}
-          </footer>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame title={title} className="confirm-dialog" width={next ? 440 : 380} onClose={onCancel}>
+      <div className="confirm-message">{message}</div>
+      <footer className="dialog-footer">
+        {next ? <span className="dialog-hint">{t('table.confirm.escHint')}</span> : null}
+        {next ? [cancel, confirm] : [confirm, cancel]}
+      </footer>
+    </DialogFrame>
   );
 }
 

@@ -1,7 +1,7 @@
-import { Dialog } from 'radix-ui';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useFlag } from '../prefs';
+import { DialogFrame } from './DialogFrame';
 
 export interface PromptDialogProps {
   open: boolean;
@@ -63,40 +63,33 @@ export function PromptDialog({
   );
 
   return (
-    <Dialog.Root open onOpenChange={(isOpen) => !isOpen && onCancel()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content
-          className="dialog prompt-dialog"
-          style={{ width: next ? 480 : 400 }}
-          aria-describedby={undefined}
-        >
-          <Dialog.Title>{title}</Dialog.Title>
-          <Dialog.Close className="dialog-close" aria-label={t('common.close')}>
-            ×
-          </Dialog.Close>
-          <form
-            onSubmit={(event) => {
-              event.preventDefault();
-              submit();
-            }}
-          >
-            <label>
-              {label ? <span className="prompt-label">{label}</span> : null}
-              <input
-                ref={input}
-                value={text}
-                {...(placeholder ? { placeholder } : {})}
-                onChange={(event) => setText(event.target.value)}
-              />
-            </label>
-            <footer className="dialog-footer">
-              {next ? <span className="dialog-hint">{t('nextShell.dialog.promptHint')}</span> : null}
-              {next ? [cancelButton, confirmButton] : [confirmButton, cancelButton]}
-            </footer>
-          </form>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame
+      title={title}
+      className="prompt-dialog"
+      width={next ? 480 : 400}
+      closeButton
+      onClose={onCancel}
+    >
+      <form
+        onSubmit={(event) => {
+          event.preventDefault();
+          submit();
+        }}
+      >
+        <label>
+          {label ? <span className="prompt-label">{label}</span> : null}
+          <input
+            ref={input}
+            value={text}
+            {...(placeholder ? { placeholder } : {})}
+            onChange={(event) => setText(event.target.value)}
+          />
+        </label>
+        <footer className="dialog-footer">
+          {next ? <span className="dialog-hint">{t('nextShell.dialog.promptHint')}</span> : null}
+          {next ? [cancelButton, confirmButton] : [confirmButton, cancelButton]}
+        </footer>
+      </form>
+    </DialogFrame>
   );
 }

@@ -1,6 +1,8 @@
 export { NationFlag } from './images';
 export { ConfirmDialog, confirmDialog } from './ConfirmDialog';
 export type { ConfirmDialogProps, ConfirmRequest } from './ConfirmDialog';
+export { DialogFrame } from './DialogFrame';
+export type { DialogFrameProps } from './DialogFrame';
 export { PromptDialog } from './PromptDialog';
 export type { PromptDialogProps } from './PromptDialog';
 export { SelectField } from './SelectField';

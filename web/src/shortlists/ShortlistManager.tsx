@@ -1,8 +1,8 @@
-import { Dialog } from 'radix-ui';
 import { Fragment, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useCompatTranslate } from '../compat/useCompatText';
 import { RichText } from '../i18n/RichText';
+import { DialogFrame } from '../shared/DialogFrame';
 import { PromptDialog } from '../shared/PromptDialog';
 import { appStore, useAppStore } from '../store/appStore';
 import { ConfirmDialog } from '../shared/ConfirmDialog';
@@ -136,184 +136,178 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
           : null;
 
   return (
-    <Dialog.Root open onOpenChange={(isOpen) => !isOpen && onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog shortlist-manager" aria-describedby={undefined}>
-          <Dialog.Title>{t('shortlists.manager.title')}</Dialog.Title>
-          <Dialog.Close className="dialog-close" aria-label={t('common.close')}>
-            ×
-          </Dialog.Close>
-          <ul className="shortlist-lines">
-            {collection.lists.map((list) => {
-              const isActive = list.id === active.id;
-              const empty = list.uids.length === 0;
-              const open = target?.listId === list.id ? target : null;
-              const toggleTarget = (move: boolean) =>
-                setTarget(open && open.move === move ? null : { listId: list.id, move });
-              return (
-                <Fragment key={list.id}>
-                  <li className="shortlist-line" data-list={list.id}>
-                    <span
-                      className={isActive ? 'shortlist-dot active' : 'shortlist-dot'}
-                      {...(isActive
-                        ? {
-                            title: t('shortlists.manager.active'),
-                            'aria-label': t('shortlists.manager.active'),
-                          }
-                        : { 'aria-hidden': true })}
-                    />
-                    <span className="shortlist-name">{list.name}</span>
-                    <span className="shortlist-count">
-                      {t('shortlists.manager.count', { n: list.uids.length })}
-                    </span>
-                    {isActive ? null : (
-                      <button type="button" onClick={() => actions.setActiveShortlist(list.id)}>
-                        {t('shortlists.manager.makeActive')}
-                      </button>
-                    )}
-                    <button type="button" onClick={() => setPending({ kind: 'rename', list })}>
-                      {t('shortlists.manager.rename')}
-                    </button>
-                    <button type="button" disabled={empty} onClick={() => toggleTarget(false)}>
-                      {t('shortlists.manager.copy')}
-                    </button>
-                    <button type="button" disabled={empty} onClick={() => toggleTarget(true)}>
-                      {t('shortlists.manager.move')}
-                    </button>
-                    <button
-                      type="button"
-                      disabled={!gameFiles || fileBusy || importing || empty}
-                      title={comingSoon ?? t('shortlists.manager.exportTip')}
-                      onClick={() => void runFileExport(list)}
-                    >
-                      {t('shortlists.manager.exportFmf')}
-                    </button>
-                    <button
-                      type="button"
-                      disabled={empty}
-                      title={t('shortlists.manager.clearTip')}
-                      onClick={() => setPending({ kind: 'clear', list })}
-                    >
-                      {t('shortlists.manager.clear')}
-                    </button>
-                    <button
-                      type="button"
-                      title={t('shortlists.manager.deleteTip')}
-                      onClick={() => setPending({ kind: 'delete', list })}
-                    >
-                      {t('shortlists.manager.delete')}
-                    </button>
-                  </li>
-                  {open ? (
-                    <li className="shortlist-targets" data-targets={list.id}>
-                      <span>
-                        {t('shortlists.manager.target', {
-                          op: open.move ? 'move' : 'copy',
-                          n: list.uids.length,
-                        })}
-                      </span>
-                      {collection.lists
-                        .filter((other) => other.id !== list.id)
-                        .map((other) => (
-                          <button
-                            key={other.id}
-                            type="button"
-                            onClick={() => merge(list, other.id, other.name, open.move)}
-                          >
-                            {other.name}
-                          </button>
-                        ))}
-                      <button
-                        type="button"
-                        onClick={() => setPending({ kind: 'createMerge', source: list, move: open.move })}
-                      >
-                        {t('shortlists.manager.newList')}
-                      </button>
-                    </li>
-                  ) : null}
-                </Fragment>
-              );
-            })}
-          </ul>
-          <button type="button" className="shortlist-new" onClick={() => setPending({ kind: 'create' })}>
-            {t('shortlists.manager.newList')}
-          </button>
-          <section className="shortlist-import">
-            <h3>{t('shortlists.manager.importHeading')}</h3>
-            <button type="button" onClick={() => setPasteOpen((o) => !o)}>
-              {t('shortlists.manager.paste')}
-            </button>
-            <button
-              type="button"
-              disabled={!gameFiles || fileBusy || importing}
-              {...(comingSoon ? { title: comingSoon } : {})}
-              onClick={() => void runFileImport()}
-            >
-              {t('shortlists.manager.importFmf')}
-            </button>
-            {pasteOpen ? (
-              <div className="shortlist-paste">
-                <textarea
-                  value={pasted}
-                  placeholder={t('shortlists.manager.pastePlaceholder')}
-                  onChange={(event) => setPasted(event.target.value)}
+    <DialogFrame
+      title={t('shortlists.manager.title')}
+      className="shortlist-manager"
+      closeButton
+      onClose={onClose}
+    >
+      <ul className="shortlist-lines">
+        {collection.lists.map((list) => {
+          const isActive = list.id === active.id;
+          const empty = list.uids.length === 0;
+          const open = target?.listId === list.id ? target : null;
+          const toggleTarget = (move: boolean) =>
+            setTarget(open && open.move === move ? null : { listId: list.id, move });
+          return (
+            <Fragment key={list.id}>
+              <li className="shortlist-line" data-list={list.id}>
+                <span
+                  className={isActive ? 'shortlist-dot active' : 'shortlist-dot'}
+                  {...(isActive
+                    ? {
+                        title: t('shortlists.manager.active'),
+                        'aria-label': t('shortlists.manager.active'),
+                      }
+                    : { 'aria-hidden': true })}
                 />
-                <p className="shortlist-note">
-                  <RichText
-                    k="shortlists.manager.importNote"
-                    values={{ name: active.name }}
-                    components={{ b: <b /> }}
-                  />
-                </p>
+                <span className="shortlist-name">{list.name}</span>
+                <span className="shortlist-count">
+                  {t('shortlists.manager.count', { n: list.uids.length })}
+                </span>
+                {isActive ? null : (
+                  <button type="button" onClick={() => actions.setActiveShortlist(list.id)}>
+                    {t('shortlists.manager.makeActive')}
+                  </button>
+                )}
+                <button type="button" onClick={() => setPending({ kind: 'rename', list })}>
+                  {t('shortlists.manager.rename')}
+                </button>
+                <button type="button" disabled={empty} onClick={() => toggleTarget(false)}>
+                  {t('shortlists.manager.copy')}
+                </button>
+                <button type="button" disabled={empty} onClick={() => toggleTarget(true)}>
+                  {t('shortlists.manager.move')}
+                </button>
                 <button
                   type="button"
-                  className="primary"
-                  disabled={pasted.trim() === '' || importing}
-                  onClick={() => void runImport()}
+                  disabled={!gameFiles || fileBusy || importing || empty}
+                  title={comingSoon ?? t('shortlists.manager.exportTip')}
+                  onClick={() => void runFileExport(list)}
                 >
-                  {importing ? t('shortlists.manager.importing') : t('shortlists.manager.import')}
+                  {t('shortlists.manager.exportFmf')}
                 </button>
-              </div>
-            ) : null}
-          </section>
-          {prompt ? (
-            <PromptDialog
-              open
-              title={prompt.title}
-              {...('label' in prompt && prompt.label ? { label: prompt.label } : {})}
-              defaultValue={prompt.defaultValue}
-              confirmLabel={prompt.confirm}
-              onSubmit={onPromptSubmit}
-              onCancel={() => setPending(null)}
+                <button
+                  type="button"
+                  disabled={empty}
+                  title={t('shortlists.manager.clearTip')}
+                  onClick={() => setPending({ kind: 'clear', list })}
+                >
+                  {t('shortlists.manager.clear')}
+                </button>
+                <button
+                  type="button"
+                  title={t('shortlists.manager.deleteTip')}
+                  onClick={() => setPending({ kind: 'delete', list })}
+                >
+                  {t('shortlists.manager.delete')}
+                </button>
+              </li>
+              {open ? (
+                <li className="shortlist-targets" data-targets={list.id}>
+                  <span>
+                    {t('shortlists.manager.target', {
+                      op: open.move ? 'move' : 'copy',
+                      n: list.uids.length,
+                    })}
+                  </span>
+                  {collection.lists
+                    .filter((other) => other.id !== list.id)
+                    .map((other) => (
+                      <button
+                        key={other.id}
+                        type="button"
+                        onClick={() => merge(list, other.id, other.name, open.move)}
+                      >
+                        {other.name}
+                      </button>
+                    ))}
+                  <button
+                    type="button"
+                    onClick={() => setPending({ kind: 'createMerge', source: list, move: open.move })}
+                  >
+                    {t('shortlists.manager.newList')}
+                  </button>
+                </li>
+              ) : null}
+            </Fragment>
+          );
+        })}
+      </ul>
+      <button type="button" className="shortlist-new" onClick={() => setPending({ kind: 'create' })}>
+        {t('shortlists.manager.newList')}
+      </button>
+      <section className="shortlist-import">
+        <h3>{t('shortlists.manager.importHeading')}</h3>
+        <button type="button" onClick={() => setPasteOpen((o) => !o)}>
+          {t('shortlists.manager.paste')}
+        </button>
+        <button
+          type="button"
+          disabled={!gameFiles || fileBusy || importing}
+          {...(comingSoon ? { title: comingSoon } : {})}
+          onClick={() => void runFileImport()}
+        >
+          {t('shortlists.manager.importFmf')}
+        </button>
+        {pasteOpen ? (
+          <div className="shortlist-paste">
+            <textarea
+              value={pasted}
+              placeholder={t('shortlists.manager.pastePlaceholder')}
+              onChange={(event) => setPasted(event.target.value)}
             />
-          ) : null}
-          <ConfirmDialog
-            open={pending?.kind === 'clear' || pending?.kind === 'delete'}
-            title={t(
-              pending?.kind === 'clear' ? 'shortlists.manager.clearTitle' : 'shortlists.manager.deleteTitle',
-            )}
-            message={
-              pending?.kind === 'clear'
-                ? t('shortlists.manager.clearText', { n: pending.list.uids.length, name: pending.list.name })
-                : pending?.kind === 'delete'
-                  ? t('shortlists.manager.deleteText', { name: pending.list.name })
-                  : ''
-            }
-            confirmLabel={t(
-              pending?.kind === 'clear' ? 'shortlists.manager.clear' : 'shortlists.manager.delete',
-            )}
-            tone="danger"
-            onConfirm={() => {
-              const current = pending;
-              setPending(null);
-              if (current?.kind === 'clear') actions.clearShortlist(current.list.id);
-              if (current?.kind === 'delete') actions.deleteShortlist(current.list.id);
-            }}
-            onCancel={() => setPending(null)}
-          />
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+            <p className="shortlist-note">
+              <RichText
+                k="shortlists.manager.importNote"
+                values={{ name: active.name }}
+                components={{ b: <b /> }}
+              />
+            </p>
+            <button
+              type="button"
+              className="primary"
+              disabled={pasted.trim() === '' || importing}
+              onClick={() => void runImport()}
+            >
+              {importing ? t('shortlists.manager.importing') : t('shortlists.manager.import')}
+            </button>
+          </div>
+        ) : null}
+      </section>
+      {prompt ? (
+        <PromptDialog
+          open
+          title={prompt.title}
+          {...('label' in prompt && prompt.label ? { label: prompt.label } : {})}
+          defaultValue={prompt.defaultValue}
+          confirmLabel={prompt.confirm}
+          onSubmit={onPromptSubmit}
+          onCancel={() => setPending(null)}
+        />
+      ) : null}
+      <ConfirmDialog
+        open={pending?.kind === 'clear' || pending?.kind === 'delete'}
+        title={t(
+          pending?.kind === 'clear' ? 'shortlists.manager.clearTitle' : 'shortlists.manager.deleteTitle',
+        )}
+        message={
+          pending?.kind === 'clear'
+            ? t('shortlists.manager.clearText', { n: pending.list.uids.length, name: pending.list.name })
+            : pending?.kind === 'delete'
+              ? t('shortlists.manager.deleteText', { name: pending.list.name })
+              : ''
+        }
+        confirmLabel={t(pending?.kind === 'clear' ? 'shortlists.manager.clear' : 'shortlists.manager.delete')}
+        tone="danger"
+        onConfirm={() => {
+          const current = pending;
+          setPending(null);
+          if (current?.kind === 'clear') actions.clearShortlist(current.list.id);
+          if (current?.kind === 'delete') actions.deleteShortlist(current.list.id);
+        }}
+        onCancel={() => setPending(null)}
+      />
+    </DialogFrame>
   );
 }
