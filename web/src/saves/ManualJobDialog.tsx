@@ -4,6 +4,7 @@ import { errorText } from '../ipc';
 import { RichText } from '../i18n';
 import { NationFlag } from '../shared/images';
 import { Crest } from '../shell/YoursGroup';
+import { JobDialog } from './JobDialog';
 import {
   searchClubs,
   searchNations,
@@ -74,79 +75,74 @@ export function ManualJobDialog(props: ManualJobDialogProps) {
   const manual = props.roster.find((entry) => entry.manual);
 
   return (
-    <div className="dialog-backdrop" onClick={props.onClose}>
-      <div
-        className="dialog job-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="manual-job-title"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <h2 id="manual-job-title">{t(nationMode ? 'manualJob.titleNation' : 'manualJob.titleClub')}</h2>
-        <p className="job-dialog-intro">
-          {detected === null ? (
-            t('manualJob.noTeam')
-          ) : (
-            <RichText
-              k={nationMode ? 'manualJob.introNation' : 'manualJob.introClub'}
-              values={{ name: detected }}
-              components={{ b: <b /> }}
-            />
-          )}
+    <JobDialog
+      titleId="manual-job-title"
+      title={t(nationMode ? 'manualJob.titleNation' : 'manualJob.titleClub')}
+      onClose={props.onClose}
+    >
+      <p className="job-dialog-intro">
+        {detected === null ? (
+          t('manualJob.noTeam')
+        ) : (
+          <RichText
+            k={nationMode ? 'manualJob.introNation' : 'manualJob.introClub'}
+            values={{ name: detected }}
+            components={{ b: <b /> }}
+          />
+        )}
+      </p>
+      {manual && (
+        <p className="job-dialog-manual">
+          {t('manualJob.added', { name: manualName(manual) })}
+          <button
+            type="button"
+            disabled={busy}
+            onClick={() => void run(() => props.onRemove(manual.entity_id, manual.club_id === null))}
+          >
+            {t('manualJob.remove')}
+          </button>
         </p>
-        {manual && (
-          <p className="job-dialog-manual">
-            {t('manualJob.added', { name: manualName(manual) })}
-            <button
-              type="button"
-              disabled={busy}
-              onClick={() => void run(() => props.onRemove(manual.entity_id, manual.club_id === null))}
-            >
-              {t('manualJob.remove')}
-            </button>
-          </p>
-        )}
-        <input
-          ref={input}
-          type="search"
-          aria-label={t(nationMode ? 'manualJob.searchNations' : 'manualJob.searchClubs')}
-          placeholder={t('manualJob.searchPlaceholder')}
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-        />
-        {error && (
-          <p className="job-dialog-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="job-dialog-list" role="list">
-          {rows.length === 0 && loading && <p className="job-dialog-note">{t('manualJob.searching')}</p>}
-          {rows.length === 0 && !loading && <p className="job-dialog-note">{t('manualJob.empty')}</p>}
-          {rows.map((row) => (
-            <button
-              key={row.id}
-              type="button"
-              role="listitem"
-              className="job-dialog-row"
-              disabled={busy}
-              onClick={() => void run(() => props.onAdd(row.id, nationMode))}
-            >
-              {nationMode ? (
-                <NationFlag nationId={row.id} nation={row.name} size={15} />
-              ) : (
-                <Crest name={row.name} size={20} />
-              )}
-              <strong>{row.name}</strong>
-              <span className="job-dialog-sub">
-                {nationMode
-                  ? t('manualJob.players', { n: (row as DirectoryNation).players })
-                  : ((row as DirectoryClub).league_name ?? '')}
-              </span>
-            </button>
-          ))}
-        </div>
-        <p className="job-dialog-footer">{t('manualJob.footer')}</p>
+      )}
+      <input
+        ref={input}
+        type="search"
+        aria-label={t(nationMode ? 'manualJob.searchNations' : 'manualJob.searchClubs')}
+        placeholder={t('manualJob.searchPlaceholder')}
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+      />
+      {error && (
+        <p className="job-dialog-error" role="alert">
+          {error}
+        </p>
+      )}
+      <div className="job-dialog-list" role="list">
+        {rows.length === 0 && loading && <p className="job-dialog-note">{t('manualJob.searching')}</p>}
+        {rows.length === 0 && !loading && <p className="job-dialog-note">{t('manualJob.empty')}</p>}
+        {rows.map((row) => (
+          <button
+            key={row.id}
+            type="button"
+            role="listitem"
+            className="job-dialog-row"
+            disabled={busy}
+            onClick={() => void run(() => props.onAdd(row.id, nationMode))}
+          >
+            {nationMode ? (
+              <NationFlag nationId={row.id} nation={row.name} size={15} />
+            ) : (
+              <Crest name={row.name} size={20} />
+            )}
+            <strong>{row.name}</strong>
+            <span className="job-dialog-sub">
+              {nationMode
+                ? t('manualJob.players', { n: (row as DirectoryNation).players })
+                : ((row as DirectoryClub).league_name ?? '')}
+            </span>
+          </button>
+        ))}
       </div>
-    </div>
+      <p className="job-dialog-footer">{t('manualJob.footer')}</p>
+    </JobDialog>
   );
 }

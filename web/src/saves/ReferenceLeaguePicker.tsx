@@ -5,6 +5,7 @@ import { invoke } from '../ipc';
 import type { PlayerListRow } from '../players/types';
 import { foldForMatch } from '../shared/text';
 import { useAppStore } from '../store';
+import { JobDialog } from './JobDialog';
 
 /** One row of the competition directory. */
 interface CompetitionRow {
@@ -110,76 +111,67 @@ export function ReferenceLeaguePicker({ onClose }: { onClose: () => void }) {
     id === currentId && <span className="job-dialog-tag">{t('referenceLeague.currentTag')}</span>;
 
   return (
-    <div className="dialog-backdrop" onClick={onClose}>
-      <div
-        className="dialog job-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="reference-league-title"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <h2 id="reference-league-title">{t('referenceLeague.title')}</h2>
-        <p className="job-dialog-intro">{t('referenceLeague.intro')}</p>
-        {currentId !== null && (
-          <p className="job-dialog-intro">
-            <RichText
-              k="referenceLeague.current"
-              values={{
-                name: scope?.reference_league_name ?? t('referenceLeague.unnamed', { id: currentId }),
-              }}
-              components={{ b: <b /> }}
-            />{' '}
-            <button type="button" disabled={busy} onClick={() => void pick(null)}>
-              {t('referenceLeague.clear')}
-            </button>
-          </p>
-        )}
-        {suggestion && (
-          <div className="job-dialog-suggestion">
-            <span className="job-dialog-sub">{t('referenceLeague.suggested')}</span>
-            <button
-              type="button"
-              className="job-dialog-row"
-              disabled={busy}
-              onClick={() => void pick(suggestion.id)}
-            >
-              <strong>
-                {suggestion.name ?? t('referenceLeague.unnamedCompetition', { id: suggestion.id })}
-              </strong>
-              {currentTag(suggestion.id)}
-            </button>
-          </div>
-        )}
-        <input
-          ref={input}
-          type="search"
-          aria-label={t('referenceLeague.searchLabel')}
-          placeholder={t('referenceLeague.searchPlaceholder')}
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-        />
-        <div className="job-dialog-list" role="list">
-          {shown.length === 0 && <p className="job-dialog-note">{t('referenceLeague.empty')}</p>}
-          {shown.map((league) => (
-            <button
-              key={league.id}
-              type="button"
-              role="listitem"
-              className="job-dialog-row"
-              disabled={busy}
-              onClick={() => void pick(league.id)}
-            >
-              <strong>{league.name}</strong>
-              {league.reputation != null && (
-                <span className="job-dialog-sub">
-                  {t('referenceLeague.reputation', { n: league.reputation })}
-                </span>
-              )}
-              {currentTag(league.id)}
-            </button>
-          ))}
+    <JobDialog titleId="reference-league-title" title={t('referenceLeague.title')} onClose={onClose}>
+      <p className="job-dialog-intro">{t('referenceLeague.intro')}</p>
+      {currentId !== null && (
+        <p className="job-dialog-intro">
+          <RichText
+            k="referenceLeague.current"
+            values={{
+              name: scope?.reference_league_name ?? t('referenceLeague.unnamed', { id: currentId }),
+            }}
+            components={{ b: <b /> }}
+          />{' '}
+          <button type="button" disabled={busy} onClick={() => void pick(null)}>
+            {t('referenceLeague.clear')}
+          </button>
+        </p>
+      )}
+      {suggestion && (
+        <div className="job-dialog-suggestion">
+          <span className="job-dialog-sub">{t('referenceLeague.suggested')}</span>
+          <button
+            type="button"
+            className="job-dialog-row"
+            disabled={busy}
+            onClick={() => void pick(suggestion.id)}
+          >
+            <strong>
+              {suggestion.name ?? t('referenceLeague.unnamedCompetition', { id: suggestion.id })}
+            </strong>
+            {currentTag(suggestion.id)}
+          </button>
         </div>
+      )}
+      <input
+        ref={input}
+        type="search"
+        aria-label={t('referenceLeague.searchLabel')}
+        placeholder={t('referenceLeague.searchPlaceholder')}
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+      />
+      <div className="job-dialog-list" role="list">
+        {shown.length === 0 && <p className="job-dialog-note">{t('referenceLeague.empty')}</p>}
+        {shown.map((league) => (
+          <button
+            key={league.id}
+            type="button"
+            role="listitem"
+            className="job-dialog-row"
+            disabled={busy}
+            onClick={() => void pick(league.id)}
+          >
+            <strong>{league.name}</strong>
+            {league.reputation != null && (
+              <span className="job-dialog-sub">
+                {t('referenceLeague.reputation', { n: league.reputation })}
+              </span>
+            )}
+            {currentTag(league.id)}
+          </button>
+        ))}
       </div>
-    </div>
+    </JobDialog>
   );
 }

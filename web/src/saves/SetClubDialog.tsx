@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { RichText } from '../i18n';
 import { Crest } from '../shell/YoursGroup';
+import { JobDialog } from './JobDialog';
 import { searchClubs, useDirectorySearch, type DirectoryContext } from './teamDirectory';
 
 export interface SetClubDialogProps extends DirectoryContext {
@@ -39,57 +40,48 @@ export function SetClubDialog(props: SetClubDialogProps) {
   };
 
   return (
-    <div className="dialog-backdrop" onClick={props.onClose}>
-      <div
-        className="dialog job-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="set-club-title"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <h2 id="set-club-title">{t('clubPicker.title')}</h2>
-        <p className="job-dialog-intro">
-          {props.managedClubName ? (
-            <RichText
-              k="clubPicker.current"
-              values={{ name: props.managedClubName }}
-              components={{ b: <b /> }}
-            />
-          ) : (
-            t('clubPicker.undetected')
-          )}
-        </p>
-        <input
-          ref={input}
-          type="search"
-          aria-label={t('clubPicker.searchLabel')}
-          placeholder={t('clubPicker.searchPlaceholder')}
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-        />
-        <div className="job-dialog-list" role="list">
-          {rows.length === 0 && loading && <p className="job-dialog-note">{t('clubPicker.searching')}</p>}
-          {rows.length === 0 && !loading && <p className="job-dialog-note">{t('clubPicker.empty')}</p>}
-          {rows.map((club) => (
-            <button
-              key={club.id}
-              type="button"
-              role="listitem"
-              className="job-dialog-row"
-              disabled={busy}
-              onClick={() => void pick(club.id)}
-            >
-              <Crest name={club.name} size={20} />
-              <strong>{club.name}</strong>
-              <span className="job-dialog-sub">{club.league_name ?? ''}</span>
-              {club.id === props.managedClubId && (
-                <span className="job-dialog-tag">{t('clubPicker.currentTag')}</span>
-              )}
-            </button>
-          ))}
-        </div>
-        <p className="job-dialog-footer">{t('clubPicker.tip')}</p>
+    <JobDialog titleId="set-club-title" title={t('clubPicker.title')} onClose={props.onClose}>
+      <p className="job-dialog-intro">
+        {props.managedClubName ? (
+          <RichText
+            k="clubPicker.current"
+            values={{ name: props.managedClubName }}
+            components={{ b: <b /> }}
+          />
+        ) : (
+          t('clubPicker.undetected')
+        )}
+      </p>
+      <input
+        ref={input}
+        type="search"
+        aria-label={t('clubPicker.searchLabel')}
+        placeholder={t('clubPicker.searchPlaceholder')}
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+      />
+      <div className="job-dialog-list" role="list">
+        {rows.length === 0 && loading && <p className="job-dialog-note">{t('clubPicker.searching')}</p>}
+        {rows.length === 0 && !loading && <p className="job-dialog-note">{t('clubPicker.empty')}</p>}
+        {rows.map((club) => (
+          <button
+            key={club.id}
+            type="button"
+            role="listitem"
+            className="job-dialog-row"
+            disabled={busy}
+            onClick={() => void pick(club.id)}
+          >
+            <Crest name={club.name} size={20} />
+            <strong>{club.name}</strong>
+            <span className="job-dialog-sub">{club.league_name ?? ''}</span>
+            {club.id === props.managedClubId && (
+              <span className="job-dialog-tag">{t('clubPicker.currentTag')}</span>
+            )}
+          </button>
+        ))}
       </div>
-    </div>
+      <p className="job-dialog-footer">{t('clubPicker.tip')}</p>
+    </JobDialog>
   );
 }
