@@ -18,6 +18,7 @@ import {
   type RoleFitResult,
   type RoleSummary,
 } from '../roles';
+import { storedKnowledge } from '../scout/enrichment';
 import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
 import type { AttributeKnowledge } from './enrichment';
 import { scoutedRoleIntervals } from './roleFit';
@@ -208,21 +209,6 @@ export function profileCanonicalPlayer(profile: PlayerProfile): CanonicalPlayer 
   };
 }
 
-/** What the scouts know of each attribute, from the knowledge stored with the record. */
-export function profileKnowledge(
-  attributes: readonly ProfileAttribute[],
-): Record<string, AttributeKnowledge> {
-  const knowledge: Record<string, AttributeKnowledge> = {};
-  for (const entry of attributes) {
-    const { masked_min: lo, masked_max: hi } = entry;
-    if (entry.knowledge === 'unknown') knowledge[entry.attr_key] = 'unknown';
-    else if (entry.knowledge === 'exact') knowledge[entry.attr_key] = 'exact';
-    else if (typeof lo === 'number' && typeof hi === 'number' && lo < hi)
-      knowledge[entry.attr_key] = { lo, hi };
-  }
-  return knowledge;
-}
-
 export interface ProjectedRoleFit extends RoleFitResult {
   projectedPct: number;
   projectedDelta: number;
@@ -338,7 +324,7 @@ export function deriveProfileModel(
     OOP: summary.allRoleFits.filter((fit) => fit.phase === 'OOP').map(project),
   };
   const fogApplies = lens === 'scout' && !profile.is_ours && !revealed.has(profile.uid);
-  const fog = fogApplies ? profileKnowledge(profile.attributes) : {};
+  const fog = fogApplies ? storedKnowledge(profile.attributes) : {};
   const fitIntervals = new Map<string, { lo: number; hi: number }>();
   let shown = summary;
   if (fogApplies) {

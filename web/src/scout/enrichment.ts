@@ -42,9 +42,20 @@ export function emptyRoleFitSummary(): RoleFitSummary {
 // The engine's evaluation behind a record, for its fogged summary, worked out on first use.
 const evaluations = new WeakMap<EnrichmentRecord, EvaluatedPlayer>();
 
-function storedKnowledge(detail: PlayerAttrs): Record<string, AttributeKnowledge> {
+/** The stored knowledge of one attribute: its level and, when scouted, its masked range. */
+export interface StoredAttributeKnowledge {
+  attr_key: string;
+  knowledge?: string | null;
+  masked_min?: number | null;
+  masked_max?: number | null;
+}
+
+/** What the scouts know of each attribute, from the knowledge stored with it; an empty range counts as none. */
+export function storedKnowledge(
+  attributes: readonly StoredAttributeKnowledge[],
+): Record<string, AttributeKnowledge> {
   const knowledge: Record<string, AttributeKnowledge> = {};
-  for (const entry of detail.attributes) {
+  for (const entry of attributes) {
     const { masked_min: lo, masked_max: hi } = entry;
     if (entry.knowledge === 'unknown') knowledge[entry.attr_key] = 'unknown';
     else if (entry.knowledge === 'exact') knowledge[entry.attr_key] = 'exact';
@@ -73,7 +84,12 @@ export function enrichPlayer(row: EngineRow, detail: PlayerAttrs): EnrichmentRec
   if (!hasRatingEngine()) {
     const attrs: Record<string, number> = {};
     for (const entry of detail.attributes) attrs[entry.attr_key] = entry.true_value;
-    return { attrs, knowledge: storedKnowledge(detail), canonical: null, summary: emptyRoleFitSummary() };
+    return {
+      attrs,
+      knowledge: storedKnowledge(detail.attributes),
+      canonical: null,
+      summary: emptyRoleFitSummary(),
+    };
   }
   const evaluated = evaluatePlayer(row, detail);
   const record: EnrichmentRecord = {

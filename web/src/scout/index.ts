@@ -4,3 +4,4 @@ export { hiddenAbilitySort, hideAbilityFilter, lensHelpers, withLensFog } from '
 export type { LensHelpers } from './lensFog';
 export { emptyRoleFitSummary, enrichPlayer, shownSummary } from './enrichment';
 export type { AttributeKnowledge, EnrichmentRecord, RoleFit, RoleFitSummary } from './enrichment';
+export { storedKnowledge } from './enrichment';
