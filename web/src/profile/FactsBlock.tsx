@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { bodyTypeLabel, gameTerm, positionTerm } from '../i18n';
+import { PITCH_POSITION_ORDER, bodyTypeLabel, gameTerm, positionTerm } from '../i18n';
 import { formatHeight, formatMoney } from '../money';
 import { NationFlag } from '../shared';
 import type { Lens } from '../store';
@@ -348,7 +348,7 @@ export function ConsideredPosition({
         <span className="lab">{t('tessary.considered.label')}</span>{' '}
         <select value={value} onChange={(event) => onChange(event.target.value)}>
           <option value="">{t('tessary.considered.fmPick', { pos: best })}</option>
-          {CONSIDERED_POSITIONS.map((pos) => (
+          {PITCH_POSITION_ORDER.map((pos) => (
             <option key={pos} value={pos}>
               {positionTerm(pos)}
             </option>
@@ -361,20 +361,3 @@ export function ConsideredPosition({
     </span>
   );
 }
-
-const CONSIDERED_POSITIONS = [
-  'GK',
-  'DL',
-  'DC',
-  'DR',
-  'WBL',
-  'WBR',
-  'DM',
-  'ML',
-  'MC',
-  'MR',
-  'AML',
-  'AMC',
-  'AMR',
-  'ST',
-];
