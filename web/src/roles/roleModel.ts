@@ -1,27 +1,14 @@
+import type { EnginePlayer } from '../data/engineGlue';
 import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
 import { roleCatalogue, type CatalogueRole } from './catalogue';
 import { familiarityFactor, foldSlot } from './familiarity';
 
-/** The record the role model rates: a player with his visible attributes and familiarity per slot. */
-export interface CanonicalPlayer {
-  uid: number;
-  index: number;
-  name: string;
-  age: number;
+/**
+ * The record the role model rates: the rating engine's player with his visible attributes and familiarity per
+ * slot, where the profile also knows his squad number, contract, height and reputation.
+ */
+export interface CanonicalPlayer extends Omit<EnginePlayer, 'squadNumber' | 'contractExpiry'> {
   squadNumber: number | null;
-  club: string | null;
-  nationality: string;
-  secondNationalities: string[];
-  type: 'GK' | 'OUTFIELD' | 'BOTH';
-  foot: { left: number; right: number };
-  ca: number;
-  pa: number;
-  attributes: Record<string, number>;
-  hidden: Record<string, number>;
-  traits: string[];
-  positionFamiliarity: Record<string, number>;
-  value: number | null;
-  wage: number | null;
   contractExpiry: string | null;
   height?: number | null;
   reputation?: { world: number; home: number; current: number } | null;
