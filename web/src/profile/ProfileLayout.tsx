@@ -42,7 +42,8 @@ const LENS_COLOUR: Readonly<Record<Lens, string>> = {
   moneyball: 'var(--fmt-color-mode-moneyball, #F5B544)',
 };
 
-export interface ProfileLayoutViewProps {
+/** What the profile page is given: the player, the lens, and the ways out to the neighbours, club and nation. */
+export interface PlayerProfileViewProps {
   uid: number;
   mode: Lens;
   onNav: (step: -1 | 1) => void;
@@ -50,6 +51,9 @@ export interface ProfileLayoutViewProps {
   hasNext: boolean;
   onOpenClub: (clubId: number, clubName: string) => void;
   onOpenNation: (nationId: number) => void;
+}
+
+export interface ProfileLayoutViewProps extends PlayerProfileViewProps {
   next: boolean;
   profile: PlayerProfile;
   model: ProfileModel;

@@ -13,7 +13,7 @@ import {
   type ValueCandidate,
 } from '../roles';
 import { appStore, useAppStore, type Lens } from '../store';
-import { ProfileLayoutView } from './ProfileLayout';
+import { ProfileLayoutView, type PlayerProfileViewProps } from './ProfileLayout';
 import {
   deriveProfileModel,
   findMoreLikeThisPatch,
@@ -29,15 +29,7 @@ import {
 } from './profileModel';
 import { readLayout, useRevealed, writeLayout, type ProfileLayout } from './profileStorage';
 
-export interface PlayerProfileViewProps {
-  uid: number;
-  mode: Lens;
-  onNav: (step: -1 | 1) => void;
-  hasPrev: boolean;
-  hasNext: boolean;
-  onOpenClub: (clubId: number, clubName: string) => void;
-  onOpenNation: (nationId: number) => void;
-}
+export type { PlayerProfileViewProps };
 
 export type LoadError = 'notFound' | 'error' | null;
 
