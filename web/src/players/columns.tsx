@@ -51,6 +51,7 @@ import {
 import { BadgeGroup, EuBadge, RowButtons } from './PlayerMarks';
 import { gradeColour } from './statBands';
 import type { PlayerListRow } from './types';
+import { finiteNumber } from '../shared/numbers';
 
 /** One column of the player table. */
 export interface ColumnDef {
@@ -113,10 +114,6 @@ export interface ColumnInputs {
 const t = (key: string, options: Record<string, unknown> = {}) => i18n.t(key, options);
 const dash = (): ReactNode => <span className="faint">—</span>;
 const loading = (): ReactNode => <span className="faint">…</span>;
-
-function num(value: unknown): number | null {
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
-}
 
 /** A row is fogged in lens scout when the user does not know the player fully. */
 export function isFogged(lens: Lens, row: PlayerListRow): boolean {
@@ -233,7 +230,7 @@ function abilityPill(value: number | null | undefined): ReactNode {
 }
 
 function ratingCell(row: PlayerListRow): ReactNode {
-  const rating = num(row.avg_rating);
+  const rating = finiteNumber(row.avg_rating);
   return rating === null ? (
     dash()
   ) : (
@@ -242,7 +239,7 @@ function ratingCell(row: PlayerListRow): ReactNode {
 }
 
 function recCell(row: PlayerListRow, lens: Lens): ReactNode {
-  const score = num(row.rec_score);
+  const score = finiteNumber(row.rec_score);
   if (score === null) return dash();
   const grade = recGrade(score);
   const lowConf = row.rec_low_conf === true;
@@ -262,7 +259,7 @@ function faint(value: ReactNode): ReactNode {
 }
 
 function statCell(id: string, row: PlayerListRow): ReactNode {
-  const value = num(row[id]);
+  const value = finiteNumber(row[id]);
   if (value === null) return dash();
   if (id === 'save_pct') return faint(`${Math.round(value)}%`);
   if (id === 'xg' || id === 'xa') return faint(value.toFixed(1));
@@ -624,7 +621,7 @@ function derivedColumns(): ColumnDef[] {
     label: derivedStatisticLabel(stat.key),
     classes: ['num', 'col-hide-sm'],
     serverSort: null,
-    sortValue: (row: PlayerListRow) => num(row[stat.key]),
+    sortValue: (row: PlayerListRow) => finiteNumber(row[stat.key]),
     cell: (row: PlayerListRow) => faint(formatDerived(row[stat.key], stat.format)),
   }));
 }
@@ -636,7 +633,7 @@ function statColumns(): ColumnDef[] {
       `columns.stat.${id}`,
       ['num', 'col-hide-sm'],
       id,
-      (row) => num(row[id]),
+      (row) => finiteNumber(row[id]),
       (row) => statCell(id, row),
     ),
   );
@@ -811,7 +808,7 @@ export function buildFullColumns(
       'columns.expiry',
       ['col-hide-sm'],
       null,
-      (row) => num(row.contract_expiry_packed),
+      (row) => finiteNumber(row.contract_expiry_packed),
       (row) => {
         const date = formatGameDate(row.contract_expiry_packed ?? null);
         return date ? <span className="dim">{date}</span> : dash();
@@ -825,7 +822,7 @@ export function buildFullColumns(
       null,
       (row) => row.happiness ?? null,
       (row) => {
-        const h = num(row.happiness);
+        const h = finiteNumber(row.happiness);
         if (h === null) return dash();
         const band = h <= -60 ? 'unhappy' : h < 0 ? 'unsettled' : 'content';
         return <span className={`mood ${band}`}>{t(`columns.moodBand.${band}`)}</span>;
@@ -962,7 +959,7 @@ export function buildMoneyballColumns(
       null,
       (row) => row.finishing_delta ?? null,
       (row) => {
-        const value = num(row.finishing_delta);
+        const value = finiteNumber(row.finishing_delta);
         return value === null ? dash() : faint(`${value >= 0 ? '+' : ''}${value.toFixed(1)}`);
       },
       'columns.finTip',
@@ -974,7 +971,7 @@ export function buildMoneyballColumns(
       null,
       (row) => row.gk_xg_prevented ?? null,
       (row) => {
-        const value = num(row.gk_xg_prevented);
+        const value = finiteNumber(row.gk_xg_prevented);
         return value === null ? dash() : faint(value.toFixed(1));
       },
       'columns.xgpTip',

@@ -26,6 +26,7 @@ import type { Lens } from '../store';
 import { gradeColour } from './statBands';
 import { PlayerName } from './PlayerMarks';
 import type { PlayerListRow } from './types';
+import { finiteNumber } from '../shared/numbers';
 
 /** One column of the mini table. */
 export interface MiniColumn {
@@ -54,10 +55,6 @@ export interface MiniColumnInputs {
 }
 
 const dash = <span className="faint">—</span>;
-
-function numberOrNull(value: unknown): number | null {
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
-}
 
 /** The Moneyball efficiency of a row: its output index against value, wage and age. */
 export function rowEfficiency(row: PlayerListRow): number | null {
@@ -205,7 +202,7 @@ export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
       {
         id: 'expiry',
         label: t('mini.col.expiry'),
-        sortValue: (row) => numberOrNull(row.contract_expiry_packed),
+        sortValue: (row) => finiteNumber(row.contract_expiry_packed),
         cell: (row) => formatGameDate(row.contract_expiry_packed ?? null) ?? dash,
       },
       {

@@ -1,5 +1,6 @@
 import { i18n } from '../i18n';
 import { bandColour, type Band } from '../money';
+import { finiteNumber } from '../shared/numbers';
 
 /** Position group 1 (goalkeeper) to 7 (striker) of a position code. */
 export function statPositionGroup(code: string | null | undefined): number {
@@ -63,8 +64,7 @@ export interface BandChip {
 type StatsRow = Readonly<Record<string, unknown>>;
 
 function num(row: StatsRow, key: string): number | null {
-  const value = row[key];
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
+  return finiteNumber(row[key]);
 }
 
 function per90(value: number | null, minutes: number | null): number | null {

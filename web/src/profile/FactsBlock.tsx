@@ -18,14 +18,8 @@ import {
   shownEligibility,
   SQUAD_STATUS,
 } from './factsTables';
-import {
-  bestRoleRating,
-  num,
-  scoutingPct,
-  text,
-  type PlayerProfile,
-  type ProfileModel,
-} from './profileModel';
+import { bestRoleRating, scoutingPct, text, type PlayerProfile, type ProfileModel } from './profileModel';
+import { finiteNumber } from '../shared/numbers';
 
 export interface FactsBlockProps {
   profile: PlayerProfile;
@@ -56,7 +50,7 @@ function withoutThe(name: string): string {
 }
 
 function dateText(packed: unknown): string | null {
-  return formatGameDate(num(packed));
+  return formatGameDate(finiteNumber(packed));
 }
 
 const BODY_TERMS = ['Ectomorph', 'Ecto-Mesomorph', 'Mesomorph', 'Meso-Endomorph', 'Endomorph'];
@@ -71,7 +65,7 @@ const MONEY_FACTS: ReadonlyArray<[string, string]> = [
 ];
 
 function statusText(code: unknown): string | null {
-  const value = num(code);
+  const value = finiteNumber(code);
   const term = value === null ? undefined : SQUAD_STATUS[value];
   return term ? gameTerm(term) : null;
 }
@@ -80,38 +74,39 @@ function statusText(code: unknown): string | null {
 export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: FactsBlockProps) {
   const { t } = useTranslation();
   const p = profile;
-  const height = num(p.height_cm);
-  const body = num(p.body_type);
+  const height = finiteNumber(p.height_cm);
+  const body = finiteNumber(p.body_type);
   const bodyLabel = body === null ? null : bodyTypeLabel(body);
   const roleRating = lens === 'full' ? bestRoleRating(model) : null;
   const posRating =
     lens === 'full' ? positionRating(p.best_position_short, model.canonical.attributes) : null;
   const nationName = withoutThe(text(p.nation_short) ?? p.nation_display ?? '');
-  const caps = num(p.caps) ?? 0;
-  const goals = num(p.intl_goals) ?? 0;
-  const youthCaps = num(p.u21_apps) ?? 0;
-  const youthGoals = num(p.u21_goals) ?? 0;
+  const caps = finiteNumber(p.caps) ?? 0;
+  const goals = finiteNumber(p.intl_goals) ?? 0;
+  const youthCaps = finiteNumber(p.u21_apps) ?? 0;
+  const youthGoals = finiteNumber(p.u21_goals) ?? 0;
   const personality = text(p.personality);
 
-  const agreed = num(p.agreed_playing_time);
+  const agreed = finiteNumber(p.agreed_playing_time);
   const status = statusText(agreed);
-  const previous = num(p.squad_status_prev) !== agreed ? statusText(p.squad_status_prev) : null;
+  const previous = finiteNumber(p.squad_status_prev) !== agreed ? statusText(p.squad_status_prev) : null;
   const promised = statusText(p.future_pt_promise);
-  const promiseYear = num(p.future_pt_promise_year);
+  const promiseYear = finiteNumber(p.future_pt_promise_year);
   const contract = dateText(p.contract_expiry_packed);
   const signed = dateText(p.sign_date_packed);
-  const joiningId = num(p.future_transfer_club_id);
+  const joiningId = finiteNumber(p.future_transfer_club_id);
   const joiningDate = dateText(p.future_transfer_date);
-  const moneyKnown = MONEY_FACTS.some(([key]) => num(p[key]) !== null) || num(p.sell_on_pct) !== null;
+  const moneyKnown =
+    MONEY_FACTS.some(([key]) => finiteNumber(p[key]) !== null) || finiteNumber(p.sell_on_pct) !== null;
 
   const fitness = text(p.fitness_status);
   const heart =
     fitness === 'Green' ? 'var(--band-exc)' : fitness === 'Yellow' ? '#f0b23a' : 'var(--band-low)';
-  const condition = num(p.condition);
-  const mood = moodOf(num(p.happiness));
-  const ptUnhappy = mood === 'content' && (num(p.pt_happiness) ?? 0) < 0;
-  const morale = moraleBand(num(p.morale));
-  const offersCode = num(p.transfer_offer_options);
+  const condition = finiteNumber(p.condition);
+  const mood = moodOf(finiteNumber(p.happiness));
+  const ptUnhappy = mood === 'content' && (finiteNumber(p.pt_happiness) ?? 0) < 0;
+  const morale = moraleBand(finiteNumber(p.morale));
+  const offersCode = finiteNumber(p.transfer_offer_options);
   const offers = offersCode === null ? undefined : OFFER_POLICY[offersCode];
   const eligible = shownEligibility(p.eligible_nations);
 
@@ -121,7 +116,9 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
         <div className="factgrp-k">{t('tessary.facts.player')}</div>
         <div className="factgrp-v">
           <Fact label={t('tessary.facts.age')}>{p.age}</Fact>
-          <Fact label={t('tessary.facts.foot')}>{footText(num(p.foot_left), num(p.foot_right))}</Fact>
+          <Fact label={t('tessary.facts.foot')}>
+            {footText(finiteNumber(p.foot_left), finiteNumber(p.foot_right))}
+          </Fact>
           {height !== null && <Fact label={t('tessary.facts.height')}>{formatHeight(height)}</Fact>}
           {bodyLabel && body !== null && (
             <Fact label={t('tessary.facts.build')} title={BODY_TERMS[body]}>
@@ -203,11 +200,11 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
           {p.contract_type === 'Loan' && text(p.parent_club_name) && (
             <span className="fact">
               <span className="lab">{t('tessary.facts.onLoanFrom')}</span>{' '}
-              {num(p.parent_club_id) !== null ? (
+              {finiteNumber(p.parent_club_id) !== null ? (
                 <button
                   type="button"
                   className="link"
-                  onClick={() => onOpenClub(num(p.parent_club_id)!, text(p.parent_club_name)!)}
+                  onClick={() => onOpenClub(finiteNumber(p.parent_club_id)!, text(p.parent_club_name)!)}
                 >
                   {text(p.parent_club_name)}
                 </button>
@@ -242,14 +239,14 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
           <div className="factgrp-k">{t('tessary.facts.money')}</div>
           <div className="factgrp-v">
             {MONEY_FACTS.map(([key, label]) =>
-              num(p[key]) === null ? null : (
+              finiteNumber(p[key]) === null ? null : (
                 <Fact key={key} label={t(`tessary.facts.${label}`)}>
-                  <span className="tabular">{formatMoney(num(p[key]))}</span>
+                  <span className="tabular">{formatMoney(finiteNumber(p[key]))}</span>
                 </Fact>
               ),
             )}
-            {num(p.sell_on_pct) !== null && (
-              <Fact label={t('tessary.facts.sellOn')}>{num(p.sell_on_pct)}%</Fact>
+            {finiteNumber(p.sell_on_pct) !== null && (
+              <Fact label={t('tessary.facts.sellOn')}>{finiteNumber(p.sell_on_pct)}%</Fact>
             )}
           </div>
         </div>

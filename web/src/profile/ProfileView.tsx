@@ -20,7 +20,6 @@ import {
   freeAgentWorth,
   isFreeAgent,
   neighbours,
-  num,
   peerFilter,
   teammateFilter,
   teammateOrder,
@@ -28,6 +27,7 @@ import {
   type PlayerProfile,
 } from './profileModel';
 import { readLayout, useRevealed, writeLayout, type ProfileLayout } from './profileStorage';
+import { finiteNumber } from '../shared/numbers';
 
 export type { PlayerProfileViewProps };
 
@@ -159,7 +159,7 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
       bestRole: best?.roleId ?? '',
       bestPositionShort:
         current.best_position_short ?? (mode === 'moneyball' ? '' : best ? foldSlot(best.slot) : ''),
-      leagueRep: num(current.league_reputation),
+      leagueRep: finiteNumber(current.league_reputation),
     };
     moneyballGrading(uid, current.stats, context, scope?.reference_league_reputation ?? null, ctxSex).then(
       (answer) => live && setGrading(answer),

@@ -22,6 +22,7 @@ import { storedKnowledge } from '../scout/enrichment';
 import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
 import type { AttributeKnowledge } from './enrichment';
 import { scoutedRoleIntervals } from './roleFit';
+import { finiteNumber, round2 } from '../shared/numbers';
 
 export interface ProfileAttribute {
   attr_key: string;
@@ -80,10 +81,6 @@ export interface PlayerProfile {
   eligible_nations: ProfileNation[];
   stats: Record<string, unknown> | null;
   [field: string]: unknown;
-}
-
-export function num(value: unknown): number | null {
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
 }
 
 export function text(value: unknown): string | null {
@@ -174,20 +171,20 @@ export function profileCanonicalPlayer(profile: PlayerProfile): CanonicalPlayer 
   const attributes: Record<string, number> = {};
   for (const entry of profile.attributes)
     if (VISIBLE.has(entry.attr_key)) attributes[entry.attr_key] = entry.true_value;
-  const world = num(profile.reputation_world);
+  const world = finiteNumber(profile.reputation_world);
   return {
     uid: profile.uid,
     index: 0,
     name: profileName(profile),
     age: profile.age,
-    squadNumber: num(profile.squad_number),
+    squadNumber: finiteNumber(profile.squad_number),
     club: profile.club_name,
     nationality: profile.nation_name ?? '',
     secondNationalities: profile.eligible_nations
       .map((n) => n.nation_name)
       .filter((name): name is string => typeof name === 'string'),
     type: (positionFamiliarity.GK ?? 0) >= 10 ? 'GK' : 'OUTFIELD',
-    foot: { left: num(profile.foot_left) ?? 10, right: num(profile.foot_right) ?? 10 },
+    foot: { left: finiteNumber(profile.foot_left) ?? 10, right: finiteNumber(profile.foot_right) ?? 10 },
     ca: profile.ca ?? 0,
     pa: profile.pa ?? 0,
     attributes,
@@ -195,16 +192,16 @@ export function profileCanonicalPlayer(profile: PlayerProfile): CanonicalPlayer 
     traits: parseTraits(profile.traits_json),
     positionFamiliarity,
     value: profile.value_native,
-    wage: profile.wage_native ?? num(profile.wage_managed),
+    wage: profile.wage_native ?? finiteNumber(profile.wage_managed),
     contractExpiry: formatGameDate(profile.contract_expiry_packed),
-    height: num(profile.height_cm),
+    height: finiteNumber(profile.height_cm),
     reputation:
       world === null
         ? null
         : {
             world,
-            home: num(profile.reputation_home) ?? 0,
-            current: num(profile.reputation_current) ?? 0,
+            home: finiteNumber(profile.reputation_home) ?? 0,
+            current: finiteNumber(profile.reputation_current) ?? 0,
           },
   };
 }
@@ -296,10 +293,6 @@ export function retrainingHints(
     if (hints.length >= 4) break;
   }
   return hints;
-}
-
-function round2(value: number): number {
-  return Math.round(value * 100) / 100;
 }
 
 function rolesById(): Map<string, CatalogueRole> {

@@ -1,5 +1,6 @@
 import { familiarityFactor, foldSlot } from '../roles';
 import type { AttributeKnowledge } from './enrichment';
+import { round2 } from '../shared/numbers';
 
 /** The positions offered by the table's "Fit at" column, in menu order. */
 export const FIT_POSITIONS = [
@@ -53,10 +54,6 @@ export interface ScoutedPositionFit {
   roleName: string;
   lo: number;
   hi: number;
-}
-
-function round2(value: number): number {
-  return Math.round(value * 100) / 100;
 }
 
 function familiarityAt(player: FitPlayer, slot: string): number {

@@ -1,9 +1,7 @@
+import { round2 } from '../shared/numbers';
+
 // The page's least forms of the analytics rules: the projection of a role fit with the player's age and
 // potential, and the wonderkid and gem tags. The same projection runs in the back end's role-fit cache.
-
-function round2(value: number): number {
-  return Math.round(value * 100) / 100;
-}
 
 function clamp(lo: number, hi: number, value: number): number {
   return Math.min(hi, Math.max(lo, value));

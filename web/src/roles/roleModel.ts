@@ -2,6 +2,7 @@ import type { EnginePlayer } from '../data/engineGlue';
 import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
 import { roleCatalogue, type CatalogueRole } from './catalogue';
 import { familiarityFactor, foldSlot } from './familiarity';
+import { round2 } from '../shared/numbers';
 
 /**
  * The record the role model rates: the rating engine's player with his visible attributes and familiarity per
@@ -44,10 +45,6 @@ export interface RoleSummary {
 }
 
 const ROLE_WEIGHTS_KEY = 'fmt_role_weights';
-
-function round2(value: number): number {
-  return Math.round(value * 100) / 100;
-}
 
 function storedRoleWeights(): Record<string, Record<string, number>> {
   try {

@@ -13,3 +13,4 @@ export * from './filters';
 export * from './links';
 export * from './text';
 export * from './players';
+export * from './numbers';

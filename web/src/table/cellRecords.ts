@@ -18,6 +18,7 @@ import {
   type CellRecord,
   type ReasonCode,
 } from './lensContract';
+import { finiteNumber } from '../shared/numbers';
 
 /** What a row's record is built from beside the row. */
 export interface RecordOptions {
@@ -29,10 +30,6 @@ export interface RecordOptions {
 
 const BAND_TIERS: Readonly<Record<Band, number>> = { exc: 0, good: 1, avg: 2, low: 3 };
 
-function num(value: unknown): number | null {
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
-}
-
 function unavailable(reasonCode: ReasonCode = 'unavailable.notRead'): Cell {
   return { state: 'unavailable', reasonCode };
 }
@@ -42,7 +39,7 @@ function withheld(reasonCode: ReasonCode): Cell {
 }
 
 function exactCount(value: unknown): Cell {
-  const n = num(value);
+  const n = finiteNumber(value);
   return n === null ? unavailable() : { state: 'exact', value: n };
 }
 
@@ -57,12 +54,12 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
   const known = isFullyKnown(row);
   const scoutFogged = lens === 'scout' && !own;
   const enrichment = options.enrichment ?? null;
-  const ca = num(row.ca);
-  const pa = num(row.pa);
-  const value = num(row.value_native);
-  const wage = num(row.wage_native);
+  const ca = finiteNumber(row.ca);
+  const pa = finiteNumber(row.pa);
+  const value = finiteNumber(row.value_native);
+  const wage = finiteNumber(row.wage_native);
 
-  const output = performanceScore(num(row.avg_rating), num(row.minutes));
+  const output = performanceScore(finiteNumber(row.avg_rating), finiteNumber(row.minutes));
   const efficiency = valueScore(output, value, wage, row.age);
   const verdict = dealClass(efficiency, value);
   const noFigure = (): Cell =>
@@ -88,11 +85,11 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
       if (!enrichment) return unavailable();
       const role = shownSummary(enrichment, scoutFogged).bestIpRoles[0] as
         { pct: number; lo?: number; hi?: number } | undefined;
-      if (!role || num(role.pct) === null) return unavailable();
-      const sortKey = scoutFogged && !known ? undefined : (num(row.top_ip_pct) ?? role.pct);
+      if (!role || finiteNumber(role.pct) === null) return unavailable();
+      const sortKey = scoutFogged && !known ? undefined : (finiteNumber(row.top_ip_pct) ?? role.pct);
       if (scoutFogged) {
-        const lo = Math.round(num(role.lo) ?? role.pct);
-        const hi = Math.round(num(role.hi) ?? role.pct);
+        const lo = Math.round(finiteNumber(role.lo) ?? role.pct);
+        const hi = Math.round(finiteNumber(role.hi) ?? role.pct);
         if (lo !== hi) return { state: 'range', lo, hi, reasonCode: 'scout.range' };
         return {
           state: 'exact',
@@ -109,7 +106,7 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
       };
     },
     recommendation: () => {
-      const score = num(row.rec_score);
+      const score = finiteNumber(row.rec_score);
       if (score === null) return unavailable();
       const cell: Cell = {
         state: 'exact',
@@ -121,7 +118,7 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
       return cell;
     },
     pace: () => {
-      const pace = num(enrichment?.attrs['Pace']);
+      const pace = finiteNumber(enrichment?.attrs['Pace']);
       if (pace === null) return unavailable();
       const knowledge = enrichment?.knowledge['Pace'];
       if (scoutFogged && knowledge === 'unknown')
@@ -134,7 +131,7 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
     gem: () => {
       if (hidden) return withheld('full.abilityHidden');
       if (lens === 'scout' && !known) return withheld('scout.notKnownExactly');
-      return { state: 'exact', value: gemRule(row, lens, num(row.knowledge_level)) };
+      return { state: 'exact', value: gemRule(row, lens, finiteNumber(row.knowledge_level)) };
     },
     marketValue: () => {
       if (value === null) return unavailable('unavailable.noValue');
@@ -143,7 +140,7 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
     },
     wage: () => (wage === null ? unavailable('unavailable.noWage') : { state: 'exact', value: wage }),
     contractExpiry: () => {
-      const packed = num(row.contract_expiry_packed);
+      const packed = finiteNumber(row.contract_expiry_packed);
       return packed === null
         ? unavailable('unavailable.noWage')
         : { state: 'exact', value: packed, sortKey: packed };
@@ -153,7 +150,7 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
     goals: () => exactCount(row.goals),
     assists: () => exactCount(row.assists),
     avgRating: () => {
-      const rating = num(row.avg_rating);
+      const rating = finiteNumber(row.avg_rating);
       if (rating === null) return unavailable('unavailable.noRatedApps');
       return { state: 'exact', value: rating, tier: BAND_TIERS[ratingBand(rating)] };
     },
@@ -178,7 +175,7 @@ export function buildRowRecord(row: PlayerListRow, lens: Lens, options: RecordOp
   const record: CellRecord = {
     id: row.uid,
     name: row.common_name || `#${row.uid}`,
-    age: num(row.age),
+    age: finiteNumber(row.age),
     positions: row.positions_short || row.best_position_short || '',
     club: row.club_display ?? row.club_name ?? '',
     own,
