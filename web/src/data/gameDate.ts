@@ -62,6 +62,15 @@ export function formatGameDate(packed: number | null | undefined): string | null
   return `${date.day} ${MONTH_ABBREVIATIONS[date.month - 1]} ${date.year}`;
 }
 
+/** The date as days since 1 January 1970 (UTC), for counting days between dates; null without a date. */
+export function gameDayNumber(packed: number | null | undefined): number | null {
+  if (packed === null || packed === undefined || !Number.isFinite(packed) || packed <= 0) return null;
+  const year = Math.trunc(packed / YEAR_UNIT);
+  const dayOfYear = Math.trunc(packed / DAY_UNIT) & 511;
+  if (dayOfYear < 1 || dayOfYear > 366) return null;
+  return Date.UTC(year, 0, dayOfYear) / 86_400_000;
+}
+
 /** Midnight, local time, of the date, as a time value. */
 export function gameDateToTime(packed: number | null | undefined): number | null {
   const date = decodeGameDate(packed);

@@ -1,10 +1,7 @@
+import { clamp } from '../shared/numbers';
 import { NOT_FOR_SALE } from './money';
 
 export type DealClass = 'free' | 'bargain' | 'fair' | 'over';
-
-function clamp(value: number, low: number, high: number): number {
-  return Math.min(high, Math.max(low, value));
-}
 
 /** 0 to 5 stars in half steps from a 0 to 100 score. */
 export function starRating(score: number): number {

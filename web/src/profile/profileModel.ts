@@ -1,4 +1,4 @@
-import { formatGameDate } from '../data/gameDate';
+import { formatGameDate, gameDayNumber } from '../data/gameDate';
 import { positionTerm } from '../i18n';
 import { reachFilterFields, type ManagedReach } from '../saves/managedReach';
 import { basePlayerFilter, emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
@@ -516,24 +516,16 @@ export interface AttributeChange {
   date_packed: number;
 }
 
-function calendarDay(packed: number): number | null {
-  if (!Number.isFinite(packed) || packed <= 0) return null;
-  const year = Math.trunc(packed / 131_072);
-  const dayOfYear = Math.trunc(packed / 256) & 511;
-  if (dayOfYear < 1 || dayOfYear > 366) return null;
-  return Date.UTC(year, 0, dayOfYear) / 86_400_000;
-}
-
 /** The net change of each attribute over the 90 days up to the game date; attributes without change are absent. */
 export function recentChanges(
   changes: readonly AttributeChange[],
   gameDatePacked: number | null | undefined,
 ): Map<string, number> {
   const totals = new Map<string, number>();
-  const today = gameDatePacked == null ? null : calendarDay(gameDatePacked);
+  const today = gameDayNumber(gameDatePacked);
   if (today === null) return totals;
   for (const change of changes) {
-    const day = calendarDay(change.date_packed);
+    const day = gameDayNumber(change.date_packed);
     if (day === null || day > today || day < today - 90) continue;
     totals.set(change.attr_key, (totals.get(change.attr_key) ?? 0) + change.new_value - change.old_value);
   }

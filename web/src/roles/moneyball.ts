@@ -1,3 +1,6 @@
+import { gameDayNumber } from '../data/gameDate';
+import { clamp } from '../shared/numbers';
+
 /** The context a grading is asked with. */
 export interface GradingContext {
   attrA: number;
@@ -61,18 +64,6 @@ const W_PRODUCTION = 0.45;
 const LAMBDA = 0.5;
 const COST_FLOOR = 10_000;
 
-function clamp(value: number, low: number, high: number): number {
-  return Math.min(high, Math.max(low, value));
-}
-
-function dayNumber(packed: number | null | undefined): number | null {
-  if (packed === null || packed === undefined || !Number.isFinite(packed) || packed <= 0) return null;
-  const year = Math.trunc(packed / 131_072);
-  const dayOfYear = Math.trunc(packed / 256) & 511;
-  if (dayOfYear < 1 || dayOfYear > 366) return null;
-  return Date.UTC(year, 0, dayOfYear) / 86_400_000;
-}
-
 function ageFactor(age: number): number {
   if (age < 22) return 1.05 + 0.25 * clamp((age - 16) / 6, 0, 1);
   if (age <= 27) return 1.3;
@@ -97,7 +88,7 @@ function rawValue(
   const ability = abilityQuality(candidate, peers);
   const produced = production.get(candidate.uid);
   const quality = produced === undefined ? ability : (ability + W_PRODUCTION * (produced / 100)) / 1.45;
-  const expiry = dayNumber(candidate.contractExpiry);
+  const expiry = gameDayNumber(candidate.contractExpiry);
   const weeks = expiry === null || asOfDay === null ? 0 : Math.max(0, (expiry - asOfDay) / 7);
   const cost = Math.max(COST_FLOOR, candidate.value + LAMBDA * candidate.wage * weeks);
   return (quality * ageFactor(candidate.age)) / cost;
@@ -113,7 +104,7 @@ export function valueScore(
   production: ReadonlyMap<number, number>,
   asOf: number | null,
 ): number | null {
-  const asOfDay = dayNumber(asOf);
+  const asOfDay = gameDayNumber(asOf);
   const own = rawValue(candidate, peers, production, asOfDay);
   if (own === null) return null;
   const ranked = peers

@@ -1,11 +1,7 @@
-import { round2 } from '../shared/numbers';
+import { clamp, round2 } from '../shared/numbers';
 
 // The page's least forms of the analytics rules: the projection of a role fit with the player's age and
 // potential, and the wonderkid and gem tags. The same projection runs in the back end's role-fit cache.
-
-function clamp(lo: number, hi: number, value: number): number {
-  return Math.min(hi, Math.max(lo, value));
-}
 
 export interface ProjectedFit {
   /** 0..100, two decimals. */
@@ -27,7 +23,7 @@ export function projectedRoleFit(
   const youth = age <= 17 ? 1 : age >= 30 ? 0 : (30 - age) / 13;
   const decline = age <= 30 ? 0 : Math.min(0.1, 0.018 * (age - 30)) * c * 0.28;
   const pct = round2(
-    clamp(0, 100, Math.min(current + headroom * 0.28, current + youth * headroom * 0.28 - decline)),
+    clamp(Math.min(current + headroom * 0.28, current + youth * headroom * 0.28 - decline), 0, 100),
   );
   return { pct, change: round2(pct - current) };
 }

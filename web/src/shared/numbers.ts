@@ -7,3 +7,8 @@ export function finiteNumber(value: unknown): number | null {
 export function round2(value: number): number {
   return Math.round(value * 100) / 100;
 }
+
+/** The value held between low and high. */
+export function clamp(value: number, low: number, high: number): number {
+  return Math.min(high, Math.max(low, value));
+}
