@@ -1,3 +1,4 @@
+import { NOT_FOR_SALE } from '../money/money';
 import { statisticsCatalogue, type StatisticMetric } from '../profile/statistics';
 import { foldSlot } from '../roles/familiarity';
 import { projectedRoleFit } from '../roles/projection';
@@ -10,7 +11,6 @@ import type { PlayerListRow } from './types';
 // conditions; the reach test is the same rule as the back end's verdict (both are run on one table of cases).
 
 const REPUTATION_TOP = 10_000;
-const NOT_FOR_SALE_VALUE = 300_000_000;
 const PER90_MINUTES = 450;
 
 /** Attribute key to true value; none while the attributes are not loaded. */
@@ -106,7 +106,7 @@ export function failsReach(row: PlayerListRow, filter: PlayerFilter): boolean {
       !isFreeAgent(row) &&
       present(value) &&
       value > 0 &&
-      value !== NOT_FOR_SALE_VALUE &&
+      value !== NOT_FOR_SALE &&
       value > filter.reach_value_cap
     )
       return true;

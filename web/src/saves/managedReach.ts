@@ -1,4 +1,5 @@
 import { invoke } from '../ipc';
+import { NOT_FOR_SALE } from '../money/money';
 import { basePlayerFilter } from '../shared/filters';
 import { managedClubReputation, managedValueCap, managedWageCap } from './jobCommands';
 import type { ManagedScope } from './types';
@@ -26,7 +27,6 @@ export interface ReachFilterFields {
   reach_managed_league_nation_id: number | null;
 }
 
-const NOT_FOR_SALE_VALUE = 300_000_000;
 const MIN_VALUE_CAP = 15_000_000;
 const MIN_WAGE_CAP = 50_000;
 /** How many of the managed club's players decide its sex. */
@@ -78,9 +78,7 @@ export function reachFromSquadRows(rows: readonly SquadReachRow[]): ManagedReach
   const clubRep = highest(rows.map((row) => row.club_reputation));
   if (clubRep === null || clubRep <= 0) return null;
   const topValue = highest(
-    rows
-      .map((row) => row.value_native)
-      .filter((v) => typeof v === 'number' && v > 0 && v !== NOT_FOR_SALE_VALUE),
+    rows.map((row) => row.value_native).filter((v) => typeof v === 'number' && v > 0 && v !== NOT_FOR_SALE),
   );
   const topWage = highest(rows.map((row) => row.wage_native).filter((v) => typeof v === 'number' && v > 0));
   return {
