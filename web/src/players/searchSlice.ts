@@ -21,7 +21,8 @@ export const FILTER_DEBOUNCE_MS = 280;
 export const ENRICH_SLICE = 20;
 
 const SHORTLIST_VIEW_KEY = 'fmt_shortlist_view';
-const SEX_SCOPE_KEY = 'fmt_sex_scope';
+/** Where the chosen sex scope is remembered between sessions. */
+export const SEX_SCOPE_KEY = 'fmt_sex_scope';
 const HIDE_ABILITY_KEY = 'fmt_hide_ability';
 const ABILITY_SORTS = new Set(['ca', 'pa', 'top_ip_proj_pct', 'top_oop_proj_pct']);
 

@@ -32,6 +32,7 @@ import { createSaveSteps, initialSaveStepState, type SaveStepActions, type SaveS
 import {
   createPlayerSearch,
   initialPlayerSearchState,
+  SEX_SCOPE_KEY,
   type PlayerSearchActions,
   type PlayerSearchState,
 } from '../players/searchSlice';
@@ -113,7 +114,6 @@ export interface AppActions
 export type AppStoreState = AppState & AppActions;
 
 const HIDE_ABILITY_KEY = 'fmt_hide_ability';
-const SEX_SCOPE_KEY = 'fmt_sex_scope';
 
 function storedSexScope(): 0 | 1 | null {
   const stored = PrefStore.get(SEX_SCOPE_KEY);
