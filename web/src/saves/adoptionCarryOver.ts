@@ -1,4 +1,6 @@
-import { shortlistsKey, type Shortlist, type ShortlistCollection } from '../shortlists';
+import { newShortlistId, shortlistsKey, type Shortlist, type ShortlistCollection } from '../shortlists';
+
+export { newShortlistId };
 
 // The page keeps some data per save in local storage, under keys that end in the save id ("fmt_mode.{id}",
 // "fmt_shortlists.{id}", ...). When a save adopts an earlier one, that data follows it to the new save id.
@@ -19,13 +21,6 @@ function splitSaveKey(key: string, source: string): { name: string; rest: string
   const match = new RegExp(`^(fmt_[A-Za-z0-9_]+)\\.${escapeRegExp(source)}($|\\..*|::.*)`, 's').exec(key);
   if (!match) return null;
   return { name: match[1]!, rest: match[2]! };
-}
-
-/** A fresh list id: "sl_" and seven base-36 characters. */
-export function newShortlistId(random: () => number = Math.random): string {
-  let id = 'sl_';
-  for (let i = 0; i < 7; i += 1) id += Math.floor(random() * 36).toString(36);
-  return id;
 }
 
 /** A stored collection as far as it can be read; null when the text is not one. */
