@@ -5,6 +5,7 @@ import { faceElement } from '../gfx';
 import { gameTerm } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../players/PlayerMarks';
+import { gradeColour } from '../players/statBands';
 import type { MoneyballGrading } from '../roles';
 import { AddToListPopover as ShortlistPicker } from '../shortlists/AddToListPopover';
 import { confirmDialog } from '../shared/ConfirmDialog';
@@ -71,14 +72,6 @@ export interface ProfileLayoutViewProps extends PlayerProfileViewProps {
   revealed: boolean;
   teammates: { order: readonly number[]; index: number; prev: number | null; next: number | null };
   onFindMore: () => void;
-}
-
-function gradeColour(grade: string | null | undefined): string {
-  if (!grade) return 'var(--text-faint)';
-  if (grade.startsWith('A')) return 'var(--band-exc)';
-  if (grade.startsWith('B')) return 'var(--band-good)';
-  if (grade.startsWith('C')) return 'var(--band-avg)';
-  return 'var(--band-low)';
 }
 
 function scrollToSection(id: string): void {
