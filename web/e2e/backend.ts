@@ -30,6 +30,11 @@ export interface Backend {
   stop(): Promise<void>;
 }
 
+export interface BackendOptions {
+  /** Variables set (or, when empty, blanked) in the program's environment over the test's own. */
+  env?: Record<string, string>;
+}
+
 function exited(child: ChildProcess): Promise<void> {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => child.once('exit', () => resolve()));
@@ -39,13 +44,13 @@ function exited(child: ChildProcess): Promise<void> {
  * Starts `tessary --serve 127.0.0.1:0` with its data, cache and home folders in a fresh temporary folder and
  * waits for its first line. Its output keeps being read, so that log lines never fill the pipe.
  */
-export async function startBackend(): Promise<Backend> {
+export async function startBackend({ env = {} }: BackendOptions = {}): Promise<Backend> {
   const home = await mkdtemp(join(tmpdir(), 'tessary-e2e-'));
   const folders = { XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), HOME: home };
   await Promise.all([mkdir(folders.XDG_DATA_HOME), mkdir(folders.XDG_CACHE_HOME)]);
 
   const child = spawn(program, ['--serve', '127.0.0.1:0'], {
-    env: { ...process.env, ...folders },
+    env: { ...process.env, ...env, ...folders },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const output: string[] = [];

@@ -1,66 +1,37 @@
-import type { Browser, Page, Request } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startBackend, type Backend } from './backend';
-import { startSyntheticGame, type SyntheticGame } from './syntheticGame';
+import {
+  enterFullLens,
+  footerText,
+  rowSelector,
+  searchFilter,
+  startReadSession,
+  type ReadSession,
+} from './playerView';
 
 // The Player view and the global search on a save the program read from the synthetic game.
 
-let backend: Backend;
-let browser: Browser;
+let session: ReadSession;
 let page: Page;
-let game: SyntheticGame | null = null;
-const pageErrors: string[] = [];
-
-const READ_TIMEOUT_MS = 120_000;
 
 beforeAll(async () => {
-  backend = await startBackend();
-  browser = await launchChromium();
-  page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(backend.pageUrl);
-  await page.getByTestId('connect-status').waitFor({ state: 'attached', timeout: 15_000 });
   // Enough players for the read's data contract and for several pages of rows.
-  game = await startSyntheticGame(['--players', '3000']);
-  await page.waitForSelector('[data-testid="connect-status"][data-live="true"]', { timeout: 15_000 });
-  await page.getByTestId('connect-read').click();
-  await page.waitForSelector('.lens-choice h1', { timeout: READ_TIMEOUT_MS });
+  session = await startReadSession(3000);
+  page = session.page;
 }, 240_000);
 
 afterAll(async () => {
-  await game?.stop();
-  await browser?.close();
-  await backend?.stop();
+  await session?.stop();
 });
-
-const rowSelector = '[data-testid="player-table"] tbody tr[data-uid]';
-
-/** The filter a player search sent, or null for another call. */
-function searchFilter(request: Request, command: string): Record<string, unknown> | null {
-  if (!request.url().endsWith(`/ipc/${command}`)) return null;
-  const body = request.postDataJSON() as { filter?: Record<string, unknown> } | null;
-  return body?.filter ?? null;
-}
-
-async function footerText(): Promise<string> {
-  return (await page.locator('.fmt-dt-foot').textContent()) ?? '';
-}
 
 describe('the Player view', () => {
   it('draws the rows after the lens choice, with the footer counts', async () => {
-    await page
-      .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
-      .first()
-      .click();
-    await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
-    // The first start asks for the language once.
-    await page.getByRole('button', { name: 'Continue' }).click();
-    await page.waitForSelector(rowSelector, { timeout: 30_000 });
+    await enterFullLens(page);
     expect(await page.locator(rowSelector).count()).toBeGreaterThan(5);
     await page.waitForFunction(() =>
       /200 loaded/.test(document.querySelector('.fmt-dt-foot')?.textContent ?? ''),
     );
-    const footer = await footerText();
+    const footer = await footerText(page);
     expect(footer).toMatch(/^Rows 1–\d+ of 200 loaded/);
     expect(footer).toMatch(/[\d,]+ matching/);
     expect(await page.locator('th[data-col="ca"]').count()).toBe(1);
@@ -130,6 +101,6 @@ describe('the global search', () => {
     expect(await tabs.count()).toBe(3);
     const labels = await tabs.allTextContents();
     expect(labels.map((label) => label.replace(/\s*[\d,]+$/, ''))).toEqual(['Players', 'Teams', 'Nations']);
-    expect(pageErrors).toEqual([]);
+    expect(session.pageErrors).toEqual([]);
   });
 });

@@ -1,0 +1,77 @@
+import type { Browser, Page, Request } from 'playwright-core';
+import { launchChromium, startBackend, type Backend, type BackendOptions } from './backend';
+import { startSyntheticGame, type SyntheticGame } from './syntheticGame';
+
+// A page in Chromium on a save the program read from the synthetic game, and what the tests of the
+// Player view ask of it.
+
+const READ_TIMEOUT_MS = 120_000;
+
+/** The rows of the player table. */
+export const rowSelector = '[data-testid="player-table"] tbody tr[data-uid]';
+
+export interface ReadSession {
+  backend: Backend;
+  browser: Browser;
+  page: Page;
+  game: SyntheticGame;
+  /** The messages of every error the page threw. */
+  pageErrors: string[];
+  stop(): Promise<void>;
+}
+
+/**
+ * Starts the program and Chromium on its page, then the synthetic game with `players` players, and reads it
+ * through the page's connect button. Resolves at the lens choice that follows the read.
+ */
+export async function startReadSession(players: number, options: BackendOptions = {}): Promise<ReadSession> {
+  let backend: Backend | null = null;
+  let browser: Browser | null = null;
+  let game: SyntheticGame | null = null;
+  const stop = async () => {
+    await game?.stop();
+    await browser?.close();
+    await backend?.stop();
+  };
+  try {
+    backend = await startBackend(options);
+    browser = await launchChromium();
+    const page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
+    const pageErrors: string[] = [];
+    page.on('pageerror', (error) => pageErrors.push(error.message));
+    await page.goto(backend.pageUrl);
+    await page.getByTestId('connect-status').waitFor({ state: 'attached', timeout: 15_000 });
+    game = await startSyntheticGame(['--players', String(players)]);
+    await page.waitForSelector('[data-testid="connect-status"][data-live="true"]', { timeout: 15_000 });
+    await page.getByTestId('connect-read').click();
+    await page.waitForSelector('.lens-choice h1', { timeout: READ_TIMEOUT_MS });
+    return { backend, browser, page, game, pageErrors, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+/** Picks the Full lens at the lens choice, answers the first start's language question, waits for rows. */
+export async function enterFullLens(page: Page): Promise<void> {
+  await page
+    .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
+    .first()
+    .click();
+  await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
+  // The first start asks for the language once.
+  await page.getByRole('button', { name: 'Continue' }).click();
+  await page.waitForSelector(rowSelector, { timeout: 30_000 });
+}
+
+/** The filter a player search sent, or null for another call. */
+export function searchFilter(request: Request, command: string): Record<string, unknown> | null {
+  if (!request.url().endsWith(`/ipc/${command}`)) return null;
+  const body = request.postDataJSON() as { filter?: Record<string, unknown> } | null;
+  return body?.filter ?? null;
+}
+
+/** The text of the player table's footer. */
+export async function footerText(page: Page): Promise<string> {
+  return (await page.locator('.fmt-dt-foot').textContent()) ?? '';
+}
