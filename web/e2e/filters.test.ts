@@ -1,0 +1,147 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
+
+// Filtering the player list from its toolbar, on a save the program read from the synthetic game.
+
+let session: ReadSession;
+let page: Page;
+/** The count pill's total before the user set any filter. */
+let unfiltered = 0;
+
+beforeAll(async () => {
+  // No display for the program: a save dialog cannot open in the browser mode, and none may block the run.
+  session = await startReadSession(3000, { env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
+  page = session.page;
+  await enterFullLens(page);
+}, 240_000);
+
+afterAll(async () => {
+  await session?.stop();
+});
+
+interface Pill {
+  loaded: number;
+  matching: number;
+  narrowed: boolean;
+}
+
+const PILL_TEXT = /^([\d,]+) of ([\d,]+)( matching)?$/;
+
+function figure(text: string): number {
+  return Number(text.replaceAll(',', ''));
+}
+
+async function pill(): Promise<Pill> {
+  const text = ((await page.getByTestId('count-pill').textContent()) ?? '').trim();
+  const match = PILL_TEXT.exec(text);
+  if (!match) throw new Error(`unexpected count pill: ${text}`);
+  return { loaded: figure(match[1]!), matching: figure(match[2]!), narrowed: match[3] !== undefined };
+}
+
+/** Waits until the count pill says what `holds` asks for, and gives its figures. */
+async function pillWhen(holds: (figures: Pill) => boolean, timeout = 30_000): Promise<Pill> {
+  const deadline = Date.now() + timeout;
+  let last: Pill | null = null;
+  for (;;) {
+    last = await pill().catch(() => null);
+    if (last && holds(last)) return last;
+    if (Date.now() > deadline) throw new Error(`count pill stayed at ${JSON.stringify(last)}`);
+    await page.waitForTimeout(100);
+  }
+}
+
+const searchBox = () => page.getByRole('searchbox', { name: 'Search players…' });
+const chip = (key: string) => page.locator(`[data-testid="chips-bar"] [data-chip="${key}"]`);
+
+describe('the player toolbar', () => {
+  it('counts the players the default filter shows before any filter of the user', async () => {
+    const figures = await pillWhen((p) => p.loaded === 200);
+    // The default filter leaves retiring players and staff out: "matching" counts fewer than the save holds.
+    expect(figures.matching).toBeGreaterThan(200);
+    unfiltered = figures.matching;
+    expect(await page.getByTestId('chips-bar').count()).toBe(0);
+  });
+
+  it('narrows the list and the count pill to the names typed in its search box', async () => {
+    const name = ((await page.locator(`${rowSelector} .player-name`).first().textContent()) ?? '').trim();
+    expect(name.length).toBeGreaterThan(2);
+    await searchBox().fill(name);
+    // The count may come before the rows: the pill settles once both are in.
+    const narrowed = await pillWhen((p) => p.matching < unfiltered && p.loaded === p.matching);
+    expect(narrowed.matching).toBeGreaterThanOrEqual(1);
+    expect(narrowed.narrowed).toBe(true);
+    await page.waitForFunction(([selector, n]) => document.querySelectorAll(selector).length === n, [
+      rowSelector,
+      narrowed.loaded,
+    ] as const);
+    const names = await page.locator(`${rowSelector} .player-name`).allTextContents();
+    expect(names.map((shown) => shown.trim())).toContain(name);
+
+    await searchBox().fill('');
+    const whole = await pillWhen((p) => p.matching === unfiltered && p.loaded === 200);
+    expect(whole.matching).toBe(unfiltered);
+  });
+});
+
+describe('the filter panel', () => {
+  it('lowers its live count when "Age from" is 30, shows the age chip, and "Clear all" empties the filter', async () => {
+    await page.getByTestId('filters-button').click();
+    const dialog = page.getByRole('dialog', { name: 'Filter players' });
+    await dialog.waitFor();
+    const show = dialog.getByRole('button', { name: /^Show [\d,]+ players$/ });
+    const showCount = async () => figure(/[\d,]+/.exec((await show.textContent()) ?? '')![0]);
+    expect(await showCount()).toBe(unfiltered);
+
+    await dialog.getByLabel('Age from').fill('30');
+    await expect.poll(showCount, { timeout: 30_000 }).toBeLessThan(unfiltered);
+    const thirtyAndOver = await showCount();
+    expect(thirtyAndOver).toBeGreaterThan(0);
+    await chip('age').waitFor({ state: 'attached' });
+    expect((await chip('age').textContent())?.replace('×', '').trim()).toBe('Age 30–45');
+
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    expect(await pillWhen((p) => p.matching < unfiltered)).toMatchObject({
+      matching: thirtyAndOver,
+      narrowed: true,
+    });
+    await expect.poll(() => page.getByTestId('filters-button').textContent()).toBe('Filters1');
+    // The rows of the new search replace the old ones after the count: every shown player is 30 or older.
+    const ages = () => page.locator(`${rowSelector} td[data-col="age"]`).allTextContents();
+    await expect
+      .poll(async () => (await ages()).map(Number).every((age) => age >= 30), { timeout: 30_000 })
+      .toBe(true);
+    expect((await ages()).length).toBeGreaterThan(0);
+
+    await page.getByTestId('chips-bar').getByRole('button', { name: 'Clear all' }).click();
+    await page.getByTestId('chips-bar').waitFor({ state: 'detached' });
+    expect((await pillWhen((p) => p.matching === unfiltered)).loaded).toBe(200);
+  });
+});
+
+describe('the suggestions', () => {
+  it('applies a suggestion at once when no filter is active, with its chip', async () => {
+    const suggestions = page.getByRole('group', { name: 'Suggestions' });
+    await suggestions.getByRole('button', { name: /Experienced heads/ }).click();
+    await chip('age').waitFor({ state: 'attached' });
+    expect((await chip('age').textContent())?.replace('×', '').trim()).toBe('Age 30–45');
+    // Nothing was asked: no filter was active to combine with.
+    expect(await page.locator('.fmt-ps-sugs-ask').count()).toBe(0);
+    const narrowed = await pillWhen((p) => p.matching < unfiltered);
+    expect(narrowed.narrowed).toBe(true);
+  });
+});
+
+describe('Export IDs', () => {
+  it('says the export failed where the program has no display for its save dialog', async () => {
+    const exporter = page.locator('.fmt-export-ids');
+    await exporter.getByRole('button', { name: 'Export IDs' }).click();
+    const message = exporter.getByRole('status');
+    await message.waitFor({ timeout: 30_000 });
+    expect(await message.textContent()).toBe('Export failed');
+    expect(await message.getAttribute('title')).toContain('no display is available to show the save dialog');
+    expect(await exporter.getByRole('button', { name: 'Export IDs' }).isEnabled()).toBe(true);
+    expect(session.pageErrors).toEqual([]);
+  });
+});
