@@ -1,6 +1,7 @@
 /** The answer of `compat_status`, as far as the page reads it, and the notice the connect screen draws from it. */
 import { isCapabilityAvailable, type CapabilityLike } from '../shared/edition';
 import type { CompatTextKey } from './compatErrorText';
+import { isObject } from '../shared/records';
 
 /** Who a running game or an install is: edition, version and support status. */
 export interface GameIdentity {
@@ -24,10 +25,6 @@ export interface CompatStatus {
   active: GameIdentity | null;
   capabilities: Array<CapabilityLike & { capability?: string }>;
   installs: unknown[];
-}
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function asIdentity(value: unknown): GameIdentity | null {

@@ -1,5 +1,6 @@
 import { PrefStore } from './prefStore';
 import { writeStored } from './storage';
+import { isObject } from '../shared/records';
 
 export type ColumnOrders = Record<string, string[]>;
 
@@ -12,10 +13,6 @@ const SEARCH_FILTER_KEY = 'fmt_search_filter';
 const COLUMN_ORDER_KEY = 'fmt_colorder';
 const PRESETS_KEY = 'fmt_filter_presets';
 const DEFAULT_TABLE = 'playersearch';
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function isTextList(value: unknown): value is string[] {
   return Array.isArray(value) && value.every((item) => typeof item === 'string');

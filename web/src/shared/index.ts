@@ -14,3 +14,4 @@ export * from './links';
 export * from './text';
 export * from './players';
 export * from './numbers';
+export * from './records';

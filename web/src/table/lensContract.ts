@@ -1,4 +1,5 @@
 import type { Lens } from '../store/lens';
+import { isObject } from '../shared/records';
 
 // The guard between a lens and the table cells it draws: for each lens, the cells a row record may carry and
 // the ones withheld from it. A record is checked, frozen ("sealed") and only then drawn; the drawing path asks
@@ -269,10 +270,6 @@ function checkedLens(lens: string): Lens {
   if (!(LENS_LIST as readonly string[]).includes(lens))
     throw new ContractError('E_LENS', `unknown lens ${lens}`);
   return lens as Lens;
-}
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function walk(value: object, path: string[], depth: number, lens: Lens, findings: string[]): void {
