@@ -8,6 +8,7 @@ import type { EditionState } from '../roles/catalogue';
 import type { PlayerFilter } from '../shared/filters';
 import { interestClassText, type InterestClass } from '../verdicts';
 import { LOAN_REACH_THRESHOLD, reachClearPatch } from './effectiveFilter';
+import { isFiniteNumber } from '../shared/numbers';
 
 /** One active criterion: its key text, value text and the patch that clears it. */
 export interface FilterChip {
@@ -31,19 +32,15 @@ export interface ChipContext {
 
 const INTEREST_CLASSES = new Set<string>(['interested', 'notInterested', 'unknown']);
 
-function present(value: number | null | undefined): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
-}
-
 /** "{lo}–{hi}", "≤{hi}" or "≥{lo}"; null without a bound. */
 function range(
   lo: number | null | undefined,
   hi: number | null | undefined,
   show: (v: number) => string = String,
 ): string | null {
-  if (present(lo) && present(hi)) return `${show(lo)}–${show(hi)}`;
-  if (present(hi)) return `≤${show(hi)}`;
-  if (present(lo)) return `≥${show(lo)}`;
+  if (isFiniteNumber(lo) && isFiniteNumber(hi)) return `${show(lo)}–${show(hi)}`;
+  if (isFiniteNumber(hi)) return `≤${show(hi)}`;
+  if (isFiniteNumber(lo)) return `≥${show(lo)}`;
   return null;
 }
 
@@ -62,14 +59,14 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
   const verdictsOn = context.interest27On !== false;
 
   if (context.shortlist.on) add('shortlist', t('players.chip.shortlist'), context.shortlist.listName, {});
-  if (present(filter.age_min) || present(filter.age_max)) {
+  if (isFiniteNumber(filter.age_min) || isFiniteNumber(filter.age_max)) {
     add('age', t('players.chip.age'), `${filter.age_min ?? 14}–${filter.age_max ?? 45}`, {
       age_min: null,
       age_max: null,
     });
   }
-  if (present(filter.value_min) || present(filter.value_max)) {
-    const hi = present(filter.value_max) ? formatMoney(filter.value_max) : '∞';
+  if (isFiniteNumber(filter.value_min) || isFiniteNumber(filter.value_max)) {
+    const hi = isFiniteNumber(filter.value_max) ? formatMoney(filter.value_max) : '∞';
     add('value', t('players.chip.value'), `${formatMoney(filter.value_min ?? 0)}–${hi}`, {
       value_min: null,
       value_max: null,
@@ -80,7 +77,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
   const roleChip =
     weights.length > 0 &&
     roleWeightsUsable(weights, edition) &&
-    (present(filter.role_fit_min) || present(filter.role_fit_max));
+    (isFiniteNumber(filter.role_fit_min) || isFiniteNumber(filter.role_fit_max));
   const slots = slotsOf(filter);
   if (slots.length > 0 && !roleChip) {
     add('pos', t('players.chip.pos'), slots.map(positionTerm).join('/'), {
@@ -112,7 +109,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
   if (ca) add('ca', t('players.chip.ca'), ca, { ca_min: null, ca_max: null });
   const pa = range(filter.pa_min, filter.pa_max);
   if (pa) add('pa', t('players.chip.pa'), pa, { pa_min: null, pa_max: null });
-  if (present(filter.wage_max)) {
+  if (isFiniteNumber(filter.wage_max)) {
     add('wage', t('players.chip.wage'), `≤${formatWage(filter.wage_max)}`, { wage_max: null });
   }
   if (filter.free_agents_only) add('free', status, t('players.chip.free'), { free_agents_only: null });
@@ -123,7 +120,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
   if (filter.loan_listed_only) add('ll', status, t('players.chip.loanListed'), { loan_listed_only: null });
   const fm27TransferReach =
     edition.fm27 &&
-    present(filter.reach_threshold_x100) &&
+    isFiniteNumber(filter.reach_threshold_x100) &&
     filter.reach_threshold_x100 !== LOAN_REACH_THRESHOLD;
   if (filter.exclude_not_for_sale && !fm27TransferReach) {
     add('nfs', status, t('players.chip.hideNfs'), { exclude_not_for_sale: null });
@@ -143,7 +140,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
     let text: string;
     if (homegrown === 'club') text = t('players.chip.hgClub');
     else if (homegrown === 'nation') {
-      text = present(filter.homegrown_nation_id)
+      text = isFiniteNumber(filter.homegrown_nation_id)
         ? t('players.chip.hgNationNamed', { nation: context.natName(filter.homegrown_nation_id) })
         : t('players.chip.hgNation');
     } else if (homegrown === 'either') text = t('players.chip.hgEither');
@@ -161,34 +158,35 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
   if (filter.has_sell_on) add('sellon', status, t('players.chip.sellOn'), { has_sell_on: null });
 
   const played = t('players.chip.played');
-  if (present(filter.apps_min))
+  if (isFiniteNumber(filter.apps_min))
     add('apps', played, `≥${filter.apps_min} ${t('players.chip.apps')}`, { apps_min: null });
-  if (present(filter.minutes_min)) {
+  if (isFiniteNumber(filter.minutes_min)) {
     add('mins', played, `≥${filter.minutes_min} ${t('players.chip.mins')}`, { minutes_min: null });
   }
-  if (present(filter.apps_max))
+  if (isFiniteNumber(filter.apps_max))
     add('appsmax', played, `≤${filter.apps_max} ${t('players.chip.apps')}`, { apps_max: null });
-  if (present(filter.minutes_max)) {
+  if (isFiniteNumber(filter.minutes_max)) {
     add('minsmax', played, `≤${filter.minutes_max} ${t('players.chip.mins')}`, { minutes_max: null });
   }
-  if (present(filter.goals_min))
+  if (isFiniteNumber(filter.goals_min))
     add('g', t('players.chip.goals'), `≥${filter.goals_min}`, { goals_min: null });
-  if (present(filter.assists_min)) {
+  if (isFiniteNumber(filter.assists_min)) {
     add('a', t('players.chip.assists'), `≥${filter.assists_min}`, { assists_min: null });
   }
-  if (present(filter.avg_rating_min)) {
+  if (isFiniteNumber(filter.avg_rating_min)) {
     add('rtg', t('players.chip.rating'), `≥${filter.avg_rating_min}`, { avg_rating_min: null });
   }
-  if (present(filter.rec_score_min)) {
+  if (isFiniteNumber(filter.rec_score_min)) {
     add('recmin', t('players.chip.rec'), `≥ ${recGrade(filter.rec_score_min)}`, { rec_score_min: null });
   }
-  if (present(filter.goals_per90_min)) {
+  if (isFiniteNumber(filter.goals_per90_min)) {
     add('gp90', 'G/90', `≥${filter.goals_per90_min}`, { goals_per90_min: null });
   }
-  if (present(filter.assists_per90_min)) {
+  if (isFiniteNumber(filter.assists_per90_min)) {
     add('ap90', 'A/90', `≥${filter.assists_per90_min}`, { assists_per90_min: null });
   }
-  if (present(filter.ga_per90_min)) add('gap90', 'G+A/90', `≥${filter.ga_per90_min}`, { ga_per90_min: null });
+  if (isFiniteNumber(filter.ga_per90_min))
+    add('gap90', 'G+A/90', `≥${filter.ga_per90_min}`, { ga_per90_min: null });
 
   const stats = filter.stat_filters ?? [];
   if (stats.length > 0) {
@@ -204,7 +202,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
     });
   }
 
-  if (present(filter.contract_expiry_max_packed)) {
+  if (isFiniteNumber(filter.contract_expiry_max_packed)) {
     const date = formatGameDate(filter.contract_expiry_max_packed);
     add('expiry', t('players.chip.contract'), date ? `expires ≤ ${date}` : '1y', {
       contract_expiry_max_packed: null,
@@ -216,12 +214,12 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
   if (filter.has_release_clause) {
     add('clause', t('players.chip.clause'), t('players.chip.hasOne'), { has_release_clause: null });
   }
-  if (present(filter.release_clause_max)) {
+  if (isFiniteNumber(filter.release_clause_max)) {
     add('clausemax', t('players.chip.clause'), `≤ ${formatMoney(filter.release_clause_max)}`, {
       release_clause_max: null,
     });
   }
-  if (present(filter.height_min) || present(filter.height_max)) {
+  if (isFiniteNumber(filter.height_min) || isFiniteNumber(filter.height_max)) {
     add('height', t('players.chip.height'), `${filter.height_min ?? '…'}–${filter.height_max ?? '…'}cm`, {
       height_min: null,
       height_max: null,
@@ -232,7 +230,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
       strong_foot: null,
     });
   }
-  if (present(filter.body_type)) {
+  if (isFiniteNumber(filter.body_type)) {
     const name = bodyTypeLabel(filter.body_type);
     add('build', t('players.chip.build'), name ?? `#${filter.body_type}`, { body_type: null });
   }
@@ -251,7 +249,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
       nation_ids: nations.filter((n) => n !== id),
     });
   }
-  if (present(filter.nation_id)) {
+  if (isFiniteNumber(filter.nation_id)) {
     add('natsingle', t('players.chip.nation'), context.natName(filter.nation_id), { nation_id: null });
   }
   const comps = filter.competition_ids ?? [];
@@ -260,12 +258,13 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
       competition_ids: comps.filter((c) => c !== id),
     });
   }
-  if (present(filter.league_reputation_min)) {
+  if (isFiniteNumber(filter.league_reputation_min)) {
     add('lrep', t('players.chip.league'), `rep ≥${filter.league_reputation_min}`, {
       league_reputation_min: null,
     });
   }
-  if (present(filter.club_id)) add('club', t('players.chip.club'), `#${filter.club_id}`, { club_id: null });
+  if (isFiniteNumber(filter.club_id))
+    add('club', t('players.chip.club'), `#${filter.club_id}`, { club_id: null });
   const floors = filter.attr_minimums ?? [];
   for (const [attribute, min] of floors) {
     add(`attr:${attribute}`, attributeTerm(attribute), `≥${min}`, {
@@ -273,7 +272,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
     });
   }
   const anyOf = filter.attr_any_of ?? [];
-  if (present(filter.attr_any_min) && filter.attr_any_min >= 1 && anyOf.length > 0) {
+  if (isFiniteNumber(filter.attr_any_min) && filter.attr_any_min >= 1 && anyOf.length > 0) {
     add('attrany', t('players.chip.anyOf'), `${filter.attr_any_min} of ${anyOf.length}`, {
       attr_any_of: [],
       attr_any_min: null,
@@ -294,7 +293,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
       within_reach27: null,
     });
   }
-  if (!edition.fm27 && present(filter.reach_threshold_x100)) {
+  if (!edition.fm27 && isFiniteNumber(filter.reach_threshold_x100)) {
     add(
       'reach',
       t('players.chip.realistic'),

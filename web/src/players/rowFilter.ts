@@ -6,6 +6,7 @@ import type { PlayerFilter } from '../shared/filters';
 import { isFullyKnown } from '../shared/players';
 import { LOAN_REACH_THRESHOLD } from './effectiveFilter';
 import type { PlayerListRow } from './types';
+import { isFiniteNumber } from '../shared/numbers';
 
 // The page's own test of a list row against a filter, for pools the page holds itself. It follows the search's
 // conditions; the reach test is the same rule as the back end's verdict (both are run on one table of cases).
@@ -16,26 +17,22 @@ const PER90_MINUTES = 450;
 /** Attribute key to true value; none while the attributes are not loaded. */
 export type AttributeMap = Readonly<Record<string, number>> | null | undefined;
 
-function present(value: number | null | undefined): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
-}
-
 function usesAbility(filter: PlayerFilter): boolean {
   return (
     (filter.attr_minimums?.length ?? 0) > 0 ||
     ((filter.attr_any_of?.length ?? 0) > 0 && (filter.attr_any_min ?? 0) >= 1) ||
-    present(filter.ca_min) ||
-    present(filter.ca_max) ||
-    present(filter.pa_min) ||
-    present(filter.pa_max) ||
+    isFiniteNumber(filter.ca_min) ||
+    isFiniteNumber(filter.ca_max) ||
+    isFiniteNumber(filter.pa_min) ||
+    isFiniteNumber(filter.pa_max) ||
     filter.gem_only === true ||
     ((filter.role_attr_weights?.length ?? 0) > 0 &&
-      (present(filter.role_fit_min) || present(filter.role_fit_max)))
+      (isFiniteNumber(filter.role_fit_min) || isFiniteNumber(filter.role_fit_max)))
   );
 }
 
 function outside(value: number, lo: number | null | undefined, hi: number | null | undefined): boolean {
-  return (present(lo) && value < lo) || (present(hi) && value > hi);
+  return (isFiniteNumber(lo) && value < lo) || (isFiniteNumber(hi) && value > hi);
 }
 
 function isFreeAgent(row: PlayerListRow): boolean {
@@ -69,51 +66,51 @@ function playingTimeGroup(code: number | null | undefined): PlayingTimeGroup {
 export function failsReach(row: PlayerListRow, filter: PlayerFilter): boolean {
   const managed = filter.reach_managed_club_rep;
   const threshold = filter.reach_threshold_x100;
-  if (!present(managed) || !present(threshold)) return false;
+  if (!isFiniteNumber(managed) || !isFiniteNumber(threshold)) return false;
   const loan = threshold === LOAN_REACH_THRESHOLD;
   const c = Math.max(1, managed);
   const l = Math.max(1, filter.reach_managed_league_rep ?? managed);
   const tooHigh = (r: number) => (REPUTATION_TOP - c) * 100 > 150 * (REPUTATION_TOP - r) && r >= c + 100;
   if (tooHigh(row.reputation_world ?? 0)) return true;
-  if (present(row.reputation_current) && tooHigh(row.reputation_current)) return true;
+  if (isFiniteNumber(row.reputation_current) && tooHigh(row.reputation_current)) return true;
 
-  const onLoan = row.contract_type === 'Loan' && present(row.owner_club_id);
+  const onLoan = row.contract_type === 'Loan' && isFiniteNumber(row.owner_club_id);
   const clubRep = onLoan ? row.owner_club_reputation : row.club_reputation;
   const leagueRep = onLoan ? row.owner_league_reputation : row.league_reputation;
   const tier = onLoan ? row.owner_league_tier : row.league_tier;
   const nation = onLoan ? row.owner_league_nation_id : row.league_nation_id;
-  if (present(clubRep) && clubRep * 100 > (loan ? 130 : 110) * c) return true;
+  if (isFiniteNumber(clubRep) && clubRep * 100 > (loan ? 130 : 110) * c) return true;
 
   const managedTier = filter.reach_managed_league_tier;
   const managedNation = filter.reach_managed_league_nation_id;
   if (
-    present(tier) &&
-    present(managedTier) &&
-    present(nation) &&
-    present(managedNation) &&
+    isFiniteNumber(tier) &&
+    isFiniteNumber(managedTier) &&
+    isFiniteNumber(nation) &&
+    isFiniteNumber(managedNation) &&
     nation === managedNation
   ) {
     const group = playingTimeGroup(row.agreed_playing_time);
     const gap = loan ? (group === 'base' ? 1 : 2) : group === 'peripheral' || group === 'surplus' ? 2 : 1;
     if (managedTier - tier > gap) return true;
-  } else if (!loan && present(leagueRep) && leagueRep * 100 > 120 * l) {
+  } else if (!loan && isFiniteNumber(leagueRep) && leagueRep * 100 > 120 * l) {
     return true;
   }
 
-  if (!loan && present(filter.reach_value_cap)) {
+  if (!loan && isFiniteNumber(filter.reach_value_cap)) {
     const value = row.value_native;
     if (
       !isFreeAgent(row) &&
-      present(value) &&
+      isFiniteNumber(value) &&
       value > 0 &&
       value !== NOT_FOR_SALE &&
       value > filter.reach_value_cap
     )
       return true;
   }
-  if (!loan && present(filter.reach_wage_cap)) {
+  if (!loan && isFiniteNumber(filter.reach_wage_cap)) {
     const wage = row.wage_native;
-    if (present(wage) && wage > 0 && wage > filter.reach_wage_cap) return true;
+    if (isFiniteNumber(wage) && wage > 0 && wage > filter.reach_wage_cap) return true;
   }
   return false;
 }
@@ -180,7 +177,7 @@ function metricOf(key: string): StatisticMetric | undefined {
 function failsStatistics(row: PlayerListRow, filter: PlayerFilter): boolean {
   const minutes = row.minutes ?? 0;
   for (const condition of filter.stat_filters ?? []) {
-    if (!present(condition.min) && !present(condition.max)) continue;
+    if (!isFiniteNumber(condition.min) && !isFiniteNumber(condition.max)) continue;
     const metric = metricOf(condition.metric);
     if (!metric) continue;
     const raw = metric.valueOf(row);
@@ -202,10 +199,10 @@ function failsHomegrown(row: PlayerListRow, filter: PlayerFilter): boolean {
   const mode = filter.homegrown_mode;
   const clubs = row.homegrown_club_ids ?? [];
   const nations = row.homegrown_nation_ids ?? [];
-  const club = present(filter.homegrown_club_id)
+  const club = isFiniteNumber(filter.homegrown_club_id)
     ? clubs.includes(filter.homegrown_club_id)
     : clubs.length > 0;
-  const nation = present(filter.homegrown_nation_id)
+  const nation = isFiniteNumber(filter.homegrown_nation_id)
     ? nations.includes(filter.homegrown_nation_id)
     : nations.length > 0;
   if (mode === 'club') return !club;
@@ -241,22 +238,25 @@ export function rowMatchesFilter(row: PlayerListRow, attrs: AttributeMap, input:
   if (filter.scout_fog && ability && !known) return false;
   if (filter.scout_unknown_only && (ability || known)) return false;
   // 2. Sex.
-  if (present(filter.sex) && present(row.sex) && row.sex !== filter.sex) return false;
+  if (isFiniteNumber(filter.sex) && isFiniteNumber(row.sex) && row.sex !== filter.sex) return false;
   // 3. Age, value, wage, ability.
   if (outside(row.age, filter.age_min, filter.age_max)) return false;
-  if (present(filter.value_min) && (row.value_native ?? 0) < filter.value_min) return false;
-  if (present(filter.value_max) && (row.value_native ?? Number.MAX_SAFE_INTEGER) > filter.value_max)
-    return false;
-  if (present(filter.wage_max) && (!present(row.wage_native) || row.wage_native > filter.wage_max))
+  if (isFiniteNumber(filter.value_min) && (row.value_native ?? 0) < filter.value_min) return false;
+  if (isFiniteNumber(filter.value_max) && (row.value_native ?? Number.MAX_SAFE_INTEGER) > filter.value_max)
     return false;
   if (
-    (present(filter.ca_min) || present(filter.ca_max)) &&
-    (!present(row.ca) || outside(row.ca, filter.ca_min, filter.ca_max))
+    isFiniteNumber(filter.wage_max) &&
+    (!isFiniteNumber(row.wage_native) || row.wage_native > filter.wage_max)
   )
     return false;
   if (
-    (present(filter.pa_min) || present(filter.pa_max)) &&
-    (!present(row.pa) || outside(row.pa, filter.pa_min, filter.pa_max))
+    (isFiniteNumber(filter.ca_min) || isFiniteNumber(filter.ca_max)) &&
+    (!isFiniteNumber(row.ca) || outside(row.ca, filter.ca_min, filter.ca_max))
+  )
+    return false;
+  if (
+    (isFiniteNumber(filter.pa_min) || isFiniteNumber(filter.pa_max)) &&
+    (!isFiniteNumber(row.pa) || outside(row.pa, filter.pa_min, filter.pa_max))
   )
     return false;
   // 4. Free agents.
@@ -271,15 +271,15 @@ export function rowMatchesFilter(row: PlayerListRow, attrs: AttributeMap, input:
   // 6. Contract and status.
   if (filter.exclude_loan_blocked && (row.unavailable_for_loan === true || row.contract_type === 'Loan'))
     return false;
-  if (filter.has_release_clause && !present(row.release_clause_native)) return false;
+  if (filter.has_release_clause && !isFiniteNumber(row.release_clause_native)) return false;
   if (
-    present(filter.release_clause_max) &&
-    (!present(row.release_clause_native) || row.release_clause_native > filter.release_clause_max)
+    isFiniteNumber(filter.release_clause_max) &&
+    (!isFiniteNumber(row.release_clause_native) || row.release_clause_native > filter.release_clause_max)
   )
     return false;
-  if (filter.unsettled && (!present(row.happiness) || row.happiness >= 0)) return false;
-  if (filter.has_future_transfer && !present(row.future_transfer_club_id)) return false;
-  if (filter.has_sell_on && !present(row.sell_on_pct)) return false;
+  if (filter.unsettled && (!isFiniteNumber(row.happiness) || row.happiness >= 0)) return false;
+  if (filter.has_future_transfer && !isFiniteNumber(row.future_transfer_club_id)) return false;
+  if (filter.has_sell_on && !isFiniteNumber(row.sell_on_pct)) return false;
   if (filter.contract_type && row.contract_type !== filter.contract_type) return false;
   if (filter.retiring_only && row.is_retiring !== true) return false;
   if (filter.hide_retiring && !filter.retiring_only && row.is_retiring === true) return false;
@@ -295,21 +295,27 @@ export function rowMatchesFilter(row: PlayerListRow, attrs: AttributeMap, input:
   if (
     filter.gem_only &&
     !(
-      present(row.pa) &&
+      isFiniteNumber(row.pa) &&
       row.pa >= 150 &&
       row.age <= 23 &&
-      (!present(row.value_native) || row.value_native <= 8_000_000)
+      (!isFiniteNumber(row.value_native) || row.value_native <= 8_000_000)
     )
   )
     return false;
   // 9. Production.
   const goals = row.goals ?? 0;
   const assists = row.assists ?? 0;
-  if (present(filter.goals_min) && goals < filter.goals_min) return false;
-  if (present(filter.assists_min) && assists < filter.assists_min) return false;
-  if (present(filter.avg_rating_min) && (!present(row.avg_rating) || row.avg_rating < filter.avg_rating_min))
+  if (isFiniteNumber(filter.goals_min) && goals < filter.goals_min) return false;
+  if (isFiniteNumber(filter.assists_min) && assists < filter.assists_min) return false;
+  if (
+    isFiniteNumber(filter.avg_rating_min) &&
+    (!isFiniteNumber(row.avg_rating) || row.avg_rating < filter.avg_rating_min)
+  )
     return false;
-  if (present(filter.rec_score_min) && (!present(row.rec_score) || row.rec_score < filter.rec_score_min))
+  if (
+    isFiniteNumber(filter.rec_score_min) &&
+    (!isFiniteNumber(row.rec_score) || row.rec_score < filter.rec_score_min)
+  )
     return false;
   // 10. Per-90 minimums.
   const per90: Array<[number | null | undefined, number]> = [
@@ -318,24 +324,25 @@ export function rowMatchesFilter(row: PlayerListRow, attrs: AttributeMap, input:
     [filter.ga_per90_min, goals + assists],
   ];
   for (const [min, count] of per90) {
-    if (!present(min)) continue;
+    if (!isFiniteNumber(min)) continue;
     if (minutes < PER90_MINUTES || (count * 90) / minutes < min) return false;
   }
   // 11. Statistic conditions.
   if (failsStatistics(row, filter)) return false;
   // 12. League.
   if (
-    present(filter.league_reputation_min) &&
-    (!present(row.league_reputation) || row.league_reputation < filter.league_reputation_min)
+    isFiniteNumber(filter.league_reputation_min) &&
+    (!isFiniteNumber(row.league_reputation) || row.league_reputation < filter.league_reputation_min)
   )
     return false;
   const comps = filter.competition_ids ?? [];
-  if (comps.length > 0 && !(present(row.competition_id) && comps.includes(row.competition_id))) return false;
+  if (comps.length > 0 && !(isFiniteNumber(row.competition_id) && comps.includes(row.competition_id)))
+    return false;
   // 13. Reach.
   if (failsReach(row, filter)) return false;
   // 14. Nation and EU status.
   const nations = filter.nation_ids ?? [];
-  if (nations.length > 0 && !(present(row.nation_id) && nations.includes(row.nation_id))) return false;
+  if (nations.length > 0 && !(isFiniteNumber(row.nation_id) && nations.includes(row.nation_id))) return false;
   if (filter.eu_status && filter.eu_status !== 'any') {
     const wanted = EU_TEXT[filter.eu_status] ?? 'Unknown';
     const status = row.eu_status;
@@ -350,7 +357,7 @@ export function rowMatchesFilter(row: PlayerListRow, attrs: AttributeMap, input:
     if (floors.some(([attribute, min]) => (attrs[attribute] ?? 0) < min)) return false;
   }
   const anyOf = filter.attr_any_of ?? [];
-  if (anyOf.length > 0 && present(filter.attr_any_min) && filter.attr_any_min >= 1) {
+  if (anyOf.length > 0 && isFiniteNumber(filter.attr_any_min) && filter.attr_any_min >= 1) {
     if (!attrs) return false;
     const reached = anyOf.filter(([attribute, min]) => (attrs[attribute] ?? 0) >= min).length;
     if (reached < filter.attr_any_min) return false;
@@ -358,7 +365,7 @@ export function rowMatchesFilter(row: PlayerListRow, attrs: AttributeMap, input:
   // 17. Role fit.
   if (
     (filter.role_attr_weights?.length ?? 0) > 0 &&
-    (present(filter.role_fit_min) || present(filter.role_fit_max))
+    (isFiniteNumber(filter.role_fit_min) || isFiniteNumber(filter.role_fit_max))
   ) {
     if (!attrs) return false;
     const fit = roleFit(row, filter, attrs);
