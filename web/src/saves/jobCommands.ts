@@ -61,8 +61,3 @@ export function listAdoptionBackups(): Promise<AdoptionBackup[]> {
 export function deleteAdoptionBackup(fileName: string): Promise<null> {
   return invoke<null>('db_delete_adoption_backup', { fileName });
 }
-
-/** Tells the save which players the page shortlists; its failure is the caller's to ignore. */
-export function syncTrackedPlayers(uids: number[], saveId: string | null): Promise<null> {
-  return invoke<null>('db_sync_tracked_players', { uids, saveId });
-}
