@@ -1,9 +1,16 @@
 import type { RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { attributeTerm } from '../i18n';
+import { useFlag } from '../prefs';
 import { derivedStatisticLabel, DERIVED_STATISTICS } from '../profile';
 import type { Lens } from '../store';
-import { ColumnPicker, pickerWithheld, reasonText, type ColumnPickerItem } from '../table';
+import {
+  ColumnPicker,
+  ColumnPickerPopover,
+  pickerWithheld,
+  reasonText,
+  type ColumnPickerItem,
+} from '../table';
 import { MONEYBALL_PICKER_IDS, fullPickerIds } from './columnCatalogue';
 
 const DERIVED = new Set(DERIVED_STATISTICS.map((stat) => stat.key));
@@ -36,9 +43,13 @@ function toggled(ids: readonly string[], id: string): string[] {
   return ids.includes(id) ? ids.filter((other) => other !== id) : [...ids, id];
 }
 
-/** The player table's column chooser: the Moneyball set, or the Full/Scout set with its attributes. */
+/**
+ * The player table's column chooser: the Moneyball set, or the Full/Scout set with its attributes; an overlay
+ * with the next overlays, else a popover under its opener.
+ */
 export function ColumnChooser(props: ColumnChooserProps) {
   const { t } = useTranslation();
+  const overlay = useFlag('ui.next.overlays');
   const lenses = { full: t('mode.full'), scout: t('mode.scout'), moneyball: t('mode.moneyball') };
   const label = (id: string) => (DERIVED.has(id) ? derivedStatisticLabel(id) : t(`picker.${id}`));
   const note = (id: string) => (props.hiddenAtWidth.has(id) ? t('picker.hiddenAtWidth') : undefined);
@@ -60,19 +71,36 @@ export function ColumnChooser(props: ColumnChooserProps) {
     ...(props.openerRef ? { openerRef: props.openerRef } : {}),
   };
 
+  const popover = { onClose: props.onClose, ...(props.openerRef ? { openerRef: props.openerRef } : {}) };
+
   if (props.lens === 'moneyball') {
+    const items = MONEYBALL_PICKER_IDS.map((id) =>
+      item(id, label(id), props.visibleMoneyball.includes(id), () =>
+        props.onVisibleMoneyball(toggled(props.visibleMoneyball, id)),
+      ),
+    );
+    if (!overlay)
+      return (
+        <ColumnPickerPopover
+          {...popover}
+          title={t('picker.popoverTitle')}
+          note={t('picker.moneyballNote', {
+            grade: t('columns.grade'),
+            output: t('columns.output'),
+            eff: t('columns.efficiency'),
+            asking: t('columns.asking'),
+            verdict: t('columns.verdict'),
+            attrs: t('picker.attributes'),
+            ca: t('columns.ca'),
+          })}
+          sections={[{ heading: t('picker.moneyballSection'), items }]}
+          onReset={props.onResetMoneyball}
+        />
+      );
     return (
       <ColumnPicker
         {...common}
-        sections={[
-          {
-            items: MONEYBALL_PICKER_IDS.map((id) =>
-              item(id, label(id), props.visibleMoneyball.includes(id), () =>
-                props.onVisibleMoneyball(toggled(props.visibleMoneyball, id)),
-              ),
-            ),
-          },
-        ]}
+        sections={[{ items }]}
         footer={t('picker.moneyballFooter', { moneyball: lenses.moneyball })}
         onReset={props.onResetMoneyball}
       />
@@ -80,13 +108,19 @@ export function ColumnChooser(props: ColumnChooserProps) {
   }
 
   const forced = new Set(props.forcedHidden);
+  // The overlay leaves out the columns this lens never shows; the popover shows them dimmed and disabled.
   const identity = fullPickerIds(props.interestOffered)
-    .filter((id) => !forced.has(id))
-    .map((id) =>
-      item(id, label(id), props.visibleFull.includes(id), () =>
+    .filter((id) => !overlay || !forced.has(id))
+    .map((id) => {
+      const entry = item(id, label(id), props.visibleFull.includes(id), () =>
         props.onVisibleFull(toggled(props.visibleFull, id)),
-      ),
-    );
+      );
+      if (forced.has(id)) {
+        entry.disabled = true;
+        entry.title = t('picker.fullOnlyTip');
+      }
+      return entry;
+    });
   const attributes = props.attributes.map((key) => {
     const id = `a:${key}`;
     const name = attributeTerm(key);
@@ -102,13 +136,23 @@ export function ColumnChooser(props: ColumnChooserProps) {
       props.onVisibleFull(toggled(props.visibleFull, id)),
     );
   });
+  const sections = [
+    { heading: t('picker.identity'), items: identity },
+    { heading: t('picker.attributes'), items: attributes },
+  ];
+  if (!overlay)
+    return (
+      <ColumnPickerPopover
+        {...popover}
+        title={t('picker.popoverTitle')}
+        sections={sections}
+        onReset={props.onResetFull}
+      />
+    );
   return (
     <ColumnPicker
       {...common}
-      sections={[
-        { heading: t('picker.identity'), items: identity },
-        { heading: t('picker.attributes'), items: attributes },
-      ]}
+      sections={sections}
       footer={t('picker.fullFooter', lenses)}
       onReset={props.onResetFull}
     />

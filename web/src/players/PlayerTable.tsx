@@ -144,6 +144,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   const [popoverUid, setPopoverUid] = useState<number | null>(null);
   // Opened from the toolbar's Columns button.
   const [chooserOpen, setChooserOpen] = useState(false);
+  const chooserOpener = useRef<HTMLElement | null>(null);
   const [selected, setSelected] = useState<Set<number>>(new Set());
   const [anchor, setAnchor] = useState<number | null>(null);
   const [active, setActive] = useState<number | null>(null);
@@ -677,7 +678,10 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
           setSelected(new Set());
           setAnchor(null);
         }}
-        onOpenColumns={() => setChooserOpen(true)}
+        onOpenColumns={(opener) => {
+          chooserOpener.current = opener;
+          setChooserOpen(true);
+        }}
         onClearTiers={() => setTiers([])}
         firstTierLabel={firstColumn ? firstColumn.label : null}
       />
@@ -789,6 +793,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
           onResetFull={resetFullColumns}
           onResetMoneyball={() => setVisibleMb(defaultMoneyballColumns())}
           onClose={() => setChooserOpen(false)}
+          openerRef={chooserOpener}
         />
       )}
       {loadingRows && rows.length > 0 && !top10 && (

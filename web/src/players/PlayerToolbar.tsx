@@ -17,7 +17,8 @@ export interface PlayerToolbarProps {
   selectedCount: number;
   /** Switches select mode; the table empties its selection. */
   onToggleSelect(): void;
-  onOpenColumns(): void;
+  /** Opens the column chooser under the given button. */
+  onOpenColumns(opener: HTMLElement): void;
   /** Empties the table's sort tiers (after a suggestion brought its own sort). */
   onClearTiers(): void;
   /** The label of the first sort tier's column, if it has one. */
@@ -242,7 +243,7 @@ export function PlayerToolbar({
           type="button"
           className="btn btn-ghost"
           title={t('players.toolbar.columnsTip')}
-          onClick={onOpenColumns}
+          onClick={(event) => onOpenColumns(event.currentTarget)}
         >
           {t('players.toolbar.columns')}
         </button>

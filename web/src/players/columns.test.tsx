@@ -1,5 +1,6 @@
 import { act } from 'react';
-import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { setFlagOn } from '../prefs';
 import { installRoleCatalogue, roleCatalogue, type CatalogueRole } from '../roles';
 import { initI18n } from '../i18n';
 import type { EnrichmentRecord } from '../scout';
@@ -234,6 +235,55 @@ describe('the column chooser', () => {
     expect(calls.mb).toEqual([['rating', 'goals']]);
     expect(document.body.textContent).toContain('Moneyball keeps its own columns.');
     expect(document.body.textContent).toContain('Ability (CA)');
+  });
+
+  describe('as a popover, with the next overlays off', () => {
+    beforeEach(() => setFlagOn('ui.next.overlays', false));
+    afterEach(() => window.localStorage.clear());
+
+    it('shows a column the lens never shows dimmed and disabled, and a reset link under the head', () => {
+      let resets = 0;
+      const calls = renderChooser({ lens: 'scout', forcedHidden: ['ca', 'pa'], onResetFull: () => resets++ });
+      expect(document.querySelector('.fmt-colpicker-backdrop')).toBeNull();
+      expect(document.querySelector('[role="dialog"] h2')?.textContent).toBe('Columns');
+      const ca = item('Ability (CA)');
+      expect(ca.querySelector('input')!.disabled).toBe(true);
+      expect(ca.classList.contains('disabled')).toBe(true);
+      expect(ca.getAttribute('title')).toBe('Full mode only — this column never shows in Scout or Moneyball');
+      expect(item('Vision').textContent).toContain('role');
+      act(() => item('Strength').querySelector('input')!.click());
+      expect(calls.full).toEqual([['nat', 'a:Pace', 'a:Strength']]);
+      const headings = [...document.querySelectorAll('[role="dialog"] h3')].map((h) => h.textContent);
+      expect(headings).toEqual(['Identity & analysis', 'Attributes']);
+      const reset = [...document.querySelectorAll('[role="dialog"] header button')].find(
+        (b) => b.textContent === 'Reset',
+      );
+      act(() => (reset as HTMLButtonElement).click());
+      expect(resets).toBe(1);
+    });
+
+    it('names what Moneyball always shows and keeps hidden', () => {
+      renderChooser({ lens: 'moneyball' });
+      expect(document.querySelector('[role="dialog"] h3')?.textContent).toBe('Moneyball columns');
+      expect(document.body.textContent).toContain(
+        'Grade, Output, Efficiency, Asking & Verdict always show. Attributes & CA stay hidden in Moneyball.',
+      );
+    });
+
+    it('closes on a mouse press outside it but not inside it or on its opener', () => {
+      const opener = document.createElement('button');
+      document.body.append(opener);
+      let closed = 0;
+      renderChooser({ onClose: () => closed++, openerRef: { current: opener } });
+      const press = (target: Element) =>
+        act(() => void target.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })));
+      press(item('Strength'));
+      press(opener);
+      expect(closed).toBe(0);
+      press(document.body);
+      expect(closed).toBe(1);
+      opener.remove();
+    });
   });
 });
 

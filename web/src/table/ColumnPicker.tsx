@@ -7,6 +7,8 @@ export interface ColumnPickerItem {
   label: string;
   checked: boolean;
   locked?: boolean;
+  /** Shown but not offered (dimmed, with its title as the reason). */
+  disabled?: boolean;
   onToggle: () => void;
   tag?: ReactNode;
   note?: string;
@@ -81,6 +83,48 @@ function placementNow(openerRef?: RefObject<HTMLElement | null>): PickerPlacemen
   );
 }
 
+/** One checkbox line of a column picker. */
+function PickerItem({ item }: { item: ColumnPickerItem }) {
+  const { t } = useTranslation();
+  return (
+    <label
+      className={item.disabled ? 'fmt-colpicker-item disabled' : 'fmt-colpicker-item'}
+      title={item.title}
+    >
+      <input
+        type="checkbox"
+        checked={item.locked ? true : item.checked}
+        disabled={item.locked || item.disabled}
+        onChange={item.onToggle}
+      />
+      <span>{item.label}</span>
+      {item.tag}
+      {item.locked ? (
+        <small>{t('table.picker.alwaysOn')}</small>
+      ) : item.note ? (
+        <small>{item.note}</small>
+      ) : null}
+    </label>
+  );
+}
+
+/** The picker's sections, each a labelled group of checkbox lines. */
+function PickerSections({ sections }: { sections: readonly ColumnPickerSection[] }) {
+  return sections.map((section, index) => (
+    <div
+      key={section.heading ?? index}
+      role="group"
+      aria-label={section.heading}
+      className="fmt-colpicker-group"
+    >
+      {section.heading ? <h3>{section.heading}</h3> : null}
+      {section.items.map((item) => (
+        <PickerItem key={item.id} item={item} />
+      ))}
+    </div>
+  ));
+}
+
 /** The column picker overlay of the data tables. */
 export function ColumnPicker({
   title,
@@ -152,33 +196,7 @@ export function ColumnPicker({
             {t('table.picker.alwaysShown', { cols: alwaysShown.join(t('table.footer.hiddenJoin')) })}
           </p>
         ) : null}
-        {sections.map((section, index) => (
-          <div
-            key={section.heading ?? index}
-            role="group"
-            aria-label={section.heading}
-            className="fmt-colpicker-group"
-          >
-            {section.heading ? <h3>{section.heading}</h3> : null}
-            {section.items.map((item) => (
-              <label key={item.id} className="fmt-colpicker-item" title={item.title}>
-                <input
-                  type="checkbox"
-                  checked={item.locked ? true : item.checked}
-                  disabled={item.locked}
-                  onChange={item.onToggle}
-                />
-                <span>{item.label}</span>
-                {item.tag}
-                {item.locked ? (
-                  <small>{t('table.picker.alwaysOn')}</small>
-                ) : item.note ? (
-                  <small>{item.note}</small>
-                ) : null}
-              </label>
-            ))}
-          </div>
-        ))}
+        <PickerSections sections={sections} />
         {withheld.length > 0 ? (
           <div role="group" aria-label={t('table.picker.withheld')} className="fmt-colpicker-group withheld">
             <h3>{t('table.picker.withheld')}</h3>
@@ -198,6 +216,90 @@ export function ColumnPicker({
           ) : null}
         </footer>
       </div>
+    </div>,
+    document.body,
+  );
+}
+
+export interface ColumnPickerPopoverProps {
+  title: string;
+  /** A line under the head, before the sections. */
+  note?: ReactNode;
+  sections: readonly ColumnPickerSection[];
+  onReset?: () => void;
+  onClose: () => void;
+  openerRef?: RefObject<HTMLElement | null>;
+}
+
+/**
+ * The column picker as a light popover under its opener: the lists without the overlay's backdrop. A mouse
+ * press outside it (other than on the opener, which opens it) or Escape closes it.
+ */
+export function ColumnPickerPopover({
+  title,
+  note,
+  sections,
+  onReset,
+  onClose,
+  openerRef,
+}: ColumnPickerPopoverProps) {
+  const { t } = useTranslation();
+  const titleId = useId();
+  const panel = useRef<HTMLDivElement>(null);
+  const [placement, setPlacement] = useState(() => placementNow(openerRef));
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+
+  useLayoutEffect(() => {
+    const onResize = () => setPlacement(placementNow(openerRef));
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, [openerRef]);
+
+  useEffect(() => {
+    const onPress = (event: MouseEvent) => {
+      const target = event.target as Node | null;
+      if (target && panel.current?.contains(target)) return;
+      if (target && openerRef?.current?.contains(target)) return;
+      closeRef.current();
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      closeRef.current();
+    };
+    document.addEventListener('mousedown', onPress, true);
+    window.addEventListener('keydown', onKey, true);
+    return () => {
+      document.removeEventListener('mousedown', onPress, true);
+      window.removeEventListener('keydown', onKey, true);
+    };
+  }, [openerRef]);
+
+  return createPortal(
+    <div
+      ref={panel}
+      className="fmt-colpicker fmt-colpicker-popover"
+      role="dialog"
+      aria-labelledby={titleId}
+      style={{
+        left: placement.left,
+        top: placement.top,
+        width: placement.width,
+        maxHeight: placement.maxHeight,
+      }}
+    >
+      <header className="fmt-colpicker-head">
+        <h2 id={titleId}>{title}</h2>
+        {onReset ? (
+          <button type="button" className="link-button" onClick={onReset}>
+            {t('table.picker.reset')}
+          </button>
+        ) : null}
+      </header>
+      {note ? <p className="fmt-colpicker-note">{note}</p> : null}
+      <PickerSections sections={sections} />
     </div>,
     document.body,
   );

@@ -5,9 +5,10 @@ export * from './virtualWindow';
 export * from './useColumnWidths';
 export * from './useColumnReorder';
 export { BandLegend } from './BandLegend';
-export { ColumnPicker, pickerPlacement } from './ColumnPicker';
+export { ColumnPicker, ColumnPickerPopover, pickerPlacement } from './ColumnPicker';
 export type {
   ColumnPickerItem,
+  ColumnPickerPopoverProps,
   ColumnPickerProps,
   ColumnPickerSection,
   PickerPlacement,
