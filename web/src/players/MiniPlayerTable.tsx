@@ -13,8 +13,16 @@ import { COLUMNS_RESET_EVENT, applyColumnOrder, getColumnOrder, setColumnOrder }
 import { sortKeyState, sortRowsByKeys, toggleSortKey, type SortTier } from '../profile';
 import { isFullyKnown } from '../shared';
 import { appStore, useAppStore, type Lens } from '../store';
-import { defaultColumnWidth, minimumColumnWidth, useColumnReorder, useColumnWidths } from '../table';
-import { movedOrder } from './tableModel';
+import type { EnrichmentRecord } from '../scout';
+import {
+  defaultColumnWidth,
+  minimumColumnWidth,
+  useColumnReorder,
+  useColumnWidths,
+  viewportHeight,
+  virtualWindow,
+} from '../table';
+import { TABLE_OVERSCAN, densityRowHeight, movedOrder } from './tableModel';
 import { nameClassOf } from './badges';
 import { defaultMiniSortId, fitMiniWidths, miniColumns, uniqueByUid, type MiniColumn } from './miniColumns';
 import type { PlayerListRow } from './types';
@@ -34,10 +42,15 @@ export interface MiniPlayerTableProps {
   onOpenPlayer: (uid: number) => void;
   extra?: MiniColumn;
   maxRows?: number;
+  /** Draws only the rows in view (and 10 beyond each edge) in a scrolling container. */
+  virtualize?: boolean;
   sortPersistKey?: string;
+  /** The store's enrichment; without it the table has no attribute or role columns. */
+  enriched?: ReadonlyMap<number, EnrichmentRecord> | null;
+  /** Asks the store for the enrichment of the given players. */
+  enrichRows?: (uids: number[]) => void;
   showRec?: boolean;
   columnVis?: ReadonlySet<string> | null;
-  attributes?: readonly string[];
   loanedOut?: boolean;
   keepOrder?: boolean;
 }
@@ -53,10 +66,12 @@ export function MiniPlayerTable({
   onOpenPlayer,
   extra,
   maxRows,
+  virtualize = false,
   sortPersistKey,
+  enriched = null,
+  enrichRows,
   showRec = false,
   columnVis = null,
-  attributes = [],
   loanedOut = false,
   keepOrder = false,
 }: MiniPlayerTableProps) {
@@ -71,13 +86,12 @@ export function MiniPlayerTable({
         hideAbility,
         showRec,
         columnVis,
-        attributes,
-        enriched: null,
+        enriched,
         fogged: (row) => mode === 'scout' && !isFullyKnown(row),
         nameClass: (row) => nameClassOf(row, shortlist.has(row.uid), loanedOut, managedClubId),
         extra,
       }),
-    [mode, hideAbility, showRec, columnVis, attributes, shortlist, loanedOut, managedClubId, extra],
+    [mode, hideAbility, showRec, columnVis, enriched, shortlist, loanedOut, managedClubId, extra],
   );
   // The user's order for the mini tables: `player` first, then the saved order, new columns after it.
   const [savedOrder, setSavedOrder] = useState<string[] | null>(() => getColumnOrder(MINI_TABLE));
@@ -112,7 +126,10 @@ export function MiniPlayerTable({
   useLayoutEffect(() => {
     const element = wrap.current;
     if (!element) return;
-    const measure = () => setContainerWidth(element.clientWidth);
+    const measure = () => {
+      setContainerWidth(element.clientWidth);
+      setView({ top: element.scrollTop, height: element.clientHeight });
+    };
     measure();
     if (typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(measure);
@@ -164,6 +181,36 @@ export function MiniPlayerTable({
   const shownCount = maxRows === undefined ? sorted.length : Math.min(sorted.length, maxRows + extraShown);
   const shown = sorted.slice(0, shownCount);
 
+  // With `virtualize` only the rows in view are drawn, the container's height (at most the window's) being the
+  // viewport.
+  const [view, setView] = useState({ top: 0, height: 0 });
+  const rowHeight = densityRowHeight();
+  const win = virtualize
+    ? virtualWindow(
+        view.top,
+        rowHeight,
+        viewportHeight(view.height, null, typeof window === 'undefined' ? null : window.innerHeight),
+        shown.length,
+        TABLE_OVERSCAN,
+      )
+    : { start: 0, end: shown.length, offset: 0, total: 0 };
+  const drawn = virtualize ? shown.slice(win.start, win.end) : shown;
+  const below = virtualize ? win.total - win.offset - drawn.length * rowHeight : 0;
+  const onScroll = () => {
+    const element = wrap.current;
+    if (element) setView({ top: element.scrollTop, height: element.clientHeight });
+  };
+
+  // The drawn rows' attributes and role fits, asked for while columns show them.
+  const usesEnrichment = enriched !== null && columns.some((c) => c.id === 'roles' || c.id.startsWith('a:'));
+  const drawnUids = drawn.map((row) => row.uid).join(',');
+  const enrichRef = useRef(enrichRows);
+  enrichRef.current = enrichRows;
+  useEffect(() => {
+    if (!usesEnrichment || drawnUids === '') return;
+    enrichRef.current?.(drawnUids.split(',').map(Number));
+  }, [usesEnrichment, drawnUids]);
+
   const clickHeader = (id: string, additive: boolean) => {
     setTiers((current) => toggleSortKey(current, id, additive, id === 'pos' ? 1 : -1));
   };
@@ -174,7 +221,11 @@ export function MiniPlayerTable({
   };
 
   return (
-    <div className="mini-table-wrap" ref={wrap}>
+    <div
+      className={virtualize ? 'mini-table-wrap virtual' : 'mini-table-wrap'}
+      ref={wrap}
+      onScroll={virtualize ? onScroll : undefined}
+    >
       <table className="mini-table" data-testid="mini-table" style={{ tableLayout: 'fixed' }}>
         <colgroup>
           {columns.map((column) => (
@@ -221,9 +272,11 @@ export function MiniPlayerTable({
           </tr>
         </thead>
         <tbody>
-          {shown.map((row) => (
+          {win.offset > 0 && <tr className="mini-spacer" style={{ height: win.offset }} aria-hidden="true" />}
+          {drawn.map((row) => (
             <tr
               key={row.uid}
+              style={virtualize ? { height: rowHeight } : undefined}
               data-uid={row.uid}
               tabIndex={0}
               onDoubleClick={() => open(row.uid)}
@@ -238,6 +291,7 @@ export function MiniPlayerTable({
               ))}
             </tr>
           ))}
+          {below > 0 && <tr className="mini-spacer" style={{ height: below }} aria-hidden="true" />}
         </tbody>
       </table>
       {maxRows !== undefined && sorted.length > maxRows && (

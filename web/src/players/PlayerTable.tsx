@@ -68,12 +68,11 @@ import {
   PREF_ROLE_PHASE,
   PREF_ROLE_PROJ,
   PREF_SORT_TIERS,
-  ROW_HEIGHT,
-  ROW_HEIGHT_COMPACT,
   SELECT_COLUMN_WIDTH,
   SKELETON_ROWS,
   TABLE_OVERSCAN,
   defaultFullColumns,
+  densityRowHeight,
   defaultMoneyballColumns,
   headerClick,
   initialTiers,
@@ -88,10 +87,6 @@ import {
 import { Top10Boards } from './Top10Boards';
 import { PlayerToolbar } from './PlayerToolbar';
 import type { PlayerListRow } from './types';
-
-function density(): string | null {
-  return typeof document === 'undefined' ? null : document.documentElement.getAttribute('data-density');
-}
 
 export interface PlayerTableProps {
   lens: Lens;
@@ -397,7 +392,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
       void appStore.getState().loadMore();
   };
 
-  const rowHeight = density() === 'compact' ? ROW_HEIGHT_COMPACT : ROW_HEIGHT;
+  const rowHeight = densityRowHeight();
   const viewport = viewportHeight(
     scroll.height,
     null,

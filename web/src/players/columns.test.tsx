@@ -3,6 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { setFlagOn } from '../prefs';
 import { installRoleCatalogue, roleCatalogue, type CatalogueRole } from '../roles';
 import { initI18n } from '../i18n';
+import { emptyRoleFitSummary } from '../scout/enrichment';
 import type { EnrichmentRecord } from '../scout';
 import { resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
@@ -133,7 +134,7 @@ describe('the mini player table', () => {
   ];
 
   function names() {
-    return [...view.container.querySelectorAll('tbody tr')].map(
+    return [...view.container.querySelectorAll('tbody tr[data-uid]')].map(
       (tr) => tr.querySelector('.player-name')!.textContent,
     );
   }
@@ -166,6 +167,90 @@ describe('the mini player table', () => {
     expect(ranks[ids.indexOf('ca')]).toBe('1');
     expect(ranks[ids.indexOf('age')]).toBe('2');
     expect(names()).toEqual(['Bob', 'Cid', 'Ann']);
+  });
+
+  it('draws only the rows in view with virtualize, and moves them with the scroll', () => {
+    const many: PlayerListRow[] = Array.from({ length: 300 }, (_, i) => ({
+      uid: i + 1,
+      common_name: `P${String(i + 1).padStart(3, '0')}`,
+      age: 20,
+      value_native: 1_000_000 - i,
+    }));
+    act(() =>
+      view.root.render(<MiniPlayerTable players={many} mode="scout" onOpenPlayer={() => {}} virtualize />),
+    );
+    const wrap = view.container.querySelector<HTMLElement>('.mini-table-wrap')!;
+    Object.defineProperty(wrap, 'clientHeight', { configurable: true, value: 540 });
+    // 540 px of 54 px rows: 10 in view and 10 beyond the lower edge.
+    act(() => {
+      wrap.scrollTop = 0;
+      wrap.dispatchEvent(new Event('scroll'));
+    });
+    expect(names()).toHaveLength(20);
+    expect(names()[0]).toBe('P001');
+    act(() => {
+      wrap.scrollTop = 54 * 100;
+      wrap.dispatchEvent(new Event('scroll'));
+    });
+    expect(names()[0]).toBe('P091');
+    expect(names()).toHaveLength(30);
+    const spacers = [...view.container.querySelectorAll<HTMLElement>('tr.mini-spacer')];
+    expect(spacers.map((tr) => tr.style.height)).toEqual([`${90 * 54}px`, `${(300 - 120) * 54}px`]);
+  });
+
+  it('asks for the enrichment of the rows it draws while attribute columns show', () => {
+    const asked: number[][] = [];
+    const enriched = new Map<number, EnrichmentRecord>([
+      [2, { attrs: { Pace: 17 }, knowledge: {}, canonical: null, summary: emptyRoleFitSummary() }],
+    ]);
+    const render = (columnVis: ReadonlySet<string> | null) =>
+      act(() =>
+        view.root.render(
+          <MiniPlayerTable
+            players={players}
+            mode="full"
+            onOpenPlayer={() => {}}
+            enriched={enriched}
+            enrichRows={(uids) => asked.push(uids)}
+            columnVis={columnVis}
+          />,
+        ),
+      );
+    render(null);
+    expect(asked).toEqual([]);
+    render(new Set(['age', 'a:Pace', 'a:Vision']));
+    // No CA column here, so the default tier is gone and the given order stands.
+    expect(asked).toEqual([[1, 2, 3]]);
+    const ids = [...view.container.querySelectorAll('th')].map((th) => th.getAttribute('data-col'));
+    // Attribute columns follow the fixed outfield order, whatever the set's.
+    expect(ids).toEqual(['player', 'age', 'a:Vision', 'a:Pace']);
+    expect(view.container.querySelector('tr[data-uid="2"] td[class="num"]:last-child')?.textContent).toBe(
+      '17',
+    );
+  });
+
+  it('keeps its extra column beside the visible ids', () => {
+    const extra = {
+      id: 'note',
+      label: 'Note',
+      sortValue: (r: PlayerListRow) => r.uid,
+      cell: (r: PlayerListRow) => `n${r.uid}`,
+    };
+    act(() =>
+      view.root.render(
+        <MiniPlayerTable
+          players={players}
+          mode="full"
+          onOpenPlayer={() => {}}
+          extra={extra}
+          columnVis={new Set(['value'])}
+        />,
+      ),
+    );
+    const ids = [...view.container.querySelectorAll('th')].map((th) => th.getAttribute('data-col'));
+    expect(ids).toEqual(['player', 'value', 'note']);
+    clickHeader('note');
+    expect(names()).toEqual(['Cid', 'Bob', 'Ann']);
   });
 
   it('never shows CA or PA outside the full lens', () => {

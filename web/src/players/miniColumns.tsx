@@ -22,6 +22,7 @@ import {
   type SortValue,
 } from '../profile';
 import { NationFlag } from '../shared';
+import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../scout/visibleAttributes';
 import type { Lens } from '../store';
 import { gradeColour } from './statBands';
 import { PlayerName } from './PlayerMarks';
@@ -45,8 +46,6 @@ export interface MiniColumnInputs {
   showRec: boolean;
   /** Ids to show; null shows every column. */
   columnVis: ReadonlySet<string> | null;
-  /** The attribute list the visible "a:" columns are taken from. */
-  attributes: readonly string[];
   enriched: ReadonlyMap<number, AttributeRecord> | null;
   /** A row is fogged in lens scout when the user does not know him fully. */
   fogged(row: PlayerListRow): boolean;
@@ -61,6 +60,11 @@ export function rowEfficiency(row: PlayerListRow): number | null {
   const output = performanceScore(row.avg_rating ?? null, row.minutes ?? null);
   return valueScore(output, row.value_native ?? null, row.wage_native ?? null, row.age);
 }
+
+/** The outfield attributes in their fixed order; a visible "a:" id of one of them is a mini-table column. */
+const OUTFIELD_ATTRIBUTES: readonly string[] = [
+  ...new Set<string>([...TECHNICAL_ATTRIBUTES, ...MENTAL_ATTRIBUTES, ...PHYSICAL_ATTRIBUTES]),
+];
 
 function shortAttributeLabel(label: string): string {
   return label.length > 9 ? `${label.slice(0, 4)}·` : label;
@@ -186,7 +190,7 @@ export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
   }
   if (inputs.columnVis && inputs.enriched && lens !== 'moneyball') {
     const enriched = inputs.enriched;
-    for (const key of inputs.attributes) {
+    for (const key of OUTFIELD_ATTRIBUTES) {
       if (!inputs.columnVis.has(`a:${key}`)) continue;
       columns.push({
         id: `a:${key}`,

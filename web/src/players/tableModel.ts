@@ -16,6 +16,13 @@ export const TABLE_OVERSCAN = 10;
 export const LOAD_MORE_DISTANCE = 600;
 export const SKELETON_ROWS = 8;
 
+/** The height of a table row in the document's density. */
+export function densityRowHeight(): number {
+  const density =
+    typeof document === 'undefined' ? null : document.documentElement.getAttribute('data-density');
+  return density === 'compact' ? ROW_HEIGHT_COMPACT : ROW_HEIGHT;
+}
+
 export const PREF_COLS = 'fmt_cols';
 export const PREF_MB_COLS = 'fmt_mb_cols';
 export const PREF_ROLE_EXCL = 'fmt_cols_roleexcl';
