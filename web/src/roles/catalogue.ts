@@ -1,4 +1,5 @@
 import { currentEdition } from '../store/saveContext';
+import { ROLE_RECORDS, SLOT_MAPS, type Phase } from './catalogueData';
 
 /** One role of the page's role catalogue. */
 export interface CatalogueRole {
@@ -8,16 +9,56 @@ export interface CatalogueRole {
   key: readonly string[];
   preferable: readonly string[];
   slots: readonly string[];
+  /** The role's home slot; the first of its slots when not given. */
+  slot?: string;
 }
 
-// The roles the page rates with. Empty until a role model is installed; the FM27 certification lists the
-// roles whose FM27 definitions were checked against the game, none so far.
-let catalogue: readonly CatalogueRole[] = [];
+// The roles the page rates with: the compiled-in catalogue unless another is installed. The FM27
+// certification lists the roles whose FM27 definitions were checked against the game, none so far.
+function compiledCatalogue(): CatalogueRole[] {
+  return ROLE_RECORDS.map((record) => ({
+    id: record.id,
+    name: record.name,
+    phase: record.phase,
+    key: record.key,
+    preferable: record.preferable,
+    slot: record.slot,
+    slots: (['IP', 'OOP'] as const).flatMap((phase) =>
+      Object.entries(SLOT_MAPS[phase])
+        .filter(([, ids]) => ids.includes(record.id))
+        .map(([slot]) => slot),
+    ),
+  }));
+}
+
+let catalogue: readonly CatalogueRole[] = compiledCatalogue();
+let slotMaps: Readonly<Record<Phase, Readonly<Record<string, readonly string[]>>>> | null = SLOT_MAPS;
+let rolesById = new Map(catalogue.map((role) => [role.id, role]));
 const FM27_CERTIFIED_ROLES: readonly string[] = [];
 
-/** Installs the page's role catalogue (the role model does; tests install their own). */
-export function installRoleCatalogue(roles: readonly CatalogueRole[]): void {
-  catalogue = [...roles];
+/** Installs the page's role catalogue (tests install their own); without roles, the compiled-in one again. */
+export function installRoleCatalogue(roles: readonly CatalogueRole[] | null): void {
+  catalogue = roles === null ? compiledCatalogue() : [...roles];
+  slotMaps = roles === null ? SLOT_MAPS : null;
+  rolesById = new Map(catalogue.map((role) => [role.id, role]));
+}
+
+/** A catalogue role by id; an id outside the catalogue is a caller's bug. */
+export function catalogueRole(id: string): CatalogueRole {
+  const role = rolesById.get(id);
+  if (!role) throw new Error(`Unknown roleId: ${id}`);
+  return role;
+}
+
+/** The role's home slot. */
+export function homeSlot(role: CatalogueRole): string {
+  return role.slot ?? role.slots[0] ?? '';
+}
+
+/** The roles a slot offers in one phase, in the slot map's order. */
+export function slotRoles(slot: string, phase: Phase): CatalogueRole[] {
+  if (slotMaps) return (slotMaps[phase][slot] ?? []).map((id) => catalogueRole(id));
+  return catalogue.filter((role) => role.phase === phase && role.slots.includes(slot));
 }
 
 /** The roles of one phase in catalogue order; both phases, in-possession first, without one. */

@@ -72,3 +72,14 @@ export function gemRule(
   if (lens === 'full') return true;
   return (knowledgeTier ?? 0) >= 5;
 }
+
+/** A fit's projection under the model's names: the projected fit and its change. */
+export function projectFit(
+  pct: number,
+  age: number,
+  ca: number | null | undefined,
+  pa: number | null | undefined,
+): { projectedPct: number; projectedDelta: number } {
+  const projected = projectedRoleFit(pct, age, ca, pa);
+  return { projectedPct: projected.pct, projectedDelta: projected.change };
+}

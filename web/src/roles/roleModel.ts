@@ -1,7 +1,7 @@
 import type { EnginePlayer } from '../data/engineGlue';
 import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
-import { roleCatalogue, type CatalogueRole } from './catalogue';
-import { familiarityFactor, foldSlot } from './familiarity';
+import { catalogueRole, homeSlot, roleCatalogue, slotRoles, type CatalogueRole } from './catalogue';
+import { competenceBand, expandSlot, familiarityFactor, foldSlot, type CompetenceBand } from './familiarity';
 import { round2 } from '../shared/numbers';
 
 /**
@@ -22,19 +22,46 @@ export interface RoleContribution {
   points: number;
 }
 
-/** How well a player fits one role at one slot. */
-export interface RoleFitResult {
+/** How well a player's attributes fit one role, before his familiarity with a position. */
+export interface RoleFit {
   roleId: string;
   name: string;
+  /** The role's home slot. */
   slot: string;
   phase: 'IP' | 'OOP';
-  /** The fit with the familiarity factor applied, 0..100 with two decimals. */
+  /** 0..100 with two decimals. */
   pct: number;
   /** The fit on attributes alone. */
   attrPct: number;
   stars: number;
-  familiarity: number;
+  source?: 'approx';
   contributions: RoleContribution[];
+}
+
+/** A role fit of a player at the best familiarity through which his positions reach the role. */
+export interface RoleFitResult extends RoleFit {
+  familiarity: number;
+  familiarityFactor?: number;
+  competenceBand?: CompetenceBand;
+}
+
+/** Answers the fit of a player for a role: the exact estimate, or one from what the scouts know. */
+export interface RoleFitProvider {
+  roleFit(player: RolePlayer, roleId: string): RoleFit;
+}
+
+/** What the role model reads of a player. */
+export type RolePlayer = Pick<CanonicalPlayer, 'uid' | 'attributes' | 'positionFamiliarity' | 'type'>;
+
+/** A position the player can play, with his best role of each phase there. */
+export interface PlayablePosition {
+  slot: string;
+  familiarity: number;
+  band: CompetenceBand;
+  label: string;
+  factor: number;
+  bestIp: RoleFitResult | null;
+  bestOop: RoleFitResult | null;
 }
 
 export interface RoleSummary {
@@ -42,6 +69,11 @@ export interface RoleSummary {
   bestRoles: RoleFitResult[];
   bestIpRoles: RoleFitResult[];
   bestOopRoles: RoleFitResult[];
+  bestPositions?: Array<{ slot: string; pct: number }>;
+  playablePositions?: PlayablePosition[];
+  bestIpPosition?: string | null;
+  bestOopPosition?: string | null;
+  styleFits?: unknown[];
 }
 
 const ROLE_WEIGHTS_KEY = 'fmt_role_weights';
@@ -96,71 +128,239 @@ export function roleAttributeFit(
   return { attrPct, contributions };
 }
 
-function isGoalkeeperRole(role: CatalogueRole): boolean {
-  return role.slots.some((slot) => slot.toUpperCase() === 'GK');
+function halfStars(pct: number): number {
+  return Math.min(5, Math.round((pct / 20) * 2) / 2);
 }
 
-function suits(player: CanonicalPlayer, role: CatalogueRole): boolean {
+/** The exact fit of a player's attributes for a role, by the role's effective weights. */
+export function roleFit(player: RolePlayer, roleId: string): RoleFit {
+  const role = catalogueRole(roleId);
+  const { attrPct, contributions } = roleAttributeFit(player.attributes, roleAttributeWeights(role));
+  return {
+    roleId,
+    name: role.name,
+    slot: homeSlot(role),
+    phase: role.phase,
+    pct: attrPct,
+    attrPct,
+    stars: halfStars(attrPct),
+    source: 'approx',
+    contributions,
+  };
+}
+
+/** An exact role-fit provider that keeps every fit it works out, by player and role, for its own life. */
+export function createRoleFitEngine(): RoleFitProvider {
+  const cache = new Map<string, RoleFit>();
+  return {
+    roleFit(player, roleId) {
+      const key = `${player.uid}:${roleId}`;
+      let fit = cache.get(key);
+      if (!fit) {
+        fit = roleFit(player, roleId);
+        cache.set(key, fit);
+      }
+      return fit;
+    },
+  };
+}
+
+function isGoalkeeperRole(role: CatalogueRole): boolean {
+  return homeSlot(role).toUpperCase() === 'GK' || role.slots.some((slot) => slot.toUpperCase() === 'GK');
+}
+
+function suits(player: RolePlayer, role: CatalogueRole): boolean {
   if (player.type === 'BOTH') return true;
   return isGoalkeeperRole(role) === (player.type === 'GK');
 }
 
-/** Every role the player can be rated for at his positions (familiarity 2 or more), best first. */
-export function allRoleFits(
-  player: CanonicalPlayer,
-  roles: readonly CatalogueRole[] = roleCatalogue(),
-): RoleFitResult[] {
-  const reached = new Map<string, { role: CatalogueRole; slot: string; familiarity: number }>();
-  for (const [slot, familiarity] of Object.entries(player.positionFamiliarity)) {
-    if (!(familiarity >= 2)) continue;
-    const position = foldSlot(slot);
-    for (const role of roles) {
-      if (!suits(player, role) || !role.slots.some((s) => foldSlot(s) === position)) continue;
-      const seen = reached.get(role.id);
-      if (!seen || familiarity > seen.familiarity) reached.set(role.id, { role, slot, familiarity });
-    }
+/**
+ * A player's type from his familiarities: a goalkeeper from GK 10 on, both when some other slot also reaches
+ * 10; an outfield player otherwise.
+ */
+export function playerTypeOf(
+  positionFamiliarity: Readonly<Record<string, number>>,
+): 'GK' | 'OUTFIELD' | 'BOTH' {
+  let goalkeeper = 0;
+  let outfield = 0;
+  for (const [slot, familiarity] of Object.entries(positionFamiliarity)) {
+    if (!Number.isFinite(familiarity)) continue;
+    if (slot === 'GK') goalkeeper = Math.max(goalkeeper, familiarity);
+    else outfield = Math.max(outfield, familiarity);
   }
-  const fits: RoleFitResult[] = [];
-  for (const { role, slot, familiarity } of reached.values()) {
-    const { attrPct, contributions } = roleAttributeFit(player.attributes, roleAttributeWeights(role));
-    const pct = Math.min(100, round2(attrPct * familiarityFactor(familiarity)));
-    fits.push({
-      roleId: role.id,
-      name: role.name,
-      slot,
-      phase: role.phase,
-      pct,
-      attrPct,
-      stars: Math.min(5, Math.round((pct / 20) * 2) / 2),
-      familiarity,
-      contributions,
-    });
-  }
-  fits.sort(
-    (a, b) =>
-      b.pct - a.pct ||
-      (a.phase === b.phase ? 0 : a.phase === 'IP' ? -1 : 1) ||
-      (a.roleId < b.roleId ? -1 : a.roleId > b.roleId ? 1 : 0),
-  );
-  return fits;
+  if (goalkeeper < 10) return 'OUTFIELD';
+  return outfield >= 10 ? 'BOTH' : 'GK';
 }
 
-/** The role summary: every fit, the best three, and the best three of each phase. */
+/** The roles of a slot's position group, both phases, each role once. */
+export function positionGroupRoles(slot: string): CatalogueRole[] {
+  const seen = new Map<string, CatalogueRole>();
+  for (const member of expandSlot(slot))
+    for (const phase of ['IP', 'OOP'] as const)
+      for (const role of slotRoles(member, phase)) if (!seen.has(role.id)) seen.set(role.id, role);
+  return [...seen.values()];
+}
+
+function byFitOrder(a: RoleFitResult, b: RoleFitResult): number {
+  return (
+    b.pct - a.pct ||
+    (a.phase === b.phase ? 0 : a.phase === 'IP' ? -1 : 1) ||
+    (a.roleId < b.roleId ? -1 : a.roleId > b.roleId ? 1 : 0)
+  );
+}
+
+function fitAt(
+  provider: RoleFitProvider,
+  player: RolePlayer,
+  roleId: string,
+  familiarity: number,
+): RoleFitResult {
+  const fit = provider.roleFit(player, roleId);
+  const factor = familiarityFactor(familiarity);
+  const pct = Math.min(100, round2(fit.attrPct * factor));
+  return {
+    ...fit,
+    pct,
+    stars: halfStars(pct),
+    familiarity,
+    familiarityFactor: factor,
+    competenceBand: competenceBand(familiarity),
+  };
+}
+
+/**
+ * Every role the player's positions (familiarity 2 or more) reach through their position groups, at the best
+ * familiarity that reaches it: best first, in-possession before out-of-possession on equal fits, then by id.
+ */
+export function allRoleFits(
+  player: RolePlayer,
+  provider: RoleFitProvider = createRoleFitEngine(),
+): RoleFitResult[] {
+  const reached = new Map<string, number>();
+  for (const [slot, familiarity] of Object.entries(player.positionFamiliarity)) {
+    if (!(familiarity >= 2)) continue;
+    for (const role of positionGroupRoles(slot)) {
+      if (!suits(player, role)) continue;
+      const seen = reached.get(role.id);
+      if (seen === undefined || familiarity > seen) reached.set(role.id, familiarity);
+    }
+  }
+  const fits = [...reached].map(([roleId, familiarity]) => fitAt(provider, player, roleId, familiarity));
+  return fits.sort(byFitOrder);
+}
+
+/** A player's role fits split by phase, each best first. */
+export function roleFitsByPhase(
+  player: RolePlayer,
+  provider: RoleFitProvider = createRoleFitEngine(),
+): { IP: RoleFitResult[]; OOP: RoleFitResult[] } {
+  const fits = allRoleFits(player, provider);
+  return { IP: fits.filter((fit) => fit.phase === 'IP'), OOP: fits.filter((fit) => fit.phase === 'OOP') };
+}
+
+const BAND_LABELS: Readonly<Record<CompetenceBand, string>> = {
+  natural: 'Natural',
+  accomplished: 'Accomplished',
+  competent: 'Competent',
+  unconvincing: 'Unconvincing',
+  awkward: 'Awkward',
+  unable: 'Unable',
+};
+
+/** The positions he can play (familiarity 2 or more), with the best role of each phase there, best first. */
+export function playablePositions(
+  player: RolePlayer,
+  provider: RoleFitProvider = createRoleFitEngine(),
+): PlayablePosition[] {
+  const positions: PlayablePosition[] = [];
+  for (const [slot, familiarity] of Object.entries(player.positionFamiliarity)) {
+    if (!(familiarity >= 2)) continue;
+    const band = competenceBand(familiarity);
+    const position: PlayablePosition = {
+      slot,
+      familiarity,
+      band,
+      label: BAND_LABELS[band],
+      factor: familiarityFactor(familiarity),
+      bestIp: null,
+      bestOop: null,
+    };
+    for (const role of positionGroupRoles(slot)) {
+      if (!suits(player, role)) continue;
+      const fit = fitAt(provider, player, role.id, familiarity);
+      const best = fit.phase === 'IP' ? position.bestIp : position.bestOop;
+      if (best === null || fit.pct > best.pct) {
+        if (fit.phase === 'IP') position.bestIp = fit;
+        else position.bestOop = fit;
+      }
+    }
+    positions.push(position);
+  }
+  const top = (p: PlayablePosition) => Math.max(p.bestIp?.pct ?? -1, p.bestOop?.pct ?? -1);
+  return positions
+    .map((position, index) => ({ position, index }))
+    .sort(
+      (a, b) =>
+        top(b.position) - top(a.position) ||
+        b.position.familiarity - a.position.familiarity ||
+        a.index - b.index,
+    )
+    .map(({ position }) => position);
+}
+
+function firstStrictBest(positions: readonly PlayablePosition[], phase: 'IP' | 'OOP'): string | null {
+  let best: string | null = null;
+  let bestPct = -Infinity;
+  for (const position of positions) {
+    const fit = phase === 'IP' ? position.bestIp : position.bestOop;
+    if (fit && fit.pct > bestPct) {
+      best = position.slot;
+      bestPct = fit.pct;
+    }
+  }
+  return best;
+}
+
+/**
+ * The role summary: every fit, the best three and the best three of each phase, the home slots of the fitted
+ * roles by their best fit, the playable positions and the best position of each phase. Every fit is asked of
+ * the provider given, the exact estimate by default.
+ */
 export function roleSummary(
-  player: CanonicalPlayer,
-  roles: readonly CatalogueRole[] = roleCatalogue(),
+  player: RolePlayer,
+  provider: RoleFitProvider = createRoleFitEngine(),
 ): RoleSummary {
-  const fits = allRoleFits(player, roles);
+  const fits = allRoleFits(player, provider);
+  const bestPositions: Array<{ slot: string; pct: number }> = [];
+  for (const fit of fits)
+    if (!bestPositions.some((entry) => entry.slot === fit.slot))
+      bestPositions.push({ slot: fit.slot, pct: fit.pct });
+  const playable = playablePositions(player, provider);
   return {
     allRoleFits: fits,
     bestRoles: fits.slice(0, 3),
     bestIpRoles: fits.filter((fit) => fit.phase === 'IP').slice(0, 3),
     bestOopRoles: fits.filter((fit) => fit.phase === 'OOP').slice(0, 3),
+    bestPositions,
+    playablePositions: playable,
+    bestIpPosition: firstStrictBest(playable, 'IP'),
+    bestOopPosition: firstStrictBest(playable, 'OOP'),
+    styleFits: [],
   };
 }
 
 export function emptyRoleSummary(): RoleSummary {
-  return { allRoleFits: [], bestRoles: [], bestIpRoles: [], bestOopRoles: [] };
+  return {
+    allRoleFits: [],
+    bestRoles: [],
+    bestIpRoles: [],
+    bestOopRoles: [],
+    bestPositions: [],
+    playablePositions: [],
+    bestIpPosition: null,
+    bestOopPosition: null,
+    styleFits: [],
+  };
 }
 
 /**

@@ -61,12 +61,20 @@ export const PHYSICAL_ATTRIBUTES = [
   'Strength',
 ] as const;
 
-/** The 47 visible attributes, each once. */
+/** The 47 visible attributes, each once, in the order the role model and the fog walk them. */
 export const VISIBLE_ATTRIBUTES: readonly string[] = [
-  ...new Set<string>([
-    ...TECHNICAL_ATTRIBUTES,
-    ...GOALKEEPING_ATTRIBUTES,
-    ...MENTAL_ATTRIBUTES,
-    ...PHYSICAL_ATTRIBUTES,
-  ]),
+  ...TECHNICAL_ATTRIBUTES,
+  'AerialReach',
+  'CommandOfArea',
+  'Communication',
+  'Handling',
+  'Kicking',
+  'OneOnOnes',
+  'Reflexes',
+  'RushingOut',
+  'Throwing',
+  'TendencyToPunch',
+  'Eccentricity',
+  ...MENTAL_ATTRIBUTES,
+  ...PHYSICAL_ATTRIBUTES,
 ];

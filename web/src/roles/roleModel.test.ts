@@ -1,0 +1,194 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { catalogueRole, installRoleCatalogue, roleCatalogue, slotRoles } from './catalogue';
+import { SLOT_MAPS } from './catalogueData';
+import { competenceBand, familiarityFactor } from './familiarity';
+import { projectFit } from './projection';
+import {
+  allRoleFits,
+  createRoleFitEngine,
+  playablePositions,
+  playerTypeOf,
+  positionGroupRoles,
+  roleAttributeWeights,
+  roleFit,
+  roleFitsByPhase,
+  roleSummary,
+  type RolePlayer,
+} from './roleModel';
+
+afterEach(() => {
+  localStorage.clear();
+  installRoleCatalogue(null);
+});
+
+function player(
+  attributes: Record<string, number>,
+  positionFamiliarity: Record<string, number>,
+  uid = 1,
+): RolePlayer {
+  return { uid, attributes, positionFamiliarity, type: playerTypeOf(positionFamiliarity) };
+}
+
+const CENTRE_BACK = {
+  Heading: 15,
+  Marking: 14,
+  Tackling: 16,
+  Anticipation: 13,
+  Positioning: 15,
+  JumpingReach: 14,
+  Strength: 17,
+  Aggression: 12,
+  Bravery: 14,
+  Composure: 11,
+  Concentration: 13,
+  Decisions: 12,
+  Pace: 10,
+};
+
+describe('the compiled catalogue', () => {
+  it('holds 40 in-possession and 39 out-of-possession roles with unique ids', () => {
+    expect(roleCatalogue('IP')).toHaveLength(40);
+    expect(roleCatalogue('OOP')).toHaveLength(39);
+    expect(new Set(roleCatalogue().map((role) => role.id)).size).toBe(79);
+  });
+
+  it('lists the stated slot rows in their order and every role under some slot', () => {
+    expect(SLOT_MAPS.IP.STC).toEqual([
+      'DeepLyingForward',
+      'CentreForward',
+      'TargetMan',
+      'Poacher',
+      'ChannelForward',
+      'FalseNumberNine',
+    ]);
+    expect(SLOT_MAPS.OOP.DCR).toHaveLength(6);
+    expect(slotRoles('AMR', 'IP').map((role) => role.id)).toContain('InvertedWinger');
+    for (const role of roleCatalogue()) expect(role.slots.length, role.id).toBeGreaterThan(0);
+  });
+
+  it('gives the default weights 60 / 20 / 0, replaced whole by the user override', () => {
+    const keeper = catalogueRole('Goalkeeper');
+    expect(roleAttributeWeights(keeper)).toMatchObject({ Handling: 60, Kicking: 20 });
+    expect(roleAttributeWeights(keeper).Eccentricity).toBeUndefined();
+    localStorage.setItem('fmt_role_weights', JSON.stringify({ Goalkeeper: { Handling: 250, Pace: -7.6 } }));
+    expect(roleAttributeWeights(keeper)).toEqual({ Handling: 100, Pace: -8 });
+  });
+
+  it('refuses a role id outside the catalogue', () => {
+    expect(() => roleFit(player({}, {}), 'Sweeper')).toThrow('Unknown roleId: Sweeper');
+  });
+});
+
+describe('the exact role fit', () => {
+  it('scores a centre-back on the key and preferable weights, with contributions best first', () => {
+    const fit = roleFit(player(CENTRE_BACK, { DC: 20 }), 'CentralDefender');
+    // (60 × 104 + 20 × 72) / (20 × (7 × 60 + 6 × 20)) × 100
+    expect(fit.attrPct).toBe(71.11);
+    expect(fit.pct).toBe(fit.attrPct);
+    expect(fit.stars).toBe(3.5);
+    expect(fit.slot).toBe('DC');
+    expect(fit.contributions[0]).toEqual({ attr: 'Strength', value: 17, weight: 60, points: 1020 });
+    expect(fit.contributions).toHaveLength(47);
+  });
+
+  it('gives 0 for a role without weights and for a player without attributes', () => {
+    expect(roleFit(player(CENTRE_BACK, { DL: 20 }), 'FullBack')).toMatchObject({ pct: 0, stars: 0 });
+    expect(roleFit(player({}, { DC: 20 }), 'CentralDefender')).toMatchObject({ pct: 0, stars: 0 });
+  });
+
+  it('keeps a fit per player and role for the engine life', () => {
+    const engine = createRoleFitEngine();
+    const cb = player(CENTRE_BACK, { DC: 20 });
+    const first = engine.roleFit(cb, 'CentralDefender');
+    expect(engine.roleFit({ ...cb, attributes: {} }, 'CentralDefender')).toBe(first);
+    expect(createRoleFitEngine().roleFit({ ...cb, attributes: {} }, 'CentralDefender').pct).toBe(0);
+  });
+});
+
+describe('familiarity, type and position groups', () => {
+  it.each([
+    [0, 0, 'unable'],
+    [1, 0, 'unable'],
+    [9, 0.5, 'unconvincing'],
+    [12, 12 / 18, 'competent'],
+    [17.6, 1, 'natural'],
+    [20, 1, 'natural'],
+    [Number.NaN, 0, 'unable'],
+  ])('familiarity %s gives factor %s and band %s', (familiarity, factor, band) => {
+    expect(familiarityFactor(familiarity)).toBe(factor);
+    expect(competenceBand(familiarity)).toBe(band);
+  });
+
+  it.each([
+    [{ GK: 20 }, 'GK'],
+    [{ GK: 20, DC: 10 }, 'BOTH'],
+    [{ GK: 9, DC: 20 }, 'OUTFIELD'],
+    [{}, 'OUTFIELD'],
+  ])('types %j as %s', (familiarity, type) => {
+    expect(playerTypeOf(familiarity)).toBe(type);
+  });
+
+  it('reaches DC, DCL and DCR roles from DC, and only DCL and DC roles from DCL', () => {
+    const fromDc = positionGroupRoles('DC').map((role) => role.id);
+    expect(fromDc).toEqual(expect.arrayContaining(['CentralDefender', 'Libero', 'OPWideCentreBack']));
+    const fromDcl = new Set(positionGroupRoles('DCL').map((role) => role.id));
+    expect(fromDcl.has('Libero')).toBe(true);
+    expect(fromDcl.has('CentralDefender')).toBe(true);
+    expect(positionGroupRoles('DCL')).toHaveLength(new Set(positionGroupRoles('DCL')).size);
+    expect(positionGroupRoles('ST')).toEqual(positionGroupRoles('STC'));
+  });
+});
+
+describe('all role fits and the summary', () => {
+  it('rates a centre-back at his best familiarity and orders best first, in possession first on ties', () => {
+    const fits = allRoleFits(player(CENTRE_BACK, { DC: 20, DL: 9 }));
+    expect(fits[0]).toMatchObject({
+      roleId: 'CentralDefender',
+      pct: 71.11,
+      familiarity: 20,
+      competenceBand: 'natural',
+    });
+    const fullBack = fits.find((fit) => fit.roleId === 'FullBack');
+    expect(fullBack).toMatchObject({ familiarity: 9, familiarityFactor: 0.5, pct: 0 });
+    const zeroes = fits.filter((fit) => fit.pct === 0);
+    const firstOop = zeroes.findIndex((fit) => fit.phase === 'OOP');
+    expect(zeroes.slice(firstOop).every((fit) => fit.phase === 'OOP')).toBe(true);
+    expect(fits.some((fit) => fit.roleId === 'Goalkeeper')).toBe(false);
+  });
+
+  it('gives a player whose positions are all below 2 no fits, no playable position and no best position', () => {
+    const summary = roleSummary(player(CENTRE_BACK, { DC: 1, ST: 0 }));
+    expect(summary.allRoleFits).toEqual([]);
+    expect(summary.playablePositions).toEqual([]);
+    expect(summary.bestIpPosition).toBeNull();
+    expect(summary.bestPositions).toEqual([]);
+  });
+
+  it('splits by phase, finds the playable positions and the best position of each phase', () => {
+    const cb = player(CENTRE_BACK, { DL: 12, DC: 20 });
+    const phases = roleFitsByPhase(cb);
+    expect(phases.IP[0]!.roleId).toBe('CentralDefender');
+    expect(phases.OOP.every((fit) => fit.phase === 'OOP')).toBe(true);
+    const playable = playablePositions(cb);
+    expect(playable.map((p) => [p.slot, p.label])).toEqual([
+      ['DC', 'Natural'],
+      ['DL', 'Competent'],
+    ]);
+    const summary = roleSummary(cb);
+    expect(summary.bestIpPosition).toBe('DC');
+    expect(summary.bestPositions![0]).toEqual({ slot: 'DC', pct: 71.11 });
+    expect(summary.bestRoles).toHaveLength(3);
+  });
+
+  it('keeps goalkeepers to goalkeeper roles and lets a player of both kinds take either', () => {
+    const keeper = allRoleFits(player({ Handling: 15 }, { GK: 20 }));
+    expect(keeper.every((fit) => fit.slot === 'GK')).toBe(true);
+    const both = allRoleFits(player({ Handling: 15 }, { GK: 20, DC: 15 }));
+    expect(both.some((fit) => fit.slot === 'GK') && both.some((fit) => fit.slot === 'DC')).toBe(true);
+  });
+
+  it('projects a fit with age and potential', () => {
+    expect(projectFit(60, 23, 120, 160)).toEqual({ projectedPct: 66.03, projectedDelta: 6.03 });
+    expect(projectFit(70, 33, 150, 150).projectedPct).toBe(67.73);
+  });
+});
