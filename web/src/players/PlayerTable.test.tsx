@@ -4,7 +4,10 @@ import { initI18n } from '../i18n';
 import { installRoleCatalogue } from '../roles';
 import type { EnrichmentRecord } from '../scout';
 import { appStore, resetAppStoreForTests } from '../store';
+import { setTransport } from '../ipc';
 import { useTestRoot } from '../test/reactRoot';
+import { readStatus } from '../test/readStatus';
+import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { PlayerTable } from './PlayerTable';
 import { grownAutoWidths, headerClick, selectionKey, serverSortInUse, tiersInUse } from './tableModel';
 import type { ColumnDef } from './columns';
@@ -195,5 +198,81 @@ describe('the table model', () => {
     expect(grownAutoWidths({}, { age: 81.2 }, { age: 80 })).toEqual({ age: 82 });
     expect(grownAutoWidths({ age: 82 }, { age: 82.5 }, { age: 82 })).toBeNull();
     expect(grownAutoWidths({}, { clause: 900 }, { clause: 96 })).toEqual({ clause: 320 });
+  });
+});
+
+describe('select mode and new lists', { timeout: 20_000 }, () => {
+  beforeEach(() => {
+    setTransport(new ScriptedTransport(async () => null));
+    appStore.setState({ readStatus: readStatus({ save_id: 'career', native_count: 500 }) });
+  });
+  afterEach(() => setTransport(undefined));
+
+  const buttonNamed = (text: string, root: ParentNode = document) =>
+    [...root.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent?.trim() === text)!;
+  const rowOf = (uid: number) => view.container.querySelector<HTMLElement>(`tr[data-uid="${uid}"]`)!;
+  const itemNamed = (text: string) =>
+    [...document.querySelectorAll<HTMLElement>('[role="menuitem"]')].find((el) =>
+      el.textContent?.startsWith(text),
+    )!;
+
+  async function createInDialog() {
+    const dialog = document.querySelector<HTMLElement>('.prompt-dialog')!;
+    expect(dialog.querySelector('h2')!.textContent).toBe('New shortlist');
+    expect(dialog.textContent).toContain('List name');
+    expect(dialog.querySelector('input')!.value).toBe('List 2');
+    await act(async () => {
+      buttonNamed('Create', dialog).click();
+      await flushPromises();
+    });
+    expect(document.querySelector('.prompt-dialog')).toBeNull();
+  }
+
+  it('ticks a run with shift-click and makes a new list of it from the row menu', async () => {
+    renderTable();
+    act(() => buttonNamed('Select').click());
+    const bar = () => view.container.querySelector('[data-testid="selection-bar"]')!;
+    expect(bar().textContent).toContain('Tick the players you want');
+    act(() => rowOf(1).click());
+    act(() => rowOf(3).dispatchEvent(new MouseEvent('click', { bubbles: true, shiftKey: true })));
+    expect(bar().textContent).toContain('3 selected');
+    expect(bar().textContent).toContain('3 of 50 matching are loaded — scroll to load more');
+
+    act(() =>
+      rowOf(2).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 5, clientY: 5 })),
+    );
+    act(() => itemNamed('Add 3 selected to shortlist').click());
+    act(() => itemNamed('New list…').click());
+    await createInDialog();
+    const { shortlistColl } = appStore.getState();
+    expect(shortlistColl.lists.map((l) => [l.name, l.uids])).toEqual([
+      ['Shortlist', []],
+      ['List 2', [1, 2, 3]],
+    ]);
+    expect(shortlistColl.activeId).toBe(shortlistColl.lists[1]!.id);
+
+    act(() => buttonNamed('Done').click());
+    expect(view.container.querySelector('[data-testid="selection-bar"]')).toBeNull();
+    expect(view.container.querySelector('tr.selected')).toBeNull();
+  });
+
+  it('drops the waiting players when the new-list dialog is cancelled', async () => {
+    renderTable();
+    act(() =>
+      rowOf(2).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 5, clientY: 5 })),
+    );
+    act(() => itemNamed('Add to shortlist').click());
+    act(() => itemNamed('New list…').click());
+    act(() => buttonNamed('Cancel').click());
+    expect(document.querySelector('.prompt-dialog')).toBeNull();
+    expect(appStore.getState().shortlistColl.lists).toHaveLength(1);
+    // The plain "+ New" of the shortlist bar creates an empty list.
+    act(() => appStore.setState({ shortlistView: true }));
+    act(() => buttonNamed('+ New').click());
+    await createInDialog();
+    expect(appStore.getState().shortlistColl.lists.map((l) => [l.name, l.uids])).toEqual([
+      ['Shortlist', []],
+      ['List 2', []],
+    ]);
   });
 });

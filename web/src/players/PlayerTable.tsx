@@ -84,6 +84,7 @@ import {
   storedColumns,
   tiersInUse,
 } from './tableModel';
+import { NewListDialog } from './NewListDialog';
 import { Top10Boards } from './Top10Boards';
 import { PlayerToolbar } from './PlayerToolbar';
 import type { PlayerListRow } from './types';
@@ -119,7 +120,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   const [visibleFull, setVisibleFull] = useState(() => storedColumns(PREF_COLS, defaultFullColumns()));
   const [visibleMb, setVisibleMb] = useState(() => storedColumns(PREF_MB_COLS, defaultMoneyballColumns()));
   const [roleExcl, setRoleExcl] = useState(() => storedColumns(PREF_ROLE_EXCL, []));
-  const [showRoleAttrs] = useState(() => PrefStore.get(PREF_ROLE_ATTRS) !== '0');
+  const [showRoleAttrs, setShowRoleAttrs] = useState(() => PrefStore.get(PREF_ROLE_ATTRS) !== '0');
   const [order, setOrder] = useState<string[] | null>(() => getColumnOrder('playersearch'));
   const [tiers, setTiers] = useState<SortTier[]>(() => initialTiers(filter));
   const [rolePhase, setRolePhase] = useState<'ip' | 'oop'>(() =>
@@ -140,6 +141,8 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   // Opened from the toolbar's Columns button.
   const [chooserOpen, setChooserOpen] = useState(false);
   const chooserOpener = useRef<HTMLElement | null>(null);
+  // The players waiting for a new list (none: a plain new list), while the new-list dialog is open.
+  const [newList, setNewList] = useState<{ uids: number[] | null } | null>(null);
   const [selected, setSelected] = useState<Set<number>>(new Set());
   const [anchor, setAnchor] = useState<number | null>(null);
   const [active, setActive] = useState<number | null>(null);
@@ -157,6 +160,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   useEffect(() => PrefStore.set(PREF_ROLE_PROJ, roleProj ? '1' : '0'), [roleProj]);
   useEffect(() => PrefStore.set(PREF_FIT_POS, fitPos), [fitPos]);
   useEffect(() => PrefStore.set(PREF_FIT_PHASE, fitPhase), [fitPhase]);
+  useEffect(() => PrefStore.set(PREF_ROLE_ATTRS, showRoleAttrs ? '1' : '0'), [showRoleAttrs]);
 
   // The columns reset: the default Full/Scout set, the catalogue order, no switched-off role attributes.
   const resetFullColumns = useCallback(() => {
@@ -525,6 +529,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   const rowCount = !hasMore ? rows.length + 1 : matchTotal > rows.length ? matchTotal + 1 : -1;
 
   const menuLists = shortlistColl.lists;
+  const selectedUids = useMemo(() => [...selected], [selected]);
   const addMany = (listId: string, uids: number[]) => {
     if (uids.length === 1) appStore.getState().addToShortlist(uids[0]!, listId);
     else appStore.getState().addManyToShortlist(uids, listId);
@@ -600,7 +605,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
               lists={menuLists}
               onAdd={addMany}
               onRemove={removeMany}
-              onNewList={() => {}}
+              onNewList={(uids) => setNewList({ uids })}
               onOpen={() => openRow(row.uid)}
             >
               <tr
@@ -667,7 +672,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
       <PlayerToolbar
         lens={lens}
         selectMode={selectMode}
-        selectedCount={selected.size}
+        selected={selectedUids}
         onToggleSelect={() => {
           setSelectMode((on) => !on);
           setSelected(new Set());
@@ -677,6 +682,12 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
           chooserOpener.current = opener;
           setChooserOpen(true);
         }}
+        onClearSelection={() => {
+          setSelected(new Set());
+          setAnchor(null);
+        }}
+        onNewList={(uids) => setNewList({ uids })}
+        roleAttrs={roleFilter ? { on: showRoleAttrs, onChange: setShowRoleAttrs } : null}
         onClearTiers={() => setTiers([])}
         firstTierLabel={firstColumn ? firstColumn.label : null}
       />
@@ -769,6 +780,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
           <CompareTray onOpenPlayer={onOpenPlayer} />
         </>
       )}
+      {newList !== null && <NewListDialog uids={newList.uids} onClose={() => setNewList(null)} />}
       {popoverUid !== null && <AddToListPopover uid={popoverUid} onClose={() => setPopoverUid(null)} />}
       {chooserOpen && (
         <ColumnChooser

@@ -1,5 +1,5 @@
 import { act } from 'react';
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import { basePlayerFilter } from '../shared/filters';
@@ -8,7 +8,8 @@ import { resetSaveContextForTests } from '../store/saveContext';
 import { useTestRoot } from '../test/reactRoot';
 import { readStatus } from '../test/readStatus';
 import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
-import { PlayerToolbar, countPill, shortlistHint } from './PlayerToolbar';
+import { MessageToast } from './MessageToast';
+import { PlayerToolbar, countPill, shortlistHint, type PlayerToolbarProps } from './PlayerToolbar';
 
 const view = useTestRoot();
 
@@ -48,22 +49,34 @@ describe('the shortlist bar’s hint', () => {
   });
 });
 
-function renderToolbar() {
-  let cleared = 0;
+interface ToolbarCalls {
+  cleared: number;
+  toggled: number;
+  selectionCleared: number;
+  newLists: Array<number[] | null>;
+  roleAttrs: boolean[];
+}
+
+function renderToolbar(props: Partial<PlayerToolbarProps> = {}): ToolbarCalls {
+  const calls: ToolbarCalls = { cleared: 0, toggled: 0, selectionCleared: 0, newLists: [], roleAttrs: [] };
   act(() =>
     view.root.render(
       <PlayerToolbar
         lens="full"
         selectMode={false}
-        selectedCount={0}
-        onToggleSelect={() => {}}
+        selected={[]}
+        onToggleSelect={() => calls.toggled++}
+        onClearSelection={() => calls.selectionCleared++}
+        onNewList={(uids) => calls.newLists.push(uids)}
+        roleAttrs={null}
         onOpenColumns={() => {}}
-        onClearTiers={() => cleared++}
+        onClearTiers={() => calls.cleared++}
         firstTierLabel={null}
+        {...props}
       />,
     ),
   );
-  return () => cleared;
+  return calls;
 }
 
 const button = (text: string) =>
@@ -75,13 +88,13 @@ describe('the toolbar', () => {
       filter: { ...basePlayerFilter(), reach_managed_club_rep: 5000, reach_threshold_x100: 130 },
       readStatus: readStatus({ save_id: 'career', native_count: 500 }),
     });
-    const cleared = renderToolbar();
+    const calls = renderToolbar();
     await act(async () => {
       button('Prime years').click();
       await flushPromises();
     });
     expect(appStore.getState().filter).toMatchObject({ age_min: 24, age_max: 28, sort_by: 'ca' });
-    expect(cleared()).toBe(1);
+    expect(calls.cleared).toBe(1);
     expect(view.container.textContent).not.toContain('Combine');
   });
 
@@ -137,5 +150,138 @@ describe('the toolbar', () => {
     });
     renderToolbar();
     expect(view.container.querySelector('[data-testid="count-pill"]')!.textContent).toBe('1 of 12 matching');
+  });
+});
+
+const lists = (...specs: Array<[id: string, name: string, uids: number[]]>) => ({
+  activeId: specs[0]![0],
+  lists: specs.map(([id, name, uids]) => ({ id, name, uids })),
+});
+
+function openMenu(trigger: HTMLElement) {
+  act(() => trigger.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+}
+
+const menuItem = (text: string) =>
+  [...document.querySelectorAll<HTMLElement>('[data-testid="selection-menu"] [role="menuitem"]')].find(
+    (item) => item.textContent?.includes(text),
+  )!;
+
+describe('the selection bar', () => {
+  beforeEach(() => {
+    appStore.setState({
+      readStatus: readStatus({ save_id: 'career', native_count: 500 }),
+      shortlistColl: lists(['default', 'Shortlist', [2]], ['sl_b', 'Targets', []]),
+      rows: [1, 2, 3].map((uid) => ({ uid, age: 20 })),
+      matchTotal: 900,
+    });
+  });
+  const bar = () => view.container.querySelector<HTMLElement>('[data-testid="selection-bar"]');
+
+  it('shows only in select mode, with its hint while nothing is ticked', () => {
+    renderToolbar();
+    expect(bar()).toBeNull();
+    renderToolbar({ selectMode: true });
+    expect(bar()!.textContent).toContain(
+      'Tick the players you want, or shift-click to take a whole run of them.',
+    );
+    expect(bar()!.textContent).not.toContain('Add to shortlist');
+  });
+
+  it('counts the ticked players and says when the match set is only partly loaded', () => {
+    renderToolbar({ selectMode: true, selected: [3, 1] });
+    expect(bar()!.textContent).toContain('2 selected');
+    expect(bar()!.textContent).toContain('3 of 900 matching are loaded — scroll to load more');
+    act(() => appStore.setState({ matchTotal: 3 }));
+    renderToolbar({ selectMode: true, selected: [3, 1] });
+    expect(bar()!.textContent).not.toContain('scroll to load more');
+  });
+
+  it('adds the selection to a chosen list, in the order it was ticked, without repeating a listed player', async () => {
+    renderToolbar({ selectMode: true, selected: [3, 2, 1] });
+    openMenu(button('Add to shortlist'));
+    expect(menuItem('Targets').textContent).toBe('Targets0');
+    await act(async () => {
+      menuItem('Shortlist').click();
+      await flushPromises();
+    });
+    expect(appStore.getState().shortlistColl.lists[0]!.uids).toEqual([2, 3, 1]);
+  });
+
+  it('hands the selection to the new-list dialog, and clears it or leaves select mode', () => {
+    const calls = renderToolbar({ selectMode: true, selected: [3, 1] });
+    openMenu(button('Add to shortlist'));
+    act(() => menuItem('New list…').click());
+    expect(calls.newLists).toEqual([[3, 1]]);
+    act(() => button('Clear').click());
+    expect(calls.selectionCleared).toBe(1);
+    act(() => button('Done').click());
+    expect(calls.toggled).toBe(1);
+  });
+});
+
+describe('the shortlist bar’s new list', () => {
+  it('opens the new-list dialog for an empty list', () => {
+    appStore.setState({
+      shortlistView: true,
+      shortlistColl: lists(['default', 'Shortlist', []]),
+      readStatus: readStatus({ save_id: 'career', native_count: 500 }),
+    });
+    const calls = renderToolbar();
+    const plus = button('+ New');
+    expect(plus.title).toBe('New shortlist');
+    act(() => plus.click());
+    expect(calls.newLists).toEqual([null]);
+  });
+});
+
+describe('the "Role attrs" switch', () => {
+  it('shows only with a role filter and hands over its new state', () => {
+    renderToolbar();
+    expect(view.container.textContent).not.toContain('Role attrs');
+    const calls = renderToolbar({ roleAttrs: { on: true, onChange: (on) => calls.roleAttrs.push(on) } });
+    const box = view.container.querySelector<HTMLInputElement>('.fmt-role-attrs input')!;
+    expect(box.checked).toBe(true);
+    expect(box.closest('label')!.title).toBe("Show this role's key attributes as columns in the results");
+    act(() => box.click());
+    expect(calls.roleAttrs).toEqual([false]);
+    // It stands before the count pill.
+    const order = [...view.container.querySelectorAll('.fmt-role-attrs, [data-testid="count-pill"]')];
+    expect(order.map((el) => el.className)).toEqual(['fmt-role-attrs', 'fmt-count-pill']);
+  });
+});
+
+describe('the toast', () => {
+  afterEach(() => vi.useRealTimers());
+  const toast = () => document.querySelector<HTMLElement>('[data-testid="message-toast"]');
+
+  it('shows the shortlist manager’s message until it is clicked', async () => {
+    appStore.setState({
+      readStatus: readStatus({ save_id: 'career', native_count: 500 }),
+      shortlistColl: lists(['default', 'Shortlist', [1, 2]], ['sl_b', 'Targets', []]),
+    });
+    renderToolbar();
+    act(() => button('Manage').click());
+    const manager = document.querySelector<HTMLElement>('.dialog')!;
+    act(() => [...manager.querySelectorAll('button')].find((b) => b.textContent === 'Copy→')!.click());
+    act(() => [...manager.querySelectorAll('button')].find((b) => b.textContent === 'Targets')!.click());
+    expect(toast()!.textContent).toBe('Copied 2 players into "Targets"');
+    expect(toast()!.title).toBe('Dismiss');
+    act(() => toast()!.click());
+    expect(toast()).toBeNull();
+  });
+
+  it('goes after seven seconds, counted afresh for a new message', () => {
+    vi.useFakeTimers();
+    let dismissed = 0;
+    const show = (id: number, text: string) =>
+      act(() => view.root.render(<MessageToast message={{ id, text }} onDismiss={() => dismissed++} />));
+    show(1, 'Exported');
+    act(() => vi.advanceTimersByTime(6_000));
+    show(2, 'Exported');
+    act(() => vi.advanceTimersByTime(6_000));
+    expect(dismissed).toBe(0);
+    act(() => vi.advanceTimersByTime(1_000));
+    expect(dismissed).toBe(1);
   });
 });

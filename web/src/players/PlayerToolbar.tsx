@@ -7,6 +7,8 @@ import { appStore, useAppStore, type Lens } from '../store';
 import { currentEdition } from '../store/saveContext';
 import { ExportIdsButton } from './exportIds';
 import { FilterPanel } from './FilterPanel';
+import { MessageToast, type ToastMessage } from './MessageToast';
+import { SelectionBar } from './SelectionBar';
 import { filterChips, type ChipText, type FilterChip } from './filterChips';
 import { SuggestionBar } from './SuggestionBar';
 import { activeFilterChips, searchSuggestions, suggestionPatch, type Suggestion } from './suggestions';
@@ -14,11 +16,17 @@ import { activeFilterChips, searchSuggestions, suggestionPatch, type Suggestion 
 export interface PlayerToolbarProps {
   lens: Lens;
   selectMode: boolean;
-  selectedCount: number;
+  /** The selected uids, in the order they were ticked. */
+  selected: readonly number[];
   /** Switches select mode; the table empties its selection. */
   onToggleSelect(): void;
   /** Opens the column chooser under the given button. */
   onOpenColumns(opener: HTMLElement): void;
+  onClearSelection(): void;
+  /** Opens the new-list dialog for these players, or for an empty list. */
+  onNewList(uids: number[] | null): void;
+  /** The "Role attrs" switch, offered while a role filter is active. */
+  roleAttrs: { on: boolean; onChange(on: boolean): void } | null;
   /** Empties the table's sort tiers (after a suggestion brought its own sort). */
   onClearTiers(): void;
   /** The label of the first sort tier's column, if it has one. */
@@ -88,8 +96,11 @@ async function nameMap(command: string, args: Record<string, unknown>): Promise<
 export function PlayerToolbar({
   lens,
   selectMode,
-  selectedCount,
+  selected,
   onToggleSelect,
+  onClearSelection,
+  onNewList,
+  roleAttrs,
   onOpenColumns,
   onClearTiers,
   firstTierLabel,
@@ -109,6 +120,7 @@ export function PlayerToolbar({
 
   const [pending, setPending] = useState<Suggestion | null>(null);
   const [managerOpen, setManagerOpen] = useState(false);
+  const [toast, setToast] = useState<ToastMessage | null>(null);
   const [panelOpen, setPanelOpen] = useState(false);
   const [nations, setNations] = useState<Map<number, string>>(new Map());
   const [comps, setComps] = useState<Map<number, string>>(new Map());
@@ -237,7 +249,7 @@ export function PlayerToolbar({
           onClick={onToggleSelect}
         >
           {t('players.toolbar.select')}
-          {selectedCount > 0 && <span className="fmt-count-badge">{selectedCount}</span>}
+          {selected.length > 0 && <span className="fmt-count-badge">{selected.length}</span>}
         </button>
         <button
           type="button"
@@ -249,6 +261,16 @@ export function PlayerToolbar({
         </button>
         <ExportIdsButton />
         <span className="fmt-toolbar-spacer" />
+        {roleAttrs && (
+          <label className="fmt-role-attrs" title={t('players.toolbar.roleAttrsTip')}>
+            <input
+              type="checkbox"
+              checked={roleAttrs.on}
+              onChange={(event) => roleAttrs.onChange(event.target.checked)}
+            />{' '}
+            {t('players.toolbar.roleAttrs')}
+          </label>
+        )}
         <span
           className="fmt-count-pill"
           data-testid="count-pill"
@@ -259,6 +281,18 @@ export function PlayerToolbar({
           {t('players.toolbar.pill', { matching: pill.matching, narrowed: pill.narrowed })}
         </span>
       </div>
+      {selectMode && (
+        <SelectionBar
+          selected={selected}
+          loaded={rows.length}
+          matchTotal={matchTotal}
+          lists={shortlistColl.lists}
+          onAdd={(listId, uids) => actions.addManyToShortlist(uids, listId)}
+          onNewList={onNewList}
+          onClear={onClearSelection}
+          onDone={onToggleSelect}
+        />
+      )}
       <SuggestionBar
         presets={suggestions}
         reach={managedReach !== null}
@@ -315,6 +349,14 @@ export function PlayerToolbar({
               {list.name} <span className="fmt-count-badge">{list.uids.length}</span>
             </button>
           ))}
+          <button
+            type="button"
+            className="btn btn-ghost btn-sm"
+            title={t('players.toolbar.newListTip')}
+            onClick={() => onNewList(null)}
+          >
+            {t('players.toolbar.newList')}
+          </button>
           {hint.kind === 'filtered' && (
             <span className="fmt-shortlist-hint">
               {t('players.toolbar.hintFiltered', { n: hint.n, m: hint.m })}{' '}
@@ -345,7 +387,12 @@ export function PlayerToolbar({
         </div>
       )}
       {panelOpen && <FilterPanel onClose={() => setPanelOpen(false)} />}
-      <ShortlistManager open={managerOpen} onClose={() => setManagerOpen(false)} onMessage={() => {}} />
+      <ShortlistManager
+        open={managerOpen}
+        onClose={() => setManagerOpen(false)}
+        onMessage={(text) => setToast((last) => ({ id: (last?.id ?? 0) + 1, text }))}
+      />
+      <MessageToast message={toast} onDismiss={() => setToast(null)} />
     </div>
   );
 }
