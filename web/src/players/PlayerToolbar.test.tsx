@@ -285,3 +285,82 @@ describe('the toast', () => {
     expect(dismissed).toBe(1);
   });
 });
+
+describe('the classic toolbar', () => {
+  beforeEach(() => window.localStorage.setItem('fmt_flag.ui.next.recruit', '0'));
+  const popover = () => document.querySelector<HTMLElement>('[data-testid="suggestions-popover"]');
+  const toolbar = () => view.container.querySelector<HTMLElement>('[role="toolbar"]')!;
+
+  it('lays out its own search box, band legend, switch and icon-only Columns button, with no suggestion bar', () => {
+    appStore.setState({ readStatus: readStatus({ save_id: 'career', native_count: 500 }) });
+    const calls = renderToolbar({ roleAttrs: { on: false, onChange: () => {} } });
+    expect(toolbar().querySelector('input[type="search"]')!.getAttribute('placeholder')).toBe(
+      'Search players…  ⌘K',
+    );
+    expect(toolbar().querySelector('kbd')).toBeNull();
+    expect(view.container.querySelector('.fmt-ps-sugs')).toBeNull();
+    expect(toolbar().querySelector('.fmt-dt-legend')).not.toBeNull();
+    const tail = [...toolbar().children].slice(-4).map((el) => el.className);
+    expect(tail).toEqual(['fmt-dt-legend', 'fmt-count-pill', 'fmt-role-attrs', 'btn btn-ghost btn-icon']);
+    const columns = toolbar().lastElementChild as HTMLButtonElement;
+    expect(columns.textContent).toBe('');
+    expect(columns.getAttribute('aria-label')).toBe('Choose columns');
+    expect(calls.cleared).toBe(0);
+  });
+
+  it('applies a suggestion from its popover at once when no other chip is set, and closes', async () => {
+    appStore.setState({
+      filter: basePlayerFilter(),
+      readStatus: readStatus({ save_id: 'career', native_count: 500 }),
+    });
+    const calls = renderToolbar();
+    act(() => button('Suggestions').click());
+    expect(popover()!.querySelector('.fmt-sug-head')!.textContent).toBe('Suggestions');
+    expect(popover()!.textContent).toContain('Peak age 24–28');
+    expect(popover()!.textContent).toContain('Roles live in Filters → Role fit.');
+    await act(async () => {
+      [...popover()!.querySelectorAll('button')].find((b) => b.textContent?.includes('Prime years'))!.click();
+      await flushPromises();
+    });
+    expect(appStore.getState().filter).toMatchObject({ age_min: 24, age_max: 28 });
+    expect(calls.cleared).toBe(1);
+    expect(popover()).toBeNull();
+  });
+
+  it('asks Combine or Replace in the popover, goes back, and drops the question when closed', async () => {
+    appStore.setState({
+      filter: { ...basePlayerFilter(), nation_ids: [7] },
+      readStatus: readStatus({ save_id: 'career', native_count: 500 }),
+    });
+    renderToolbar();
+    const pickPrime = () =>
+      act(() =>
+        [...popover()!.querySelectorAll('button')]
+          .find((b) => b.textContent?.includes('Prime years'))!
+          .click(),
+      );
+    act(() => button('Suggestions').click());
+    pickPrime();
+    expect(popover()!.textContent).toContain(
+      'You have 1 active filter. Keep them and add this, or start fresh?',
+    );
+    act(() =>
+      [...popover()!.querySelectorAll('button')]
+        .find((b) => b.textContent === '← Back to suggestions')!
+        .click(),
+    );
+    expect(popover()!.textContent).toContain('Peak age 24–28');
+    pickPrime();
+    act(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+    expect(popover()).toBeNull();
+    act(() => button('Suggestions').click());
+    expect(popover()!.textContent).not.toContain('Keep them and add this');
+    pickPrime();
+    await act(async () => {
+      [...popover()!.querySelectorAll('button')].find((b) => b.textContent === 'Combine')!.click();
+      await flushPromises();
+    });
+    expect(appStore.getState().filter).toMatchObject({ age_min: 24, nation_ids: [7] });
+    expect(popover()).toBeNull();
+  });
+});

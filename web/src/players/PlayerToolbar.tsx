@@ -1,7 +1,10 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../ipc';
+import { useFlag } from '../prefs';
+import { AppIcons } from '../shared/icons';
 import { ShortlistManager } from '../shortlists/ShortlistManager';
+import { BandLegend } from '../table';
 import { emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
 import { appStore, useAppStore, type Lens } from '../store';
 import { currentEdition } from '../store/saveContext';
@@ -11,6 +14,7 @@ import { MessageToast, type ToastMessage } from './MessageToast';
 import { SelectionBar } from './SelectionBar';
 import { filterChips, type ChipText, type FilterChip } from './filterChips';
 import { SuggestionBar } from './SuggestionBar';
+import { SuggestionsPopover } from './SuggestionsPopover';
 import { activeFilterChips, searchSuggestions, suggestionPatch, type Suggestion } from './suggestions';
 
 export interface PlayerToolbarProps {
@@ -106,6 +110,7 @@ export function PlayerToolbar({
   firstTierLabel,
 }: PlayerToolbarProps) {
   const { t } = useTranslation();
+  const next = useFlag('ui.next.recruit');
   const text: ChipText = (key, options) => t(key, options ?? {});
   const filter = useAppStore((s) => s.filter);
   const rows = useAppStore((s) => s.rows);
@@ -120,6 +125,7 @@ export function PlayerToolbar({
 
   const [pending, setPending] = useState<Suggestion | null>(null);
   const [managerOpen, setManagerOpen] = useState(false);
+  const [sugOpen, setSugOpen] = useState(false);
   const [toast, setToast] = useState<ToastMessage | null>(null);
   const [panelOpen, setPanelOpen] = useState(false);
   const [nations, setNations] = useState<Map<number, string>>(new Map());
@@ -177,6 +183,7 @@ export function PlayerToolbar({
     actions.applyFilterPatch(suggestionPatch(suggestion, combine, lens, hideAbility));
     onClearTiers();
     setPending(null);
+    setSugOpen(false);
   };
   const pick = (suggestion: Suggestion) => {
     if (others.length > 0) setPending(suggestion);
@@ -189,20 +196,65 @@ export function PlayerToolbar({
     ? shortlistHint(listSize, matchTotal, others.length, filter.hide_retiring !== false)
     : { kind: 'none' as const };
 
+  const listButtons = (
+    <>
+      <button
+        type="button"
+        className="btn btn-ghost"
+        aria-pressed={shortlistView}
+        title={t('players.toolbar.shortlistTip')}
+        onClick={() => actions.setShortlistView(!shortlistView)}
+      >
+        {t('players.chip.shortlist')}
+        {listSize > 0 && <span className="fmt-count-badge">{listSize}</span>}
+      </button>
+      <button
+        type="button"
+        className="btn btn-ghost"
+        title={t('players.toolbar.manageTip')}
+        onClick={() => setManagerOpen(true)}
+      >
+        {t('players.toolbar.manage')}
+      </button>
+    </>
+  );
+  const roleAttrsBox = roleAttrs && (
+    <label className="fmt-role-attrs" title={t('players.toolbar.roleAttrsTip')}>
+      <input
+        type="checkbox"
+        checked={roleAttrs.on}
+        onChange={(event) => roleAttrs.onChange(event.target.checked)}
+      />{' '}
+      {t('players.toolbar.roleAttrs')}
+    </label>
+  );
+  const countPillElement = (
+    <span
+      className="fmt-count-pill"
+      data-testid="count-pill"
+      aria-live={next ? 'polite' : undefined}
+      title={pill.narrowed ? t('players.toolbar.pillNarrowedTip') : t('players.toolbar.pillTip')}
+    >
+      <strong>{pill.loaded}</strong>{' '}
+      {t('players.toolbar.pill', { matching: pill.matching, narrowed: pill.narrowed })}
+    </span>
+  );
+  const verdictBars = null;
+
   return (
     <div className="player-toolbar">
       <div className="fmt-toolbar" role="toolbar" aria-label={t('players.toolbar.label')}>
         <input
           type="search"
           className="fmt-toolbar-search"
-          placeholder={t('players.toolbar.search')}
+          placeholder={next ? t('players.toolbar.search') : t('players.toolbar.searchClassic')}
           aria-label={t('players.toolbar.search')}
           value={typeof filter.q === 'string' ? filter.q : ''}
           onChange={(event) =>
             actions.applyFilterPatch({ q: event.target.value === '' ? null : event.target.value })
           }
         />
-        <kbd className="fmt-key-hint">/</kbd>
+        {next && <kbd className="fmt-key-hint">/</kbd>}
         <button
           type="button"
           className="btn btn-ghost"
@@ -212,26 +264,29 @@ export function PlayerToolbar({
           {t('players.toolbar.filters')}
           {filtersCount > 0 && <span className="fmt-count-badge">{filtersCount}</span>}
         </button>
-        <div role="group" aria-label={t('players.toolbar.lists')} className="fmt-toolbar-group">
-          <button
-            type="button"
-            className="btn btn-ghost"
-            aria-pressed={shortlistView}
-            title={t('players.toolbar.shortlistTip')}
-            onClick={() => actions.setShortlistView(!shortlistView)}
-          >
-            {t('players.chip.shortlist')}
-            {listSize > 0 && <span className="fmt-count-badge">{listSize}</span>}
-          </button>
-          <button
-            type="button"
-            className="btn btn-ghost"
-            title={t('players.toolbar.manageTip')}
-            onClick={() => setManagerOpen(true)}
-          >
-            {t('players.toolbar.manage')}
-          </button>
-        </div>
+        {!next && (
+          <SuggestionsPopover
+            open={sugOpen}
+            onOpenChange={(open) => {
+              setSugOpen(open);
+              if (!open) setPending(null);
+            }}
+            presets={suggestions}
+            reach={managedReach !== null}
+            pending={pending}
+            pendingCount={others.length}
+            onPick={pick}
+            onApply={apply}
+            onBack={() => setPending(null)}
+          />
+        )}
+        {next ? (
+          <div role="group" aria-label={t('players.toolbar.lists')} className="fmt-toolbar-group">
+            {listButtons}
+          </div>
+        ) : (
+          listButtons
+        )}
         <button
           type="button"
           className="btn btn-ghost"
@@ -251,35 +306,41 @@ export function PlayerToolbar({
           {t('players.toolbar.select')}
           {selected.length > 0 && <span className="fmt-count-badge">{selected.length}</span>}
         </button>
-        <button
-          type="button"
-          className="btn btn-ghost"
-          title={t('players.toolbar.columnsTip')}
-          onClick={(event) => onOpenColumns(event.currentTarget)}
-        >
-          {t('players.toolbar.columns')}
-        </button>
+        {next && (
+          <button
+            type="button"
+            className="btn btn-ghost"
+            title={t('players.toolbar.columnsTip')}
+            onClick={(event) => onOpenColumns(event.currentTarget)}
+          >
+            {t('players.toolbar.columns')}
+          </button>
+        )}
         <ExportIdsButton />
         <span className="fmt-toolbar-spacer" />
-        {roleAttrs && (
-          <label className="fmt-role-attrs" title={t('players.toolbar.roleAttrsTip')}>
-            <input
-              type="checkbox"
-              checked={roleAttrs.on}
-              onChange={(event) => roleAttrs.onChange(event.target.checked)}
-            />{' '}
-            {t('players.toolbar.roleAttrs')}
-          </label>
+        {next ? (
+          <>
+            {roleAttrsBox}
+            {countPillElement}
+            {verdictBars}
+          </>
+        ) : (
+          <>
+            <BandLegend />
+            {countPillElement}
+            {verdictBars}
+            {roleAttrsBox}
+            <button
+              type="button"
+              className="btn btn-ghost btn-icon"
+              title={t('players.toolbar.columnsTip')}
+              aria-label={t('players.toolbar.columnsTip')}
+              onClick={(event) => onOpenColumns(event.currentTarget)}
+            >
+              <AppIcons.cols size={15} aria-hidden="true" />
+            </button>
+          </>
         )}
-        <span
-          className="fmt-count-pill"
-          data-testid="count-pill"
-          aria-live="polite"
-          title={pill.narrowed ? t('players.toolbar.pillNarrowedTip') : t('players.toolbar.pillTip')}
-        >
-          <strong>{pill.loaded}</strong>{' '}
-          {t('players.toolbar.pill', { matching: pill.matching, narrowed: pill.narrowed })}
-        </span>
       </div>
       {selectMode && (
         <SelectionBar
@@ -293,18 +354,22 @@ export function PlayerToolbar({
           onDone={onToggleSelect}
         />
       )}
-      <SuggestionBar
-        presets={suggestions}
-        reach={managedReach !== null}
-        pending={pending}
-        pendingCount={others.length}
-        onPick={pick}
-        onApply={apply}
-        onBack={() => setPending(null)}
-        orderNote={
-          lens === 'moneyball' && firstTierLabel ? t('players.sug.orderNote', { col: firstTierLabel }) : null
-        }
-      />
+      {next && (
+        <SuggestionBar
+          presets={suggestions}
+          reach={managedReach !== null}
+          pending={pending}
+          pendingCount={others.length}
+          onPick={pick}
+          onApply={apply}
+          onBack={() => setPending(null)}
+          orderNote={
+            lens === 'moneyball' && firstTierLabel
+              ? t('players.sug.orderNote', { col: firstTierLabel })
+              : null
+          }
+        />
+      )}
       {chips.length > 0 && (
         <div className="fmt-chips-bar" data-testid="chips-bar">
           {chips.map((chip) => (
