@@ -1,4 +1,4 @@
-import { invoke } from '../ipc';
+import { invokeTimed } from '../ipc';
 import { PrefStore } from '../prefs';
 
 /** One named list of a save's shortlists. */
@@ -78,7 +78,13 @@ export function shortlistUnion(collection: ShortlistCollection): number[] {
   return [...seen];
 }
 
-/** Mirrors the shortlisted players to the save's tracked players; not awaited, a failure changes nothing. */
-export function syncTrackedPlayers(uids: number[], saveId: string | null): void {
-  invoke('db_sync_tracked_players', { uids, saveId }).catch(() => {});
+/**
+ * Mirrors the shortlisted players to the save's tracked players. Nothing waits for it and a failure changes
+ * nothing (the next occasion sends the whole set again); it resolves to whether the back end took the set.
+ */
+export function syncTrackedPlayers(uids: number[], saveId: string | null): Promise<boolean> {
+  return invokeTimed('db_sync_tracked_players', { uids, saveId }).then(
+    () => true,
+    () => false,
+  );
 }

@@ -5,7 +5,7 @@ import { roleFitFilterActive } from '../players/effectiveFilter';
 import type { PlayerListRow } from '../players/types';
 import { DEFAULT_STAFF_FILTER, basePlayerFilter } from '../shared/filters';
 import type { AppStoreState } from '../store/appStore';
-import { shortlistUnion, shortlistsKey, type ShortlistCollection } from './collection';
+import { shortlistUnion, shortlistsKey, syncTrackedPlayers, type ShortlistCollection } from './collection';
 import {
   appendUids,
   clearList,
@@ -124,10 +124,9 @@ export function createShortlistActions(set: Set, get: Get): ShortlistActions {
     const state = get();
     const uids = [...state.shortlist];
     sendBreadcrumb(`shortlist.sync start n=${uids.length}`);
-    invokeTimed('db_sync_tracked_players', { uids, saveId: state.readStatus?.save_id ?? null }).then(
-      () => sendBreadcrumb(`shortlist.sync done n=${uids.length}`),
-      () => {},
-    );
+    void syncTrackedPlayers(uids, state.readStatus?.save_id ?? null).then((done) => {
+      if (done) sendBreadcrumb(`shortlist.sync done n=${uids.length}`);
+    });
   };
 
   const commit = (collection: ShortlistCollection | null) => {

@@ -109,6 +109,14 @@ function storeWithSave(phase: 'app' | 'mode-select') {
 }
 
 describe('loadGame', () => {
+  it('tells the tracked-player sync the save the read answered', async () => {
+    const transport = reads({ db_query_read_status: () => status({ save_id: 'stale' }) });
+    await createAppStore().getState().loadGame();
+    expect(transport.calls.filter((c) => c.command === 'db_sync_tracked_players').map((c) => c.args)).toEqual(
+      [{ uids: [], saveId: 'fm27_career' }],
+    );
+  });
+
   it('reads the game, keeps the answer and goes on to the lens choice with the remembered lens', async () => {
     window.localStorage.setItem('fmt_manager_pick', ' 42 ');
     window.localStorage.setItem('fmt_mode.fm27_career', 'scout');

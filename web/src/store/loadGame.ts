@@ -159,7 +159,7 @@ export function createLoadGame(
       }));
       const steps = get();
       steps.loadShortlists(saveId);
-      steps.syncShortlist();
+      steps.syncShortlist(saveId);
       setGameDate(readStatus.game_date_packed);
       await steps.deriveCtxSex();
       await steps.scoutStatus();

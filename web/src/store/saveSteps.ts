@@ -49,8 +49,11 @@ export interface SaveStepState {
 export interface SaveStepActions {
   /** Takes the save's stored shortlists (none without a save id). */
   loadShortlists(saveId: string | null): void;
-  /** Sends the shortlisted uids as the save's tracked players, without waiting. */
-  syncShortlist(): void;
+  /**
+   * Sends the shortlisted uids as the save's tracked players, without waiting; for the save given (a full read
+   * names its save) or else the one the read status shows.
+   */
+  syncShortlist(saveId?: string | null): void;
   /** Settles the list's sex context and the managed club's reach for the open save; never fails. */
   deriveCtxSex(): Promise<void>;
   /** Reads whether Scout mode's knowledge is stored. */
@@ -87,9 +90,12 @@ export function createSaveSteps(
       set({ shortlistColl: collection, shortlist: new Set(shortlistUnion(collection)) });
     },
 
-    syncShortlist() {
+    syncShortlist(saveId) {
       const state = get();
-      syncTrackedPlayers([...state.shortlist], state.readStatus?.save_id ?? null);
+      void syncTrackedPlayers(
+        [...state.shortlist],
+        saveId !== undefined ? saveId : (state.readStatus?.save_id ?? null),
+      );
     },
 
     async deriveCtxSex() {
