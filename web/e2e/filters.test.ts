@@ -93,6 +93,8 @@ describe('the filter panel', () => {
     const showCount = async () => figure(/[\d,]+/.exec((await show.textContent()) ?? '')![0]);
     expect(await showCount()).toBe(unfiltered);
 
+    // The panel opens on its "Search & scope" section; the age boxes are under "Physical".
+    await dialog.getByRole('button', { name: /^Physical/ }).click();
     await dialog.getByLabel('Age from').fill('30');
     await expect.poll(showCount, { timeout: 30_000 }).toBeLessThan(unfiltered);
     const thirtyAndOver = await showCount();

@@ -2,13 +2,33 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { positionTerm } from '../i18n/terms';
 import { deleteFilterPreset, listFilterPresets, saveFilterPreset, type FilterPreset } from '../prefs';
+import { loadLeagues } from '../saves/ReferenceLeaguePicker';
+import { searchNations } from '../saves/teamDirectory';
 import { lensHelpers } from '../scout/lensFog';
 import { DialogFrame } from '../shared/DialogFrame';
 import { basePlayerFilter, emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
 import { appStore, useAppStore } from '../store';
 import { currentEdition } from '../store/saveContext';
 import { lensFilterPatch } from './effectiveFilter';
+import {
+  BuildBlock,
+  Choices,
+  ContractRows,
+  ContractTypeBlock,
+  GemsRow,
+  homegrownChoices,
+  NumberBox,
+  PerformanceBlock,
+  ReachBlock,
+  RoleBlock,
+  Row,
+  Toggle,
+  VerdictBlock,
+  wageCapDesc,
+} from './panelBlocks';
+import { PANEL_SECTIONS, panelChips, sectionCounts, type PanelSection } from './panelChips';
 import { filterFromPanel, panelFromFilter, type PanelContext, type PanelState } from './panelMapping';
+import { AttributeBlocks, ClubBox, ListPicker, NationBox, StatRows, type NamedEntry } from './panelPickers';
 import { quickPresetPatch, quickPresets, type QuickPreset } from './suggestions';
 
 export interface FilterPanelProps {
@@ -33,6 +53,11 @@ const FOOT_CHOICES: Array<[string | null, string]> = [
   ['right', 'footRight'],
   ['both', 'footBoth'],
 ];
+const SEX_CHOICES: Array<[0 | 1 | null, string]> = [
+  [1, 'men'],
+  [0, 'women'],
+  [null, 'both'],
+];
 
 const POSITIONS = ['GK', 'DC', 'DL', 'DR', 'WBL', 'WBR', 'DM', 'MC', 'ML', 'MR', 'AMC', 'AML', 'AMR', 'STC'];
 
@@ -46,17 +71,22 @@ export function FilterPanel({
   showClause = true,
 }: FilterPanelProps) {
   const { t } = useTranslation();
+  const text = (key: string, options?: Record<string, unknown>) => t(key, options ?? {});
   const storeFilter = useAppStore((s) => s.filter);
   const lens = useAppStore((s) => s.mode);
   const hideAbility = useAppStore((s) => s.hideAbility);
   const managedReach = useAppStore((s) => s.managedReach);
   const matchTotal = useAppStore((s) => s.matchTotal);
   const gameDate = useAppStore((s) => s.readStatus?.game_date_packed);
+  const scope = useAppStore((s) => s.scope);
+  const ctxSex = useAppStore((s) => s.ctxSex);
+  const genderMixed = useAppStore((s) => s.genderMixed);
+  const sexScope = useAppStore((s) => s.sexScope);
   const live = onApply === undefined;
   const [start] = useState<PlayerFilter>(() => initial ?? storeFilter);
+  const fm27 = currentEdition() === 'fm27';
   const context: PanelContext = useMemo(() => {
     const helpers = lensHelpers(lens, hideAbility);
-    const fm27 = currentEdition() === 'fm27';
     return {
       abilityShown: helpers.abilityShown,
       showClause,
@@ -68,11 +98,18 @@ export function FilterPanel({
       gameDate,
       start,
     };
-  }, [lens, hideAbility, showClause, showNationality, showRec, live, managedReach, gameDate, start]);
+  }, [lens, hideAbility, showClause, showNationality, showRec, live, managedReach, gameDate, start, fm27]);
   const [panel, setPanel] = useState<PanelState>(() => panelFromFilter(start, context));
   const [presets, setPresets] = useState<FilterPreset[]>(() => listFilterPresets());
   const [name, setName] = useState('');
+  const [section, setSection] = useState<PanelSection>('scope');
+  const [nations, setNations] = useState<NamedEntry[]>([]);
+  const [competitions, setCompetitions] = useState<NamedEntry[]>([]);
+  const [clubName, setClubName] = useState<string | null>(null);
   const first = useRef(true);
+  const abilityHiddenInFull = lens === 'full' && hideAbility;
+  const managedClubId = scope?.managed_club_id ?? null;
+  const managedNationId = scope?.managed_nation_id ?? null;
 
   // Live mode searches with every change after the first render.
   useEffect(() => {
@@ -83,6 +120,32 @@ export function FilterPanel({
     if (live) appStore.getState().applyFilterPatch(filterFromPanel(panel, context));
   }, [panel, context, live]);
 
+  // The directories behind the pickers, asked once; a failed look-up leaves its picker empty.
+  const needNations = showNationality || panel.homegrownMode === 'nation' || panel.homegrownMode === 'either';
+  const nationsAsked = useRef(false);
+  useEffect(() => {
+    if (!needNations || nationsAsked.current) return;
+    nationsAsked.current = true;
+    void searchNations('', { sex: null, scoutFog: false }).then((rows) =>
+      setNations(rows.map((row) => ({ id: row.id, name: row.name }))),
+    );
+  }, [needNations]);
+  useEffect(() => {
+    let current = true;
+    void loadLeagues().then((rows) => {
+      if (current) setCompetitions(rows.map((row) => ({ id: row.id, name: row.name })));
+    });
+    return () => {
+      current = false;
+    };
+  }, []);
+  const nationNames = useMemo(() => new Map(nations.map((n) => [n.id, n.name])), [nations]);
+  const competitionNames = useMemo(() => new Map(competitions.map((c) => [c.id, c.name])), [competitions]);
+  const names = {
+    natName: (id: number) => nationNames.get(id) ?? t('players.panel.nationFallback', { id }),
+    compName: (id: number) => competitionNames.get(id) ?? t('players.panel.competitionFallback', { id }),
+  };
+
   const change = (edit: (draft: PanelState) => void) =>
     setPanel((current) => {
       const draft: PanelState = structuredClone(current);
@@ -92,6 +155,7 @@ export function FilterPanel({
   const reset = () => {
     first.current = true;
     setPanel(panelFromFilter(emptyPlayerFilter(), context));
+    setClubName(null);
     if (live) appStore.getState().applyFilterPatch(emptyPlayerFilter());
     else onApply?.(basePlayerFilter());
   };
@@ -126,16 +190,12 @@ export function FilterPanel({
     onClose();
   };
   const numberBox = (key: keyof PanelState['numbers'], label: string, placeholder: string) => (
-    <label className="fmt-fp-field">
-      <span>{label}</span>
-      <input
-        inputMode="numeric"
-        aria-label={label}
-        placeholder={placeholder}
-        value={panel.numbers[key]}
-        onChange={(e) => change((d) => (d.numbers[key] = e.target.value))}
-      />
-    </label>
+    <NumberBox
+      label={label}
+      placeholder={placeholder}
+      value={panel.numbers[key]}
+      onChange={(v) => change((d) => (d.numbers[key] = v))}
+    />
   );
   const quick = quickPresets(
     {
@@ -146,11 +206,73 @@ export function FilterPanel({
     },
     (k, o) => t(k, o ?? {}),
   );
+  const chips = panelChips(panel, context, names, text);
+  const counts = sectionCounts(panel, context);
+  const block = (owner: PanelSection) => ({ hidden: owner !== section, 'data-section': owner });
+  const blockProps = { panel, change, context };
+  const homegrown = panel.homegrownMode;
 
   return (
     <DialogFrame title={t('players.panel.title')} className="fmt-filter-panel" closeButton onClose={onClose}>
+      <div className="fmt-fp-head">
+        {managedClubId !== null && ctxSex !== null && (
+          <span className="fmt-fp-scope" title={t('players.panel.scopeLockedTip')}>
+            {t(ctxSex === 1 ? 'players.panel.scopeMen' : 'players.panel.scopeWomen')}
+          </span>
+        )}
+        {managedClubId === null && genderMixed && (
+          <div role="group" aria-label={t('players.panel.sexGroup')} className="fmt-fp-choices">
+            {SEX_CHOICES.map(([value, key]) => (
+              <button
+                key={key}
+                type="button"
+                aria-pressed={sexScope === value}
+                onClick={() => appStore.getState().setSexScope(value)}
+              >
+                {t(`players.panel.${key}`)}
+              </button>
+            ))}
+          </div>
+        )}
+      </div>
+      {chips.length > 0 && (
+        <div className="fmt-fp-chips" data-testid="panel-chips">
+          {chips.map((chip) => (
+            <span key={chip.key} className="fmt-chip" data-chip={chip.key}>
+              {chip.label}
+              <button
+                type="button"
+                className="fmt-chip-x"
+                aria-label={t('players.panel.removeChip', { label: chip.label })}
+                onClick={() => change(chip.clear)}
+              >
+                ×
+              </button>
+            </span>
+          ))}
+          <button type="button" className="btn btn-link btn-sm" onClick={reset}>
+            {t('players.panel.clearAll')}
+          </button>
+        </div>
+      )}
       <div className="fmt-fp-body">
         <aside className="fmt-fp-rail">
+          <nav aria-label={t('players.panel.sections')}>
+            {PANEL_SECTIONS.map((id) => (
+              <button
+                key={id}
+                type="button"
+                className="fmt-fp-section"
+                aria-pressed={section === id}
+                data-section={id}
+                onClick={() => setSection(id)}
+              >
+                <span className="fmt-fp-section-name">{t(`players.panel.section.${id}`)}</span>
+                {id === 'performance' && <span className="fmt-fp-new">{t('players.panel.new')}</span>}
+                {counts[id] > 0 && <span className="fmt-fp-count">{counts[id]}</span>}
+              </button>
+            ))}
+          </nav>
           <h4>{t('players.panel.saved')}</h4>
           {presets.length === 0 && <p className="fmt-fp-empty">{t('players.panel.savedEmpty')}</p>}
           {presets.map((saved) => (
@@ -173,17 +295,10 @@ export function FilterPanel({
               </button>
             </div>
           ))}
-          <input
-            placeholder={t('players.panel.namePlaceholder')}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-          <button
-            type="button"
-            className="btn btn-ghost btn-sm"
-            title={t('players.panel.saveTip')}
-            disabled={name.trim() === ''}
-            onClick={() => {
+          <form
+            onSubmit={(e) => {
+              e.preventDefault();
+              if (name.trim() === '') return;
               setPresets(
                 saveFilterPreset(name, {
                   ...basePlayerFilter(),
@@ -194,155 +309,257 @@ export function FilterPanel({
               setName('');
             }}
           >
-            {t('players.panel.save')}
-          </button>
+            <input
+              placeholder={t('players.panel.namePlaceholder')}
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+            />
+            <button
+              type="submit"
+              className="btn btn-ghost btn-sm"
+              title={t('players.panel.saveTip')}
+              disabled={name.trim() === ''}
+            >
+              {t('players.panel.save')}
+            </button>
+          </form>
         </aside>
         <div className="fmt-fp-pane">
-          <h4>{t('players.panel.quickPresets')}</h4>
-          <div className="fmt-fp-presets">
-            {quick.map((preset) => (
-              <button
-                key={preset.label}
-                type="button"
-                className="fmt-chip-btn"
-                onClick={() => void runPreset(preset)}
+          <section {...block('scope')}>
+            <h4>{t('players.panel.quickPresets')}</h4>
+            <div className="fmt-fp-presets">
+              {quick.map((preset) => (
+                <button
+                  key={preset.label}
+                  type="button"
+                  className="fmt-chip-btn"
+                  onClick={() => void runPreset(preset)}
+                >
+                  {preset.label}
+                </button>
+              ))}
+            </div>
+          </section>
+          <section {...block('physical')}>
+            <h4>{t('players.panel.ageHeight')}</h4>
+            <Row label={t('players.panel.age')} desc={t('players.panel.ageDesc')}>
+              {numberBox('age_min', t('players.panel.ageFrom'), '14')}
+              {numberBox('age_max', t('players.panel.ageTo'), '45')}
+            </Row>
+            <Row label={t('players.panel.height')} desc={t('players.panel.heightDesc')}>
+              {numberBox('height_min', t('players.panel.heightFrom'), '150')}
+              {numberBox('height_max', t('players.panel.heightTo'), '210')}
+            </Row>
+          </section>
+          <section {...block('contract')}>
+            <h4>{t('players.panel.valueWage')}</h4>
+            <Row label={t('players.panel.value')} desc={t('players.panel.valueDesc')}>
+              <NumberBox
+                decimal
+                label={t('players.panel.valueFrom')}
+                placeholder="0"
+                value={panel.valueMin}
+                onChange={(v) => change((d) => (d.valueMin = v))}
+              />
+              <NumberBox
+                decimal
+                label={t('players.panel.valueTo')}
+                placeholder="∞"
+                value={panel.valueMax}
+                onChange={(v) => change((d) => (d.valueMax = v))}
+              />
+              <select
+                aria-label={t('players.panel.unit')}
+                value={panel.valueUnit}
+                onChange={(e) => change((d) => (d.valueUnit = e.target.value === 'K' ? 'K' : 'M'))}
               >
-                {preset.label}
-              </button>
-            ))}
-          </div>
-          <h4>{t('players.panel.ageHeight')}</h4>
-          {numberBox('age_min', t('players.panel.ageFrom'), '14')}
-          {numberBox('age_max', t('players.panel.ageTo'), '45')}
-          {numberBox('height_min', t('players.panel.heightFrom'), '150')}
-          {numberBox('height_max', t('players.panel.heightTo'), '210')}
-          <h4>{t('players.panel.valueWage')}</h4>
-          <label className="fmt-fp-field">
-            <span>{t('players.panel.valueFrom')}</span>
-            <input
-              inputMode="decimal"
-              aria-label={t('players.panel.valueFrom')}
-              placeholder="0"
-              value={panel.valueMin}
-              onChange={(e) => change((d) => (d.valueMin = e.target.value))}
-            />
-          </label>
-          <label className="fmt-fp-field">
-            <span>{t('players.panel.valueTo')}</span>
-            <input
-              inputMode="decimal"
-              aria-label={t('players.panel.valueTo')}
-              placeholder="∞"
-              value={panel.valueMax}
-              onChange={(e) => change((d) => (d.valueMax = e.target.value))}
-            />
-          </label>
-          <select
-            aria-label={t('players.panel.unit')}
-            value={panel.valueUnit}
-            onChange={(e) => change((d) => (d.valueUnit = e.target.value === 'K' ? 'K' : 'M'))}
-          >
-            <option value="K">K</option>
-            <option value="M">M</option>
-          </select>
-          <label className="fmt-fp-field">
-            <span>{t('players.panel.wageCap')}</span>
-            <input
-              inputMode="decimal"
-              aria-label={t('players.panel.wageCap')}
-              placeholder="∞"
-              value={panel.wageMax}
-              onChange={(e) => change((d) => (d.wageMax = e.target.value))}
-            />
-          </label>
+                <option value="K">K</option>
+                <option value="M">M</option>
+              </select>
+            </Row>
+            <Row label={t('players.panel.wageCap')} desc={wageCapDesc(text)}>
+              <NumberBox
+                decimal
+                label={t('players.panel.wageCap')}
+                placeholder="∞"
+                value={panel.wageMax}
+                onChange={(v) => change((d) => (d.wageMax = v))}
+              />
+            </Row>
+            <ContractRows {...blockProps} />
+          </section>
           {context.abilityShown && (
-            <>
+            <section {...block('ability')}>
               <h4>{t('players.panel.ability')}</h4>
-              {numberBox('ca_min', t('players.panel.caFrom'), '1')}
-              {numberBox('ca_max', t('players.panel.caTo'), '200')}
-              {numberBox('pa_min', t('players.panel.paFrom'), '1')}
-              {numberBox('pa_max', t('players.panel.paTo'), '200')}
-            </>
+              <Row label={t('players.panel.ca')} desc={t('players.panel.caDesc')}>
+                {numberBox('ca_min', t('players.panel.caFrom'), '1')}
+                {numberBox('ca_max', t('players.panel.caTo'), '200')}
+              </Row>
+              <Row label={t('players.panel.pa')} desc={t('players.panel.paDesc')}>
+                {numberBox('pa_min', t('players.panel.paFrom'), '1')}
+                {numberBox('pa_max', t('players.panel.paTo'), '200')}
+              </Row>
+            </section>
           )}
-          <h4>{t('players.panel.eu')}</h4>
-          <div role="group" aria-label={t('players.panel.eu')}>
-            {EU_CHOICES.map(([value, key]) => (
-              <button
-                key={key}
-                type="button"
-                aria-pressed={panel.euStatus === value}
-                onClick={() => change((d) => (d.euStatus = value))}
-              >
-                {t(`players.panel.${key}`)}
-              </button>
-            ))}
-          </div>
-          <h4>{t('players.panel.foot')}</h4>
-          <div role="group" aria-label={t('players.panel.foot')}>
-            {FOOT_CHOICES.map(([value, key]) => (
-              <button
-                key={key}
-                type="button"
-                aria-pressed={panel.strongFoot === value}
-                onClick={() => change((d) => (d.strongFoot = value))}
-              >
-                {t(`players.panel.${key}`)}
-              </button>
-            ))}
-          </div>
-          <h4>{t('players.panel.position')}</h4>
-          <div className="fmt-fp-positions">
-            {POSITIONS.map((slot) => (
-              <button
-                key={slot}
-                type="button"
-                aria-pressed={panel.positions.includes(slot)}
-                onClick={() =>
-                  change((d) => {
-                    d.positions = d.positions.includes(slot)
-                      ? d.positions.filter((s) => s !== slot)
-                      : [...d.positions, slot];
-                  })
-                }
-              >
-                {positionTerm(slot)}
-              </button>
-            ))}
-          </div>
-          {panel.positions.length >= 2 && (
-            <label>
-              <input
-                type="checkbox"
-                checked={panel.coverAll}
-                onChange={(e) => change((d) => (d.coverAll = e.target.checked))}
-              />{' '}
-              {t('players.panel.coverAll')}
-            </label>
+          {!abilityHiddenInFull && (
+            <section {...block('ability')}>
+              <GemsRow {...blockProps} />
+            </section>
           )}
-          <label>
-            <input
-              type="checkbox"
+          <section {...block('position')}>
+            <h4>{t('players.panel.position')}</h4>
+            <div className="fmt-fp-positions">
+              {POSITIONS.map((slot) => (
+                <button
+                  key={slot}
+                  type="button"
+                  aria-pressed={panel.positions.includes(slot)}
+                  onClick={() =>
+                    change((d) => {
+                      d.positions = d.positions.includes(slot)
+                        ? d.positions.filter((s) => s !== slot)
+                        : [...d.positions, slot];
+                    })
+                  }
+                >
+                  {positionTerm(slot)}
+                </button>
+              ))}
+            </div>
+            {panel.positions.length >= 2 && (
+              <>
+                <span className="fmt-fp-desc">
+                  {t(panel.coverAll ? 'players.panel.allOf' : 'players.panel.anyOf', {
+                    n: panel.positions.length,
+                  })}
+                </span>
+                <Toggle
+                  label={t('players.panel.coverAll')}
+                  desc={t('players.panel.coverAllDesc')}
+                  checked={panel.coverAll}
+                  onChange={(on) => change((d) => (d.coverAll = on))}
+                />
+              </>
+            )}
+            <Toggle
+              label={t('players.panel.exact')}
+              desc={t('players.panel.exactDesc')}
               checked={panel.exact}
-              onChange={(e) => change((d) => (d.exact = e.target.checked))}
-            />{' '}
-            {t('players.panel.exact')}
-          </label>
-          <label>
-            <input
-              type="checkbox"
-              checked={panel.showRetiring}
-              onChange={(e) => change((d) => (d.showRetiring = e.target.checked))}
-            />{' '}
-            {t('players.panel.showRetiring')}
-          </label>
-          <label>
-            <input
-              type="checkbox"
-              checked={panel.showStaff}
-              onChange={(e) => change((d) => (d.showStaff = e.target.checked))}
-            />{' '}
-            {t('players.panel.showStaff')}
-          </label>
+              onChange={(on) => change((d) => (d.exact = on))}
+            />
+          </section>
+          <section {...block('contract')}>
+            <ContractTypeBlock {...blockProps} />
+          </section>
+          <section {...block('performance')}>
+            <PerformanceBlock {...blockProps} />
+            {showClause && (
+              <>
+                <h4>{t('players.panel.statistics')}</h4>
+                <StatRows rows={panel.statRows} change={change} />
+              </>
+            )}
+          </section>
+          {showNationality && (
+            <section {...block('scope')}>
+              <h4>{t('players.panel.nationality')}</h4>
+              <ListPicker
+                entries={nations}
+                picked={panel.nationIds}
+                placeholder={t('players.panel.typeNation')}
+                emptyText={t('players.panel.anyNationality')}
+                nameOf={names.natName}
+                onPick={(id) => change((d) => (d.nationIds = [...d.nationIds, id]))}
+                onRemove={(id) => change((d) => (d.nationIds = d.nationIds.filter((x) => x !== id)))}
+              />
+            </section>
+          )}
+          <section {...block('scope')}>
+            <h4>{t('players.panel.competition')}</h4>
+            <ListPicker
+              entries={competitions}
+              picked={panel.competitionIds}
+              placeholder={t('players.panel.typeCompetition')}
+              emptyText={t('players.panel.anyCompetition')}
+              nameOf={names.compName}
+              onPick={(id) => change((d) => (d.competitionIds = [...d.competitionIds, id]))}
+              onRemove={(id) => change((d) => (d.competitionIds = d.competitionIds.filter((x) => x !== id)))}
+            />
+            <Row label={t('players.panel.leagueStrength')} desc={t('players.panel.leagueStrengthDesc')}>
+              {numberBox('league_reputation_min', t('players.panel.leagueStrength'), t('players.panel.none'))}
+            </Row>
+          </section>
+          <section {...block('scope')}>
+            <h4>{t('players.panel.eu')}</h4>
+            <Choices
+              label={t('players.panel.eu')}
+              value={panel.euStatus}
+              choices={EU_CHOICES.map(([value, key]) => ({ value, text: t(`players.panel.${key}`) }))}
+              onChange={(v) => change((d) => (d.euStatus = v))}
+            />
+            <p className="fmt-fp-desc">{t('players.panel.euNote')}</p>
+          </section>
+          <section {...block('scope')}>
+            <h4>{t('players.panel.homegrown')}</h4>
+            <Choices
+              label={t('players.panel.homegrown')}
+              value={homegrown}
+              choices={homegrownChoices(text)}
+              onChange={(v) => change((d) => (d.homegrownMode = v))}
+            />
+            {(homegrown === 'club' || homegrown === 'either') && (
+              <ClubBox
+                clubName={clubName}
+                managedClubId={managedClubId}
+                onPick={(id, picked) => {
+                  setClubName(picked || scope?.managed_club_name || null);
+                  change((d) => (d.homegrownClubId = id));
+                }}
+              />
+            )}
+            {(homegrown === 'nation' || homegrown === 'either') && (
+              <NationBox
+                nations={nations}
+                nationName={panel.homegrownNationId === null ? null : names.natName(panel.homegrownNationId)}
+                managedNationId={managedNationId}
+                onPick={(id) => change((d) => (d.homegrownNationId = id))}
+              />
+            )}
+            <p className="fmt-fp-desc">{t('players.panel.homegrownHint')}</p>
+          </section>
+          <section {...block('position')}>
+            <RoleBlock {...blockProps} />
+          </section>
+          <section {...block('physical')}>
+            <h4>{t('players.panel.foot')}</h4>
+            <Choices
+              label={t('players.panel.foot')}
+              value={panel.strongFoot}
+              choices={FOOT_CHOICES.map(([value, key]) => ({ value, text: t(`players.panel.${key}`) }))}
+              onChange={(v) => change((d) => (d.strongFoot = v))}
+            />
+          </section>
+          <section {...block('physical')}>
+            <BuildBlock {...blockProps} />
+          </section>
+          {(fm27 || managedReach !== null) && (
+            <section {...block('scope')}>
+              <h4>{t('players.panel.willTheyJoin')}</h4>
+              {fm27 && live ? (
+                <VerdictBlock {...blockProps} lensFull={lens === 'full'} />
+              ) : (
+                <ReachBlock {...blockProps} />
+              )}
+            </section>
+          )}
+          <section {...block('ability')}>
+            <AttributeBlocks panel={panel} change={change} />
+          </section>
+          {live && matchTotal === 0 && chips.length > 0 && (
+            <p className="fmt-fp-nothing" role="status">
+              {t('players.panel.nothingMatches', { n: chips.length })}
+            </p>
+          )}
         </div>
       </div>
       <div className="dialog-actions">

@@ -158,7 +158,7 @@ describe('the filter panel’s mapping', () => {
         p.hasClause = true;
         p.mood.unsettled = true;
         p.nationIds = [4];
-        p.statFilters = [{ metric: 'goals', min: 3 }];
+        p.statRows = [{ metric: 'goals', min: '3', max: '', per90: false }];
       },
       basePlayerFilter(),
       ctx,

@@ -6,6 +6,7 @@ import {
   thousandsFieldToWeeklyPounds,
   weeklyPoundsToThousandsField,
 } from '../money';
+import { statisticsCatalogue } from '../profile/statistics';
 import { foldSlot } from '../roles/familiarity';
 import { catalogRoleForWeights, roleCatalogue, roleWeights } from '../roles/catalogue';
 import { reachFilterFields, type ManagedReach } from '../saves/managedReach';
@@ -36,6 +37,14 @@ const FLAG_FIELDS = ['transfer_listed_only', 'loan_listed_only', 'is_regen', 'ge
 const MOOD_FIELDS = ['unsettled', 'has_future_transfer', 'has_sell_on'] as const;
 
 export type ReachKindChoice = 'any' | 'transfer' | 'loan';
+
+/** One statistic row of the panel: a metric key and its bounds as typed. */
+export interface StatRow {
+  metric: string;
+  min: string;
+  max: string;
+  per90: boolean;
+}
 export type ValueUnit = 'K' | 'M';
 
 export interface PanelState {
@@ -76,7 +85,7 @@ export interface PanelState {
   interest27: string | null;
   loan27: string | null;
   withinReach27: boolean;
-  statFilters: StatFilter[];
+  statRows: StatRow[];
 }
 
 export interface PanelContext {
@@ -99,16 +108,51 @@ function asText(value: number | null | undefined): string {
 }
 
 /** A typed number; blank or not a number gives null. */
-function typed(text: string): number | null {
+export function typed(text: string): number | null {
   const trimmed = text.trim();
   if (trimmed === '') return null;
   const value = Number(trimmed);
   return Number.isFinite(value) ? value : null;
 }
 
-function typedInteger(text: string): number | null {
+/** A typed number rounded to an integer; blank or not a number gives null. */
+export function typedInteger(text: string): number | null {
   const value = typed(text);
   return value === null ? null : Math.round(value);
+}
+
+function metricsByKey() {
+  return new Map(statisticsCatalogue().map((metric) => [metric.key, metric]));
+}
+
+/** Stored statistic conditions as rows; conditions on a metric the catalogue does not know are left out. */
+function statRowsOf(conditions: readonly StatFilter[]): StatRow[] {
+  const known = metricsByKey();
+  return conditions
+    .filter((condition) => known.has(condition.metric))
+    .map((condition) => ({
+      metric: condition.metric,
+      min: asText(condition.min),
+      max: asText(condition.max),
+      per90: condition.per90 === true,
+    }));
+}
+
+/** Rows as conditions: unknown metrics and rows without a bound are dropped, per 90 only where it applies. */
+function statFiltersOf(rows: readonly StatRow[]): StatFilter[] {
+  const known = metricsByKey();
+  const out: StatFilter[] = [];
+  for (const row of rows) {
+    const metric = known.get(row.metric);
+    if (!metric) continue;
+    const min = typed(row.min);
+    const max = typed(row.max);
+    if (min === null && max === null) continue;
+    const condition: StatFilter = { metric: row.metric, min, max };
+    if (row.per90 && metric.per90) condition.per90 = true;
+    out.push(condition);
+  }
+  return out;
 }
 
 /** The panel's controls for a filter. */
@@ -159,7 +203,7 @@ export function panelFromFilter(filter: PlayerFilter, context: PanelContext): Pa
     interest27: filter.interest27 && VERDICT_CLASSES.has(filter.interest27) ? filter.interest27 : null,
     loan27: filter.loan27 && VERDICT_CLASSES.has(filter.loan27) ? filter.loan27 : null,
     withinReach27: filter.within_reach27 === true,
-    statFilters: [...(filter.stat_filters ?? [])],
+    statRows: statRowsOf(filter.stat_filters ?? []),
   };
 }
 
@@ -251,6 +295,6 @@ export function filterFromPanel(panel: PanelState, context: PanelContext): Playe
   out.interest27 = context.verdictsOn && panel.interest27 ? panel.interest27 : null;
   out.loan27 = context.verdictsOn && panel.loan27 ? panel.loan27 : null;
   out.within_reach27 = context.verdictsOn && panel.withinReach27 ? true : null;
-  out.stat_filters = context.showClause ? [...panel.statFilters] : [];
+  out.stat_filters = context.showClause ? statFiltersOf(panel.statRows) : [];
   return out;
 }

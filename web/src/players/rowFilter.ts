@@ -12,7 +12,8 @@ import { isFiniteNumber } from '../shared/numbers';
 // conditions; the reach test is the same rule as the back end's verdict (both are run on one table of cases).
 
 const REPUTATION_TOP = 10_000;
-const PER90_MINUTES = 450;
+/** Minutes a player needs before a per-90 condition counts him. */
+export const PER90_MINUTES = 450;
 
 /** Attribute key to true value; none while the attributes are not loaded. */
 export type AttributeMap = Readonly<Record<string, number>> | null | undefined;

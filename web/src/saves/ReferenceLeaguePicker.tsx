@@ -15,7 +15,7 @@ interface CompetitionRow {
   clubs: number;
 }
 
-interface League {
+export interface League {
   id: number;
   name: string;
   reputation: number | null;
@@ -46,7 +46,7 @@ export function matchingLeagues(leagues: League[], text: string): League[] {
   return leagues.filter((league) => foldForMatch(league.name).includes(wanted));
 }
 
-async function loadLeagues(): Promise<League[]> {
+export async function loadLeagues(): Promise<League[]> {
   try {
     const rows = await invoke<CompetitionRow[]>('db_query_competition_directory', { sex: null });
     return rows.flatMap((row) =>
