@@ -4,6 +4,7 @@ import { App } from './app/App';
 import { initI18n } from './i18n';
 import { sendBreadcrumb } from './ipc';
 import { installFlagClassSync, migratePrefs } from './prefs';
+import { installScoutRatingEngine } from './scout';
 import './styles/index.css';
 
 // Before the first render: the body classes match the stored design flags from the first frame, stored
@@ -12,6 +13,8 @@ import './styles/index.css';
 installFlagClassSync(window);
 migratePrefs();
 void initI18n();
+// List rows carry their role fits and Scout fog from the first enrichment on.
+installScoutRatingEngine();
 
 sendBreadcrumb('app.session start');
 

@@ -59,11 +59,9 @@ function fitPlayer(
     ...(fog
       ? {
           attrInterval: (role: FitRole) =>
-            scoutedRoleIntervals(
-              [{ id: role.id, slot: '', weights: role.weights }],
-              canonical.attributes,
-              fog,
-            ).get(`${role.id}:`) ?? null,
+            scoutedRoleIntervals([{ roleId: role.id, slot: '' }], canonical.attributes, fog).get(
+              `${role.id}:`,
+            ) ?? null,
         }
       : {}),
   };

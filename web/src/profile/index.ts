@@ -7,8 +7,11 @@ export { positionCell } from './positionCell';
 export { recSortValue } from './recSortValue';
 export {
   FIT_POSITIONS,
+  fitCell,
   fitColourPct,
+  fitIntervals,
   fitLabel,
+  fitRangeText,
   positionFitSearch,
   scoutedPositionFitSearch,
   scoutedRoleIntervals,
@@ -18,7 +21,7 @@ export type {
   FitPlayer,
   FitPosition,
   FitRole,
-  IntervalRole,
+  IntervalFit,
   PositionFit,
   ScoutedPositionFit,
 } from './roleFit';

@@ -120,22 +120,14 @@ describe('role fit at a position', () => {
   });
 
   it('builds scouted intervals and labels them', () => {
+    localStorage.setItem('fmt_role_weights', JSON.stringify({ Poacher: { Pace: 1, Finishing: 1 } }));
     const intervals = scoutedRoleIntervals(
-      [
-        {
-          id: 'af',
-          slot: 'STC',
-          weights: [
-            ['Pace', 1],
-            ['Finishing', 1],
-          ],
-          factor: 0.5,
-        },
-      ],
+      [{ roleId: 'Poacher', slot: 'STC', familiarityFactor: 0.5 }],
       { Pace: 16, Finishing: 12 },
       { Finishing: 'unknown' },
     );
-    expect(intervals.get('af:STC')).toEqual({ lo: 21.25, hi: 45 });
+    localStorage.removeItem('fmt_role_weights');
+    expect(intervals.get('Poacher:STC')).toEqual({ lo: 21.25, hi: 45 });
     expect(fitLabel(null, { lo: 21.25, hi: 45 })).toBe('21–45%');
     expect(fitLabel(null, { lo: 44.6, hi: 45.4 })).toBe('45%');
     expect(fitLabel(62.5, null)).toBe('62.50%');

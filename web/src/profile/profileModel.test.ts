@@ -23,6 +23,7 @@ import {
   type PlayerProfile,
 } from './profileModel';
 import { computeValueScore } from './ProfileView';
+import { fogForRow } from '../scout/fog';
 import { profileRecord, TEST_ROLES } from './profileView.fixtures';
 import { whatIf } from './RolePanel';
 
@@ -57,7 +58,7 @@ describe('the derived model of a profile', () => {
       name: 'Scout, an unrevealed player',
       lens: 'scout',
       fog: true,
-      exact: ['Crossing', 'Finishing', 'Heading', 'Stamina', 'Tackling', 'WorkRate'],
+      exact: 'fog' as never,
     },
     { name: 'Moneyball', lens: 'moneyball', fog: false, exact: [] },
   ];
@@ -70,19 +71,19 @@ describe('the derived model of a profile', () => {
       expect(model.phases.IP.map((f) => f.roleId)).toEqual(['af', 'w']);
       expect(model.phases.OOP.map((f) => f.roleId)).toEqual(['pr']);
       const exact = model.exactSet === null ? null : [...model.exactSet].sort();
+      const computed = fogForRow(profile);
       if ((c.exact as unknown) === 'all') expect(exact).toHaveLength(profile.attributes.length);
+      else if ((c.exact as unknown) === 'fog')
+        expect(exact).toEqual(
+          Object.keys(computed)
+            .filter((key) => computed[key] === 'exact')
+            .sort(),
+        );
       else expect(exact).toEqual(c.exact);
       if (c.fog) {
-        expect(model.fog).toEqual({
-          Finishing: 'exact',
-          Pace: { lo: 12, hi: 17 },
-          Dribbling: 'unknown',
-          Crossing: 'exact',
-          WorkRate: 'exact',
-          Stamina: 'exact',
-          Tackling: 'exact',
-          Heading: 'exact',
-        });
+        // The profile shows the same computed fog as the lists, never the stored masked ranges.
+        expect(model.fog).toEqual(computed);
+        expect(model.fog.Pace).not.toEqual({ lo: 12, hi: 17 });
         const interval = model.fitIntervals.get('af:STC')!;
         expect(interval.lo).toBeLessThan(interval.hi);
         expect(model.shownSummary.bestIpRoles[0]!.pct).toBeCloseTo((interval.lo + interval.hi) / 2, 2);

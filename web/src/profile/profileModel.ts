@@ -7,7 +7,6 @@ import type { Lens } from '../store';
 import {
   customRoleRating,
   emptyRoleSummary,
-  familiarityFactor,
   foldSlot,
   projectedRoleFit,
   roleAttributeWeights,
@@ -18,11 +17,11 @@ import {
   type RoleFitResult,
   type RoleSummary,
 } from '../roles';
-import { storedKnowledge } from '../scout/enrichment';
+import { fogForRow, foggedSummary } from '../scout/fog';
 import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
 import type { AttributeKnowledge } from './enrichment';
 import { scoutedRoleIntervals } from './roleFit';
-import { finiteNumber, round2 } from '../shared/numbers';
+import { finiteNumber } from '../shared/numbers';
 
 export interface ProfileAttribute {
   attr_key: string;
@@ -317,42 +316,14 @@ export function deriveProfileModel(
     OOP: summary.allRoleFits.filter((fit) => fit.phase === 'OOP').map(project),
   };
   const fogApplies = lens === 'scout' && !profile.is_ours && !revealed.has(profile.uid);
-  const fog = fogApplies ? storedKnowledge(profile.attributes) : {};
+  const fog = fogApplies ? fogForRow(profile) : {};
   const fitIntervals = new Map<string, { lo: number; hi: number }>();
   let shown = summary;
   if (fogApplies) {
-    const roles = rolesById();
-    const intervalRoles = summary.allRoleFits.flatMap((fit) => {
-      const role = roles.get(fit.roleId);
-      if (!role) return [];
-      return [
-        {
-          id: fit.roleId,
-          slot: fit.slot,
-          weights: Object.entries(roleAttributeWeights(role)),
-          factor: familiarityFactor(fit.familiarity),
-        },
-      ];
-    });
-    for (const [key, interval] of scoutedRoleIntervals(intervalRoles, canonical.attributes, fog))
-      fitIntervals.set(key, {
-        lo: Math.min(100, round2(interval.lo)),
-        hi: Math.min(100, round2(interval.hi)),
-      });
-    // The fogged summary: the same fits at the middle of what the scouts allow, without contributions.
-    const fogged = summary.allRoleFits
-      .map((fit) => {
-        const interval = fitIntervals.get(`${fit.roleId}:${fit.slot}`);
-        const pct = interval ? round2((interval.lo + interval.hi) / 2) : fit.pct;
-        return { ...fit, pct, contributions: [] };
-      })
-      .sort((a, b) => b.pct - a.pct);
-    shown = {
-      allRoleFits: fogged,
-      bestRoles: fogged.slice(0, 3),
-      bestIpRoles: fogged.filter((f) => f.phase === 'IP').slice(0, 3),
-      bestOopRoles: fogged.filter((f) => f.phase === 'OOP').slice(0, 3),
-    };
+    for (const [key, interval] of scoutedRoleIntervals(summary.allRoleFits, canonical.attributes, fog))
+      fitIntervals.set(key, interval);
+    // The fogged summary: the fits at the middle of what the scouts allow, without contributions.
+    shown = foggedSummary(canonical, fog);
   }
   let exactSet: Set<string> | null = null;
   if (lens !== 'full') {

@@ -1,4 +1,5 @@
 import { act } from 'react';
+import { fogForRow } from '../scout/fog';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
@@ -153,9 +154,18 @@ describe('the profile view', () => {
     await settle();
     const value = (key: string) =>
       testRoot.container.querySelector(`[data-attr="${key}"] .aval`)?.textContent ?? null;
-    expect(value('Pace')).toBe('12–17');
-    expect(value('Dribbling')).toBe('—');
-    expect(value('Finishing')).toBe('16');
+    // The fog the profile shows is the computed one, the same as the lists show.
+    const fog = fogForRow(profileRecord());
+    const shown = (key: string, truth: number) => {
+      const entry = fog[key];
+      if (entry === 'unknown') return '—';
+      return entry === undefined || entry === 'exact' ? String(truth) : `${entry.lo}–${entry.hi}`;
+    };
+    const fogged = shown('Pace', 15);
+    expect(fogged).toMatch(/^\d+–\d+$/);
+    expect(value('Pace')).toBe(fogged);
+    expect(value('Dribbling')).toBe(shown('Dribbling', 14));
+    expect(value('Finishing')).toBe(shown('Finishing', 16));
     expect(text()).toContain('Scouting');
     expect(text()).toContain('40%');
     const reveal = [...testRoot.container.querySelectorAll('button')].find(
@@ -173,7 +183,7 @@ describe('the profile view', () => {
     )!;
     act(() => hide.click());
     expect(JSON.parse(localStorage.getItem('fmt_reveal_attrs.career')!)).toEqual([]);
-    expect(value('Pace')).toBe('12–17');
+    expect(value('Pace')).toBe(fogged);
   });
 
   it('never offers the reveal for an own player or a fully scouted one', async () => {

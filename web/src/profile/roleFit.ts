@@ -1,5 +1,6 @@
 import { familiarityFactor, foldSlot } from '../roles';
 import type { AttributeKnowledge } from './enrichment';
+import { roleFitRange } from '../scout/fog';
 import { round2 } from '../shared/numbers';
 
 /** The positions offered by the table's "Fit at" column, in menu order. */
@@ -116,64 +117,45 @@ export function scoutedPositionFitSearch(
   return best;
 }
 
-/** A role to rate with the factor of the slot it is rated at (1 when none is given). */
-export interface IntervalRole {
-  id: string;
+/** A role fit whose fogged range is asked: its role, the slot it is rated at and its familiarity factor. */
+export interface IntervalFit {
+  roleId: string;
   slot: string;
-  weights: ReadonlyArray<readonly [string, number]>;
-  factor?: number | undefined;
+  familiarityFactor?: number | undefined;
 }
 
 /**
- * For each role, the interval its weighted attribute score can take given what the scouts know: an exact (or
- * unrecorded) attribute counts its value, an unknown one 1 to 20, a range its ends. Keyed "{role id}:{slot}".
+ * For each fit, the range its role's fit can take given what the scouts know, times the fit's familiarity
+ * factor (1 when none), two decimals, at most 100. Keyed "{role id}:{slot}".
  */
 export function scoutedRoleIntervals(
-  roles: readonly IntervalRole[],
+  fits: readonly IntervalFit[],
   attrs: Readonly<Record<string, number>>,
   knowledge: Readonly<Record<string, AttributeKnowledge>>,
 ): Map<string, { lo: number; hi: number }> {
   const intervals = new Map<string, { lo: number; hi: number }>();
-  for (const role of roles) {
-    let weightSum = 0;
-    let lo = 0;
-    let hi = 0;
-    for (const [key, weight] of role.weights) {
-      const known = knowledge[key];
-      let low: number;
-      let high: number;
-      if (known === 'unknown') {
-        low = 1;
-        high = 20;
-      } else if (known !== undefined && known !== 'exact') {
-        low = known.lo;
-        high = known.hi;
-      } else {
-        const value = attrs[key];
-        if (value === undefined) continue;
-        low = value;
-        high = value;
-      }
-      weightSum += weight;
-      lo += weight * low;
-      hi += weight * high;
-    }
-    if (weightSum <= 0) continue;
-    const factor = role.factor ?? 1;
-    // The score is the weighted mean on the 1..20 scale as a percentage.
-    const toPct = (sum: number) => Math.min(100, round2((sum / weightSum) * 5 * factor));
-    intervals.set(`${role.id}:${role.slot}`, { lo: toPct(lo), hi: toPct(hi) });
+  for (const fit of fits) {
+    const range = roleFitRange(attrs, knowledge, fit.roleId);
+    const factor = fit.familiarityFactor ?? 1;
+    const scaled = (bound: number) => Math.min(100, round2(bound * factor));
+    intervals.set(`${fit.roleId}:${fit.slot}`, { lo: scaled(range.lo), hi: scaled(range.hi) });
   }
   return intervals;
 }
 
+/** The fog's name for the same ranges. */
+export const fitIntervals = scoutedRoleIntervals;
+
+/** A range as text: the one number when both ends round alike, else "lo–hi". */
+export function fitRangeText(interval: { lo: number; hi: number }): string {
+  const lo = Math.round(interval.lo);
+  const hi = Math.round(interval.hi);
+  return lo === hi ? String(lo) : `${lo}–${hi}`;
+}
+
 /** The label of a fit: "{lo}–{hi}%" (one number when both round alike), else the fit with two decimals. */
 export function fitLabel(fit: number | null, interval: { lo: number; hi: number } | null): string {
-  if (interval) {
-    const lo = Math.round(interval.lo);
-    const hi = Math.round(interval.hi);
-    return lo === hi ? `${lo}%` : `${lo}–${hi}%`;
-  }
+  if (interval) return `${fitRangeText(interval)}%`;
   return fit === null ? '—' : `${fit.toFixed(2)}%`;
 }
 
@@ -181,4 +163,12 @@ export function fitLabel(fit: number | null, interval: { lo: number; hi: number 
 export function fitColourPct(fit: number | null, interval: { lo: number; hi: number } | null): number | null {
   if (interval) return (interval.lo + interval.hi) / 2;
   return fit;
+}
+
+/** A fit's cell: its label and the percentage it is coloured by. */
+export function fitCell(
+  fit: number | null,
+  interval: { lo: number; hi: number } | null,
+): { label: string; colorPct: number | null } {
+  return { label: fitLabel(fit, interval), colorPct: fitColourPct(fit, interval) };
 }
