@@ -87,6 +87,7 @@ import {
 import { NewListDialog } from './NewListDialog';
 import { Top10Boards } from './Top10Boards';
 import { PlayerToolbar } from './PlayerToolbar';
+import { useFm27Verdicts } from '../verdicts';
 import type { PlayerListRow } from './types';
 
 export interface PlayerTableProps {
@@ -151,6 +152,8 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
   const widthsStore = useColumnWidths('playersearch');
   // Widths auto-fit measured in this lens for the built columns (grid table only).
   const [autoWidths, setAutoWidths] = useState<Record<string, number>>({});
+
+  const verdicts = useFm27Verdicts(lens, visibleFull.includes('interest27'));
 
   useEffect(() => PrefStore.setJSON(PREF_COLS, visibleFull), [visibleFull]);
   useEffect(() => PrefStore.setJSON(PREF_MB_COLS, visibleMb), [visibleMb]);
@@ -262,7 +265,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
       },
       roleFilter,
       roles: roleCatalogue(),
-      interest: { running: false, errorText: null },
+      interest: verdicts.interestRun,
       positionLabel: positionTerm,
     }),
     [
@@ -278,6 +281,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
       fitPos,
       fitPhase,
       roleFilter,
+      verdicts.interestRun,
     ],
   );
 
@@ -687,6 +691,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
           setAnchor(null);
         }}
         onNewList={(uids) => setNewList({ uids })}
+        verdictBars={verdicts.bars}
         roleAttrs={roleFilter ? { on: showRoleAttrs, onChange: setShowRoleAttrs } : null}
         onClearTiers={() => setTiers([])}
         firstTierLabel={firstColumn ? firstColumn.label : null}

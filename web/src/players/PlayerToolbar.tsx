@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../ipc';
 import { useFlag } from '../prefs';
@@ -29,6 +29,8 @@ export interface PlayerToolbarProps {
   onClearSelection(): void;
   /** Opens the new-list dialog for these players, or for an empty list. */
   onNewList(uids: number[] | null): void;
+  /** The FM27 verdict status lines and sweep bars, when the list asks for verdicts. */
+  verdictBars?: ReactNode;
   /** The "Role attrs" switch, offered while a role filter is active. */
   roleAttrs: { on: boolean; onChange(on: boolean): void } | null;
   /** Empties the table's sort tiers (after a suggestion brought its own sort). */
@@ -105,6 +107,7 @@ export function PlayerToolbar({
   onClearSelection,
   onNewList,
   roleAttrs,
+  verdictBars = null,
   onOpenColumns,
   onClearTiers,
   firstTierLabel,
@@ -239,8 +242,6 @@ export function PlayerToolbar({
       {t('players.toolbar.pill', { matching: pill.matching, narrowed: pill.narrowed })}
     </span>
   );
-  const verdictBars = null;
-
   return (
     <div className="player-toolbar">
       <div className="fmt-toolbar" role="toolbar" aria-label={t('players.toolbar.label')}>

@@ -2,3 +2,9 @@ export { interestClassColour, interestClassText, interestVerdictOf } from './int
 export type { InterestClass, InterestRow, InterestVerdict } from './interest';
 export { SWEEP_REFRESH_MS, sweepScopeKey, useSweepWatcher } from './sweep';
 export type { SweepKind, SweepRecord } from './sweep';
+export { LoanCheckRun, loanErrorCode, useLoanRunner, RECRUIT_PROGRESS_EVENT } from './loanRunner';
+export type { LoanCheckState, LoanErrorCode, LoanRunnerHandle, LoanSummary } from './loanRunner';
+export { InterestStatusLine, LoanStatusLine, checkErrorText, summaryNotes } from './statusLines';
+export { SweepBar, SWEEP_SECONDS_PER_PLAYER, sweepMinutes } from './SweepBar';
+export { SWEEP_PROGRESS_EVENT, useFm27Verdicts, verdictKinds, verdictReadKey } from './verdictBars';
+export type { Fm27Verdicts } from './verdictBars';
