@@ -1,4 +1,5 @@
 import {
+  useCallback,
   useEffect,
   useLayoutEffect,
   useMemo,
@@ -24,7 +25,14 @@ import {
 } from '../table';
 import { TABLE_OVERSCAN, densityRowHeight, movedOrder } from './tableModel';
 import { nameClassOf } from './badges';
-import { defaultMiniSortId, fitMiniWidths, miniColumns, uniqueByUid, type MiniColumn } from './miniColumns';
+import {
+  defaultMiniSortId,
+  fitMiniWidths,
+  miniColumns,
+  uniqueByUid,
+  type MiniColumn,
+  type RolePhase,
+} from './miniColumns';
 import type { PlayerListRow } from './types';
 
 /** The sort tiers of the mini tables by their persist key, for the page's lifetime. */
@@ -49,8 +57,16 @@ export interface MiniPlayerTableProps {
   enriched?: ReadonlyMap<number, EnrichmentRecord> | null;
   /** Asks the store for the enrichment of the given players. */
   enrichRows?: (uids: number[]) => void;
+  /** The role whose fit the `roles` column shows, and its name. */
+  roleFilterId?: string | null;
+  roleFilterLabel?: string | null;
   showRec?: boolean;
   columnVis?: ReadonlySet<string> | null;
+  /** The phase and projection the best-role sort uses when `onRolePhase` is given. */
+  rolePhase?: RolePhase;
+  roleProj?: boolean;
+  /** Gives the `roles` header its IP, OOP and POT switches; told the phase and projection on each press. */
+  onRolePhase?: (phase: RolePhase, projected: boolean) => void;
   loanedOut?: boolean;
   keepOrder?: boolean;
 }
@@ -70,8 +86,13 @@ export function MiniPlayerTable({
   sortPersistKey,
   enriched = null,
   enrichRows,
+  roleFilterId = null,
+  roleFilterLabel = null,
   showRec = false,
   columnVis = null,
+  rolePhase = 'ip',
+  roleProj = false,
+  onRolePhase,
   loanedOut = false,
   keepOrder = false,
 }: MiniPlayerTableProps) {
@@ -79,6 +100,14 @@ export function MiniPlayerTable({
   const hideAbility = useAppStore((s) => s.hideAbility);
   const shortlist = useAppStore((s) => s.shortlist);
   const managedClubId = useAppStore((s) => s.scope?.managed_club_id ?? null);
+  // A press on a role switch: reported to the owner, and the roles column descending becomes the only tier.
+  const pickRef = useRef(onRolePhase);
+  pickRef.current = onRolePhase;
+  const onRolePick = useCallback((phase: RolePhase, projected: boolean) => {
+    pickRef.current?.(phase, projected);
+    setTiers([{ id: 'roles', dir: -1 }]);
+  }, []);
+  const hasRoleSwitches = onRolePhase !== undefined;
   const builtColumns = useMemo(
     () =>
       miniColumns({
@@ -87,11 +116,31 @@ export function MiniPlayerTable({
         showRec,
         columnVis,
         enriched,
+        roleFilter: roleFilterId ? { id: roleFilterId, label: roleFilterLabel ?? roleFilterId } : null,
+        rolePhase,
+        roleProj,
+        onRolePick: hasRoleSwitches ? onRolePick : undefined,
         fogged: (row) => mode === 'scout' && !isFullyKnown(row),
         nameClass: (row) => nameClassOf(row, shortlist.has(row.uid), loanedOut, managedClubId),
         extra,
       }),
-    [mode, hideAbility, showRec, columnVis, enriched, shortlist, loanedOut, managedClubId, extra],
+    [
+      mode,
+      hideAbility,
+      showRec,
+      columnVis,
+      enriched,
+      roleFilterId,
+      roleFilterLabel,
+      rolePhase,
+      roleProj,
+      hasRoleSwitches,
+      onRolePick,
+      shortlist,
+      loanedOut,
+      managedClubId,
+      extra,
+    ],
   );
   // The user's order for the mini tables: `player` first, then the saved order, new columns after it.
   const [savedOrder, setSavedOrder] = useState<string[] | null>(() => getColumnOrder(MINI_TABLE));
@@ -157,7 +206,8 @@ export function MiniPlayerTable({
   const [lastDefault, setLastDefault] = useState(defaultId);
   if (lastDefault !== defaultId) {
     setLastDefault(defaultId);
-    const keep = sortPersistKey !== undefined && tiers.every((tier) => ids.includes(tier.id));
+    const roleSorted = hasRoleSwitches && tiers.length === 1 && tiers[0]!.id === 'roles';
+    const keep = (sortPersistKey !== undefined || roleSorted) && tiers.every((tier) => ids.includes(tier.id));
     if (!keep) setTiers(defaultTiers(mode, hideAbility, keepOrder));
   }
 
@@ -251,13 +301,15 @@ export function MiniPlayerTable({
                   }}
                   {...(column.id !== 'player' ? reorder.dragProps(column.id) : {})}
                   onKeyDown={(event) => {
+                    // Keys on a switch inside the header are the switch's.
+                    if (event.target !== event.currentTarget) return;
                     if (event.key === 'Enter' || event.key === ' ') {
                       event.preventDefault();
                       onActivate(event);
                     }
                   }}
                 >
-                  {column.label}
+                  {column.header ?? column.label}
                   {state && <span className="sort-dir">{state.dir === 1 ? '↑' : '↓'}</span>}
                   {state && tiers.length > 1 && <sup className="sort-rank">{state.rank}</sup>}
                   <span

@@ -4,7 +4,7 @@ import { setFlagOn } from '../prefs';
 import { installRoleCatalogue, roleCatalogue, type CatalogueRole } from '../roles';
 import { initI18n } from '../i18n';
 import { emptyRoleFitSummary } from '../scout/enrichment';
-import type { EnrichmentRecord } from '../scout';
+import type { EnrichmentRecord, RoleFit } from '../scout';
 import { resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { roleHeaderName } from './columnCatalogue';
@@ -216,7 +216,7 @@ describe('the mini player table', () => {
           />,
         ),
       );
-    render(null);
+    render(new Set(['age', 'value']));
     expect(asked).toEqual([]);
     render(new Set(['age', 'a:Pace', 'a:Vision']));
     // No CA column here, so the default tier is gone and the given order stands.
@@ -258,6 +258,176 @@ describe('the mini player table', () => {
     const ids = [...view.container.querySelectorAll('th')].map((th) => th.getAttribute('data-col'));
     expect(ids).not.toContain('ca');
     expect(ids).not.toContain('pa');
+  });
+});
+
+describe("the mini table's role column", () => {
+  const roles: CatalogueRole[] = [
+    { id: 'poacher', name: 'Poacher', phase: 'IP', key: ['Finishing'], preferable: [], slots: ['STC'] },
+    {
+      id: 'presser',
+      name: 'Pressing Forward',
+      phase: 'OOP',
+      key: ['WorkRate'],
+      preferable: [],
+      slots: ['STC'],
+    },
+  ];
+  const fit = (roleId: string, pct: number): RoleFit => ({
+    roleId,
+    slot: 'STC',
+    pct,
+    name: roles.find((role) => role.id === roleId)!.name,
+  });
+  const record = (
+    ip: number,
+    oop: number,
+    knowledge: EnrichmentRecord['knowledge'] = {},
+  ): EnrichmentRecord => ({
+    attrs: { Finishing: 13, WorkRate: 12 },
+    knowledge,
+    canonical: null,
+    summary: {
+      bestRoles:
+        ip >= oop ? [fit('poacher', ip), fit('presser', oop)] : [fit('presser', oop), fit('poacher', ip)],
+      bestIpRoles: [fit('poacher', ip)],
+      bestOopRoles: [fit('presser', oop)],
+      allRoleFits: [fit('poacher', ip), fit('presser', oop)],
+    },
+  });
+  const players: PlayerListRow[] = [
+    { uid: 1, common_name: 'Ann', age: 19, ca: 100, pa: 160, is_ours: true },
+    { uid: 2, common_name: 'Bob', age: 29, ca: 150, pa: 150, is_ours: true },
+    { uid: 3, common_name: 'Cid', age: 24, ca: 120, pa: 125, knowledge_level: 2 },
+  ];
+  const enriched = new Map<number, EnrichmentRecord>([
+    [1, record(60, 75)],
+    [2, record(80, 50)],
+    [3, record(70, 90, { Finishing: { lo: 11, hi: 15 } })],
+  ]);
+
+  beforeEach(() => installRoleCatalogue(roles));
+
+  function names() {
+    return [...view.container.querySelectorAll('tbody tr[data-uid]')].map(
+      (tr) => tr.querySelector('.player-name')!.textContent,
+    );
+  }
+  const rolesCell = (uid: number) => view.container.querySelector(`tr[data-uid="${uid}"] td.col-roles`)!;
+  const rolesHeader = () => view.container.querySelector<HTMLElement>('th[data-col="roles"]')!;
+
+  it('shows the best role of each phase with the projected ceiling when ability shows', () => {
+    act(() =>
+      view.root.render(
+        <MiniPlayerTable players={players} mode="full" onOpenPlayer={() => {}} enriched={enriched} />,
+      ),
+    );
+    expect(rolesHeader().textContent).toContain('Top Role (IP / OOP / POT)');
+    const lines = [...rolesCell(1).querySelectorAll('.role-line')];
+    expect(lines.map((line) => line.querySelector('.role-name')!.textContent)).toEqual([
+      'Poacher',
+      'Pressing Forward',
+    ]);
+    expect(lines[0]!.querySelector('.role-fit')!.getAttribute('title')).toBe('In possession · 60.00%');
+    expect(lines[1]!.querySelector('.role-fit')!.getAttribute('title')).toBe('Out of possession · 75.00%');
+    // 60 to 160 potential at 19: the ceiling is well above the current fit.
+    const ceiling = lines[0]!.querySelector('.role-ceiling')!;
+    expect(ceiling.textContent).toMatch(/^↑\d+\.\d\d%$/);
+    expect(ceiling.getAttribute('title')).toMatch(/^Projected ceiling \d+\.\d\d%$/);
+    // No headroom at 29 with PA = CA: no ceiling mark.
+    expect(rolesCell(2).querySelector('.role-ceiling')).toBeNull();
+    // Without switches it sorts by the best role of all phases.
+    const th = rolesHeader();
+    act(() => th.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+    expect(names()).toEqual(['Cid', 'Bob', 'Ann']);
+  });
+
+  it('shows a scouted range for a player not our own in Scout, and sorts the given role without fogged rows', () => {
+    act(() =>
+      view.root.render(
+        <MiniPlayerTable
+          players={players}
+          mode="scout"
+          onOpenPlayer={() => {}}
+          enriched={enriched}
+          roleFilterId="poacher"
+          roleFilterLabel="Poacher"
+        />,
+      ),
+    );
+    expect(rolesHeader().textContent).toContain('Poacher');
+    expect(rolesCell(3).querySelector('.role-phase')!.textContent).toBe('IP');
+    // Finishing known between 11 and 15: 55 to 75 per cent.
+    expect(rolesCell(3).querySelector('.role-fit')!.textContent).toBe('55–75%');
+    expect(rolesCell(2).querySelector('.role-fit')!.textContent).toBe('80.00%');
+    const th = rolesHeader();
+    act(() => th.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+    expect(names()).toEqual(['Bob', 'Ann', 'Cid']);
+    act(() => th.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+    expect(names()).toEqual(['Ann', 'Bob', 'Cid']);
+  });
+
+  it('reports its IP, OOP and POT switches and sorts by the chosen phase, keeping that sort across lenses', () => {
+    const picks: Array<[string, boolean]> = [];
+    const render = (mode: 'full' | 'scout', phase: 'ip' | 'oop', proj: boolean) =>
+      act(() =>
+        view.root.render(
+          <MiniPlayerTable
+            players={players}
+            mode={mode}
+            onOpenPlayer={() => {}}
+            enriched={enriched}
+            rolePhase={phase}
+            roleProj={proj}
+            onRolePhase={(p, pr) => picks.push([p, pr])}
+          />,
+        ),
+      );
+    render('full', 'ip', false);
+    const button = (label: string) =>
+      [...rolesHeader().querySelectorAll('button')].find((b) => b.textContent === label)!;
+    expect(button('POT').getAttribute('title')).toBe(
+      'Sort by PROJECTED ceiling (age + potential) instead of current fit',
+    );
+    act(() => button('OOP').click());
+    expect(picks).toEqual([['oop', false]]);
+    render('full', 'oop', false);
+    expect(rolesHeader().getAttribute('aria-sort')).toBe('descending');
+    expect(names()).toEqual(['Cid', 'Ann', 'Bob']);
+    act(() => button('POT').click());
+    expect(picks[1]).toEqual(['oop', true]);
+    // The lens's default column changes; the roles sort stays.
+    render('scout', 'oop', true);
+    expect(rolesHeader().getAttribute('aria-sort')).toBe('descending');
+  });
+
+  it('asks for the enrichment of its rows while the role column shows', () => {
+    const asked: number[][] = [];
+    act(() =>
+      view.root.render(
+        <MiniPlayerTable
+          players={players}
+          mode="moneyball"
+          onOpenPlayer={() => {}}
+          enriched={enriched}
+          enrichRows={(uids) => asked.push(uids)}
+        />,
+      ),
+    );
+    expect(rolesHeader()).toBeNull();
+    expect(asked).toEqual([]);
+    act(() =>
+      view.root.render(
+        <MiniPlayerTable
+          players={players}
+          mode="full"
+          onOpenPlayer={() => {}}
+          enriched={enriched}
+          enrichRows={(uids) => asked.push(uids)}
+        />,
+      ),
+    );
+    expect(asked).toEqual([[2, 3, 1]]);
   });
 });
 

@@ -266,7 +266,8 @@ function statCell(id: string, row: PlayerListRow): ReactNode {
   return faint(value);
 }
 
-function projectionCue(change: number): ReactNode {
+/** The cue of a projected change: ▲▲, ▲ or ▼ in its band colour with the tier's text, or nothing. */
+export function projectionCue(change: number): ReactNode {
   const mark = trendMark(change);
   if (!mark) return null;
   return (
@@ -277,7 +278,7 @@ function projectionCue(change: number): ReactNode {
 }
 
 /** A switch in a column header; a click on it neither sorts nor starts a column drag. */
-function headerButton(label: string, active: boolean, pick: () => void, tip?: string): ReactNode {
+export function headerButton(label: string, active: boolean, pick: () => void, tip?: string): ReactNode {
   return (
     <button
       key={label}

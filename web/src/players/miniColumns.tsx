@@ -16,14 +16,19 @@ import { formatGameDate } from '../data';
 import {
   attributeCell,
   attributeSortValue,
+  fitColourPct,
+  fitRangeText,
   positionCell,
   recSortValue,
-  type AttributeRecord,
+  scoutedRoleIntervals,
   type SortValue,
 } from '../profile';
+import { familiarityFactor, projectedRoleFit, roleCatalogue, type RoleFitResult } from '../roles';
+import { shownSummary, type EnrichmentRecord, type RoleFit } from '../scout';
 import { NationFlag } from '../shared';
 import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../scout/visibleAttributes';
 import type { Lens } from '../store';
+import { headerButton, projectionCue } from './columns';
 import { gradeColour } from './statBands';
 import { PlayerName } from './PlayerMarks';
 import type { PlayerListRow } from './types';
@@ -33,6 +38,8 @@ import { finiteNumber } from '../shared/numbers';
 export interface MiniColumn {
   id: string;
   label: string;
+  /** Drawn in the header in place of the label (which stays the column's name). */
+  header?: ReactNode;
   className?: string;
   title?: string;
   sortValue(row: PlayerListRow): SortValue;
@@ -46,7 +53,13 @@ export interface MiniColumnInputs {
   showRec: boolean;
   /** Ids to show; null shows every column. */
   columnVis: ReadonlySet<string> | null;
-  enriched: ReadonlyMap<number, AttributeRecord> | null;
+  enriched: ReadonlyMap<number, EnrichmentRecord> | null;
+  /** The role whose fit the `roles` column shows; none shows the best roles. */
+  roleFilter: { id: string; label: string } | null;
+  rolePhase: RolePhase;
+  roleProj: boolean;
+  /** Given when the `roles` header carries its IP, OOP and POT switches. */
+  onRolePick?: ((phase: RolePhase, projected: boolean) => void) | undefined;
   /** A row is fogged in lens scout when the user does not know him fully. */
   fogged(row: PlayerListRow): boolean;
   nameClass(row: PlayerListRow): string | null;
@@ -54,6 +67,9 @@ export interface MiniColumnInputs {
 }
 
 const dash = <span className="faint">—</span>;
+const loading = <span className="faint">…</span>;
+
+export type RolePhase = 'ip' | 'oop';
 
 /** The Moneyball efficiency of a row: its output index against value, wage and age. */
 export function rowEfficiency(row: PlayerListRow): number | null {
@@ -188,6 +204,12 @@ export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
     }
     columns.push(rating);
   }
+  if (inputs.enriched && lens !== 'moneyball')
+    columns.push(
+      inputs.roleFilter
+        ? roleFilterColumn(inputs, inputs.enriched, inputs.roleFilter)
+        : topRolesColumn(inputs, inputs.enriched),
+    );
   if (inputs.columnVis && inputs.enriched && lens !== 'moneyball') {
     const enriched = inputs.enriched;
     for (const key of OUTFIELD_ATTRIBUTES) {
@@ -233,6 +255,158 @@ export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
     );
   }
   return columns;
+}
+
+/** The range a fit can take given what the scouts know of the player's attributes. */
+function scoutedFitInterval(record: EnrichmentRecord, fit: RoleFit): { lo: number; hi: number } | null {
+  const { familiarityFactor: factor, familiarity } = fit as Partial<RoleFitResult>;
+  const intervals = scoutedRoleIntervals(
+    [
+      {
+        roleId: fit.roleId,
+        slot: fit.slot,
+        familiarityFactor: factor ?? (familiarity === undefined ? 1 : familiarityFactor(familiarity)),
+      },
+    ],
+    record.attrs,
+    record.knowledge,
+  );
+  return intervals.get(`${fit.roleId}:${fit.slot}`) ?? null;
+}
+
+/** A fit as the row may show it: exact, or for a player not our own in Scout the range the scouts allow. */
+function shownFit(
+  record: EnrichmentRecord,
+  fit: RoleFit,
+  ranged: boolean,
+): { text: string; colourPct: number; interval: { lo: number; hi: number } | null } {
+  const interval = ranged ? scoutedFitInterval(record, fit) : null;
+  const text = interval ? fitRangeText(interval) : fit.pct.toFixed(2);
+  return { text, colourPct: fitColourPct(fit.pct, interval) ?? fit.pct, interval };
+}
+
+function fitText(shown: { text: string; colourPct: number }, title?: string): ReactNode {
+  return (
+    <span className="role-fit" style={{ color: bandColour(percentBand(shown.colourPct)) }} title={title}>
+      {`${shown.text}%`}
+    </span>
+  );
+}
+
+/** The `roles` column of a given role: its phase and the player's fit for it. */
+function roleFilterColumn(
+  inputs: MiniColumnInputs,
+  enriched: ReadonlyMap<number, EnrichmentRecord>,
+  role: { id: string; label: string },
+): MiniColumn {
+  const phase = roleCatalogue().find((entry) => entry.id === role.id)?.phase ?? null;
+  const fitOf = (row: PlayerListRow) =>
+    enriched.get(row.uid)?.summary.allRoleFits.find((fit) => fit.roleId === role.id) ?? null;
+  return {
+    id: 'roles',
+    label: role.label,
+    className: 'col-roles',
+    sortValue: (row) => (inputs.fogged(row) ? null : (fitOf(row)?.pct ?? null)),
+    cell: (row) => {
+      const record = enriched.get(row.uid);
+      if (!record) return loading;
+      const fit = fitOf(row);
+      if (!fit) return dash;
+      return (
+        <span className="role-line">
+          {phase && <span className="role-phase">{phase}</span>}
+          {fitText(shownFit(record, fit, inputs.lens === 'scout' && !row.is_ours))}
+        </span>
+      );
+    },
+  };
+}
+
+/** The `roles` column without a given role: the best in- and out-of-possession roles. */
+function topRolesColumn(
+  inputs: MiniColumnInputs,
+  enriched: ReadonlyMap<number, EnrichmentRecord>,
+): MiniColumn {
+  const t = i18n.t.bind(i18n);
+  const { lens, hideAbility, onRolePick } = inputs;
+  const abilityShown = lens === 'full' && !hideAbility;
+  const summaryOf = (row: PlayerListRow) => {
+    const record = enriched.get(row.uid);
+    return record ? shownSummary(record, lens === 'scout' && !row.is_ours) : null;
+  };
+  const line = (row: PlayerListRow, record: EnrichmentRecord, fit: RoleFit | null, phase: 'IP' | 'OOP') => {
+    if (!fit) return null;
+    const shown = shownFit(record, fit, lens === 'scout' && !row.is_ours);
+    const projection = projectedRoleFit(fit.pct, row.age, row.ca, row.pa);
+    let mark: ReactNode = null;
+    if (abilityShown) {
+      if (projection.pct > fit.pct + 0.05)
+        mark = (
+          <span className="role-ceiling" title={t('mini.ceilingTip', { pct: projection.pct.toFixed(2) })}>
+            {`↑${projection.pct.toFixed(2)}%`}
+          </span>
+        );
+    } else if (!hideAbility) mark = projectionCue(projection.change);
+    return (
+      <span className={phase === 'IP' ? 'role-line ip' : 'role-line oop'}>
+        <span className="role-name">{fit.name}</span>
+        {fitText(shown, t(phase === 'IP' ? 'mini.ipTip' : 'mini.oopTip', { pct: shown.text }))}
+        {mark}
+      </span>
+    );
+  };
+  const header = onRolePick ? (
+    <span className="role-header">
+      {t('mini.col.roles')}
+      {headerButton(
+        'IP',
+        inputs.rolePhase === 'ip',
+        () => onRolePick('ip', inputs.roleProj),
+        t('columns.sortIp'),
+      )}
+      {headerButton(
+        'OOP',
+        inputs.rolePhase === 'oop',
+        () => onRolePick('oop', inputs.roleProj),
+        t('columns.sortOop'),
+      )}
+      {!hideAbility &&
+        headerButton(
+          'POT',
+          inputs.roleProj,
+          () => onRolePick(inputs.rolePhase, !inputs.roleProj),
+          t('columns.sortPot'),
+        )}
+    </span>
+  ) : undefined;
+  return {
+    id: 'roles',
+    label: t('mini.col.roles'),
+    ...(header ? { header } : {}),
+    className: 'col-roles',
+    sortValue: (row) => {
+      const summary = summaryOf(row);
+      if (!summary) return null;
+      if (!onRolePick) return summary.bestRoles[0]?.pct ?? null;
+      const best = (inputs.rolePhase === 'ip' ? summary.bestIpRoles : summary.bestOopRoles)[0];
+      if (!best) return null;
+      return inputs.roleProj ? projectedRoleFit(best.pct, row.age, row.ca, row.pa).pct : best.pct;
+    },
+    cell: (row) => {
+      const record = enriched.get(row.uid);
+      const summary = summaryOf(row);
+      if (!record || !summary) return loading;
+      const ip = summary.bestIpRoles[0] ?? null;
+      const oop = summary.bestOopRoles[0] ?? null;
+      if (!ip && !oop) return dash;
+      return (
+        <span className="role-cell">
+          {line(row, record, ip, 'IP')}
+          {line(row, record, oop, 'OOP')}
+        </span>
+      );
+    },
+  };
 }
 
 /** The first tier of a mini table: by efficiency in Moneyball, by CA with ability shown, else by value. */
