@@ -118,6 +118,16 @@ Result<std::int32_t> int32_column(const Statement& statement, int column) {
     return *TRY(optional_int32_column(statement, column));
 }
 
+Result<bool> flag_column(const Statement& statement, int column) {
+    return TRY(integer_column(statement, column)) != 0;
+}
+
+Result<std::optional<bool>> optional_flag_column(const Statement& statement, int column) {
+    auto value = TRY(optional_integer_column(statement, column));
+    if (!value) return std::nullopt;
+    return *value != 0;
+}
+
 Result<std::optional<std::vector<std::uint8_t>>> optional_blob_column(const Statement& statement,
                                                                       int column) {
     switch (statement.column_type(column)) {

@@ -29,6 +29,9 @@ Result<std::string> utf8_text_column(const Statement& statement, int column);
 // Integers that must fit 32 bits; a wider value is refused like a value of another type.
 Result<std::optional<std::int32_t>> optional_int32_column(const Statement& statement, int column);
 Result<std::int32_t> int32_column(const Statement& statement, int column);
+// An integer read as a flag: 0 is false, any other value true; NULL is refused, or gives nothing.
+Result<bool> flag_column(const Statement& statement, int column);
+Result<std::optional<bool>> optional_flag_column(const Statement& statement, int column);
 // A blob's bytes; NULL gives nothing, any other type is refused.
 Result<std::optional<std::vector<std::uint8_t>>> optional_blob_column(const Statement& statement, int column);
 

@@ -39,16 +39,6 @@ constexpr std::string_view SQL_POOL =
     "WHERE (?2 IS NULL OR p.age <= ?2) AND p.in_save = 1 "
     "ORDER BY p.ca DESC LIMIT 3000";
 
-Result<bool> flag(const Statement& statement, int column) {
-    return TRY(integer_column(statement, column)) != 0;
-}
-
-Result<std::optional<bool>> optional_flag(const Statement& statement, int column) {
-    auto value = TRY(optional_integer_column(statement, column));
-    if (!value) return std::nullopt;
-    return *value != 0;
-}
-
 Result<PlayerListRow> read_pool_row(const Statement& statement) {
     PlayerListRow row;
     row.uid = TRY(integer_column(statement, 0));
@@ -62,7 +52,7 @@ Result<PlayerListRow> read_pool_row(const Statement& statement) {
     row.nation_name = TRY(optional_text_column(statement, 8));
     row.competition_id = TRY(optional_integer_column(statement, 9));
     row.competition_name = TRY(optional_text_column(statement, 10));
-    row.is_ours = TRY(flag(statement, 11));
+    row.is_ours = TRY(flag_column(statement, 11));
     row.club_display = TRY(text_column(statement, 12));
     row.nation_display = TRY(text_column(statement, 13));
     row.competition_display = TRY(text_column(statement, 14));
@@ -78,14 +68,14 @@ Result<PlayerListRow> read_pool_row(const Statement& statement) {
     row.assists = TRY(optional_integer_column(statement, 24));
     row.avg_rating = TRY(optional_real_column(statement, 25));
     row.contract_type = TRY(optional_text_column(statement, 26));
-    row.is_retiring = TRY(flag(statement, 27));
-    row.transfer_listed = TRY(flag(statement, 28));
-    row.loan_listed = TRY(flag(statement, 29));
-    row.not_for_sale = TRY(flag(statement, 30));
-    row.is_player_coach = TRY(flag(statement, 31));
-    row.unavailable_for_loan = TRY(flag(statement, 32));
+    row.is_retiring = TRY(flag_column(statement, 27));
+    row.transfer_listed = TRY(flag_column(statement, 28));
+    row.loan_listed = TRY(flag_column(statement, 29));
+    row.not_for_sale = TRY(flag_column(statement, 30));
+    row.is_player_coach = TRY(flag_column(statement, 31));
+    row.unavailable_for_loan = TRY(flag_column(statement, 32));
     row.rec_score = TRY(optional_real_column(statement, 33));
-    row.rec_low_conf = TRY(optional_flag(statement, 34));
+    row.rec_low_conf = TRY(optional_flag_column(statement, 34));
     row.league_tier = TRY(optional_int32_column(statement, 35));
     row.league_nation_id = TRY(optional_integer_column(statement, 36));
     row.agreed_playing_time = TRY(optional_int32_column(statement, 37));
@@ -94,7 +84,7 @@ Result<PlayerListRow> read_pool_row(const Statement& statement) {
     row.owner_league_reputation = TRY(optional_integer_column(statement, 40));
     row.owner_league_tier = TRY(optional_int32_column(statement, 41));
     row.owner_league_nation_id = TRY(optional_integer_column(statement, 42));
-    row.listed_by_request = TRY(flag(statement, 43));
+    row.listed_by_request = TRY(flag_column(statement, 43));
     row.scout_percentile = TRY(optional_integer_column(statement, 44));
     row.contract_owning_club_id = TRY(optional_integer_column(statement, 45));
     row.in_save = true;
@@ -142,10 +132,7 @@ Result<std::vector<NationalPoolRow>> query_national_pool_with_eligibility(Connec
         while (TRY(statement.step()))
             rows.push_back(TRY(read_pool_row(statement)));
     }
-    TRY_VOID(load_positions_for(connection, rows));
-    TRY_VOID(load_parent_clubs_for(connection, rows));
-    TRY_VOID(load_reach_context(connection, rows));
-    TRY_VOID(load_homegrown_for(connection, rows));
+    TRY_VOID(load_row_side_data(connection, rows));
     TRY_VOID(load_eu_status(connection, rows));
     if (rows.empty()) return std::vector<NationalPoolRow>{};
 

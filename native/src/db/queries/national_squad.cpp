@@ -37,10 +37,6 @@ constexpr std::string_view SQL_SQUAD =
     "AND p.in_save = 1 "
     "ORDER BY COALESCE(ns.shirt, 999), p.uid";
 
-Result<bool> flag(const Statement& statement, int column) {
-    return TRY(integer_column(statement, column)) != 0;
-}
-
 } // namespace
 
 Result<PlayerListRow> read_national_player_row(const Statement& statement) {
@@ -54,7 +50,7 @@ Result<PlayerListRow> read_national_player_row(const Statement& statement) {
     row.club_name = TRY(optional_text_column(statement, 6));
     row.nation_id = TRY(optional_integer_column(statement, 7));
     row.nation_name = TRY(optional_text_column(statement, 8));
-    row.is_ours = TRY(flag(statement, 9));
+    row.is_ours = TRY(flag_column(statement, 9));
     row.club_display = TRY(text_column(statement, 10));
     row.nation_display = TRY(text_column(statement, 11));
     row.competition_id = TRY(optional_integer_column(statement, 12));
@@ -75,21 +71,21 @@ Result<PlayerListRow> read_national_player_row(const Statement& statement) {
     row.assists = TRY(optional_integer_column(statement, 27));
     row.avg_rating = TRY(optional_real_column(statement, 28));
     row.contract_type = TRY(optional_text_column(statement, 29));
-    row.is_retiring = TRY(flag(statement, 30));
-    row.transfer_listed = TRY(flag(statement, 31));
-    row.loan_listed = TRY(flag(statement, 32));
-    row.not_for_sale = TRY(flag(statement, 33));
-    row.is_player_coach = TRY(flag(statement, 34));
+    row.is_retiring = TRY(flag_column(statement, 30));
+    row.transfer_listed = TRY(flag_column(statement, 31));
+    row.loan_listed = TRY(flag_column(statement, 32));
+    row.not_for_sale = TRY(flag_column(statement, 33));
+    row.is_player_coach = TRY(flag_column(statement, 34));
     row.contract_expiry_packed = TRY(optional_integer_column(statement, 35));
-    row.unavailable_for_loan = TRY(flag(statement, 36));
+    row.unavailable_for_loan = TRY(flag_column(statement, 36));
     row.rec_score = TRY(optional_real_column(statement, 37));
-    if (auto low = TRY(optional_integer_column(statement, 38))) row.rec_low_conf = *low != 0;
+    row.rec_low_conf = TRY(optional_flag_column(statement, 38));
     row.owner_club_id = TRY(optional_integer_column(statement, 39));
     row.owner_club_reputation = TRY(optional_integer_column(statement, 40));
     row.owner_league_reputation = TRY(optional_integer_column(statement, 41));
     row.owner_league_tier = TRY(optional_int32_column(statement, 42));
     row.owner_league_nation_id = TRY(optional_integer_column(statement, 43));
-    row.listed_by_request = TRY(flag(statement, 44));
+    row.listed_by_request = TRY(flag_column(statement, 44));
     row.scout_percentile = TRY(optional_integer_column(statement, 45));
     row.contract_owning_club_id = TRY(optional_integer_column(statement, 46));
     row.in_save = true;
@@ -106,10 +102,7 @@ Result<std::vector<PlayerListRow>> query_national_squad(Connection& connection, 
         while (TRY(statement.step()))
             rows.push_back(TRY(read_national_player_row(statement)));
     }
-    TRY_VOID(load_positions_for(connection, rows));
-    TRY_VOID(load_parent_clubs_for(connection, rows));
-    TRY_VOID(load_reach_context(connection, rows));
-    TRY_VOID(load_homegrown_for(connection, rows));
+    TRY_VOID(load_row_side_data(connection, rows));
     return rows;
 }
 

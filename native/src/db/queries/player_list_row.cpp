@@ -225,14 +225,6 @@ Result<std::optional<std::string>> optional_text(const Statement& statement, int
 Result<bool> flag(const Statement& statement, int column) {
     return TRY(int32(statement, column)) != 0;
 }
-Result<std::optional<bool>> optional_flag(const Statement& statement, int column) {
-    auto value = TRY(optional_integer_column(statement, column));
-    if (!value) return std::nullopt;
-    return *value != 0;
-}
-Result<bool> flag64(const Statement& statement, int column) {
-    return TRY(integer_column(statement, column)) != 0;
-}
 
 template <class T> void member(json::Value& out, std::string_view key, const T& value) {
     json::detail::append_member(out, std::string(key), json::Encoder<T>::encode(value));
@@ -295,15 +287,15 @@ Result<PlayerListRow> read_player_list_row(const Statement& statement) {
     row.is_player_coach = TRY(flag(statement, 45));
     row.contract_expiry_packed = TRY(optional_integer(statement, 46));
     row.rec_score = TRY(optional_real(statement, 47));
-    row.rec_low_conf = TRY(optional_flag(statement, 48));
-    row.unavailable_for_loan = TRY(flag64(statement, 49));
+    row.rec_low_conf = TRY(optional_flag_column(statement, 48));
+    row.unavailable_for_loan = TRY(flag_column(statement, 49));
     row.release_clause_native = TRY(optional_integer(statement, 50));
     row.owner_club_id = TRY(optional_integer(statement, 51));
     row.owner_club_reputation = TRY(optional_integer(statement, 52));
     row.owner_league_reputation = TRY(optional_integer(statement, 53));
     row.owner_league_tier = TRY(optional_int32(statement, 54));
     row.owner_league_nation_id = TRY(optional_integer(statement, 55));
-    row.listed_by_request = TRY(flag64(statement, 56));
+    row.listed_by_request = TRY(flag_column(statement, 56));
     row.scout_percentile = TRY(optional_integer(statement, 57));
     row.happiness = TRY(optional_integer(statement, 58));
     row.future_transfer_club_id = TRY(optional_integer(statement, 59));

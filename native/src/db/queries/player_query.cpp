@@ -222,10 +222,7 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
             row.rec_low_conf.reset();
         }
     }
-    TRY_VOID(load_positions_for(connection, page.rows));
-    TRY_VOID(load_parent_clubs_for(connection, page.rows));
-    TRY_VOID(load_reach_context(connection, page.rows));
-    TRY_VOID(load_homegrown_for(connection, page.rows));
+    TRY_VOID(load_row_side_data(connection, page.rows));
     TRY_VOID(load_eu_status(connection, page.rows));
     // Stored verdicts show only for the current read of an FM27 career, and never under a fog flag: the
     // conditions asked for the read key under exactly those terms.

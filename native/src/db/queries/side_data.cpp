@@ -280,6 +280,13 @@ VoidResult load_reach_context(Connection& connection, std::span<PlayerListRow> r
     return load_reach_verdicts_for(connection, rows, reputation);
 }
 
+VoidResult load_row_side_data(Connection& connection, std::span<PlayerListRow> rows) {
+    TRY_VOID(load_positions_for(connection, rows));
+    TRY_VOID(load_parent_clubs_for(connection, rows));
+    TRY_VOID(load_reach_context(connection, rows));
+    return load_homegrown_for(connection, rows);
+}
+
 VoidResult load_eu_status(Connection& connection, std::span<PlayerListRow> rows) {
     if (rows.empty()) return {};
     std::unordered_map<std::int64_t, bool> eu;

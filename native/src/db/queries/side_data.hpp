@@ -61,6 +61,10 @@ VoidResult load_homegrown_for(Connection& connection, std::span<PlayerListRow> r
 // club reputations feed reach decisions.
 VoidResult load_reach_context(Connection& connection, std::span<PlayerListRow> rows);
 
+// What every list of player rows shows beside its SELECT: positions, parent clubs, the reach fields and
+// home-grown status, in that order (EU status stays the caller's: national squads carry none).
+VoidResult load_row_side_data(Connection& connection, std::span<PlayerListRow> rows);
+
 // "EU" when a nationality the player holds (one he merely could take up does not count) is a nation
 // that counts as EU, "Non-EU" when he holds nationalities but none does, "Unknown" when he holds none.
 // No row changes when a statement fails.
