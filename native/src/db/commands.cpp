@@ -23,7 +23,6 @@ namespace tessary::db {
 namespace {
 
 constexpr std::string_view OPEN_SAVE_NOT_DELETABLE = "cannot delete the save that is open";
-constexpr std::string_view NO_SAVE_OPEN = "No save is open";
 
 std::int64_t unix_now_ms() {
     auto since = std::chrono::system_clock::now().time_since_epoch();

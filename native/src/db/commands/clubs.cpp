@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/managed_states.hpp"
+#include "db/commands/open_save.hpp"
 #include "db/queries/club_directory.hpp"
 #include "db/queries/club_squads.hpp"
 #include "db/queries/clubs_in_group.hpp"
@@ -27,13 +28,6 @@ constexpr std::uint32_t CLUB_LIST_LIMIT = 100;
 constexpr std::uint32_t COMPETITION_CLUB_LIST_LIMIT = 400;
 constexpr std::uint32_t CLUB_PAGE_LIMIT = 200;
 constexpr std::uint32_t GROUP_CLUB_LIMIT = 400;
-
-// The query's answer on the open save, or `empty` while none is open.
-template <class T, class Query> Result<T> on_open_save(app::SaveDb& save, T empty, Query&& query) {
-    auto guard = TRY(save.lock());
-    if (!*guard) return empty;
-    return query(**guard);
-}
 
 Result<std::vector<ClubDirRow>> db_query_club_directory(OptionalText q, OptionalId sex,
                                                         OptionalText competition, OptionalFlag scout_fog,

@@ -6,6 +6,7 @@
 #include "compat/contract.hpp"
 #include "compat/preflight.hpp"
 #include "compat/refusal_gate.hpp"
+#include "db/commands.hpp"
 #include "db/editions.hpp"
 #include "db/queries/national_pool.hpp"
 #include "db/queries/national_squad.hpp"
@@ -27,7 +28,6 @@ using queries::PlayerListRow;
 using OptionalId = std::optional<std::int64_t>;
 
 constexpr std::string_view REFRESH_LABEL = "national_squads";
-constexpr std::string_view NO_SAVE_OPEN = "No save is open";
 constexpr std::uint32_t NATION_POOL_LIMIT = 1000;
 
 Result<std::vector<PlayerListRow>> db_query_national_squad(std::int64_t nation_id,

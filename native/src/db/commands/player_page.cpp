@@ -2,6 +2,7 @@
 
 #include "app/managed_states.hpp"
 #include "db/commands/export_uids.hpp"
+#include "db/commands/open_save.hpp"
 #include "db/queries/player_attrs.hpp"
 #include "db/queries/rec_scores.hpp"
 #include "db/queries/stat_percentile.hpp"
@@ -9,14 +10,6 @@
 namespace tessary::db {
 
 namespace {
-
-// The query's answer on the open save, or `empty` while none is open. The lock is let go before the
-// dispatcher writes the answer.
-template <class T, class Query> Result<T> on_open_save(app::SaveDb& save, T empty, Query&& query) {
-    auto guard = TRY(save.lock());
-    if (!*guard) return empty;
-    return query(**guard);
-}
 
 Result<std::vector<queries::PlayerAttrs>> db_query_player_attrs(std::vector<std::int64_t> uids,
                                                                 app::SaveDb& save) {

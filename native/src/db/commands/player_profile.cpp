@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/managed_states.hpp"
+#include "db/commands/open_save.hpp"
 #include "db/queries/player_profile.hpp"
 #include "db/queries/player_stats.hpp"
 
@@ -13,17 +14,19 @@ namespace {
 // One lock over every chunk; no save open answers no rows.
 Result<std::vector<queries::PlayerStatsRow>> db_query_player_stats_for(std::vector<std::int64_t> uids,
                                                                        app::SaveDb& save) {
-    auto guard = TRY(save.lock());
-    if (!*guard || uids.empty()) return std::vector<queries::PlayerStatsRow>{};
-    return queries::query_player_stats_for(**guard, uids);
+    using Rows = std::vector<queries::PlayerStatsRow>;
+    return on_open_save(save, Rows{}, [&](Connection& connection) -> Result<Rows> {
+        if (uids.empty()) return Rows{};
+        return queries::query_player_stats_for(connection, uids);
+    });
 }
 
 // The whole profile under one hold of the lock; no save open, like a player the save lacks, answers null.
 // The answer is written after the lock is let go.
 Result<std::optional<queries::PlayerProfile>> db_query_player_tessary(std::int64_t uid, app::SaveDb& save) {
-    auto guard = TRY(save.lock());
-    if (!*guard) return std::optional<queries::PlayerProfile>{};
-    return queries::query_player_profile(**guard, uid);
+    return on_open_save(save, std::optional<queries::PlayerProfile>{}, [&](Connection& connection) {
+        return queries::query_player_profile(connection, uid);
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/managed_states.hpp"
+#include "db/commands.hpp"
 #include "db/queries/scout_notes.hpp"
 
 namespace tessary::db {
@@ -14,7 +15,7 @@ using queries::ScoutNote;
 
 Result<ScoutNote> db_add_scout_note(NewScoutNote note, app::SaveDb& save) {
     auto guard = TRY(save.lock());
-    if (!*guard) return fail("No save is open");
+    if (!*guard) return fail(std::string(NO_SAVE_OPEN));
     return queries::add_scout_note(**guard, note);
 }
 
