@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app_harness.hpp"
 #include "db/connection.hpp"
-#include "reader/process.hpp"
-#include "served_program.hpp"
+#include "game_beside_program.hpp"
 #include "synthetic/game_date_layout.hpp"
 #include "synthetic/game_process.hpp"
 
@@ -25,22 +23,13 @@ namespace {
 using namespace tessary;
 using testkit::ServedEvent;
 using testkit::ServedProgram;
-using testkit::TempDir;
+using testkit::value_of;
 namespace synthetic = testkit::synthetic;
 
 constexpr std::int64_t WORLD_DATE = (2026ll << 17) | (synthetic::WORLD_GAME_DAY << 8);
 constexpr std::string_view SQUAD =
     "SELECT uid FROM player WHERE is_ours = 1 AND NOT (player.in_save = 0 OR (player.is_player_coach = 0 AND "
     "EXISTS (SELECT 1 FROM staff s WHERE s.uid = player.uid AND s.in_save = 1)))";
-
-std::string value_of(db::Connection& connection, std::string_view sql) {
-    auto statement = connection.prepare(sql);
-    if (!statement) return "prepare failed: " + statement.error();
-    auto row = statement->step();
-    if (!row) return "step failed: " + row.error();
-    if (!*row) return "no row";
-    return statement->column_is_null(0) ? "NULL" : statement->column_text(0);
-}
 
 // The load's progress phases in the order each first appears.
 std::vector<std::string> phase_order(const std::vector<ServedEvent>& events) {
@@ -67,17 +56,7 @@ std::vector<std::string> progress_after_the_player_write(const std::vector<Serve
     return after;
 }
 
-class FullRead : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!reader::list_game_processes().empty())
-            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
-    }
-    std::filesystem::path save_path(const std::string& save_id) const {
-        return home_.path() / "data" / "es.quorvel.rizedarer" / "saves" / (save_id + ".sqlite");
-    }
-    TempDir home_;
-};
+class FullRead : public testkit::GameBesideProgram {};
 
 TEST_F(FullRead, WritesAnFm26WorldWholeAndASecondReadKeepsTheTrackedPlayers) {
     auto started = synthetic::SyntheticGame::start(
@@ -121,7 +100,7 @@ TEST_F(FullRead, WritesAnFm26WorldWholeAndASecondReadKeepsTheTrackedPlayers) {
     ASSERT_TRUE(club_job);
     EXPECT_EQ((*club_job)["entity_id"], manager);
 
-    auto save = db::open_ro_connection(save_path(save_id));
+    auto save = db::open_ro_connection(testkit::save_file(home_.path(), save_id));
     ASSERT_TRUE(save) << save.error();
     auto& db = *save;
     EXPECT_EQ(value_of(db, "SELECT COUNT(*) FROM save_meta"), "1");
@@ -172,7 +151,7 @@ TEST_F(FullRead, WritesAnFm26WorldWholeAndASecondReadKeepsTheTrackedPlayers) {
     // history (same game date: nothing new is recorded).
     const std::string outsider = value_of(db, "SELECT MIN(uid) FROM player WHERE is_ours = 0");
     {
-        auto rw = db::open_rw_connection(save_path(save_id));
+        auto rw = db::open_rw_connection(testkit::save_file(home_.path(), save_id));
         ASSERT_TRUE(rw) << rw.error();
         ASSERT_TRUE(rw->execute_batch("INSERT INTO tracked_player (uid, club, shortlist) VALUES (" +
                                       outsider + ", 0, 1)"));
@@ -208,7 +187,7 @@ TEST_F(FullRead, NamesAnFm27ReadThroughItsClubIdentityAndReadsNoHarvest) {
     EXPECT_TRUE(served.program().printed_within(
         "fm_tessary_dir: skipped \u2014 the FM26 harvest folder is not read for Fm27"));
 
-    auto save = db::open_ro_connection(home_.path() / "data" / "es.quorvel.rizedarer" / "editions" / "fm27" /
+    auto save = db::open_ro_connection(testkit::program_data_dir(home_.path()) / "editions" / "fm27" /
                                        "saves" / (save_id + ".sqlite"));
     ASSERT_TRUE(save) << save.error();
     EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM club WHERE id = 990001"), "0");

@@ -10,40 +10,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app_harness.hpp"
 #include "db/connection.hpp"
-#include "reader/process.hpp"
-#include "served_program.hpp"
+#include "game_beside_program.hpp"
 #include "synthetic/game_process.hpp"
 
 // load_game as the page calls it: the program in browser mode, the synthetic game running beside it.
 namespace {
 
 using namespace tessary;
-using testkit::TempDir;
+using testkit::value_of;
 namespace synthetic = testkit::synthetic;
 
 using Event = testkit::ServedEvent;
 using testkit::ServedProgram;
 
-std::filesystem::path data_dir(const TempDir& home) {
-    return home.path() / "data" / "es.quorvel.rizedarer";
-}
-
-class LoadGame : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!reader::list_game_processes().empty())
-            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
-    }
-    std::unique_ptr<synthetic::SyntheticGame> start_game(synthetic::SyntheticGame::Options options) {
-        options.home = home_.path() / "game";
-        auto game = synthetic::SyntheticGame::start(std::move(options));
-        EXPECT_TRUE(game) << (game ? "" : game.error());
-        return game ? std::move(*game) : nullptr;
-    }
-    TempDir home_;
-};
+class LoadGame : public testkit::GameBesideProgram {};
 
 TEST_F(LoadGame, WithoutAGameAnswersNotRunningAndSendsNothing) {
     ServedProgram served(home_.path());
@@ -118,7 +99,7 @@ TEST_F(LoadGame, ReadsAnFm26WorldIntoTheChosenScopesSave) {
     ASSERT_TRUE(primary);
     EXPECT_EQ(result["active_entity_id"], *primary);
     EXPECT_EQ(result["save_id"], std::to_string(*primary));
-    EXPECT_TRUE(std::filesystem::exists(data_dir(home_) / "saves" / (std::to_string(*primary) + ".sqlite")));
+    EXPECT_TRUE(std::filesystem::exists(testkit::save_file(home_.path(), std::to_string(*primary))));
 
     auto events = served.events_until("load-done", std::chrono::seconds(10));
     ASSERT_GE(events.size(), 5u);
@@ -174,14 +155,6 @@ phases_after_scope(const std::vector<Event>& events) {
     return phases;
 }
 
-std::string value_of(db::Connection& connection, const std::string& sql) {
-    auto statement = connection.prepare(sql);
-    if (!statement) return "prepare failed: " + statement.error();
-    auto row = statement->step();
-    if (!row || !*row) return "no row";
-    return statement->column_is_null(0) ? "NULL" : statement->column_text(0);
-}
-
 TEST_F(LoadGame, IngestsASixThousandPlayerWorldWithItsStatisticsAndKnowledge) {
     auto game = start_game({.players = 6000, .version = "26.3.0"});
     ASSERT_TRUE(game);
@@ -209,8 +182,8 @@ TEST_F(LoadGame, IngestsASixThousandPlayerWorldWithItsStatisticsAndKnowledge) {
     for (std::size_t i = 0; i < finalized; ++i)
         EXPECT_EQ(std::get<0>(phases[i]), "ingest");
 
-    auto save = db::open_ro_connection(data_dir(home_) / "saves" /
-                                       (result["save_id"].get<std::string>() + ".sqlite"));
+    auto save =
+        db::open_ro_connection(testkit::save_file(home_.path(), result["save_id"].get<std::string>()));
     ASSERT_TRUE(save) << save.error();
     EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM player"), "6000");
     EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM player_managed"), "6000");
@@ -239,8 +212,8 @@ TEST_F(LoadGame, IngestsASixThousandPlayerWorldWithItsStatisticsAndKnowledge) {
     ASSERT_TRUE(again);
     ASSERT_EQ(again->status, 200) << again->body;
     auto second = nlohmann::ordered_json::parse(again->body);
-    auto national_save = db::open_ro_connection(data_dir(home_) / "saves" /
-                                                (second["save_id"].get<std::string>() + ".sqlite"));
+    auto national_save =
+        db::open_ro_connection(testkit::save_file(home_.path(), second["save_id"].get<std::string>()));
     ASSERT_TRUE(national_save) << national_save.error();
     EXPECT_NE(value_of(*national_save, "SELECT COUNT(*) FROM national_squad"), "0");
     EXPECT_TRUE(served.program().printed_within("national_squad: read "));

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app_harness.hpp"
 #include "db/connection.hpp"
-#include "reader/process.hpp"
-#include "served_program.hpp"
+#include "game_beside_program.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/world.hpp"
 
@@ -20,7 +18,7 @@ namespace {
 
 using namespace tessary;
 using testkit::ServedProgram;
-using testkit::TempDir;
+using testkit::value_of;
 namespace synthetic = testkit::synthetic;
 using Json = nlohmann::ordered_json;
 
@@ -28,33 +26,10 @@ constexpr std::size_t PLAYERS = 300;
 constexpr std::uint64_t SEED = 5;
 constexpr std::int64_t ABSENT_NATION = 987654;
 
-std::filesystem::path data_dir(const TempDir& home) {
-    return home.path() / "data" / "es.quorvel.rizedarer";
-}
-
-std::string value_of(db::Connection& connection, const std::string& sql) {
-    auto statement = connection.prepare(sql);
-    if (!statement) return "prepare failed: " + statement.error();
-    auto row = statement->step();
-    if (!row || !*row) return "no row";
-    return statement->column_is_null(0) ? "NULL" : statement->column_text(0);
-}
-
-class NationalSquadsRefresh : public ::testing::Test {
+class NationalSquadsRefresh : public testkit::GameBesideProgram {
 protected:
-    void SetUp() override {
-        if (!reader::list_game_processes().empty())
-            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
-    }
     std::unique_ptr<synthetic::SyntheticGame> start_game() {
-        synthetic::SyntheticGame::Options options;
-        options.home = home_.path() / "game";
-        options.version = "26.3.0";
-        options.players = PLAYERS;
-        options.seed = SEED;
-        auto game = synthetic::SyntheticGame::start(std::move(options));
-        EXPECT_TRUE(game) << (game ? "" : game.error());
-        return game ? std::move(*game) : nullptr;
+        return GameBesideProgram::start_game({.seed = SEED, .players = PLAYERS});
     }
     // The squads the running world lays out.
     static synthetic::World world() {
@@ -72,11 +47,10 @@ protected:
         return Json::parse(loaded->body)["save_id"].get<std::string>();
     }
     db::Connection open_save(const std::string& stem) {
-        auto save = db::open_rw_connection(data_dir(home_) / "saves" / (stem + ".sqlite"));
+        auto save = db::open_rw_connection(testkit::save_file(home_.path(), stem));
         EXPECT_TRUE(save) << (save ? "" : save.error());
         return std::move(*save);
     }
-    TempDir home_;
 };
 
 TEST_F(NationalSquadsRefresh, RefusesWithoutTheGameAndWithoutASaveAfterReadingIt) {

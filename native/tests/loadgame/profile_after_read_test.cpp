@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -6,10 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app_harness.hpp"
-#include "reader/process.hpp"
-#include "served_program.hpp"
-#include "synthetic/game_process.hpp"
+#include "game_beside_program.hpp"
 
 // The player profile as the page reaches it after a read: the program in browser mode reads the synthetic
 // game, then answers profiles, statistics and the user's notes on the save it wrote.
@@ -17,17 +13,10 @@ namespace {
 
 using namespace tessary;
 using testkit::ServedProgram;
-using testkit::TempDir;
-namespace synthetic = testkit::synthetic;
 using Json = nlohmann::ordered_json;
 
-class ProfileAfterRead : public ::testing::Test {
+class ProfileAfterRead : public testkit::GameBesideProgram {
 protected:
-    void SetUp() override {
-        if (!reader::list_game_processes().empty())
-            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
-    }
-
     Json ok(ServedProgram& served, std::string_view command, std::string_view body) {
         auto answer = served.call(std::string(command), std::string(body));
         EXPECT_TRUE(answer) << command;
@@ -35,14 +24,11 @@ protected:
         EXPECT_EQ(answer->status, 200) << command << " " << body << ": " << answer->body;
         return Json::parse(answer->body);
     }
-
-    TempDir home_;
 };
 
 TEST_F(ProfileAfterRead, AnswersProfilesStatisticsAndNotesOfTheSaveTheReadWrote) {
-    auto started = synthetic::SyntheticGame::start(
-        {.home = home_.path() / "game", .players = 2000, .version = "26.3.0"});
-    ASSERT_TRUE(started) << started.error();
+    auto game = start_game({.players = 2000});
+    ASSERT_TRUE(game);
     ServedProgram served(home_.path());
     ASSERT_FALSE(served.error()) << *served.error();
 
@@ -56,10 +42,8 @@ TEST_F(ProfileAfterRead, AnswersProfilesStatisticsAndNotesOfTheSaveTheReadWrote)
     EXPECT_EQ(refused->status, 400);
     EXPECT_EQ(refused->body, R"("No save is open")");
 
-    auto loaded = served.call("load_game", R"({"activeHint":null})");
-    ASSERT_TRUE(loaded);
-    ASSERT_EQ(loaded->status, 200) << loaded->body << served.program().output();
-    served.events_until("load-done", std::chrono::seconds(120));
+    auto read = testkit::read_game(served);
+    ASSERT_TRUE(read) << read.error();
 
     // The best players of the save as the search lists them, their profiles one by one.
     Json rows = ok(served, "db_query_players", R"({"filter":{"limit":40}})");

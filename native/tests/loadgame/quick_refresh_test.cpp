@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app_harness.hpp"
 #include "db/connection.hpp"
-#include "reader/process.hpp"
-#include "served_program.hpp"
+#include "game_beside_program.hpp"
 #include "synthetic/game_process.hpp"
 
 // The quick refresh and the read without a save as the page (or a tool) calls them: the program in
@@ -20,44 +18,20 @@ namespace {
 
 using namespace tessary;
 using testkit::ServedProgram;
-using testkit::TempDir;
+using testkit::value_of;
 namespace synthetic = testkit::synthetic;
 using Json = nlohmann::ordered_json;
 
-std::filesystem::path data_dir(const TempDir& home) {
-    return home.path() / "data" / "es.quorvel.rizedarer";
-}
-
-std::string value_of(db::Connection& connection, const std::string& sql) {
-    auto statement = connection.prepare(sql);
-    if (!statement) return "prepare failed: " + statement.error();
-    auto row = statement->step();
-    if (!row || !*row) return "no row";
-    return statement->column_is_null(0) ? "NULL" : statement->column_text(0);
-}
-
 constexpr std::string_view CATALOG = R"({"catalog":{"roles":[],"roles_by_slot":{}}})";
 
-class QuickRefresh : public ::testing::Test {
+class QuickRefresh : public testkit::GameBesideProgram {
 protected:
-    void SetUp() override {
-        if (!reader::list_game_processes().empty())
-            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
-    }
-    std::unique_ptr<synthetic::SyntheticGame> start_game(synthetic::SyntheticGame::Options options = {}) {
-        options.home = home_.path() / "game";
-        if (!options.version) options.version = "26.3.0";
-        auto game = synthetic::SyntheticGame::start(std::move(options));
-        EXPECT_TRUE(game) << (game ? "" : game.error());
-        return game ? std::move(*game) : nullptr;
-    }
     // The open save's database file, read-only beside the program.
     db::Connection open_save(const std::string& stem) {
-        auto save = db::open_ro_connection(data_dir(home_) / "saves" / (stem + ".sqlite"));
+        auto save = db::open_ro_connection(testkit::save_file(home_.path(), stem));
         EXPECT_TRUE(save) << (save ? "" : save.error());
         return std::move(*save);
     }
-    TempDir home_;
 };
 
 std::vector<std::string> keys_of(const Json& object) {
@@ -200,7 +174,7 @@ TEST_F(QuickRefresh, ReadWithoutASaveRefusesFm27BeforeAnyChange) {
     EXPECT_EQ(answer->status, 400);
     EXPECT_TRUE(answer->body.starts_with(R"("compat:read_refused:fm27:)")) << answer->body;
     EXPECT_TRUE(served.program().printed_within("native read: preflight REFUSED before any read — "));
-    EXPECT_FALSE(std::filesystem::exists(data_dir(home_) / "saves" / "native-provisional.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(testkit::save_file(home_.path(), "native-provisional")));
 }
 
 } // namespace

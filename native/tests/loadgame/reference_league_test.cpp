@@ -3,30 +3,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app_harness.hpp"
-#include "reader/process.hpp"
-#include "served_program.hpp"
-#include "synthetic/game_process.hpp"
+#include "game_beside_program.hpp"
 
 // The save's reference league across a full read of the running game.
 namespace {
 
 using namespace tessary;
 using testkit::ServedProgram;
-using testkit::TempDir;
-namespace synthetic = testkit::synthetic;
 using Json = nlohmann::ordered_json;
 
-TEST(ReferenceLeague, SurvivesAFullReadOfTheGame) {
-    if (!reader::list_game_processes().empty())
-        GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
-    TempDir home;
-    synthetic::SyntheticGame::Options options;
-    options.home = home.path() / "game";
-    options.version = "26.3.0";
-    auto game = synthetic::SyntheticGame::start(std::move(options));
-    ASSERT_TRUE(game) << game.error();
-    ServedProgram served(home.path());
+class ReferenceLeague : public testkit::GameBesideProgram {};
+
+TEST_F(ReferenceLeague, SurvivesAFullReadOfTheGame) {
+    auto game = start_game();
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
     ASSERT_FALSE(served.error()) << *served.error();
 
     auto reference_league = [&] {

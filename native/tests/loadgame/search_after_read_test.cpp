@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -9,11 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app_harness.hpp"
 #include "db/connection.hpp"
-#include "reader/process.hpp"
-#include "served_program.hpp"
-#include "synthetic/game_process.hpp"
+#include "game_beside_program.hpp"
 
 // The player search as the page runs it after a read: the program in browser mode reads the synthetic
 // game, then answers pages and counts of the save it wrote.
@@ -21,23 +17,13 @@ namespace {
 
 using namespace tessary;
 using testkit::ServedProgram;
-using testkit::TempDir;
-namespace synthetic = testkit::synthetic;
 using Json = nlohmann::ordered_json;
 
-class SearchAfterRead : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!reader::list_game_processes().empty())
-            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
-    }
-    TempDir home_;
-};
+class SearchAfterRead : public testkit::GameBesideProgram {};
 
 TEST_F(SearchAfterRead, PagesAndCountsThePlayersTheReadWrote) {
-    auto started = synthetic::SyntheticGame::start(
-        {.home = home_.path() / "game", .players = 2000, .version = "26.3.0"});
-    ASSERT_TRUE(started) << started.error();
+    auto game = start_game({.players = 2000});
+    ASSERT_TRUE(game);
     ServedProgram served(home_.path());
     ASSERT_FALSE(served.error()) << *served.error();
 
@@ -46,16 +32,13 @@ TEST_F(SearchAfterRead, PagesAndCountsThePlayersTheReadWrote) {
     ASSERT_TRUE(before);
     EXPECT_EQ(before->body, R"({"rows":[],"total":0})");
 
-    auto loaded = served.call("load_game", R"({"activeHint":null})");
-    ASSERT_TRUE(loaded);
-    ASSERT_EQ(loaded->status, 200) << loaded->body << served.program().output();
-    const std::string save_id = Json::parse(loaded->body)["save_id"];
-    served.events_until("load-done", std::chrono::seconds(120));
+    auto read = testkit::read_game(served);
+    ASSERT_TRUE(read) << read.error();
+    const std::string save_id = *read;
 
     std::int64_t stored = 0;
     {
-        auto save = db::open_ro_connection(home_.path() / "data" / "es.quorvel.rizedarer" / "saves" /
-                                           (save_id + ".sqlite"));
+        auto save = db::open_ro_connection(testkit::save_file(home_.path(), save_id));
         ASSERT_TRUE(save) << save.error();
         auto count = save->prepare("SELECT COUNT(*) FROM player WHERE in_save = 1");
         ASSERT_TRUE(count && count->step().value_or(false));
@@ -100,16 +83,13 @@ TEST_F(SearchAfterRead, PagesAndCountsThePlayersTheReadWrote) {
 namespace {
 
 TEST_F(SearchAfterRead, StoredRecommendationScoresSortAndFilterTheSearch) {
-    auto started = synthetic::SyntheticGame::start(
-        {.home = home_.path() / "game", .players = 2000, .version = "26.3.0"});
-    ASSERT_TRUE(started) << started.error();
+    auto game = start_game({.players = 2000});
+    ASSERT_TRUE(game);
     ServedProgram served(home_.path());
     ASSERT_FALSE(served.error()) << *served.error();
-    auto loaded = served.call("load_game", R"({"activeHint":null})");
-    ASSERT_TRUE(loaded);
-    ASSERT_EQ(loaded->status, 200) << loaded->body << served.program().output();
-    const std::string save_id = Json::parse(loaded->body)["save_id"];
-    served.events_until("load-done", std::chrono::seconds(120));
+    auto read = testkit::read_game(served);
+    ASSERT_TRUE(read) << read.error();
+    const std::string save_id = *read;
 
     // The page's pass: read the inputs page by page, score, store with the open save's id.
     std::vector<std::int64_t> uids;

@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -7,11 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app_harness.hpp"
 #include "db/connection.hpp"
-#include "reader/process.hpp"
-#include "served_program.hpp"
-#include "synthetic/game_process.hpp"
+#include "game_beside_program.hpp"
 
 // The staff search and profile as the page runs them after a read: the program in browser mode reads the
 // synthetic game, then counts the staff it stored and opens one member with a club and a national job.
@@ -19,23 +15,13 @@ namespace {
 
 using namespace tessary;
 using testkit::ServedProgram;
-using testkit::TempDir;
-namespace synthetic = testkit::synthetic;
 using Json = nlohmann::ordered_json;
 
-class StaffAfterRead : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!reader::list_game_processes().empty())
-            GTEST_SKIP() << "another fm.exe runs on this machine (run the test in its own pid namespace)";
-    }
-    TempDir home_;
-};
+class StaffAfterRead : public testkit::GameBesideProgram {};
 
 TEST_F(StaffAfterRead, CountsTheStoredStaffAndOpensAProfileWithBothJobs) {
-    auto started = synthetic::SyntheticGame::start(
-        {.home = home_.path() / "game", .players = 2000, .version = "26.3.0"});
-    ASSERT_TRUE(started) << started.error();
+    auto game = start_game({.players = 2000});
+    ASSERT_TRUE(game);
     ServedProgram served(home_.path());
     ASSERT_FALSE(served.error()) << *served.error();
 
@@ -43,19 +29,16 @@ TEST_F(StaffAfterRead, CountsTheStoredStaffAndOpensAProfileWithBothJobs) {
     ASSERT_TRUE(before);
     EXPECT_EQ(before->body, "0");
 
-    auto loaded = served.call("load_game", R"({"activeHint":null})");
-    ASSERT_TRUE(loaded);
-    ASSERT_EQ(loaded->status, 200) << loaded->body << served.program().output();
-    const std::string save_id = Json::parse(loaded->body)["save_id"];
-    served.events_until("load-done", std::chrono::seconds(120));
+    auto read = testkit::read_game(served);
+    ASSERT_TRUE(read) << read.error();
+    const std::string save_id = *read;
 
     std::int64_t stored = 0;
     std::int64_t both_jobs = 0;
     std::string club_name;
     std::string nation_name;
     {
-        auto save = db::open_ro_connection(home_.path() / "data" / "es.quorvel.rizedarer" / "saves" /
-                                           (save_id + ".sqlite"));
+        auto save = db::open_ro_connection(testkit::save_file(home_.path(), save_id));
         ASSERT_TRUE(save) << save.error();
         auto count = save->prepare("SELECT COUNT(*) FROM staff");
         ASSERT_TRUE(count && count->step().value_or(false));
