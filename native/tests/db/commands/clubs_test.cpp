@@ -7,7 +7,7 @@
 
 #include "../queries/club_world.hpp"
 #include "app/managed_states.hpp"
-#include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/clubs.hpp"
 
 // The club, competition and nation commands as the page calls them: argument object in, JSON text out.
@@ -17,32 +17,9 @@ namespace {
 using testing::ClubWorld;
 using testing::PlayerSpec;
 
-class ClubCommands : public ::testing::Test {
+class ClubCommands : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-
-    void open(Connection connection) {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        ASSERT_TRUE(guard);
-        **guard = std::move(connection);
-    }
-    app::Reply call(std::string_view command, std::string_view arguments) {
-        auto reply = harness.call(command, arguments);
-        EXPECT_TRUE(reply) << command << " is not registered";
-        return reply ? *reply : app::Reply{};
-    }
-    std::string ok(std::string_view command, std::string_view arguments = "{}") {
-        app::Reply reply = call(command, arguments);
-        EXPECT_TRUE(reply.ok) << command << " " << arguments << ": " << reply.json;
-        return reply.json;
-    }
-    std::string error(std::string_view command, std::string_view arguments) {
-        app::Reply reply = call(command, arguments);
-        EXPECT_FALSE(reply.ok) << command << " " << arguments << ": " << reply.json;
-        return nlohmann::json::parse(reply.json).get<std::string>();
-    }
-
-    testkit::AppHarness harness{club_commands()};
+    ClubCommands() : CommandTest(club_commands()) {}
 };
 
 struct Call {
@@ -73,7 +50,7 @@ const std::vector<Call> NO_SAVE_CALLS{
 TEST_F(ClubCommands, AnswerEmptyResultsWithNoSaveOpen) {
     for (const Call& c : NO_SAVE_CALLS) {
         SCOPED_TRACE(c.command);
-        EXPECT_EQ(ok(c.command, c.arguments), c.answer);
+        EXPECT_EQ(call(c.command, c.arguments), c.answer);
     }
 }
 
@@ -156,10 +133,10 @@ protected:
 };
 
 TEST_F(ClubCommandsOnASave, WriteAveragesStrengthsAndMetricsAsFloats) {
-    EXPECT_EQ(ok("db_query_nation_directory", R"({"q":" eng "})"),
+    EXPECT_EQ(call("db_query_nation_directory", R"({"q":" eng "})"),
               R"([{"id":1,"name":"England","players":24,"avg_ca":102.0,"strength":9000.0}])");
     auto comparison =
-        nlohmann::ordered_json::parse(ok("db_query_division_comparison", R"({"seniorClubId":2})"));
+        nlohmann::ordered_json::parse(call("db_query_division_comparison", R"({"seniorClubId":2})"));
     EXPECT_EQ(comparison["training"].dump(), R"({"value":14.0,"rank":1,"of":1,"median":14.0})");
     EXPECT_EQ(comparison["squad_value"].dump(),
               R"({"value":160000000.0,"rank":2,"of":3,"median":160000000.0})");
@@ -167,8 +144,8 @@ TEST_F(ClubCommandsOnASave, WriteAveragesStrengthsAndMetricsAsFloats) {
 
 TEST_F(ClubCommandsOnASave, ListClubsFilteredPagedAndByGroup) {
     EXPECT_EQ(
-        ok("db_query_club_directory_page",
-           R"({"q":"2","filter":[null,null,null,null,null,null,null,null,14]})"),
+        call("db_query_club_directory_page",
+             R"({"q":"2","filter":[null,null,null,null,null,null,null,null,14]})"),
         R"({"rows":[{"id":2,"name":"Club 2","league_name":"Premier League","players":8,"avg_ca":102.0,)"
         R"("total_value":160000000,"balance":500,"transfer_budget":null,"wage_budget":null,"max_wage":null,)"
         R"("training_facilities":14,"youth_facilities":null,"corporate_facilities":null}],"total":1,"limit":200})");
@@ -178,20 +155,21 @@ TEST_F(ClubCommandsOnASave, ListClubsFilteredPagedAndByGroup) {
             out.push_back(row["id"].get<std::int64_t>());
         return out;
     };
-    EXPECT_EQ(ids(ok("db_query_club_directory", R"({"competition":"Premier League"})")),
+    EXPECT_EQ(ids(call("db_query_club_directory", R"({"competition":"Premier League"})")),
               (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_EQ(ids(ok("db_query_club_directory", "{}")), (std::vector<std::int64_t>{3, 2, 1}));
-    EXPECT_EQ(ids(ok("db_query_clubs_in_group", R"({"nationId":5,"leagueId":10,"sex":1,"scoutFog":false})")),
-              (std::vector<std::int64_t>{3, 2, 1}));
-    EXPECT_EQ(ok("db_query_competition_groups", R"({"nationId":1})"),
+    EXPECT_EQ(ids(call("db_query_club_directory", "{}")), (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_EQ(
+        ids(call("db_query_clubs_in_group", R"({"nationId":5,"leagueId":10,"sex":1,"scoutFog":false})")),
+        (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_EQ(call("db_query_competition_groups", R"({"nationId":1})"),
               R"([{"id":10,"name":"Premier League","reputation":8000,"clubs":3}])");
-    EXPECT_EQ(ok("db_list_competitions", R"({"sex":1})"), R"(["Premier League"])");
-    EXPECT_EQ(ok("db_query_nation_groups", "{}"), R"([{"id":1,"name":"England","clubs":3}])");
-    EXPECT_EQ(ok("db_list_nations", "{}"), R"([{"id":1,"name":"England"}])");
+    EXPECT_EQ(call("db_list_competitions", R"({"sex":1})"), R"(["Premier League"])");
+    EXPECT_EQ(call("db_query_nation_groups", "{}"), R"([{"id":1,"name":"England","clubs":3}])");
+    EXPECT_EQ(call("db_list_nations", "{}"), R"([{"id":1,"name":"England"}])");
 }
 
 TEST_F(ClubCommandsOnASave, AnswerAClubWithItsSquadAndProfile) {
-    auto squads = nlohmann::ordered_json::parse(ok("db_query_club_squads", R"({"seniorClubId":2})"));
+    auto squads = nlohmann::ordered_json::parse(call("db_query_club_squads", R"({"seniorClubId":2})"));
     EXPECT_EQ(squads["senior_club_id"], 2);
     ASSERT_EQ(squads["groups"].size(), 1u);
     EXPECT_EQ(squads["groups"][0]["club_id"], 2);

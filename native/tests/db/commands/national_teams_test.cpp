@@ -9,7 +9,7 @@
 #include "../queries/club_world.hpp"
 #include "../save_fixture.hpp"
 #include "app/managed_states.hpp"
-#include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands.hpp"
 #include "db/commands/national_teams.hpp"
 #include "db/save_meta.hpp"
@@ -29,39 +29,16 @@ std::vector<app::Command> commands_under_test() {
     return commands;
 }
 
-class NationalTeamCommands : public ::testing::Test {
+class NationalTeamCommands : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-
-    void open(Connection connection) {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        ASSERT_TRUE(guard);
-        **guard = std::move(connection);
-    }
-    app::Reply call(std::string_view command, std::string_view arguments) {
-        auto reply = harness.call(command, arguments);
-        EXPECT_TRUE(reply) << command << " is not registered";
-        return reply ? *reply : app::Reply{};
-    }
-    std::string ok(std::string_view command, std::string_view arguments = "{}") {
-        app::Reply reply = call(command, arguments);
-        EXPECT_TRUE(reply.ok) << command << " " << arguments << ": " << reply.json;
-        return reply.json;
-    }
-    std::string error(std::string_view command, std::string_view arguments) {
-        app::Reply reply = call(command, arguments);
-        EXPECT_FALSE(reply.ok) << command << " " << arguments << ": " << reply.json;
-        return Json::parse(reply.json).get<std::string>();
-    }
+    NationalTeamCommands() : CommandTest(commands_under_test()) {}
     // The uids of an answer of player rows.
     std::vector<std::int64_t> uids(std::string_view command, std::string_view arguments) {
         std::vector<std::int64_t> found;
-        for (const auto& row : Json::parse(ok(command, arguments)))
+        for (const auto& row : Json::parse(call(command, arguments)))
             found.push_back(row["uid"].get<std::int64_t>());
         return found;
     }
-
-    testkit::AppHarness harness{commands_under_test()};
 };
 
 struct Call {
@@ -80,7 +57,7 @@ const std::vector<Call> NO_SAVE_CALLS{
 TEST_F(NationalTeamCommands, AnswerEmptyResultsWithNoSaveOpen) {
     for (const Call& c : NO_SAVE_CALLS) {
         SCOPED_TRACE(c.command);
-        EXPECT_EQ(ok(c.command, c.arguments), c.answer);
+        EXPECT_EQ(call(c.command, c.arguments), c.answer);
     }
 }
 
@@ -158,7 +135,7 @@ TEST_F(NationalTeamCommands, ListTheSeniorSquadWhenNoLevelIsGiven) {
               std::vector<std::int64_t>{senior});
     EXPECT_EQ(uids("db_query_national_squad", R"({"nationId":1,"level":"U21"})"),
               std::vector<std::int64_t>{junior});
-    auto rows = Json::parse(ok("db_query_national_squad", R"({"nationId":1})"));
+    auto rows = Json::parse(call("db_query_national_squad", R"({"nationId":1})"));
     EXPECT_EQ(rows[0].size(), 106u) << "rows in the player list's JSON form";
 }
 
@@ -178,7 +155,7 @@ TEST_F(NationalTeamCommands, AnswerThePoolWithEachPlayersVerdictForTheNation) {
                     ghanaian, young, english));
     open(std::move(world.db()));
     auto pool = Json::parse(
-        ok("db_query_national_pool", R"({"filter":{"target_nation_id":1,"verdicts":["EligibleNow"]}})"));
+        call("db_query_national_pool", R"({"filter":{"target_nation_id":1,"verdicts":["EligibleNow"]}})"));
     ASSERT_EQ(pool.size(), 2u);
     EXPECT_EQ(pool[0]["row"]["uid"], english);
     EXPECT_EQ(pool[0]["row"].size(), 106u);
@@ -210,7 +187,7 @@ TEST_F(NationalTeamCommands, SetAndClearTheReferenceLeagueWhateverLeaguesExist) 
     ASSERT_TRUE(recorded) << recorded.error();
     open(std::move(world.db()));
     auto scope = [&] {
-        auto answer = Json::parse(ok("db_query_human_managed"));
+        auto answer = Json::parse(call("db_query_human_managed"));
         return Json::array({answer["reference_league_id"], answer["reference_league_name"],
                             answer["reference_league_reputation"]})
             .dump();
@@ -226,7 +203,7 @@ TEST_F(NationalTeamCommands, SetAndClearTheReferenceLeagueWhateverLeaguesExist) 
              {"{}", "[null,null,null]"},
          }) {
         SCOPED_TRACE(step.arguments);
-        EXPECT_EQ(ok("db_set_reference_league", step.arguments), "null");
+        EXPECT_EQ(call("db_set_reference_league", step.arguments), "null");
         EXPECT_EQ(scope(), step.scope);
     }
 }

@@ -7,7 +7,7 @@
 #include <sqlite3.h>
 
 #include "app/managed_states.hpp"
-#include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/player_page.hpp"
 #include "db/queries/player_attrs.hpp"
 #include "db/queries/stat_percentile.hpp"
@@ -211,18 +211,9 @@ TEST(StatPercentile, ADatabaseFailureIsAnError) {
     EXPECT_EQ(value.error(), "no such table: player_stats");
 }
 
-class PlayerPageCommands : public ::testing::Test {
+class PlayerPageCommands : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-    std::string call(std::string_view name, std::string_view arguments, bool expect_ok = true) {
-        auto reply = harness.call(name, arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        EXPECT_EQ(reply->ok, expect_ok) << name << " " << arguments << ": " << reply->json;
-        return reply->json;
-    }
-    void open(Connection connection) { **harness.states().get<app::SaveDb>().lock() = std::move(connection); }
-
-    testkit::AppHarness harness{db::player_page_commands()};
+    PlayerPageCommands() : CommandTest(db::player_page_commands()) {}
 };
 
 TEST_F(PlayerPageCommands, AnswerEmptyResultsWithNoSaveOpen) {

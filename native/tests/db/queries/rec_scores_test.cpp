@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/managed_states.hpp"
-#include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/player_page.hpp"
 #include "db/queries/rec_scores.hpp"
 #include "search_fixture.hpp"
@@ -162,17 +162,9 @@ TEST(RecScores, ClearEmptiesOnlyScoredPlayersAndCountsThem) {
     EXPECT_EQ(*twice, 0);
 }
 
-class RecCommands : public ::testing::Test {
+class RecCommands : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-    std::string call(std::string_view name, std::string_view arguments, bool expect_ok = true) {
-        auto reply = harness.call(name, arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        EXPECT_EQ(reply->ok, expect_ok) << name << " " << arguments << ": " << reply->json;
-        return reply->json;
-    }
-
-    testkit::AppHarness harness{db::player_page_commands()};
+    RecCommands() : CommandTest(db::player_page_commands()) {}
 };
 
 TEST_F(RecCommands, AnswerEmptyResultsWithNoSaveOpen) {
@@ -187,7 +179,7 @@ TEST_F(RecCommands, StoreAndClearTheOpenSave) {
         Connection writer = file.open();
         write_rec_players(writer, 3);
     }
-    **harness.states().get<app::SaveDb>().lock() = file.open();
+    open(file.open());
     EXPECT_EQ(
         call("db_store_rec_scores",
              R"({"rows":[{"uid":1,"rec_score":5,"extra":"x"},[2,7.5,true],{"uid":3}],"saveId":"career"})"),

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/managed_states.hpp"
-#include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/player_search.hpp"
 #include "search_fixture.hpp"
 
@@ -15,16 +15,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class SearchCommands : public ::testing::Test {
+class SearchCommands : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-
-    std::string call(std::string_view name, std::string_view arguments, bool expect_ok = true) {
-        auto reply = harness.call(name, arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        EXPECT_EQ(reply->ok, expect_ok) << name << " " << arguments << ": " << reply->json;
-        return reply->json;
-    }
+    SearchCommands() : CommandTest(player_search_commands()) {}
     // A save on disk written by the bulk writer, open read-write (and read-only when asked).
     void open_save(std::size_t players, bool with_read_only) {
         {
@@ -33,11 +26,10 @@ protected:
             BulkWriteStats stats;
             ASSERT_TRUE(write_players_bulk(writer, rows, false, stats));
         }
-        **harness.states().get<app::SaveDb>().lock() = file.open();
+        open(file.open());
         if (with_read_only) **harness.states().get<app::SaveDbRo>().lock() = *open_ro_connection(file.path());
     }
 
-    testkit::AppHarness harness{player_search_commands()};
     testing::SaveFile file;
 };
 

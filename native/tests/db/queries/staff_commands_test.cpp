@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/managed_states.hpp"
-#include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/staff.hpp"
 #include "db/queries/staff_row.hpp"
 #include "staff_world.hpp"
@@ -16,16 +16,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class StaffCommands : public ::testing::Test {
+class StaffCommands : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-
-    std::string call(std::string_view name, std::string_view arguments, bool expect_ok = true) {
-        auto reply = harness.call(name, arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        EXPECT_EQ(reply->ok, expect_ok) << name << " " << arguments << ": " << reply->json;
-        return reply->json;
-    }
+    StaffCommands() : CommandTest(staff_commands()) {}
     void open_save() {
         testing::StaffWorld world;
         world.club(10, "Alpha FC", std::nullopt);
@@ -34,10 +27,8 @@ protected:
                           .name = "Staff " + std::to_string(uid),
                           .extra = "med_physiotherapy = " + std::to_string(uid * 4)});
         world.club_job(1, 10, 12);
-        **harness.states().get<app::SaveDb>().lock() = std::move(world.db());
+        open(std::move(world.db()));
     }
-
-    testkit::AppHarness harness{staff_commands()};
 };
 
 TEST_F(StaffCommands, AnswerEmptyResultsWithNoSaveOpen) {
