@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "db/fold.hpp"
+#include "db/queries/bound_values.hpp"
 #include "db/queries/role_fit.hpp"
 #include "db/queries/stat_metrics.hpp"
 #include "db/sqlite_error.hpp"
@@ -510,19 +511,7 @@ Result<Statement> prepare_bound(Connection& connection, const std::string& text,
     int needed = sqlite3_bind_parameter_count(statement.handle());
     if (static_cast<std::size_t>(needed) != values.size())
         return fail(parameter_count_text(static_cast<std::int64_t>(values.size()), needed));
-    int index = 0;
-    for (const auto& value : values) {
-        ++index;
-        TRY_VOID(std::visit(
-            [&](const auto& v) -> VoidResult {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, std::string>)
-                    return statement.bind(index, std::string_view(v));
-                else
-                    return statement.bind(index, v);
-            },
-            value));
-    }
+    TRY_VOID(bind_values(statement, values));
     return statement;
 }
 

@@ -9,6 +9,7 @@
 #include "db/column_values.hpp"
 #include "db/fold.hpp"
 #include "db/managed_reach.hpp"
+#include "db/queries/bound_values.hpp"
 #include "db/queries/staff_role_fit.hpp"
 #include "db/save_meta.hpp"
 #include "interest27/read_key.hpp"
@@ -212,19 +213,7 @@ SqlBuilder build_statement(Connection& connection, const StaffFilter& filter) {
 Result<Statement> prepare_bound(Connection& connection, const std::string& text,
                                 const std::vector<BoundValue>& values) {
     auto statement = TRY(connection.prepare(text));
-    int index = 0;
-    for (const auto& value : values) {
-        ++index;
-        TRY_VOID(std::visit(
-            [&](const auto& v) -> VoidResult {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, std::string>)
-                    return statement.bind(index, std::string_view(v));
-                else
-                    return statement.bind(index, v);
-            },
-            value));
-    }
+    TRY_VOID(bind_values(statement, values));
     return statement;
 }
 
