@@ -88,6 +88,8 @@ import { NewListDialog } from './NewListDialog';
 import { Top10Boards } from './Top10Boards';
 import { PlayerToolbar } from './PlayerToolbar';
 import { useFm27Verdicts } from '../verdicts';
+import { PossibleMatchesCard } from '../scout/PossibleMatchesCard';
+import { withLensFog } from '../scout/lensFog';
 import type { PlayerListRow } from './types';
 
 export interface PlayerTableProps {
@@ -697,6 +699,15 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
         firstTierLabel={firstColumn ? firstColumn.label : null}
       />
       {lens === 'moneyball' && <DealsBar mode={lens} />}
+      <PossibleMatchesCard
+        filter={filter}
+        lens={lens}
+        send={(sent) => {
+          const state = appStore.getState();
+          return withLensFog(state._effectiveFilter(sent), state.mode, state.hideAbility);
+        }}
+        onOpenPlayer={onOpenPlayer}
+      />
       {top10 ? (
         <div className="top10-scroll">
           <Top10Boards mode={lens} onOpenPlayer={onOpenPlayer} />

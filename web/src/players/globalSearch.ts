@@ -1,5 +1,5 @@
 import { invoke } from '../ipc';
-import { withLensFog } from '../scout';
+import { scoutFogFlag, withLensFog } from '../scout';
 import { basePlayerFilter } from '../shared';
 import type { Lens } from '../store';
 import type { PlayerListRow } from './types';
@@ -68,7 +68,7 @@ function queryClubs(text: string, context: SearchContext): Promise<ClubHit[]> {
     q: text,
     sex: context.sex,
     competition: null,
-    scoutFog: context.lens === 'scout',
+    scoutFog: scoutFogFlag(context.lens, context.hideAbility),
   }).then((rows) => withIds<ClubHit>(rows));
 }
 
@@ -76,7 +76,7 @@ function queryNations(text: string, context: SearchContext): Promise<NationHit[]
   return invoke('db_query_nation_directory', {
     q: text,
     sex: context.sex,
-    scoutFog: context.lens === 'scout',
+    scoutFog: scoutFogFlag(context.lens, context.hideAbility),
   }).then((rows) => withIds<NationHit>(rows));
 }
 

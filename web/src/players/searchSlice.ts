@@ -3,7 +3,7 @@ import { invokeTimed } from '../ipc';
 import { PrefStore, loadSearchFilter, saveSearchFilter } from '../prefs';
 import { editionState, roleCatalogue, roleWeights } from '../roles/catalogue';
 import { enrichPlayer, shownSummary, type EnrichmentRecord } from '../scout/enrichment';
-import { hideAbilityFilter, withLensFog } from '../scout/lensFog';
+import { hideAbilityFilter, usesAbilityFilter, withLensFog } from '../scout/lensFog';
 import { basePlayerFilter, emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
 import { POSITION_GROUP_SLOT, positionGroupOf } from '../shared/players';
 import { foldSlot } from '../roles/familiarity';
@@ -24,7 +24,6 @@ const SHORTLIST_VIEW_KEY = 'fmt_shortlist_view';
 /** Where the chosen sex scope is remembered between sessions. */
 export const SEX_SCOPE_KEY = 'fmt_sex_scope';
 const HIDE_ABILITY_KEY = 'fmt_hide_ability';
-const ABILITY_SORTS = new Set(['ca', 'pa', 'top_ip_proj_pct', 'top_oop_proj_pct']);
 
 export interface PlayerSearchState {
   /** The user's filter. */
@@ -378,20 +377,14 @@ export function createPlayerSearch(set: Set, get: Get): PlayerSearchActions {
       set({ hideAbility: on });
       PrefStore.set(HIDE_ABILITY_KEY, on ? '1' : null);
       const filter = get().filter;
-      const revealing =
-        filter.ca_min != null ||
-        filter.ca_max != null ||
-        filter.pa_min != null ||
-        filter.pa_max != null ||
-        filter.gem_only === true ||
-        ABILITY_SORTS.has(filter.sort_by ?? '');
-      if (on && revealing) {
+      if (on && usesAbilityFilter(filter)) {
         const hidden = hideAbilityFilter({
           ca_min: filter.ca_min ?? null,
           ca_max: filter.ca_max ?? null,
           pa_min: filter.pa_min ?? null,
           pa_max: filter.pa_max ?? null,
           gem_only: filter.gem_only ?? null,
+          role_fit_current_only: filter.role_fit_current_only ?? false,
           sort_by: filter.sort_by ?? 'ca',
         });
         get().applyFilterPatch({
@@ -400,6 +393,7 @@ export function createPlayerSearch(set: Set, get: Get): PlayerSearchActions {
           pa_min: hidden.pa_min,
           pa_max: hidden.pa_max,
           gem_only: hidden.gem_only,
+          role_fit_current_only: hidden.role_fit_current_only,
           sort_by: hidden.sort_by,
         });
       } else {

@@ -19,6 +19,9 @@ export function attributeSortValue(
   return seen.kind === 'exact' ? seen.value : seen.lo;
 }
 
+/** The lens rules' name for the same sort value. */
+export const foggedSortValue = attributeSortValue;
+
 export interface AttributeCellModel {
   text: string;
   title: string | null;
@@ -35,18 +38,18 @@ export function attributeCellModel(
   const name = attributeTerm(key);
   if (!record) return { text: '…', title: null, band: null, state: 'loading' };
   if (lens === 'moneyball')
-    return { text: '—', title: i18n.t('profile.attr.hidden', { name }), band: null, state: 'hidden' };
+    return { text: '—', title: i18n.t('search.attrCell.hidden', { name }), band: null, state: 'hidden' };
   const seen = lens === 'scout' ? scoutedAttribute(record, key) : exactOf(record, key);
   if (!seen)
-    return { text: '—', title: i18n.t('profile.attr.unknown', { name }), band: null, state: 'unknown' };
+    return { text: '—', title: i18n.t('search.attrCell.unknown', { name }), band: null, state: 'unknown' };
   if (seen.kind === 'unknown')
-    return { text: '—', title: i18n.t('profile.attr.hidden', { name }), band: null, state: 'hidden' };
+    return { text: '—', title: i18n.t('search.attrCell.hidden', { name }), band: null, state: 'hidden' };
   if (seen.kind === 'range') {
     const text = seen.lo === seen.hi ? String(seen.lo) : `${seen.lo}–${seen.hi}`;
     return {
       text,
       title: i18n.t('profile.attr.tip', { name, value: text }),
-      band: attributeBand((seen.lo + seen.hi) / 2),
+      band: attributeBand(Math.round((seen.lo + seen.hi) / 2)),
       state: 'range',
     };
   }
@@ -77,4 +80,17 @@ export function attributeCell(key: string, lens: Lens, record: AttributeRecord |
       {model.text}
     </span>
   );
+}
+
+/** The attribute cell as a component. */
+export function AttributeCell({
+  attrKey,
+  lens,
+  record,
+}: {
+  attrKey: string;
+  lens: Lens;
+  record: AttributeRecord | null | undefined;
+}) {
+  return attributeCell(attrKey, lens, record);
 }

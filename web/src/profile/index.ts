@@ -1,10 +1,16 @@
-export { attributeCell, attributeCellModel, attributeSortValue } from './attributeCell';
+export {
+  AttributeCell,
+  attributeCell,
+  attributeCellModel,
+  attributeSortValue,
+  foggedSortValue,
+} from './attributeCell';
 export type { AttributeCellModel } from './attributeCell';
 export { CompareTray } from './CompareTray';
 export { scoutedAttribute } from './enrichment';
 export type { AttributeKnowledge, AttributeRecord } from './enrichment';
 export { positionCell } from './positionCell';
-export { recSortValue } from './recSortValue';
+export { bucketRecScore, recSortValue } from './recSortValue';
 export {
   FIT_POSITIONS,
   fitCell,

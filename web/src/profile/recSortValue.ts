@@ -9,3 +9,6 @@ export function recSortValue(score: number | null | undefined, fogged: boolean):
   if (!fogged) return score;
   return REC_GRADES.find((entry) => score >= entry.min)?.min ?? 0;
 }
+
+/** The lens rules' name for the same value: a fogged score shows only its grade band's lower bound. */
+export const bucketRecScore = recSortValue;

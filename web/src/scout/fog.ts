@@ -7,6 +7,7 @@ import {
   type RolePlayer,
   type RoleSummary,
 } from '../roles/roleModel';
+import { round2 } from '../shared/numbers';
 import { isFullyKnown } from '../shared/players';
 import type { Lens } from '../store/lens';
 import type { AttributeKnowledge } from './enrichment';
@@ -249,10 +250,6 @@ export function fogForRow(record: FogRecord): FogMap {
 /** Whether the fog applies: in the Scout lens, to a player who is neither the user's own nor revealed. */
 export function fogApplies(lens: Lens, isOurs: boolean, revealed: boolean): boolean {
   return lens === 'scout' && !isOurs && !revealed;
-}
-
-function round2(value: number): number {
-  return Math.round(value * 100) / 100;
 }
 
 /** The range of a role's fit that the fog allows, normalised as the exact fit is. */

@@ -1,6 +1,14 @@
 export { readScoutStatus } from './scoutStatus';
 export type { ScoutKnowledge } from './scoutStatus';
-export { hiddenAbilitySort, hideAbilityFilter, lensHelpers, withLensFog } from './lensFog';
+export {
+  hiddenAbilitySort,
+  hideAbilityFilter,
+  lensHelpers,
+  scoutFogFlag,
+  usesAbilityFilter,
+  withFogFlags,
+  withLensFog,
+} from './lensFog';
 export type { LensHelpers } from './lensFog';
 export { emptyRoleFitSummary, enrichPlayer, shownSummary } from './enrichment';
 export type { AttributeKnowledge, EnrichmentRecord, RoleFit, RoleFitSummary } from './enrichment';
@@ -31,3 +39,5 @@ export {
 } from './fog';
 export type { AttributeDisplay, AttributesAnswer, FogInput, FogMap, FogRecord, RoleWeightMap } from './fog';
 export { installScoutRatingEngine, scoutRatingEngine } from './ratingEngine';
+export { maskUnscoutedRows } from './maskRows';
+export type { MaskableRow } from './maskRows';

@@ -37,6 +37,31 @@ export function withLensFog<F extends PlayerFilter>(filter: F, lens: Lens, hideA
   return { ...base, scout_fog: lens === 'scout', ability_fog: lens === 'moneyball' };
 }
 
+/** The same transform under the name the lens rules use. */
+export const withFogFlags = withLensFog;
+
+/**
+ * The fog flag the club and nation directories are sent as `scoutFog`: on in the Scout lens and in Full with
+ * ability hidden.
+ */
+export function scoutFogFlag(lens: Lens, hideAbility: boolean): boolean {
+  return lens === 'scout' || (lens === 'full' && hideAbility);
+}
+
+const ABILITY_SORTS = new Set(['ca', 'pa', 'top_ip_proj_pct', 'top_oop_proj_pct']);
+
+/** Whether a filter asks about ability: an ability bound, the gem switch, or an ability sort. */
+export function usesAbilityFilter(filter: PlayerFilter): boolean {
+  return (
+    filter.ca_min != null ||
+    filter.ca_max != null ||
+    filter.pa_min != null ||
+    filter.pa_max != null ||
+    filter.gem_only === true ||
+    ABILITY_SORTS.has(filter.sort_by ?? '')
+  );
+}
+
 /** The lens questions the views ask. */
 export interface LensHelpers {
   abilityShown: boolean;

@@ -28,6 +28,7 @@ import { LensChoice } from './LensChoice';
 import { needsRevealConfirm } from './lensRequest';
 import { NoticeBars, visibleNotices } from './NoticeBars';
 import { RevealDialog } from './RevealDialog';
+import { ScoutBanner } from '../scout/ScoutBanner';
 import { saveLine } from './saveLine';
 import { SplashScreen } from './splash';
 import { TitleBar } from './TitleBar';
@@ -250,6 +251,7 @@ function AppLayout({
         />
       )}
       <CommunityNotice heldBack={notices.length > 0} />
+      <ScoutBanner />
       <div className="app-body">
         <main className="app-main">
           <ErrorBoundary key={`${state.view}:${state.selectedUid ?? ''}`}>

@@ -1,6 +1,7 @@
 import { AdoptionNotice, AdoptionOffer } from '../saves/Adoption';
 import { ManualJobDialog } from '../saves/ManualJobDialog';
 import { SetClubDialog } from '../saves/SetClubDialog';
+import { scoutFogFlag } from '../scout/lensFog';
 import { useAppStore } from '../store';
 
 export type JobDialog = 'club' | 'manualJob';
@@ -10,7 +11,7 @@ export function JobDialogs({ open, onClose }: { open: JobDialog | null; onClose:
   const scope = useAppStore((s) => s.scope);
   const roster = useAppStore((s) => s.scope?.roster ?? s.roster);
   const sex = useAppStore((s) => s.ctxSex ?? s.sexScope);
-  const scoutFog = useAppStore((s) => s.mode === 'scout');
+  const scoutFog = useAppStore((s) => scoutFogFlag(s.mode, s.hideAbility));
   const setManagedClub = useAppStore((s) => s.setManagedClub);
   const addManualManager = useAppStore((s) => s.addManualManager);
   const removeManualManager = useAppStore((s) => s.removeManualManager);

@@ -14,7 +14,7 @@ import { loadBreakpointSet } from '../moneyball/engine';
 import { RecPassRunner, clearPassMarkers } from '../moneyball/recPass';
 import { buildTopRoleCatalog, precomputeTopRole } from '../roles/topRoleCatalog';
 import { registerSaveCache, resetPageCaches } from './saveContext';
-import { invokeTimed } from '../ipc';
+import { invoke, invokeTimed } from '../ipc';
 import { basePlayerFilter } from '../shared/filters';
 
 /** Whether the save holds any player of the sex; a failed probe counts as none. */
@@ -40,6 +40,8 @@ export interface SaveStepState {
   /** Scout mode's knowledge is stored for the open save, for `scoutCount` players. */
   scoutPopulated: boolean;
   scoutCount: number;
+  /** A `scout_populate` call is under way. */
+  scoutPopulating: boolean;
   /** Earlier saves the last read offers to adopt. */
   adoptionCandidates: AdoptionCandidate[];
   /** The last read took over user data of an earlier save. */
@@ -58,6 +60,8 @@ export interface SaveStepActions {
   deriveCtxSex(): Promise<void>;
   /** Reads whether Scout mode's knowledge is stored. */
   scoutStatus(): Promise<void>;
+  /** Reads the scouting knowledge out of the running game into the open save; a failure only ends the wait. */
+  scoutPopulate(): Promise<void>;
   /** Prepares the Moneyball lens's figures for the open save and scores its players; never fails. */
   warmMoneyball(): Promise<void>;
   /** After the role weights changed: the best roles again, a fresh scoring pass, the list and its records. */
@@ -73,6 +77,7 @@ export function initialSaveStepState(): SaveStepState {
     shortlist: new Set(),
     scoutPopulated: false,
     scoutCount: 0,
+    scoutPopulating: false,
     adoptionCandidates: [],
     adoptionRecovered: false,
   };
@@ -125,6 +130,28 @@ export function createSaveSteps(
     async scoutStatus() {
       const { populated, count } = await readScoutStatus();
       set({ scoutPopulated: populated, scoutCount: count });
+    },
+
+    async scoutPopulate() {
+      set({ scoutPopulating: true });
+      let count: number;
+      try {
+        const answer = await invoke<{ count?: unknown }>('scout_populate');
+        count = typeof answer?.count === 'number' && Number.isFinite(answer.count) ? answer.count : 0;
+      } catch {
+        // The banner stays and can be pressed again.
+        set({ scoutPopulating: false });
+        return;
+      }
+      set((state) => ({
+        scoutPopulated: true,
+        scoutCount: count,
+        scoutPopulating: false,
+        enriched: new Map(),
+        enrichEpoch: state.enrichEpoch + 1,
+        knowledgeEpoch: state.knowledgeEpoch + 1,
+      }));
+      await get().refreshRows();
     },
 
     async warmMoneyball() {
