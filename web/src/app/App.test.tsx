@@ -1,10 +1,10 @@
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../i18n';
-import { setTransport, type InvokeArgs } from '../ipc';
+import { setTransport } from '../ipc';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, deferred, flushPromises } from '../test/scriptedTransport';
+import { deferred, flushPromises, scriptedBackEnd, type BackEndScript } from '../test/scriptedTransport';
 import { App } from './App';
 import { resetAppInfoForTests } from './appInfo';
 
@@ -32,16 +32,13 @@ function byTestId(id: string): HTMLElement | null {
 const NO_SAVE = 'no saved data on disk yet — read a save from FM first';
 
 /** A back end without stored saves, whose other answers come from `answers` (a missing one is refused). */
-function backEnd(answers: Record<string, (args: InvokeArgs) => unknown> = {}): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = answers[command];
-    if (answer) return answer(args);
-    if (command === 'db_open_saved') throw NO_SAVE;
-    throw `Command ${command} not found`;
+const backEnd = (answers: BackEndScript = {}) =>
+  scriptedBackEnd({
+    db_open_saved: () => {
+      throw NO_SAVE;
+    },
+    ...answers,
   });
-  setTransport(transport);
-  return transport;
-}
 
 async function renderApp(): Promise<void> {
   await act(async () => view.root.render(<App />));

@@ -5,7 +5,7 @@ import { i18n, initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import { appStore, createAppStore, resetAppStoreForTests, type AppStoreState } from '../store';
 import { useTestRoot } from '../test/reactRoot';
-import { deferred, flushPromises, ScriptedTransport } from '../test/scriptedTransport';
+import { deferred, flushPromises, ScriptedTransport, scriptedBackEnd } from '../test/scriptedTransport';
 import { ConnectScreen, type ConnectScreenProps } from './ConnectScreen';
 import {
   COMPAT_REFRESH_MS,
@@ -22,17 +22,6 @@ beforeAll(async () => {
 });
 
 type Answer = () => unknown;
-
-/** A back end answering from the given table; a command missing from it is refused. */
-function backEnd(answers: Record<string, Answer>): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command) => {
-    const answer = answers[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer();
-  });
-  setTransport(transport);
-  return transport;
-}
 
 const callsOf = (transport: ScriptedTransport, command: string) =>
   transport.calls.filter((c) => c.command === command).length;
@@ -51,7 +40,7 @@ describe('connect poll', () => {
     now = 50_000;
     game = () => ({ running: false, pid: null });
     compatAnswer = () => ({ context_edition: 'fm26', selected_pid: now, running: [], capabilities: [] });
-    transport = backEnd({ reader_status: () => game(), compat_status: () => compatAnswer() });
+    transport = scriptedBackEnd({ reader_status: () => game(), compat_status: () => compatAnswer() });
     app = createAppStore();
     memory = createConnectMemory();
   });
@@ -236,7 +225,7 @@ describe('connect screen', () => {
   };
 
   it('waits for the game and offers to retry while none runs', async () => {
-    backEnd({ reader_status: () => ({ running: false, pid: null }) });
+    scriptedBackEnd({ reader_status: () => ({ running: false, pid: null }) });
     await render();
     expect(view.container.querySelector('h1')?.textContent).toBe('Connect to your live save');
     expect(view.container.querySelector('h1 .connect-title-live')?.textContent).toBe('live save');
@@ -248,7 +237,7 @@ describe('connect screen', () => {
   });
 
   it('offers the read of a running game and shows the notice of an uncertified build', async () => {
-    backEnd({
+    scriptedBackEnd({
       reader_status: () => ({ running: true, pid: 12 }),
       compat_status: () => ({
         context_edition: 'fm26',
@@ -285,7 +274,7 @@ describe('connect screen', () => {
   it('does not poll when shown inside the app, and stops polling when the connect phase ends', async () => {
     vi.useFakeTimers();
     appStore.setState({ phase: 'app' });
-    const transport = backEnd({ reader_status: () => ({ running: false, pid: null }) });
+    const transport = scriptedBackEnd({ reader_status: () => ({ running: false, pid: null }) });
     await render();
     await act(() => vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS * 2));
     expect(callsOf(transport, 'reader_status')).toBe(0);
@@ -308,7 +297,7 @@ describe('connect screen', () => {
 
     it('shows the wording in the status line and sends the build report to the bug form', async () => {
       const report = deferred<unknown>();
-      backEnd({
+      scriptedBackEnd({
         reader_status: () => ({ running: true, pid: 3 }),
         compat_status: () => ({}),
         compat_build_report: () => report.promise,
@@ -338,7 +327,7 @@ describe('connect screen', () => {
       ['an empty report', () => ''],
       ['a failed call', () => Promise.reject('Command compat_build_report not found')],
     ])('asks for the game after %s and opens no form', async (_name, answer) => {
-      backEnd({ reader_status: () => ({ running: false, pid: null }), compat_build_report: answer });
+      scriptedBackEnd({ reader_status: () => ({ running: false, pid: null }), compat_build_report: answer });
       await render();
       await act(async () => {
         buttonWithText('Send build details').click();
@@ -349,7 +338,7 @@ describe('connect screen', () => {
     });
 
     it('offers no build report where the feedback form cannot open', async () => {
-      backEnd({ reader_status: () => ({ running: false, pid: null }) });
+      scriptedBackEnd({ reader_status: () => ({ running: false, pid: null }) });
       await render({ onOpenFeedback: undefined });
       expect(byTestId('build-report')).toBeNull();
       expect(view.container.textContent).not.toContain('Report a bug');
@@ -358,7 +347,7 @@ describe('connect screen', () => {
 
   it('offers no build report for an error that is not a refusal', async () => {
     appStore.setState({ connState: 'error', connError: 'cannot open process' });
-    backEnd({ reader_status: () => ({ running: false, pid: null }) });
+    scriptedBackEnd({ reader_status: () => ({ running: false, pid: null }) });
     await render();
     expect(byTestId('connect-status')?.textContent).toBe('cannot open process');
     expect(byTestId('build-report')).toBeNull();
@@ -368,7 +357,7 @@ describe('connect screen', () => {
     ['Report a bug', 'bug'],
     ['Suggest an improvement', 'idea'],
   ])('opens the feedback form from %s as kind %s', async (label, kind) => {
-    backEnd({ reader_status: () => ({ running: false, pid: null }) });
+    scriptedBackEnd({ reader_status: () => ({ running: false, pid: null }) });
     await render();
     act(() => buttonWithText(label).click());
     expect(onOpenFeedback).toHaveBeenCalledWith({ kind });
@@ -379,7 +368,7 @@ describe('connect screen', () => {
     ['discord.cta', 'https://rizedarer.quorvel.es/discord?from=connect'],
   ])('opens the link %s in the browser', async (key, url) => {
     const label = i18n.t(key);
-    const transport = backEnd({
+    const transport = scriptedBackEnd({
       reader_status: () => ({ running: false, pid: null }),
       'plugin:opener|open_url': () => null,
     });

@@ -5,21 +5,9 @@ import type { ManagedScope } from '../saves/types';
 import { createAppStore } from '../store/appStore';
 import { enterSave, resetSaveContextForTests } from '../store/saveContext';
 import { readStatus } from '../test/readStatus';
-import { ScriptedTransport, deferred, flushPromises } from '../test/scriptedTransport';
+import { ScriptedTransport, deferred, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { installMoneyballEngine, type MoneyballEngine } from './engine';
 import { REC_PAGE_SIZE, RecPassRunner, readPassMarker, weightsHash, type RecInputRow } from './recPass';
-
-type Script = Record<string, (args: InvokeArgs) => unknown>;
-
-function scripted(script: Script): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
-}
 
 const commands = (transport: ScriptedTransport) => transport.calls.map((c) => c.command);
 
@@ -61,7 +49,7 @@ const inputs = { refRep: 6000, sex: 1, saveId: 'career', lastReadAt: 100 };
 
 describe('the recommendation pass', () => {
   it('scores every page, stores the scores and marks the save', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_rec_inputs_page: pages([input(1), input(2, { top_ip_attr_pct: null }), input(3, { sex: 0 })]),
       db_query_player_stats_for: () => [{ uid: 1, goals: 3 }],
       db_store_rec_scores: (args) => (args as { rows: unknown[] }).rows.length,
@@ -88,7 +76,7 @@ describe('the recommendation pass', () => {
   });
 
   it('asks nothing the second time with the same reference league and sex', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_rec_inputs_page: pages([input(1)]),
       db_query_player_stats_for: () => [],
       db_store_rec_scores: () => 1,
@@ -101,7 +89,7 @@ describe('the recommendation pass', () => {
   });
 
   it('takes an unchanged save from its marker after a restart', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_rec_inputs_page: pages([input(1)]),
       db_query_player_stats_for: () => [],
       db_store_rec_scores: () => 1,
@@ -115,7 +103,7 @@ describe('the recommendation pass', () => {
   });
 
   it('clears the scores without a reference league and marks the save', async () => {
-    const transport = scripted({ db_clear_rec_scores: () => 42 });
+    const transport = scriptedBackEnd({ db_clear_rec_scores: () => 42 });
     expect(await new RecPassRunner().run({ ...inputs, refRep: null })).toBe(42);
     expect(commands(transport)).toEqual(['db_clear_rec_scores']);
     expect(transport.calls[0]!.args).toEqual({ saveId: 'career' });
@@ -123,7 +111,7 @@ describe('the recommendation pass', () => {
   });
 
   it('ends without a marker when the store writes nothing', async () => {
-    scripted({
+    scriptedBackEnd({
       db_query_rec_inputs_page: pages([input(1)]),
       db_query_player_stats_for: () => [],
       db_store_rec_scores: () => 0,
@@ -134,7 +122,7 @@ describe('the recommendation pass', () => {
   });
 
   it('works the best roles out once when no row has them, then pages again', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_rec_inputs_page: pages([
         input(1, { top_ip_attr_pct: null }),
         input(2, { top_ip_attr_pct: null }),
@@ -158,7 +146,7 @@ describe('the recommendation pass', () => {
   it('stops an older pass when a newer one starts; only the newer marks the save', async () => {
     const firstPage = deferred<RecInputRow[]>();
     let pageCalls = 0;
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_rec_inputs_page: (args) => {
         pageCalls++;
         if (pageCalls === 1) return firstPage.promise;
@@ -181,7 +169,7 @@ describe('the recommendation pass', () => {
 
   it('ends before the first page without a Moneyball engine', async () => {
     installMoneyballEngine(null);
-    const transport = scripted({});
+    const transport = scriptedBackEnd({});
     await expect(new RecPassRunner().run(inputs)).rejects.toBeTruthy();
     expect(transport.calls).toEqual([]);
     expect(readPassMarker('career')).toBeNull();
@@ -220,7 +208,7 @@ describe('warmMoneyball', () => {
   }
 
   it('refreshes the list under a new pass epoch when scores were stored', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_rec_inputs_page: pages([input(1)]),
       db_query_player_stats_for: () => [],
       db_store_rec_scores: () => 1,
@@ -233,7 +221,7 @@ describe('warmMoneyball', () => {
   });
 
   it('keeps the marker across a quick refresh that changed only the quick read time', async () => {
-    scripted({
+    scriptedBackEnd({
       db_query_rec_inputs_page: pages([input(1)]),
       db_query_player_stats_for: () => [],
       db_store_rec_scores: () => 1,
@@ -246,14 +234,16 @@ describe('warmMoneyball', () => {
     store.setState({
       readStatus: readStatus({ save_id: 'career', last_read_at: 100, last_fast_read_at: 150 }),
     });
-    const transport = scripted({});
+    const transport = scriptedBackEnd({});
     await store.getState().warmMoneyball();
     expect(transport.calls).toEqual([]);
     expect(store.getState().recPassEpoch).toBe(1);
   });
 
   it('ends quietly, refreshing nothing, when a command fails', async () => {
-    const transport = scripted({ db_query_rec_inputs_page: () => Promise.reject('database is locked') });
+    const transport = scriptedBackEnd({
+      db_query_rec_inputs_page: () => Promise.reject('database is locked'),
+    });
     const store = storeOn();
     await expect(store.getState().warmMoneyball()).resolves.toBeUndefined();
     expect(store.getState().recPassEpoch).toBe(0);
@@ -263,7 +253,7 @@ describe('warmMoneyball', () => {
 
   it('a role-weight change removes every marker and scores again', async () => {
     window.localStorage.setItem('fmt_recpass.other', JSON.stringify({ weightsHash: 'a', engineVersion: 1 }));
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_rec_inputs_page: pages([input(1)]),
       db_query_player_stats_for: () => [],
       db_store_rec_scores: () => 1,

@@ -1,9 +1,14 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setTransport, type InvokeArgs } from '../ipc';
+import { setTransport } from '../ipc';
 import type { PlayerFilter } from '../shared/filters';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import {
+  ScriptedTransport,
+  flushPromises,
+  scriptedBackEnd,
+  type BackEndScript,
+} from '../test/scriptedTransport';
 import {
   InterestCheckRun,
   interestErrorCode,
@@ -13,18 +18,6 @@ import {
   type InterestCheckState,
 } from './interestCheck';
 
-type Script = Record<string, (args: InvokeArgs) => unknown>;
-
-function scripted(script: Script = {}): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
-}
-
 const argsOf = (transport: ScriptedTransport, command: string) =>
   transport.calls.filter((c) => c.command === command).map((c) => c.args as Record<string, unknown>);
 
@@ -32,8 +25,12 @@ beforeEach(() => window.localStorage.clear());
 afterEach(() => setTransport(undefined));
 
 describe('the interest check’s run', () => {
-  async function run(script: Script, filter: PlayerFilter = { interest27: 'interested' }, next = false) {
-    const transport = scripted(script);
+  async function run(
+    script: BackEndScript,
+    filter: PlayerFilter = { interest27: 'interested' },
+    next = false,
+  ) {
+    const transport = scriptedBackEnd(script);
     const states: InterestCheckState[] = [];
     const refresh = vi.fn();
     const check = new InterestCheckRun(filter, next, (s) => states.push(s), refresh);

@@ -1,26 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installRatingEngine, uninstallRatingEngineForTests, type RatingEngine } from '../data/engineGlue';
-import { setTransport, type InvokeArgs } from '../ipc';
+import { setTransport } from '../ipc';
 import { installRoleCatalogue } from '../roles/catalogue';
 import type { ManagedScope } from '../saves/types';
 import { basePlayerFilter } from '../shared/filters';
 import { createAppStore } from '../store/appStore';
 import { enterSave, resetSaveContextForTests } from '../store/saveContext';
 import { readStatus } from '../test/readStatus';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { ScriptedTransport, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import type { PlayerListRow } from './types';
-
-type Script = Record<string, (args: InvokeArgs) => unknown>;
-
-function scripted(script: Script): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
-}
 
 const row = (uid: number, over: Partial<PlayerListRow> = {}): PlayerListRow => ({ uid, age: 20, ...over });
 const rows = (from: number, count: number) => Array.from({ length: count }, (_, i) => row(from + i));
@@ -62,7 +50,7 @@ describe('the store’s first filter', () => {
 
 describe('refreshRows', () => {
   it('fetches the counted first page with the lens transform, then only rows while the count is cached', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_players_counted: () => ({ rows: rows(1, 200), total: 950 }),
       db_query_players: () => rows(1, 200),
       db_query_player_attrs: () => [],
@@ -94,7 +82,7 @@ describe('refreshRows', () => {
   });
 
   it('never caches a count of a search by transfer interest', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_players_counted: () => ({ rows: [], total: 3 }),
       db_count_players: () => 3,
     });
@@ -113,7 +101,7 @@ describe('refreshRows', () => {
   });
 
   it('forgets the counts when another save opens', async () => {
-    const transport = scripted({ db_query_players_counted: () => ({ rows: [], total: 3 }) });
+    const transport = scriptedBackEnd({ db_query_players_counted: () => ({ rows: [], total: 3 }) });
     const store = storeOn();
     await store.getState().refreshRows();
     enterSave('career');
@@ -137,7 +125,7 @@ describe('refreshRows', () => {
   });
 
   it('shows a failed first page as the list’s error and keeps the count', async () => {
-    scripted({ db_query_players_counted: () => Promise.reject('database is locked') });
+    scriptedBackEnd({ db_query_players_counted: () => Promise.reject('database is locked') });
     const store = storeOn();
     store.setState({ rows: [row(1)], matchTotal: 40, hasMore: true });
     await store.getState().refreshRows();
@@ -152,7 +140,7 @@ describe('refreshRows', () => {
 
   it('fetches once for two filter edits within 280 ms', async () => {
     vi.useFakeTimers();
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_players: () => [],
       db_count_players: () => 0,
     });
@@ -170,7 +158,7 @@ describe('refreshRows', () => {
 
   it('asks no separate count while a role-fit filter is active', async () => {
     vi.useFakeTimers();
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_players_counted: () => ({ rows: [], total: 0 }),
       db_count_players: () => 0,
     });
@@ -187,7 +175,7 @@ describe('loadMore', () => {
       [row(3), row(4), row(5)],
       [row(6), row(7), row(8)],
     ];
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_players_counted: () => ({ rows: [row(1), row(2), row(3)], total: 9 }),
       db_query_players: () => pages.shift(),
       db_query_player_attrs: () => [],
@@ -232,7 +220,7 @@ describe('enrichment', () => {
       ],
       positions: [],
     }));
-    const transport = scripted({ db_query_player_attrs: () => answer });
+    const transport = scriptedBackEnd({ db_query_player_attrs: () => answer });
     const store = storeOn();
     store.setState({ rows: rows(1, 45) });
     const done = store.getState().enrichRows(rows(1, 45).map((r) => r.uid));
@@ -255,7 +243,7 @@ describe('enrichment', () => {
 describe('deriveCtxSex', () => {
   const club = { managed_club_id: 10, managed_league_reputation: 7000 } as ManagedScope;
   const probes = (men: unknown, women: unknown, sample: unknown = []) =>
-    scripted({
+    scriptedBackEnd({
       db_query_players: (args) => {
         const filter = (args as Record<string, unknown>)['filter'] as { sex?: number; club_id?: number };
         if (filter.club_id !== undefined) return sample;
@@ -323,7 +311,7 @@ describe('findSimilarPlayers', () => {
   const reach = { clubRep: 5000, leagueRep: 6000, valueCap: 9, wageCap: 8, leagueTier: 1, leagueNationId: 3 };
 
   it('in Moneyball sets only the position group and the transfer reach, without asking for attributes', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_players_counted: () => ({ rows: [], total: 0 }),
       db_count_players: () => 0,
     });
@@ -346,7 +334,7 @@ describe('findSimilarPlayers', () => {
   });
 
   it('on FM27 has the reach part taken off by the effective filter', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_players_counted: () => ({ rows: [], total: 0 }),
       db_count_players: () => 0,
     });
@@ -383,7 +371,7 @@ describe('findSimilarPlayers', () => {
       foggedSummary: () => ({}),
     };
     installRatingEngine(engine);
-    scripted({
+    scriptedBackEnd({
       db_query_player_attrs: () => [{ uid: 4, attributes: [], positions: [{ slot: 'ST', familiarity: 20 }] }],
       db_query_players_counted: () => ({ rows: [], total: 0 }),
       db_count_players: () => 0,
@@ -405,7 +393,7 @@ describe('findSimilarPlayers', () => {
 
 describe('text search, sex scope, shortlist view and hidden ability', () => {
   const quiet = () =>
-    scripted({ db_query_players_counted: () => ({ rows: [], total: 0 }), db_count_players: () => 0 });
+    scriptedBackEnd({ db_query_players_counted: () => ({ rows: [], total: 0 }), db_count_players: () => 0 });
 
   it('sets the text search and takes it away again', async () => {
     quiet();
@@ -475,7 +463,7 @@ describe('text search, sex scope, shortlist view and hidden ability', () => {
 
 describe('the lens choice', () => {
   it('searches again when the rows were found through another lens, and not otherwise', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_players_counted: () => ({ rows: [], total: 0 }),
       db_query_players: () => [],
     });

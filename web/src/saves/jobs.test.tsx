@@ -1,9 +1,9 @@
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../i18n';
-import { setTransport, type InvokeArgs } from '../ipc';
+import { setTransport } from '../ipc';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import {
   ADOPTION_NOTICE_MS,
   AdoptionBackupsBlock,
@@ -44,18 +44,6 @@ afterEach(() => {
   setTransport(undefined);
   vi.useRealTimers();
 });
-
-type Script = Record<string, (args: InvokeArgs) => unknown>;
-
-function scripted(script: Script): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
-}
 
 const text = () => view.container.textContent ?? '';
 
@@ -183,7 +171,7 @@ describe('reach', () => {
   } as unknown as ManagedScope;
 
   it('asks the caps only for a reputation above 0 and keeps an unchanged record', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_managed_club_reputation: () => 5000,
       db_managed_value_cap: () => Promise.reject('poisoned lock: another task failed inside'),
       db_managed_wage_cap: () => 60_000,
@@ -207,7 +195,7 @@ describe('reach', () => {
       'db_managed_wage_cap',
     ]);
 
-    const fm27 = scripted({ db_managed_club_reputation: () => null });
+    const fm27 = scriptedBackEnd({ db_managed_club_reputation: () => null });
     expect(await deriveManagedReach(scope, first)).toBeNull();
     expect(fm27.calls.map((c) => c.command)).toEqual(['db_managed_club_reputation']);
     expect(await deriveManagedReach({ ...scope, managed_club_id: null }, first)).toBeNull();
@@ -394,7 +382,7 @@ describe('adoption backups block', () => {
       { file_name: 'a.adopted-into-b.1.bak', size_bytes: 2048, modified_ms: 0 },
       { file_name: 'c.adopted-into-d.2.bak', size_bytes: 5, modified_ms: new Date(2026, 0, 2).getTime() },
     ];
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_list_adoption_backups: () => backups,
       db_delete_adoption_backup: (args) => {
         backups = backups.filter((b) => b.file_name !== (args as { fileName: string }).fileName);
@@ -426,7 +414,7 @@ describe('adoption backups block', () => {
 describe('"Set your club"', () => {
   it('searches after a pause, marks the current club and sets the picked one', async () => {
     vi.useFakeTimers();
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_club_directory: (args) =>
         (args as { q: string | null }).q === 'zzz'
           ? []
@@ -473,7 +461,7 @@ describe('"Set your club"', () => {
 
   it('words the intro for an undetected club and lists nothing on a refused search', async () => {
     vi.useFakeTimers();
-    scripted({});
+    scriptedBackEnd({});
     act(() =>
       view.root.render(
         <SetClubDialog
@@ -511,7 +499,7 @@ describe('manual-job dialog', () => {
 
   it('adds a national team beside a club job and shows a refusal in the dialog', async () => {
     vi.useFakeTimers();
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_nation_directory: () => [{ id: 4, name: 'Wales', players: 1200 }],
     });
     const onAdd = vi
@@ -557,7 +545,7 @@ describe('manual-job dialog', () => {
 
   it('offers a club beside a national team and removes the manual job', async () => {
     vi.useFakeTimers();
-    const transport = scripted({ db_query_club_directory: () => [] });
+    const transport = scriptedBackEnd({ db_query_club_directory: () => [] });
     const onRemove = vi.fn().mockResolvedValue(undefined);
     act(() =>
       view.root.render(

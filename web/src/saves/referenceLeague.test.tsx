@@ -1,11 +1,11 @@
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../i18n';
-import { setTransport, type InvokeArgs } from '../ipc';
+import { setTransport } from '../ipc';
 import type { PlayerListRow } from '../players/types';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, deferred, flushPromises } from '../test/scriptedTransport';
+import { deferred, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { ReferenceLeaguePicker, matchingLeagues, suggestLeague } from './ReferenceLeaguePicker';
 import type { ManagedScope } from './types';
 
@@ -21,18 +21,6 @@ beforeEach(() => {
 });
 
 afterEach(() => setTransport(undefined));
-
-type Script = Record<string, (args: InvokeArgs) => unknown>;
-
-function scripted(script: Script): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
-}
 
 function scope(over: Partial<ManagedScope> = {}): ManagedScope {
   return {
@@ -130,7 +118,7 @@ describe('ReferenceLeaguePicker', () => {
       scope: scope({ managed_nation_id: 5, reference_league_id: 41, reference_league_name: 'Eliteserien Ø' }),
       ctxSex: 0,
     });
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_competition_directory: () => LEAGUES,
       db_query_national_squad: () => [player(1, 41, 'Eliteserien Ø'), player(2, 41), player(3, 40)],
     });
@@ -157,7 +145,7 @@ describe('ReferenceLeaguePicker', () => {
 
   it('names an unnamed choice and suggestion by their ids and shows no suggestion without a managed nation', async () => {
     appStore.setState({ scope: scope({ managed_nation_id: 5, reference_league_id: 99 }) });
-    scripted({
+    scriptedBackEnd({
       db_query_competition_directory: () => [],
       db_query_national_squad: () => [player(1, 12)],
     });
@@ -167,7 +155,7 @@ describe('ReferenceLeaguePicker', () => {
 
     act(() => view.root.render(<></>));
     appStore.setState({ scope: scope() });
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_competition_directory: () => {
         throw 'database is locked';
       },
@@ -185,7 +173,7 @@ describe('ReferenceLeaguePicker', () => {
     appStore.setState({ scope: scope({ reference_league_id: 41 }), refreshRows, warmMoneyball });
     const stored = deferred<null>();
     let storeAnswer: () => Promise<null> = () => stored.promise;
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_query_competition_directory: () => LEAGUES,
       db_set_reference_league: () => storeAnswer(),
       db_query_human_managed: () => scope({ reference_league_id: 40, reference_league_reputation: 7200 }),

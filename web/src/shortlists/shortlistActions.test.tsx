@@ -1,31 +1,26 @@
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { i18n, initI18n } from '../i18n';
-import { resetBreadcrumbsForTests, setTransport, type InvokeArgs } from '../ipc';
+import { resetBreadcrumbsForTests, setTransport } from '../ipc';
 import { basePlayerFilter } from '../shared/filters';
 import { appStore, createAppStore, resetAppStoreForTests } from '../store/appStore';
 import { resetSaveContextForTests } from '../store/saveContext';
 import { readStatus } from '../test/readStatus';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import {
+  ScriptedTransport,
+  flushPromises,
+  scriptedBackEnd,
+  type BackEndScript,
+} from '../test/scriptedTransport';
 import { AddToListPopover } from './AddToListPopover';
 import { defaultCollection, type ShortlistCollection } from './collection';
 import { exportGameShortlist, importGameShortlist } from './gameFiles';
 import { ShortlistManager } from './ShortlistManager';
 import { pastedLines } from './shortlistSlice';
 
-type Script = Record<string, (args: InvokeArgs) => unknown>;
-
-function scripted(script: Script = {}): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    if (command === 'diag_breadcrumb') return null;
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
-}
+// The breadcrumbs the page leaves are answered too.
+const scripted = (script: BackEndScript = {}) => scriptedBackEnd({ ...script, diag_breadcrumb: () => null });
 
 const args = (transport: ScriptedTransport, command: string) =>
   transport.calls.filter((c) => c.command === command).map((c) => c.args as Record<string, unknown>);

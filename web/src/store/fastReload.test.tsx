@@ -1,12 +1,12 @@
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../i18n';
-import { setTransport, type InvokeArgs } from '../ipc';
+import { setTransport } from '../ipc';
 import type { ReadStatus } from '../saves/types';
 import { FastReloadToast } from '../shell/FastReloadToast';
 import { AppFrame } from '../shell/AppFrame';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, deferred, flushPromises } from '../test/scriptedTransport';
+import { ScriptedTransport, deferred, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { appStore, createAppStore, resetAppStoreForTests } from './index';
 
 function status(overrides: Partial<ReadStatus> = {}): ReadStatus {
@@ -26,18 +26,6 @@ function status(overrides: Partial<ReadStatus> = {}): ReadStatus {
     prev_game_date_packed: null,
     ...overrides,
   };
-}
-
-type Answer = (args: InvokeArgs) => unknown;
-
-function backEnd(script: Record<string, Answer>): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
 }
 
 beforeAll(async () => {
@@ -77,7 +65,7 @@ describe('fastReloadSquad', () => {
     'refreshing $uids drops only their enriched rows and reports $ok players',
     async ({ uids, refreshed, kept, ok }) => {
       const later = status({ last_fast_read_at: 2_000 });
-      const transport = backEnd({
+      const transport = scriptedBackEnd({
         fast_reload: () => ({ refreshed, skipped: 1, lastFastReadAt: 2_000, refreshedUids: uids }),
         db_query_read_status: () => later,
       });
@@ -100,7 +88,7 @@ describe('fastReloadSquad', () => {
     { failing: 'fast_reload', text: 'fastReload.stale' },
     { failing: 'db_query_read_status', text: 'No save is open' },
   ])('an error of $failing keeps its text and reloads nothing', async ({ failing, text }) => {
-    backEnd({
+    scriptedBackEnd({
       fast_reload: () =>
         failing === 'fast_reload' ? Promise.reject(text) : { refreshed: 1, refreshedUids: [7] },
       db_query_read_status: () => Promise.reject(text),
@@ -120,7 +108,10 @@ describe('fastReloadSquad', () => {
 
   it('starts no second refresh while one runs, and clears the last outcome when it starts', async () => {
     const answer = deferred<unknown>();
-    const transport = backEnd({ fast_reload: () => answer.promise, db_query_read_status: () => status() });
+    const transport = scriptedBackEnd({
+      fast_reload: () => answer.promise,
+      db_query_read_status: () => status(),
+    });
     const store = storeWithRows();
     store.setState({ fastReloadError: 'old', fastReloadOk: 3 });
     const first = store.getState().fastReloadSquad();

@@ -1,23 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setTransport, type InvokeArgs } from '../ipc';
+import { setTransport } from '../ipc';
 import type { AdoptionCandidate, ManagedScope, ReadStatus, SaveListEntry } from '../saves/types';
 import { basePlayerFilter } from '../shared/filters';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { createAppStore } from './appStore';
 import { MANAGER_PICK_KEY } from './jobsSlice';
 import { currentEdition, resetSaveContextForTests } from './saveContext';
-
-type Script = Record<string, (args: InvokeArgs) => unknown>;
-
-function scripted(script: Script): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
-}
 
 const status = (saveId: string): ReadStatus =>
   ({ save_id: saveId, native_count: 10, game_date_packed: null }) as unknown as ReadStatus;
@@ -71,7 +59,7 @@ describe('adoption actions', () => {
       'fmt_shortlists.old',
       JSON.stringify({ activeId: 'default', lists: [{ id: 'default', name: 'Shortlist', uids: [5] }] }),
     );
-    const transport = scripted({ db_adopt_save: () => null, db_sync_tracked_players: () => null });
+    const transport = scriptedBackEnd({ db_adopt_save: () => null, db_sync_tracked_players: () => null });
     const store = createAppStore();
     store.setState({ readStatus: status('new'), adoptionCandidates: [candidate('old'), candidate('other')] });
 
@@ -89,7 +77,7 @@ describe('adoption actions', () => {
   });
 
   it('keeps the candidate when adopting or declining is refused', async () => {
-    scripted({
+    scriptedBackEnd({
       db_adopt_save: () => Promise.reject('no such save on disk: old'),
       db_adoption_decline: () => Promise.reject('No save is open'),
     });
@@ -103,7 +91,7 @@ describe('adoption actions', () => {
   });
 
   it('declines and drops the candidate', async () => {
-    const transport = scripted({ db_adoption_decline: () => null });
+    const transport = scriptedBackEnd({ db_adoption_decline: () => null });
     const store = createAppStore();
     store.setState({ adoptionCandidates: [candidate('old')] });
     await store.getState().declineAdoption('old');
@@ -114,7 +102,7 @@ describe('adoption actions', () => {
 
 describe('job actions', () => {
   it('sets the managed club, takes the new scope and settles the reach', async () => {
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_set_managed_club: () => null,
       db_query_human_managed: () => scope({ managed_club_id: 11 }),
       db_query_players: () => [{ sex: 0 }, { sex: 0 }, { sex: 1 }],
@@ -138,14 +126,14 @@ describe('job actions', () => {
   });
 
   it('hands back a refused club and keeps the scope', async () => {
-    scripted({ db_set_managed_club: () => Promise.reject('No save is open') });
+    scriptedBackEnd({ db_set_managed_club: () => Promise.reject('No save is open') });
     const store = createAppStore();
     await expect(store.getState().setManagedClub(3)).rejects.toBe('No save is open');
     expect(store.getState().scope).toBeNull();
   });
 
   it('stores the roster of an add even when the scope cannot be asked', async () => {
-    scripted({
+    scriptedBackEnd({
       db_add_manual_manager: () => [club, nation],
       db_query_human_managed: () => Promise.reject('poisoned lock: another task failed inside'),
     });
@@ -156,7 +144,7 @@ describe('job actions', () => {
 
   it('switches the manager: the new save, its scope and status, the pick remembered', async () => {
     const entry = { file_stem: '20', save_id: '10', needs_reload: true } as SaveListEntry;
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       db_switch_manager: () => entry,
       db_query_human_managed: () => scope({ managed_club_id: null, managed_nation_id: 20 }),
       db_query_read_status: () => status('fm27_10'),
@@ -187,7 +175,7 @@ describe('job actions', () => {
   it('remembers the pick as soon as the switch is made, before the list has refreshed', async () => {
     const entry = { file_stem: '20', save_id: '10', needs_reload: false } as SaveListEntry;
     const never = new Promise(() => {});
-    scripted({
+    scriptedBackEnd({
       db_switch_manager: () => entry,
       db_query_human_managed: () => scope({ managed_club_id: null, managed_nation_id: 20 }),
       db_query_read_status: () => status('10'),
@@ -202,7 +190,9 @@ describe('job actions', () => {
   });
 
   it('changes nothing when the switch fails', async () => {
-    scripted({ db_switch_manager: () => Promise.reject("target manager not found in this save's roster") });
+    scriptedBackEnd({
+      db_switch_manager: () => Promise.reject("target manager not found in this save's roster"),
+    });
     const store = createAppStore();
     store.setState({ scope: scope(), selectedUid: 5 });
     await store.getState().switchManager(20, false);

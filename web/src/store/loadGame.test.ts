@@ -2,12 +2,12 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { compatErrorText } from '../compat/compatErrorText';
 import { connectStatusText } from '../connect/connectStatus';
 import { i18n, initI18n } from '../i18n';
-import { setTransport, type InvokeArgs } from '../ipc';
+import { setTransport } from '../ipc';
 import type { ManagedScope, ReadStatus, SaveListEntry } from '../saves/types';
 import { liveStatus, liveStatusTip } from '../shell/titleBarState';
 import { basePlayerFilter } from '../shared/filters';
 import { readStatus } from '../test/readStatus';
-import { ScriptedTransport, deferred, flushPromises } from '../test/scriptedTransport';
+import { deferred, flushPromises, scriptedBackEnd, type BackEndScript } from '../test/scriptedTransport';
 import { createAppStore } from './appStore';
 import { activeHintOf, createLoadGame } from './loadGame';
 import { currentEdition, currentGameTime, resetSaveContextForTests } from './saveContext';
@@ -48,21 +48,8 @@ const candidate = {
   note_count: 1,
 };
 
-type Answer = (args: InvokeArgs) => unknown;
-
-/** A back end answering from the script; a missing command is refused as the dispatcher does. */
-function backEnd(script: Record<string, Answer>): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
-}
-
-const reads = (script: Record<string, Answer> = {}) =>
-  backEnd({
+const reads = (script: BackEndScript = {}) =>
+  scriptedBackEnd({
     reader_status: () => ({ running: true, pid: 4242 }),
     load_game: () => ({
       save_id: 'fm27_career',

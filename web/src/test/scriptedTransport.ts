@@ -1,4 +1,4 @@
-import type { EventHandler, InvokeArgs, Transport, Unlisten } from '../ipc';
+import { setTransport, type EventHandler, type InvokeArgs, type Transport, type Unlisten } from '../ipc';
 
 export interface Deferred<T> {
   promise: Promise<T>;
@@ -60,6 +60,23 @@ export class ScriptedTransport implements Transport {
     this.answered.add(call);
     return call;
   }
+}
+
+/** What a scripted back end answers: one function per command, given the call's arguments. */
+export type BackEndScript = Record<string, (args: InvokeArgs) => unknown>;
+
+/**
+ * Installs a transport that answers from the script at once; a command missing from it is refused with the
+ * dispatcher's own text for an unknown command.
+ */
+export function scriptedBackEnd(script: BackEndScript = {}): ScriptedTransport {
+  const transport = new ScriptedTransport(async (command, args) => {
+    const answer = script[command];
+    if (!answer) throw `Command ${command} not found`;
+    return answer(args);
+  });
+  setTransport(transport);
+  return transport;
 }
 
 /** Lets every promise callback that is ready run. */

@@ -1,30 +1,22 @@
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../i18n';
-import { setTransport, type InvokeArgs } from '../ipc';
+import { setTransport } from '../ipc';
 import type { PlayerFilter } from '../shared/filters';
 import { appStore, resetAppStoreForTests, type Lens } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { readStatus } from '../test/readStatus';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import {
+  ScriptedTransport,
+  flushPromises,
+  scriptedBackEnd,
+  type BackEndScript,
+} from '../test/scriptedTransport';
 import { LoanCheckRun, type LoanCheckState } from './loanRunner';
 import { LoanStatusLine } from './statusLines';
 import { SweepBar, type SweepBarProps } from './SweepBar';
 import { SWEEP_REFRESH_MS, sweepScopeKey, type SweepRecord } from './sweep';
 import { useFm27Verdicts, verdictKinds, verdictReadKey } from './verdictBars';
-
-type Script = Record<string, (args: InvokeArgs) => unknown>;
-
-// A bridge that answers the scripted commands and refuses the rest as the back end refuses an unknown one.
-function scripted(script: Script = {}): ScriptedTransport {
-  const transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
-  return transport;
-}
 
 const argsOf = (transport: ScriptedTransport, command: string) =>
   transport.calls.filter((c) => c.command === command).map((c) => c.args as Record<string, unknown>);
@@ -44,8 +36,8 @@ afterEach(() => {
 });
 
 describe('the loan check’s run', () => {
-  async function run(script: Script, options = { next: false, deep: false }) {
-    const transport = scripted(script);
+  async function run(script: BackEndScript, options = { next: false, deep: false }) {
+    const transport = scriptedBackEnd(script);
     const states: LoanCheckState[] = [];
     const refresh = vi.fn();
     const check = new LoanCheckRun({ loan27: 'interested' }, options, (s) => states.push(s), refresh);
@@ -273,7 +265,7 @@ describe('the FM27 verdict bars', () => {
   }
 
   it('asks nothing on an FM26 save or outside the Full lens', async () => {
-    const transport = scripted();
+    const transport = scriptedBackEnd();
     mount({ loan27: 'interested' }, 'full', 'career');
     mount({ loan27: 'interested' }, 'scout');
     await act(async () => flushPromises());
@@ -282,7 +274,7 @@ describe('the FM27 verdict bars', () => {
   });
 
   it('ends in the failed states while the back end has none of the verdict commands', async () => {
-    const transport = scripted();
+    const transport = scriptedBackEnd();
     mount({ within_reach27: true });
     await act(async () => flushPromises());
     expect(transport.calls.map((c) => c.command).sort()).toEqual([
@@ -303,7 +295,7 @@ describe('the FM27 verdict bars', () => {
   it('starts a sweep of the rest, follows it every 15 seconds, and checks afresh when it ends', async () => {
     vi.useFakeTimers();
     let sweeps = 0;
-    const transport = scripted({
+    const transport = scriptedBackEnd({
       fm27_recruit_check: () => ({ matching: 900, checked: 300, cancelled: false }),
       fm27_sweep_status: () => null,
       fm27_sweep_start: (args) => ({
