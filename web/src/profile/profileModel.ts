@@ -11,6 +11,7 @@ import {
   projectedRoleFit,
   roleAttributeWeights,
   roleCatalogue,
+  ROLE_SLOTS,
   roleSummary,
   type CanonicalPlayer,
   type CatalogueRole,
@@ -233,34 +234,6 @@ export interface ProfileModel {
   exactSet: Set<string> | null;
 }
 
-/** Every slot the role model knows, for the "as if natural everywhere" record. */
-export const ALL_SLOTS = [
-  'STCL',
-  'STC',
-  'STCR',
-  'AML',
-  'AMCL',
-  'AMC',
-  'AMCR',
-  'AMR',
-  'ML',
-  'MCL',
-  'MC',
-  'MCR',
-  'MR',
-  'WBL',
-  'DMCL',
-  'DMC',
-  'DMCR',
-  'WBR',
-  'DL',
-  'DCL',
-  'DC',
-  'DCR',
-  'DR',
-  'GK',
-] as const;
-
 /** Positions worth retraining for: roles at least 5 points above his best fit, where he is below 14 today. */
 export function retrainingHints(
   canonical: CanonicalPlayer,
@@ -272,7 +245,7 @@ export function retrainingHints(
   if (fogApplies || !current) return [];
   const natural = {
     ...canonical,
-    positionFamiliarity: Object.fromEntries(ALL_SLOTS.map((slot) => [slot, 20])),
+    positionFamiliarity: Object.fromEntries(ROLE_SLOTS.map((slot) => [slot, 20])),
   };
   const hints: RetrainHint[] = [];
   for (const fit of summarise(natural).bestRoles) {
