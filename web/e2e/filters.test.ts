@@ -122,6 +122,54 @@ describe('the filter panel', () => {
   });
 });
 
+describe('the filter panel’s sections', () => {
+  const dialog = () => page.getByRole('dialog', { name: 'Filter players' });
+  const panelChips = () => dialog().getByTestId('panel-chips');
+  const show = () => dialog().getByRole('button', { name: /^Show [\d,]+ players$/ });
+  const showCount = async () => figure(/[\d,]+/.exec((await show().textContent()) ?? '')![0]);
+
+  it('narrows the live count to a nation picked from the nation directory, counted on its rail button', async () => {
+    await page.getByTestId('filters-button').click();
+    await dialog().waitFor();
+    // "Search & scope" is the section the panel opens on.
+    await dialog().getByLabel('Type a nation…').fill('engl');
+    await dialog().getByRole('button', { name: 'England', exact: true }).click();
+    await expect.poll(showCount, { timeout: 30_000 }).toBeLessThan(unfiltered);
+    expect(await showCount()).toBeGreaterThan(0);
+    const chip = panelChips().locator('[data-chip^="nat:"]');
+    expect((await chip.textContent())?.replace('×', '').trim()).toBe('England');
+    expect(await dialog().locator('.fmt-fp-section[data-section="scope"] .fmt-fp-count').textContent()).toBe(
+      '1',
+    );
+
+    await chip.getByRole('button').click();
+    await expect.poll(showCount, { timeout: 30_000 }).toBe(unfiltered);
+    expect(await panelChips().count()).toBe(0);
+  });
+
+  it('says nothing matches an empty age range, and its own "Clear all" brings every player back', async () => {
+    await dialog()
+      .getByRole('button', { name: /^Physical/ })
+      .click();
+    await dialog().getByLabel('Age from').fill('40');
+    await dialog().getByLabel('Age to').fill('20');
+    await expect.poll(showCount, { timeout: 30_000 }).toBe(0);
+    const hint = dialog().locator('.fmt-fp-nothing');
+    await hint.waitFor();
+    expect(await hint.textContent()).toBe(
+      'Nothing matches all 1 active filters. Remove one above — or move some into "Nice to have" so only a few of them need to match.',
+    );
+
+    await panelChips().getByRole('button', { name: 'Clear all' }).click();
+    await expect.poll(showCount, { timeout: 30_000 }).toBe(unfiltered);
+    expect(await dialog().getByLabel('Age from').inputValue()).toBe('');
+    expect(await hint.count()).toBe(0);
+    await dialog().getByRole('button', { name: 'Close' }).click();
+    await dialog().waitFor({ state: 'detached' });
+    expect(await page.getByTestId('chips-bar').count()).toBe(0);
+  });
+});
+
 describe('the suggestions', () => {
   it('applies a suggestion at once when no filter is active, with its chip', async () => {
     const suggestions = page.getByRole('group', { name: 'Suggestions' });

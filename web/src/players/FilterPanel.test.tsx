@@ -304,7 +304,7 @@ const CONTROL_CASES: ControlCase[] = [
     name: 'home-grown at a club found in the club directory',
     async edit() {
       await click(buttonInSection('scope', 'Trained at club'));
-      await typeIn('Type a club…', 'Ar');
+      await typeIn('Home-grown club', 'Ar');
       await click(buttonInSection('scope', 'Arsenal'));
     },
     fields: { homegrown_mode: 'club', homegrown_club_id: 12, homegrown_nation_id: null },

@@ -127,7 +127,7 @@ export function ClubBox({
   return (
     <div className="fmt-fp-picker">
       <input
-        aria-label={t('players.panel.hgClubBox')}
+        aria-label={t('players.panel.hgClubLabel')}
         placeholder={clubName ?? t('players.panel.hgClubBox')}
         value={text}
         onChange={(e) => setText(e.target.value)}
@@ -176,7 +176,7 @@ export function NationBox({
   return (
     <div className="fmt-fp-picker">
       <input
-        aria-label={t('players.panel.hgNationBox')}
+        aria-label={t('players.panel.hgNationLabel')}
         placeholder={nationName ?? t('players.panel.hgNationBox')}
         value={text}
         onChange={(e) => setText(e.target.value)}
