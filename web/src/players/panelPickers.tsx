@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { attributeTerm } from '../i18n/terms';
 import { statisticsCatalogue, type StatisticGroup } from '../profile/statistics';
 import { searchClubs, type DirectoryClub } from '../saves/teamDirectory';
+import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../scout/visibleAttributes';
 import type { AttributePair } from '../shared/filters';
 import { foldForMatch } from '../shared/text';
 import type { PanelState, StatRow } from './panelMapping';
@@ -209,25 +210,7 @@ export function NationBox({
 
 /** The attribute groups of both attribute pickers. */
 export const ATTRIBUTE_GROUPS: ReadonlyArray<[string, readonly string[]]> = [
-  [
-    'technical',
-    [
-      'Corners',
-      'Crossing',
-      'Dribbling',
-      'Finishing',
-      'FirstTouch',
-      'FreeKicks',
-      'Heading',
-      'LongShots',
-      'LongThrows',
-      'Marking',
-      'Passing',
-      'PenaltyTaking',
-      'Tackling',
-      'Technique',
-    ],
-  ],
+  ['technical', TECHNICAL_ATTRIBUTES],
   [
     'goalkeeping',
     [
@@ -244,29 +227,8 @@ export const ATTRIBUTE_GROUPS: ReadonlyArray<[string, readonly string[]]> = [
       'Throwing',
     ],
   ],
-  [
-    'mental',
-    [
-      'Aggression',
-      'Anticipation',
-      'Bravery',
-      'Composure',
-      'Concentration',
-      'Decisions',
-      'Determination',
-      'Flair',
-      'Leadership',
-      'OffTheBall',
-      'Positioning',
-      'Teamwork',
-      'Vision',
-      'WorkRate',
-    ],
-  ],
-  [
-    'physical',
-    ['Acceleration', 'Agility', 'Balance', 'JumpingReach', 'NaturalFitness', 'Pace', 'Stamina', 'Strength'],
-  ],
+  ['mental', MENTAL_ATTRIBUTES],
+  ['physical', PHYSICAL_ATTRIBUTES],
   [
     'personality',
     [
