@@ -390,7 +390,7 @@ const CONTROL_CASES: ControlCase[] = [
 
 describe('the filter panel’s controls', { timeout: 20_000 }, () => {
   beforeEach(() => useControlsTransport());
-  afterEach(() => installRoleCatalogue([]));
+  afterEach(() => installRoleCatalogue(null));
 
   it.each(CONTROL_CASES)('sets and shows back: $name', async ({ setup, edit, fields, back }) => {
     setup?.();
