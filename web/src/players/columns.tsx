@@ -51,6 +51,7 @@ import {
 import { BadgeGroup, EuBadge, RowButtons } from './PlayerMarks';
 import { gradeColour } from './statBands';
 import type { PlayerListRow } from './types';
+import { roleFitRange } from '../scout/fog';
 import { finiteNumber } from '../shared/numbers';
 
 /** One column of the player table. */
@@ -464,7 +465,13 @@ function fitPlayerOf(record: EnrichmentRecord): FitPlayer | null {
   return {
     positionFamiliarity: canonical.positionFamiliarity,
     isGoalkeeper: canonical.type === 'GK',
-    attrPct: (role) => record.summary.allRoleFits.find((fit) => fit.roleId === role.id)?.pct ?? null,
+    type: canonical.type,
+    // The fit on attributes alone: the search applies the familiarity of the position asked.
+    attrPct: (role) => {
+      const fit = record.summary.allRoleFits.find((entry) => entry.roleId === role.id);
+      return fit ? (fit.attrPct ?? fit.pct) : null;
+    },
+    attrInterval: (role) => roleFitRange(record.attrs, record.knowledge, role.id),
   };
 }
 

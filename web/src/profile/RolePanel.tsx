@@ -55,6 +55,7 @@ function fitPlayer(
   return {
     positionFamiliarity: familiarity,
     isGoalkeeper: canonical.type === 'GK',
+    type: canonical.type,
     attrPct: (role) => roleAttributeFit(canonical.attributes, weightsOf(role)).attrPct,
     ...(fog
       ? {

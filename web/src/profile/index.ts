@@ -9,17 +9,24 @@ export type { AttributeCellModel } from './attributeCell';
 export { CompareTray } from './CompareTray';
 export { scoutedAttribute } from './enrichment';
 export type { AttributeKnowledge, AttributeRecord } from './enrichment';
-export { positionCell } from './positionCell';
+export { PositionCell, positionCell } from './positionCell';
 export { bucketRecScore, recSortValue } from './recSortValue';
 export {
   FIT_POSITIONS,
+  bestFitByShortPosition,
+  bestFoggedRoleAtPosition,
+  bestRoleAtPosition,
+  bestRolesForNaturalPositions,
+  catalogueFitRoles,
   fitCell,
   fitColourPct,
   fitIntervals,
   fitLabel,
   fitRangeText,
+  positionCandidates,
   positionFitSearch,
   scoutedPositionFitSearch,
+  shortPosition,
   scoutedRoleIntervals,
 } from './roleFit';
 export type {

@@ -14,3 +14,8 @@ export function positionCell(row: PositionsRow) {
     </span>
   );
 }
+
+/** The position cell as a component. */
+export function PositionCell({ row }: { row: PositionsRow }) {
+  return positionCell(row);
+}

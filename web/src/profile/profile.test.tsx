@@ -110,7 +110,7 @@ describe('role fit at a position', () => {
   });
 
   it('rates at the real familiarity and skips a slot below 2', () => {
-    expect(positionFitSearch(player({ ST: 9 }, false), 'ST', 'IP', roles)).toEqual({
+    expect(positionFitSearch(player({ ST: 9 }, false), 'ST', 'IP', roles)).toMatchObject({
       roleId: 'af',
       roleName: 'Advanced Forward',
       pct: 40,

@@ -13,6 +13,8 @@ export interface RoleFit {
   roleId: string;
   slot: string;
   pct: number;
+  /** The fit on attributes alone, before the familiarity factor. */
+  attrPct?: number;
   name: string;
 }
 
