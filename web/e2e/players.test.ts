@@ -73,6 +73,40 @@ describe('the Player view', () => {
     );
   });
 
+  it('opens the column chooser from the toolbar, as an overlay and with the next overlays off as a popover', async () => {
+    const storedColumns = async () =>
+      JSON.parse(await page.evaluate(() => localStorage.getItem('fmt_cols') ?? '[]')) as string[];
+    const columnsButton = page.locator('[data-testid="player-view"]').getByRole('button', {
+      name: 'Columns',
+      exact: true,
+    });
+    await columnsButton.click();
+    const overlay = page.getByRole('dialog', { name: 'Columns · Full' });
+    await overlay.waitFor();
+    await overlay.getByRole('checkbox', { name: /^Nationality/ }).uncheck();
+    await page.waitForFunction(() => document.querySelector('th[data-col="nat"]') === null);
+    expect(await storedColumns()).not.toContain('nat');
+    await page.keyboard.press('Escape');
+    await overlay.waitFor({ state: 'detached' });
+
+    await page.evaluate(() => {
+      localStorage.setItem('fmt_flag.ui.next.overlays', '0');
+      window.dispatchEvent(new Event('storage'));
+    });
+    await columnsButton.click();
+    const popover = page.getByRole('dialog', { name: 'Columns', exact: true });
+    await popover.waitFor();
+    expect(await page.locator('.fmt-colpicker-backdrop').count()).toBe(0);
+    await popover.getByRole('checkbox', { name: /^Nationality/ }).check();
+    expect(await storedColumns()).toContain('nat');
+    await page.locator('.fmt-dt-foot').click();
+    await popover.waitFor({ state: 'detached' });
+    await page.evaluate(() => {
+      localStorage.removeItem('fmt_flag.ui.next.overlays');
+      window.dispatchEvent(new Event('storage'));
+    });
+  });
+
   it('shows no CA in the Scout lens', async () => {
     await page.locator('.app-header [data-lens="scout"]').first().click();
     await page.waitForFunction(() => document.querySelector('th[data-col="age"]') !== null);
