@@ -1,11 +1,13 @@
 // How fast the player search answers a page: writes a generated read into a per-save database as a read
-// leaves it (clubs, competitions and the managed club around it), then runs a fixed table of filters, sorts
-// and lenses on one connection in two paths, the program's own statements and their plain texts, each as
-// the page command runs it (rows and total). Every entry's two answers must agree ("MISMATCH {entry}" and
-// exit 1 otherwise). Prints p50 and p95 per entry and path with each entry's target; the last line is
-// "ratio R": the largest p95 of the program's path over the p95 of all runs of the plain path.
+// leaves it (names, wages, season statistics, nations, clubs, competitions and the managed club around it),
+// then runs a fixed table of filters, sorts and lenses on one connection in two paths, the program's own
+// statements and their plain texts, each as the page command runs it (rows and total). Every entry's two
+// answers must agree ("MISMATCH {entry}" and exit 1 otherwise). Prints p50 and p95 per entry and path with
+// each entry's target; the last line is "ratio R": the largest p95 of the program's path over the p95 of all
+// runs of the plain path.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +127,55 @@ std::vector<std::vector<std::string>> rows_of(db::Connection& save, const std::s
     return rows;
 }
 
+// Two-letter syllables the generated names are made of.
+constexpr std::string_view SYLLABLES = "baarkelomiratoensidavunorigalepo";
+
+std::string syllable_sql(std::string_view seed) {
+    return fmt::format("substr('{}', 1 + 2 * (({}) % 16), 2)", SYLLABLES, seed);
+}
+
+// The generated read has no names, wages, season statistics or nations the EU lists know: a read of a
+// running game has all of them, and without them the name, wage, statistics and EU entries would measure an
+// empty or all-tied answer. Every player gets a name and (at a club) a wage; three players in four have
+// played this season; the first 30 nation ids are the EU and EEA members.
+void fill_read_gaps(db::Connection& save) {
+    if (!rows_of(save, "SELECT 1 FROM player WHERE common_name IS NOT NULL LIMIT 1").empty()) return;
+    const std::string first =
+        fmt::format("upper({0}) || {1}", syllable_sql("uid / 7"), syllable_sql("uid / 7 * 13 + 5"));
+    const std::string surname =
+        fmt::format("upper({0}) || {1} || {2}", syllable_sql("uid / 7 * 7 + 3"),
+                    syllable_sql("uid / 7 * 11 + 1"), syllable_sql("uid / 7 * 3 + 9"));
+    checked(save.execute_batch("BEGIN"));
+    checked(save.execute(fmt::format("UPDATE player SET native_first = {0}, native_surname = {1}, "
+                                     "native_full = {0} || ' ' || {1}, common_name = {0} || ' ' || {1}",
+                                     first, surname)));
+    checked(save.execute("UPDATE player SET wage_native = max(50, value_native / (150 + (uid / 7) % 200)) "
+                         "WHERE native_club_id IS NOT NULL AND (wage_native IS NULL OR wage_native = 0)"));
+    checked(save.execute(
+        "INSERT OR IGNORE INTO player_stats (uid, apps, minutes, goals, assists, avg_rating, xg, xa, "
+        "key_passes, tackles_won, interceptions) SELECT uid, m / 80, m, (uid / 7 * 31) % 23 * m / 3400, "
+        "(uid / 7 * 17) % 13 * m / 3400, CASE WHEN m >= 80 THEN 6.0 + ((uid / 7 * 13) % 150) / 100.0 END, "
+        "((uid / 7 * 29) % 2000) / 100.0, ((uid / 7 * 23) % 1200) / 100.0, (uid / 7 * 19) % 90, "
+        "(uid / 7 * 41) % 70, (uid / 7 * 43) % 60 FROM (SELECT uid, (uid / 7 * 7919) % 3421 AS m FROM player "
+        "WHERE (uid / 7) % 4 <> 0)"));
+    checked(save.execute_batch("COMMIT"));
+    static constexpr std::array<std::string_view, 30> EUROPEAN = {
+        "Austria",       "Belgium", "Bulgaria",  "Croatia",    "Cyprus", "Czechia",     "Denmark",
+        "Estonia",       "Finland", "France",    "Germany",    "Greece", "Hungary",     "Republic of Ireland",
+        "Italy",         "Latvia",  "Lithuania", "Luxembourg", "Malta",  "Netherlands", "Poland",
+        "Portugal",      "Romania", "Slovakia",  "Slovenia",   "Spain",  "Sweden",      "Iceland",
+        "Liechtenstein", "Norway"};
+    for (const auto& row : rows_of(save, "SELECT DISTINCT nation_id FROM player_nationality "
+                                         "UNION SELECT DISTINCT native_nation_id FROM player "
+                                         "WHERE native_nation_id IS NOT NULL")) {
+        std::int64_t id = std::stoll(row[0]);
+        std::string name = id >= 1 && id <= static_cast<std::int64_t>(EUROPEAN.size())
+                               ? std::string(EUROPEAN[static_cast<std::size_t>(id - 1)])
+                               : "Nation " + row[0];
+        checked(db::upsert_nation(save, {.id = id, .name = name}));
+    }
+}
+
 // Competitions for the players' competition ids, and the club of median reputation as the managed club.
 void add_surroundings(db::Connection& save) {
     for (const auto& row : rows_of(save, "SELECT DISTINCT native_competition_id FROM player "
@@ -148,10 +199,14 @@ void add_surroundings(db::Connection& save) {
                       "club_reputation IS NOT NULL GROUP BY native_club_id ORDER BY MAX(club_reputation), "
                       "native_club_id");
     if (clubs.empty()) die("the generated read has no club with a reputation");
+    fill_read_gaps(save);
     db::SaveMetaRecord meta{"search", 1, 2026, "26.1.0", 1'000, 0, std::nullopt, "bench", std::nullopt, 2026};
     checked(db::record_save_meta(save, meta));
     checked(
         save.execute("UPDATE save_meta SET managed_club_id = ?1", std::stoll(clubs[clubs.size() / 2][0])));
+    // The rows changed here stand for what the read writes, so the planner's statistics are taken again as
+    // the read's bulk write ends.
+    checked(save.execute_batch("ANALYZE player"));
 }
 
 // The transfer reach fields the page sends for the managed club.
