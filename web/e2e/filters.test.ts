@@ -183,6 +183,71 @@ describe('the suggestions', () => {
   });
 });
 
+describe('select mode and new lists', () => {
+  it('ticks a run of players in select mode and makes a new list of them from the selection bar', async () => {
+    await page.getByTestId('chips-bar').getByRole('button', { name: 'Clear all' }).click();
+    await pillWhen((p) => p.matching === unfiltered && p.loaded === 200);
+
+    const toolbar = page.getByRole('toolbar', { name: 'Player search' });
+    await toolbar.getByRole('button', { name: 'Select', exact: true }).click();
+    const bar = page.getByTestId('selection-bar');
+    await bar.waitFor();
+    expect(await bar.textContent()).toContain(
+      'Tick the players you want, or shift-click to take a whole run of them.',
+    );
+
+    const rows = page.locator(rowSelector);
+    await rows.nth(0).click();
+    await rows.nth(2).click({ modifiers: ['Shift'] });
+    await expect.poll(() => bar.textContent()).toContain('3 selected');
+    expect(await bar.textContent()).toContain(
+      `200 of ${unfiltered.toLocaleString('en')} matching are loaded — scroll to load more`,
+    );
+    // The rows ticked: the run from the first to the third row as the table showed them.
+    const uids = await page
+      .locator(`${rowSelector}.selected`)
+      .evaluateAll((trs) => trs.map((tr) => Number((tr as HTMLElement).dataset['uid'])));
+    expect(uids).toHaveLength(3);
+
+    await bar.getByRole('button', { name: /Add to shortlist/ }).click();
+    await page.getByTestId('selection-menu').getByRole('menuitem', { name: 'New list…' }).click();
+    const prompt = page.getByRole('dialog', { name: 'New shortlist' });
+    await prompt.waitFor();
+    const name = prompt.getByLabel('List name');
+    expect(await name.inputValue()).toBe('List 2');
+    await name.fill('Wingers');
+    await prompt.getByRole('button', { name: 'Create' }).click();
+    await prompt.waitFor({ state: 'detached' });
+
+    // The new list is the active one: the shortlist view shows exactly its three players.
+    await toolbar.getByRole('button', { name: /^Shortlist/ }).click();
+    const lists = page.getByTestId('shortlist-bar');
+    await lists.waitFor();
+    await expect.poll(() => lists.getByRole('button', { name: /^Wingers/ }).textContent()).toBe('Wingers 3');
+    await pillWhen((p) => p.matching === 3 && p.loaded === 3);
+    const shown = (await rows.evaluateAll((trs) => trs.map((tr) => Number(tr.dataset['uid'])))) as number[];
+    expect([...shown].sort()).toEqual([...uids].sort());
+
+    await bar.getByRole('button', { name: 'Done' }).click();
+    await bar.waitFor({ state: 'detached' });
+  });
+
+  it('makes an empty list from the shortlist bar’s "+ New"', async () => {
+    const lists = page.getByTestId('shortlist-bar');
+    await lists.getByRole('button', { name: '+ New' }).click();
+    const prompt = page.getByRole('dialog', { name: 'New shortlist' });
+    expect(await prompt.getByLabel('List name').inputValue()).toBe('List 3');
+    await prompt.getByRole('button', { name: 'Create' }).click();
+    await prompt.waitFor({ state: 'detached' });
+    await expect.poll(() => lists.getByRole('button', { name: /^List 3/ }).textContent()).toBe('List 3 0');
+    await page
+      .getByRole('toolbar', { name: 'Player search' })
+      .getByRole('button', { name: /^Shortlist/ })
+      .click();
+    await lists.waitFor({ state: 'detached' });
+  });
+});
+
 describe('Export IDs', () => {
   it('says the export failed where the program has no display for its save dialog', async () => {
     const exporter = page.locator('.fmt-export-ids');
