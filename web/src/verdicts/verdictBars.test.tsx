@@ -352,4 +352,50 @@ describe('the FM27 verdict bars', () => {
     expect(argsOf(transport, 'fm27_recruit_check')).toHaveLength(2);
     expect(refresh.mock.calls.length).toBeGreaterThanOrEqual(before + 2);
   });
+
+  it('offers a thorough re-check once the check reached everyone, and asks nothing while a sweep runs', async () => {
+    window.localStorage.setItem('fmt_interest27_experimental', '1');
+    let status: unknown = null;
+    const transport = scriptedBackEnd({
+      fm27_interest_check: () => ({ matching: 300, checked: 300, cancelled: false }),
+      fm27_sweep_status: () => status,
+      fm27_sweep_thorough_count: () => 12,
+      fm27_sweep_start: (args) => ({
+        id: 3,
+        kind: 'transfer',
+        scope: String((args as Record<string, unknown>)['scope']),
+        state: 'running',
+      }),
+    });
+    mount({ interest27: 'interested' });
+    await act(async () => flushPromises());
+    const checked = argsOf(transport, 'fm27_interest_check')[0]!['filter'];
+    expect(argsOf(transport, 'fm27_sweep_thorough_count')).toEqual([
+      { kind: 'transfer', filter: checked, staffFilter: null },
+    ]);
+    const barEl = () => view.container.querySelector('[data-testid="transfer-sweep"]')!;
+    expect(barEl().textContent).toBe('re-check 12 unknown answers thoroughly');
+    act(() => barEl().querySelector('button')!.click());
+    await act(async () => {
+      [...document.querySelectorAll('button')].find((b) => b.textContent === 'Start')!.click();
+      await flushPromises();
+    });
+    expect(argsOf(transport, 'fm27_sweep_start')[0]).toMatchObject({
+      kind: 'transfer',
+      experimental: true,
+      thorough: true,
+    });
+
+    // Another search's sweep runs: no thorough count is asked, and the bar offers to stop that sweep.
+    status = { id: 9, kind: 'transfer', scope: 'elsewhere', state: 'running' };
+    mount({ interest27: 'interested', age_min: 30 });
+    await act(async () => flushPromises());
+    expect(argsOf(transport, 'fm27_sweep_thorough_count')).toHaveLength(1);
+    expect(barEl().textContent).toBe('A background check of another search is running stop');
+    await act(async () => {
+      barEl().querySelector('button')!.click();
+      await flushPromises();
+    });
+    expect(argsOf(transport, 'fm27_sweep_cancel')).toEqual([{ id: 9 }]);
+  });
 });
