@@ -22,9 +22,14 @@ export interface ReadSession {
 
 /**
  * Starts the program and Chromium on its page, then the synthetic game with `players` players, and reads it
- * through the page's connect button. Resolves at the lens choice that follows the read.
+ * through the page's connect button (`gameArgs` go to the game, such as its edition). Resolves at the lens choice
+ * that follows the read.
  */
-export async function startReadSession(players: number, options: BackendOptions = {}): Promise<ReadSession> {
+export async function startReadSession(
+  players: number,
+  options: BackendOptions = {},
+  gameArgs: readonly string[] = [],
+): Promise<ReadSession> {
   let backend: Backend | null = null;
   let browser: Browser | null = null;
   let game: SyntheticGame | null = null;
@@ -41,7 +46,7 @@ export async function startReadSession(players: number, options: BackendOptions 
     page.on('pageerror', (error) => pageErrors.push(error.message));
     await page.goto(backend.pageUrl);
     await page.getByTestId('connect-status').waitFor({ state: 'attached', timeout: 15_000 });
-    game = await startSyntheticGame(['--players', String(players)]);
+    game = await startSyntheticGame(['--players', String(players), ...gameArgs]);
     await page.waitForSelector('[data-testid="connect-status"][data-live="true"]', { timeout: 15_000 });
     await page.getByTestId('connect-read').click();
     await page.waitForSelector('.lens-choice h1', { timeout: READ_TIMEOUT_MS });
