@@ -5,6 +5,7 @@
 #include "app_harness.hpp"
 #include "db/editions.hpp"
 #include "db_test_support.hpp"
+#include "poisoned_lock.hpp"
 #include "save_fixture.hpp"
 
 namespace tessary::db {
@@ -100,11 +101,7 @@ TEST(Editions, UnregisteredOrPoisonedStateReadsAsFm26) {
     harness.manage_states();
     set_active_edition(harness.app(), app::Edition::Fm27);
     auto& state = harness.states().get<app::ActiveEdition>();
-    try {
-        auto guard = state.lock();
-        throw std::runtime_error("task failed");
-    } catch (const std::runtime_error&) {
-    }
+    testkit::poison_lock(state);
     EXPECT_FALSE(current_edition_is_fm27(harness.app()));
     EXPECT_EQ(saves_dir(harness.app()), *harness.app().app_data_dir());
 }

@@ -13,6 +13,7 @@
 #include "db/editions.hpp"
 #include "db/save_registry.hpp"
 #include "db_test_support.hpp"
+#include "poisoned_lock.hpp"
 #include "save_fixture.hpp"
 #include "json/encode.hpp"
 
@@ -264,12 +265,8 @@ TEST_F(SaveRegistry, InstallReplacesAndPoisonedSlotsKeepTheOldConnection) {
     store_save(folder, "b", {.save_id = "b"});
     install_save_db(save, open_save_db(folder, "a").value());
     open_sidecar(folder, save_ro, "a");
-    try {
-        auto guard = save.lock();
-        auto guard_ro = save_ro.lock();
-        throw std::runtime_error("task failed");
-    } catch (const std::runtime_error&) {
-    }
+    testkit::poison_lock(save);
+    testkit::poison_lock(save_ro);
     install_save_db(save, open_save_db(folder, "b").value());
     open_sidecar(folder, save_ro, "b");
     EXPECT_EQ(db_file_path(**save.lock_ignoring_poison())->filename(), "a.sqlite");

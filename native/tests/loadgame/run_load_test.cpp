@@ -19,6 +19,7 @@
 #include "loadgame/perf.hpp"
 #include "loadgame/run_state.hpp"
 #include "loadgame/scope_phase.hpp"
+#include "poisoned_lock.hpp"
 
 namespace {
 
@@ -352,11 +353,7 @@ TEST(FrontTime, LandsOnTheNewestFullReadAndNeverOnAQuickRefresh) {
     EXPECT_EQ(durations(), (std::vector<std::int64_t>{50, 75, 10}));
 
     // A poisoned lock is passed over.
-    try {
-        auto guard = slot.lock();
-        throw std::runtime_error("a task failed inside");
-    } catch (const std::runtime_error&) {
-    }
+    tessary::testkit::poison_lock(slot);
     loadgame::add_front_time(slot, 5);
     EXPECT_TRUE(slot.is_poisoned());
     auto still = slot.lock_ignoring_poison();

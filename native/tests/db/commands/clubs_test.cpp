@@ -9,6 +9,7 @@
 #include "app/managed_states.hpp"
 #include "command_test.hpp"
 #include "db/commands/clubs.hpp"
+#include "poisoned_lock.hpp"
 
 // The club, competition and nation commands as the page calls them: argument object in, JSON text out.
 namespace tessary::db {
@@ -55,11 +56,7 @@ TEST_F(ClubCommands, AnswerEmptyResultsWithNoSaveOpen) {
 }
 
 TEST_F(ClubCommands, AnswerThePoisonedLockText) {
-    try {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        throw std::runtime_error("a task failed while holding the save");
-    } catch (const std::runtime_error&) {
-    }
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
     for (const Call& c : NO_SAVE_CALLS) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(error(c.command, c.arguments), "poisoned lock: another task failed inside");

@@ -13,6 +13,7 @@
 #include "db/commands.hpp"
 #include "db/commands/national_teams.hpp"
 #include "db/save_meta.hpp"
+#include "poisoned_lock.hpp"
 
 // The national-team commands as the page calls them: argument object in, JSON text out.
 namespace tessary::db {
@@ -62,11 +63,7 @@ TEST_F(NationalTeamCommands, AnswerEmptyResultsWithNoSaveOpen) {
 }
 
 TEST_F(NationalTeamCommands, AnswerThePoisonedLockText) {
-    try {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        throw std::runtime_error("a task failed while holding the save");
-    } catch (const std::runtime_error&) {
-    }
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
     for (const Call& c : NO_SAVE_CALLS) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(error(c.command, c.arguments), "poisoned lock: another task failed inside");

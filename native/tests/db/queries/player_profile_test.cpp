@@ -10,6 +10,7 @@
 #include "db/commands/player_profile.hpp"
 #include "db/queries/player_profile.hpp"
 #include "db/queries/profile_side_lists.hpp"
+#include "poisoned_lock.hpp"
 
 // The profile of one player: the wide row's conversions and display rules, the reach verdicts against the
 // managed club, the parent-club step and the side lists, on a small save built with the migrations.
@@ -550,11 +551,7 @@ TEST_F(ProfileCommand, AnswersADatabaseErrorOrAPoisonedLockAsItsText) {
         **harness.states().get<app::SaveDb>().lock() = std::move(connection);
     }
     EXPECT_EQ(call(R"({"uid":50})").json, R"("Integer 3000000000 out of range at index 4")");
-    try {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        throw std::runtime_error("a task failed inside");
-    } catch (const std::runtime_error&) {
-    }
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
     EXPECT_EQ(call(R"({"uid":50})").json, R"("poisoned lock: another task failed inside")");
 }
 

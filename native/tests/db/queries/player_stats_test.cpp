@@ -12,6 +12,7 @@
 #include "app_harness.hpp"
 #include "db/commands/player_profile.hpp"
 #include "db/queries/player_stats.hpp"
+#include "poisoned_lock.hpp"
 
 // Statistics rows: the column list against the table, the mapper's storage rules, and the bulk command's
 // chunks, order and failures.
@@ -196,11 +197,7 @@ TEST_F(PlayerStatsCommand, AnswersADatabaseErrorOrAPoisonedLockAsItsText) {
     testing::exec(connection, "DROP TABLE player_stats");
     open(std::move(connection));
     EXPECT_EQ(call(R"({"uids":[1]})").json, R"("no such table: player_stats")");
-    try {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        throw std::runtime_error("a task failed inside");
-    } catch (const std::runtime_error&) {
-    }
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
     EXPECT_EQ(call(R"({"uids":[1]})").json, R"("poisoned lock: another task failed inside")");
 }
 

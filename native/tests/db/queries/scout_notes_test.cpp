@@ -7,6 +7,7 @@
 #include "app/managed_states.hpp"
 #include "app_harness.hpp"
 #include "db/commands/scout_notes.hpp"
+#include "poisoned_lock.hpp"
 
 // The user's scout notes through the dispatcher, as the notes panel calls them.
 namespace tessary::db {
@@ -169,11 +170,7 @@ TEST_F(ScoutNotes, AnswerADatabaseErrorOrAPoisonedLockAsItsText) {
                                    std::pair{"db_list_scout_notes", std::string(R"({"uid":7})")},
                                    std::pair{"db_delete_scout_note", std::string(R"({"id":7})")}})
         EXPECT_EQ(call(name, arguments).json, R"("no such table: scout_note")") << name;
-    try {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        throw std::runtime_error("a task failed inside");
-    } catch (const std::runtime_error&) {
-    }
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
     EXPECT_EQ(call("db_list_scout_notes", R"({"uid":7})").json,
               R"("poisoned lock: another task failed inside")");
 }

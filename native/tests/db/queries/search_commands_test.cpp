@@ -7,6 +7,7 @@
 #include "app/managed_states.hpp"
 #include "command_test.hpp"
 #include "db/commands/player_search.hpp"
+#include "poisoned_lock.hpp"
 #include "search_fixture.hpp"
 
 // The three search commands through the dispatcher, as the page calls them.
@@ -81,11 +82,7 @@ TEST_F(SearchCommands, AnswerAPoisonedLockAndDatabaseErrorsAsText) {
         ASSERT_TRUE((**guard)->execute_batch("DROP TABLE player_position"));
     }
     EXPECT_EQ(call("db_query_players", R"({"filter":{}})", false), R"("no such table: player_position")");
-    try {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        throw std::runtime_error("a task failed inside");
-    } catch (const std::runtime_error&) {
-    }
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
     for (auto name : {"db_query_players", "db_query_players_counted", "db_count_players"})
         EXPECT_EQ(call(name, R"({"filter":{}})", false), R"("poisoned lock: another task failed inside")");
 }

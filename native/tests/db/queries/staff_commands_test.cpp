@@ -8,6 +8,7 @@
 #include "command_test.hpp"
 #include "db/commands/staff.hpp"
 #include "db/queries/staff_row.hpp"
+#include "poisoned_lock.hpp"
 #include "staff_world.hpp"
 
 // The staff commands through the dispatcher, as the page calls them.
@@ -74,11 +75,7 @@ TEST_F(StaffCommands, AnswerDatabaseErrorsAndAPoisonedLockAsText) {
     }
     EXPECT_EQ(call("db_query_staff", R"({"filter":{}})", false), R"("no such table: staff_appointment")");
     EXPECT_EQ(call("db_staff_tessary", R"({"uid":1})", false), R"("no such table: staff_appointment")");
-    try {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        throw std::runtime_error("a task failed inside");
-    } catch (const std::runtime_error&) {
-    }
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
     for (auto name : {"db_query_staff", "db_query_staff_counted", "db_count_staff"})
         EXPECT_EQ(call(name, R"({"filter":{}})", false), R"("poisoned lock: another task failed inside")");
     EXPECT_EQ(call("db_staff_tessary", R"({"uid":1})", false),
