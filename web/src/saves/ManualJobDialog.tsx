@@ -1,10 +1,9 @@
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { errorText } from '../ipc';
 import { RichText } from '../i18n';
 import { NationFlag } from '../shared/images';
 import { Crest } from '../shell/YoursGroup';
-import { JobDialog } from './JobDialog';
+import { JobDialog, JobSearch, useJobAction } from './JobDialog';
 import {
   searchClubs,
   searchNations,
@@ -45,31 +44,13 @@ export function ManualJobDialog(props: ManualJobDialogProps) {
   const { t } = useTranslation();
   const nationMode = !props.roster.some((entry) => entry.nation_id !== null);
   const [text, setText] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const input = useRef<HTMLInputElement>(null);
+  const { busy, error, run } = useJobAction(props.onClose);
   const { sex, scoutFog } = props;
   const { rows, loading } = useDirectorySearch<DirectoryClub | DirectoryNation>(
     text,
     (q) => (nationMode ? searchNations(q, { sex, scoutFog }) : searchClubs(q, { sex, scoutFog })),
     [nationMode, sex, scoutFog],
   );
-
-  useEffect(() => {
-    input.current?.focus();
-  }, []);
-
-  const run = async (action: () => Promise<void>) => {
-    setBusy(true);
-    setError(null);
-    try {
-      await action();
-      props.onClose();
-    } catch (reason) {
-      setError(errorText(reason));
-      setBusy(false);
-    }
-  };
 
   const detected = detectedTeamName(props.roster, props.managedClubName, props.managedNationName);
   const manual = props.roster.find((entry) => entry.manual);
@@ -103,13 +84,11 @@ export function ManualJobDialog(props: ManualJobDialogProps) {
           </button>
         </p>
       )}
-      <input
-        ref={input}
-        type="search"
-        aria-label={t(nationMode ? 'manualJob.searchNations' : 'manualJob.searchClubs')}
+      <JobSearch
+        label={t(nationMode ? 'manualJob.searchNations' : 'manualJob.searchClubs')}
         placeholder={t('manualJob.searchPlaceholder')}
         value={text}
-        onChange={(event) => setText(event.target.value)}
+        onChange={setText}
       />
       {error && (
         <p className="job-dialog-error" role="alert">

@@ -1,11 +1,11 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { RichText } from '../i18n';
 import { invoke } from '../ipc';
 import type { PlayerListRow } from '../players/types';
 import { foldForMatch } from '../shared/text';
 import { useAppStore } from '../store';
-import { JobDialog } from './JobDialog';
+import { JobDialog, JobSearch, useJobAction } from './JobDialog';
 
 /** One row of the competition directory. */
 interface CompetitionRow {
@@ -79,8 +79,7 @@ export function ReferenceLeaguePicker({ onClose }: { onClose: () => void }) {
   const [leagues, setLeagues] = useState<League[]>([]);
   const [suggestion, setSuggestion] = useState<{ id: number; name: string | null } | null>(null);
   const [text, setText] = useState('');
-  const [busy, setBusy] = useState(false);
-  const input = useRef<HTMLInputElement>(null);
+  const { busy, run } = useJobAction(onClose);
   const nationId = scope?.managed_nation_id ?? null;
   const currentId = scope?.reference_league_id ?? null;
 
@@ -89,7 +88,6 @@ export function ReferenceLeaguePicker({ onClose }: { onClose: () => void }) {
     void loadLeagues().then((rows) => live && setLeagues(rows));
     if (nationId !== null)
       void loadSuggestion(nationId, ctxSex).then((found) => live && setSuggestion(found));
-    input.current?.focus();
     return () => {
       live = false;
     };
@@ -97,15 +95,7 @@ export function ReferenceLeaguePicker({ onClose }: { onClose: () => void }) {
 
   const shown = useMemo(() => matchingLeagues(leagues, text), [leagues, text]);
 
-  const pick = async (leagueId: number | null) => {
-    setBusy(true);
-    try {
-      await setReferenceLeague(leagueId);
-      onClose();
-    } catch {
-      setBusy(false);
-    }
-  };
+  const pick = (leagueId: number | null) => run(() => setReferenceLeague(leagueId));
 
   const currentTag = (id: number) =>
     id === currentId && <span className="job-dialog-tag">{t('referenceLeague.currentTag')}</span>;
@@ -143,13 +133,11 @@ export function ReferenceLeaguePicker({ onClose }: { onClose: () => void }) {
           </button>
         </div>
       )}
-      <input
-        ref={input}
-        type="search"
-        aria-label={t('referenceLeague.searchLabel')}
+      <JobSearch
+        label={t('referenceLeague.searchLabel')}
         placeholder={t('referenceLeague.searchPlaceholder')}
         value={text}
-        onChange={(event) => setText(event.target.value)}
+        onChange={setText}
       />
       <div className="job-dialog-list" role="list">
         {shown.length === 0 && <p className="job-dialog-note">{t('referenceLeague.empty')}</p>}

@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { RichText } from '../i18n';
 import { Crest } from '../shell/YoursGroup';
-import { JobDialog } from './JobDialog';
+import { JobDialog, JobSearch, useJobAction } from './JobDialog';
 import { searchClubs, useDirectorySearch, type DirectoryContext } from './teamDirectory';
 
 export interface SetClubDialogProps extends DirectoryContext {
@@ -17,27 +17,14 @@ export interface SetClubDialogProps extends DirectoryContext {
 export function SetClubDialog(props: SetClubDialogProps) {
   const { t } = useTranslation();
   const [text, setText] = useState('');
-  const [busy, setBusy] = useState(false);
-  const input = useRef<HTMLInputElement>(null);
+  const { busy, run } = useJobAction(props.onClose);
   const { sex, scoutFog } = props;
   const { rows, loading } = useDirectorySearch(text, (q) => searchClubs(q, { sex, scoutFog }), [
     sex,
     scoutFog,
   ]);
 
-  useEffect(() => {
-    input.current?.focus();
-  }, []);
-
-  const pick = async (clubId: number) => {
-    setBusy(true);
-    try {
-      await props.onPick(clubId);
-      props.onClose();
-    } catch {
-      setBusy(false);
-    }
-  };
+  const pick = (clubId: number) => run(() => props.onPick(clubId));
 
   return (
     <JobDialog titleId="set-club-title" title={t('clubPicker.title')} onClose={props.onClose}>
@@ -52,13 +39,11 @@ export function SetClubDialog(props: SetClubDialogProps) {
           t('clubPicker.undetected')
         )}
       </p>
-      <input
-        ref={input}
-        type="search"
-        aria-label={t('clubPicker.searchLabel')}
+      <JobSearch
+        label={t('clubPicker.searchLabel')}
         placeholder={t('clubPicker.searchPlaceholder')}
         value={text}
-        onChange={(event) => setText(event.target.value)}
+        onChange={setText}
       />
       <div className="job-dialog-list" role="list">
         {rows.length === 0 && loading && <p className="job-dialog-note">{t('clubPicker.searching')}</p>}
