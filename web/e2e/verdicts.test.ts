@@ -26,6 +26,10 @@ describe('the FM27 verdict bars', () => {
   });
 
   it('run the transfer check once the interest column is shown, and say that it failed', async () => {
+    let checks = 0;
+    page.on('request', (request) => {
+      if (request.url().endsWith('/ipc/fm27_interest_check')) checks += 1;
+    });
     await page
       .locator('[data-testid="player-view"]')
       .getByRole('button', { name: 'Columns', exact: true })
@@ -40,6 +44,9 @@ describe('the FM27 verdict bars', () => {
     await expect
       .poll(() => status.textContent(), { timeout: 30_000 })
       .toBe('Transfer interest: the check failed');
+    // The failure refreshes the rows once; that refresh starts no further check.
+    await page.waitForTimeout(1_500);
+    expect(checks).toBe(1);
     // No sweep could start, and nothing is offered for one.
     expect(await page.getByTestId('transfer-sweep').count()).toBe(0);
     // The interest cells say why they hold no answer.
