@@ -83,6 +83,36 @@ function placementNow(openerRef?: RefObject<HTMLElement | null>): PickerPlacemen
   );
 }
 
+/**
+ * What both forms of the picker keep: the title's id, the panel, its placement by the opener (placed again
+ * when the window resizes), and the newest `onClose` for listeners added once.
+ */
+function usePickerPanel(openerRef: RefObject<HTMLElement | null> | undefined, onClose: () => void) {
+  const titleId = useId();
+  const panel = useRef<HTMLDivElement>(null);
+  const [placement, setPlacement] = useState(() => placementNow(openerRef));
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+
+  useLayoutEffect(() => {
+    const onResize = () => setPlacement(placementNow(openerRef));
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, [openerRef]);
+
+  return { titleId, panel, placement, closeRef };
+}
+
+/** A key listener that closes on Escape and keeps the key from everything below the picker. */
+function closeOnEscape(closeRef: RefObject<() => void>) {
+  return (event: KeyboardEvent) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    closeRef.current();
+  };
+}
+
 /** One checkbox line of a column picker. */
 function PickerItem({ item }: { item: ColumnPickerItem }) {
   const { t } = useTranslation();
@@ -137,27 +167,12 @@ export function ColumnPicker({
   openerRef,
 }: ColumnPickerProps) {
   const { t } = useTranslation();
-  const titleId = useId();
-  const panel = useRef<HTMLDivElement>(null);
-  const [placement, setPlacement] = useState(() => placementNow(openerRef));
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
-
-  useLayoutEffect(() => {
-    const onResize = () => setPlacement(placementNow(openerRef));
-    window.addEventListener('resize', onResize);
-    return () => window.removeEventListener('resize', onResize);
-  }, [openerRef]);
+  const { titleId, panel, placement, closeRef } = usePickerPanel(openerRef, onClose);
 
   useEffect(() => {
     const first = panel.current?.querySelector<HTMLElement>('input:not(:disabled), button:not(:disabled)');
     first?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      closeRef.current();
-    };
+    const onKey = closeOnEscape(closeRef);
     window.addEventListener('keydown', onKey, true);
     const opener = openerRef?.current ?? null;
     return () => {
@@ -244,17 +259,7 @@ export function ColumnPickerPopover({
   openerRef,
 }: ColumnPickerPopoverProps) {
   const { t } = useTranslation();
-  const titleId = useId();
-  const panel = useRef<HTMLDivElement>(null);
-  const [placement, setPlacement] = useState(() => placementNow(openerRef));
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
-
-  useLayoutEffect(() => {
-    const onResize = () => setPlacement(placementNow(openerRef));
-    window.addEventListener('resize', onResize);
-    return () => window.removeEventListener('resize', onResize);
-  }, [openerRef]);
+  const { titleId, panel, placement, closeRef } = usePickerPanel(openerRef, onClose);
 
   useEffect(() => {
     const onPress = (event: MouseEvent) => {
@@ -263,12 +268,7 @@ export function ColumnPickerPopover({
       if (target && openerRef?.current?.contains(target)) return;
       closeRef.current();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      closeRef.current();
-    };
+    const onKey = closeOnEscape(closeRef);
     document.addEventListener('mousedown', onPress, true);
     window.addEventListener('keydown', onKey, true);
     return () => {
