@@ -276,3 +276,36 @@ describe('select mode and new lists', { timeout: 20_000 }, () => {
     ]);
   });
 });
+
+describe('the "Role attrs" switch', { timeout: 20_000 }, () => {
+  it('shows the role filter’s attributes outside the default set as columns while on, and remembers when it is off', () => {
+    installRoleCatalogue([
+      {
+        id: 'bpd',
+        name: 'Ball-Playing Defender',
+        phase: 'IP',
+        key: ['Marking'],
+        preferable: ['Composure'],
+        slots: ['DCL', 'DCR'],
+      },
+    ] as unknown as Parameters<typeof installRoleCatalogue>[0]);
+    renderTable();
+    const roleFilter = {
+      role_attr_weights: [
+        ['Marking', 3],
+        ['Composure', 1],
+      ] as Array<[string, number]>,
+      role_fit_min: 80,
+    };
+    act(() => appStore.setState({ filter: { ...appStore.getState().filter, ...roleFilter } }));
+    const box = () => view.container.querySelector<HTMLInputElement>('.fmt-role-attrs input');
+    expect(box()!.checked).toBe(true);
+    expect(view.container.querySelector('th[data-col="a:Marking"]')).not.toBeNull();
+    act(() => box()!.click());
+    expect(view.container.querySelector('th[data-col="a:Marking"]')).toBeNull();
+    expect(window.localStorage.getItem('fmt_show_role_attrs')).toBe('0');
+    // Without a role filter the switch is not offered.
+    act(() => appStore.setState({ filter: { ...appStore.getState().filter, role_fit_min: null } }));
+    expect(box()).toBeNull();
+  });
+});
