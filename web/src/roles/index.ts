@@ -44,5 +44,7 @@ export type {
 } from './roleModel';
 export { ROLE_RECORDS, ROLE_SLOTS, SLOT_MAPS, mirrorSlot } from './catalogueData';
 export type { RoleRecord } from './catalogueData';
-export { moneyballGrading, productionScores, valueScore } from './moneyball';
+export { ageFactor, moneyballGrading, productionScores, valueScore } from './moneyball';
 export type { GradingContext, MoneyballGrading, ValueCandidate } from './moneyball';
+export { signingAssessment } from './signingAssessment';
+export type { AssessmentInput, AssessmentReason, SigningAssessment } from './signingAssessment';

@@ -64,7 +64,8 @@ const W_PRODUCTION = 0.45;
 const LAMBDA = 0.5;
 const COST_FLOOR = 10_000;
 
-function ageFactor(age: number): number {
+/** How much a player's age adds to his worth: rising to 1.3 from 16 to 22, level to 27, then falling. */
+export function ageFactor(age: number): number {
   if (age < 22) return 1.05 + 0.25 * clamp((age - 16) / 6, 0, 1);
   if (age <= 27) return 1.3;
   return Math.max(0.01, 1.3 - 0.04 * (age - 27));
