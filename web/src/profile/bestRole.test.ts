@@ -52,7 +52,7 @@ describe('best role at a position', () => {
     expect(bestRoleAtPosition(cb, 'DC', 'IP')).toBeNull();
     expect(bestRoleAtPosition(cb, 'DC', 'IP', { asIfNatural: true })).toMatchObject({
       pos: 'DC',
-      roleId: 'CentralDefender',
+      roleId: 'NoNonsenseCentreBack',
       factor: 1,
       familiarity: 1,
       hypothetical: true,
@@ -105,7 +105,7 @@ describe('best role at a position', () => {
     const cb = player(CENTRE_BACK, { DC: 20 });
     const exact = bestRoleAtPosition(cb, 'DC', 'IP')!;
     const fogged = bestFoggedRoleAtPosition(cb, { Heading: 'unknown' }, 'DC', 'IP')!;
-    expect(fogged.roleId).toBe('CentralDefender');
+    expect(fogged.roleId).toBe('NoNonsenseCentreBack');
     expect(fogged.lo).toBeLessThanOrEqual(exact.pct);
     expect(fogged.hi).toBeGreaterThanOrEqual(exact.pct);
   });
@@ -113,9 +113,9 @@ describe('best role at a position', () => {
   it('finds the best fit per short position and over the natural positions', () => {
     const cb = player(CENTRE_BACK, { DC: 20, DCL: 18 });
     const perShort = bestFitByShortPosition(cb, roleFitsByPhase(cb).IP);
-    expect(perShort.get('DC')?.fit.roleId).toBe('CentralDefender');
+    expect(perShort.get('DC')?.fit.roleId).toBe('NoNonsenseCentreBack');
     const natural = bestRolesForNaturalPositions(cb, { nat: ['DC'] });
-    expect(natural.IP).toMatchObject({ id: 'CentralDefender' });
+    expect(natural.IP).toMatchObject({ id: 'NoNonsenseCentreBack' });
     // A natural position with roles in the phase that he fits nowhere: none.
     expect(bestRolesForNaturalPositions(cb, { nat: ['ST'] }).IP).toBeNull();
     expect(bestRolesForNaturalPositions(null, { nat: ['DC'] })).toEqual({ IP: null, OOP: null });

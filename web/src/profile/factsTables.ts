@@ -1,5 +1,4 @@
-import { customRoleRating, ipRolesOfPosition } from '../roles';
-import { readPositionWeights } from './profileStorage';
+import { customRoleRating, positionWeights, WEIGHT_POSITIONS } from '../roles';
 
 // The game's codes as the facts block names them.
 export const SQUAD_STATUS: Readonly<Record<number, string>> = {
@@ -147,23 +146,6 @@ export function footText(left: number | null, right: number | null): string {
   return 'L';
 }
 
-export const WEIGHT_POSITIONS = [
-  'GK',
-  'DR',
-  'DC',
-  'DL',
-  'WBR',
-  'DMC',
-  'WBL',
-  'MR',
-  'MC',
-  'ML',
-  'AMR',
-  'AMC',
-  'AML',
-  'STC',
-] as const;
-
 const POSITION_OF_BEST: Readonly<Record<string, string>> = { DM: 'DMC', ST: 'STC', SW: 'DC' };
 
 /** The weights position of a best-position code, or none. */
@@ -172,18 +154,6 @@ export function weightsPosition(best: string | null): string | null {
   const code = best.toUpperCase();
   const mapped = POSITION_OF_BEST[code] ?? code;
   return (WEIGHT_POSITIONS as readonly string[]).includes(mapped) ? mapped : null;
-}
-
-/** A position's weights: the user's own, else 60 per key and 20 per preferable attribute of its roles. */
-export function positionWeights(position: string): Record<string, number> {
-  const own = readPositionWeights()[position];
-  if (own) return own;
-  const weights: Record<string, number> = {};
-  for (const role of ipRolesOfPosition(position)) {
-    for (const key of role.preferable) weights[key] = Math.max(weights[key] ?? 0, 20);
-    for (const key of role.key) weights[key] = 60;
-  }
-  return weights;
 }
 
 /** The user's rating of the player at his best position; none without weights. */

@@ -86,19 +86,3 @@ export function writeLayout(layout: ProfileLayout): void {
     // Unsaved: the next profile starts from "A" again.
   }
 }
-
-/** The user's weights per position of the position rating, integers held to −100..100. */
-export function readPositionWeights(): Record<string, Record<string, number>> {
-  const stored = readJson('fmt_position_weights');
-  if (typeof stored !== 'object' || stored === null || Array.isArray(stored)) return {};
-  const result: Record<string, Record<string, number>> = {};
-  for (const [position, weights] of Object.entries(stored as Record<string, unknown>)) {
-    if (typeof weights !== 'object' || weights === null || Array.isArray(weights)) continue;
-    const clean: Record<string, number> = {};
-    for (const [key, weight] of Object.entries(weights as Record<string, unknown>))
-      if (typeof weight === 'number' && Number.isFinite(weight))
-        clean[key] = Math.round(Math.min(100, Math.max(-100, weight)));
-    result[position] = clean;
-  }
-  return result;
-}

@@ -1,5 +1,6 @@
 import { currentEdition } from '../store/saveContext';
-import { ROLE_RECORDS, SLOT_MAPS, type Phase } from './catalogueData';
+import { EDITION_RECORD, ROLE_RECORDS, SLOT_MAPS, type Phase } from './catalogueData';
+import { foldSlot } from './familiarity';
 
 /** One role of the page's role catalogue. */
 export interface CatalogueRole {
@@ -13,8 +14,7 @@ export interface CatalogueRole {
   slot?: string;
 }
 
-// The roles the page rates with: the compiled-in catalogue unless another is installed. The FM27
-// certification lists the roles whose FM27 definitions were checked against the game, none so far.
+// The roles the page rates with: the compiled-in catalogue unless another is installed.
 function compiledCatalogue(): CatalogueRole[] {
   return ROLE_RECORDS.map((record) => ({
     id: record.id,
@@ -34,7 +34,11 @@ function compiledCatalogue(): CatalogueRole[] {
 let catalogue: readonly CatalogueRole[] = compiledCatalogue();
 let slotMaps: Readonly<Record<Phase, Readonly<Record<string, readonly string[]>>>> | null = SLOT_MAPS;
 let rolesById = new Map(catalogue.map((role) => [role.id, role]));
-const FM27_CERTIFIED_ROLES: readonly string[] = [];
+// The FM27 certification: every role it lists, checked against FM27 or not.
+const FM27_CERTIFIED_ROLES: readonly string[] = [
+  ...EDITION_RECORD.verified_roles,
+  ...EDITION_RECORD.unverified_roles,
+];
 
 /** Installs the page's role catalogue (tests install their own); without roles, the compiled-in one again. */
 export function installRoleCatalogue(roles: readonly CatalogueRole[] | null): void {
@@ -121,4 +125,13 @@ export function roleWeightsUsable(
   if (weights.length === 0) return false;
   if (!state.fm27) return true;
   return state.catalogueUsable && catalogRoleForWeights(weights, roles) !== '';
+}
+
+/** The in-possession roles playable at a position (a position of the weights table, such as "STC"). */
+export function ipRolesOfPosition(
+  position: string,
+  roles: readonly CatalogueRole[] = roleCatalogue('IP'),
+): CatalogueRole[] {
+  const folded = foldSlot(position);
+  return roles.filter((role) => role.phase === 'IP' && role.slots.some((slot) => foldSlot(slot) === folded));
 }

@@ -9,6 +9,7 @@ export {
   editionState,
   homeSlot,
   installRoleCatalogue,
+  ipRolesOfPosition,
   roleCatalogue,
   roleWeights,
   roleWeightsUsable,
@@ -22,15 +23,15 @@ export {
   createRoleFitEngine,
   customRoleRating,
   emptyRoleSummary,
-  ipRolesOfPosition,
+  isGoalkeeperRole,
   playablePositions,
   playerTypeOf,
   positionGroupRoles,
   roleAttributeFit,
-  roleAttributeWeights,
   roleFit,
   roleFitsByPhase,
   roleSummary,
+  styleFits,
 } from './roleModel';
 export type {
   CanonicalPlayer,
@@ -41,9 +42,38 @@ export type {
   RoleFitResult,
   RolePlayer,
   RoleSummary,
+  StyleFit,
 } from './roleModel';
-export { ROLE_RECORDS, ROLE_SLOTS, SLOT_MAPS, mirrorSlot } from './catalogueData';
-export type { RoleRecord } from './catalogueData';
+export {
+  ATTRIBUTE_NAMES,
+  EDITION_RECORD,
+  PERSONALITY_KEYS,
+  ROLE_RECORDS,
+  ROLE_SLOTS,
+  SCORED_KEYS,
+  SLOT_MAPS,
+  TACTICAL_STYLES,
+  WEIGHT_GROUPS,
+  mirrorSlot,
+} from './catalogueData';
+export type { EditionRecord, RoleRecord, TacticalStyle, WeightGroup } from './catalogueData';
+export {
+  EXPORT_FILE_NAMES,
+  WEIGHT_KEYS,
+  WEIGHT_POSITIONS,
+  clampWeight,
+  defaultPositionWeights,
+  defaultRoleWeights,
+  exportWeights,
+  importWeights,
+  positionWeights,
+  readWeights,
+  resetAllWeights,
+  resetWeights,
+  roleAttributeWeights,
+  setWeight,
+} from './weightStore';
+export type { ImportFailure, ImportResult, WeightKind, WeightMap } from './weightStore';
 export { ageFactor, moneyballGrading, productionScores, valueScore } from './moneyball';
 export type { GradingContext, MoneyballGrading, ValueCandidate } from './moneyball';
 export { signingAssessment } from './signingAssessment';

@@ -1,7 +1,7 @@
 import { clamp, round2 } from '../shared/numbers';
 
-// The page's least forms of the analytics rules: the projection of a role fit with the player's age and
-// potential, and the wonderkid and gem tags. The same projection runs in the back end's role-fit cache.
+// The projection of a role fit with the player's age and potential, and the wonderkid and gem tags. The same
+// projection runs in the back end's best-role precompute.
 
 export interface ProjectedFit {
   /** 0..100, two decimals. */
@@ -19,13 +19,11 @@ export function projectedRoleFit(
 ): ProjectedFit {
   const c = ca ?? 0;
   const p = pa ?? 0;
-  const headroom = p > 0 && c > 0 && p > c ? p - c : 0;
+  const gap = p > 0 && c > 0 ? Math.max(0, p - c) : 0;
   const youth = age <= 17 ? 1 : age >= 30 ? 0 : (30 - age) / 13;
   const decline = age <= 30 ? 0 : Math.min(0.1, 0.018 * (age - 30)) * c * 0.28;
-  const pct = round2(
-    clamp(Math.min(current + headroom * 0.28, current + youth * headroom * 0.28 - decline), 0, 100),
-  );
-  return { pct, change: round2(pct - current) };
+  const projected = clamp(current + youth * gap * 0.28 - decline, 0, 100);
+  return { pct: round2(projected), change: round2(projected - current) };
 }
 
 export type ProjectionTier = 'high' | 'rising' | 'declining' | 'flat';

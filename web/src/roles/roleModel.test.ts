@@ -1,6 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { catalogueRole, installRoleCatalogue, roleCatalogue, slotRoles } from './catalogue';
-import { SLOT_MAPS } from './catalogueData';
+import { catalogueRole, editionState, installRoleCatalogue, roleCatalogue, slotRoles } from './catalogue';
+import {
+  ATTRIBUTE_NAMES,
+  EDITION_RECORD,
+  PERSONALITY_KEYS,
+  SCORED_KEYS,
+  SLOT_MAPS,
+  WEIGHT_GROUPS,
+} from './catalogueData';
 import { competenceBand, familiarityFactor } from './familiarity';
 import { projectFit } from './projection';
 import {
@@ -9,12 +16,13 @@ import {
   playablePositions,
   playerTypeOf,
   positionGroupRoles,
-  roleAttributeWeights,
   roleFit,
   roleFitsByPhase,
   roleSummary,
+  styleFits,
   type RolePlayer,
 } from './roleModel';
+import { roleAttributeWeights } from './weightStore';
 
 afterEach(() => {
   localStorage.clear();
@@ -91,7 +99,8 @@ describe('the exact role fit', () => {
     expect(fit.contributions).toHaveLength(47);
   });
 
-  it('gives 0 for a role without weights and for a player without attributes', () => {
+  it('gives 0 for a role whose weights are all 0 and for a player without attributes', () => {
+    localStorage.setItem('fmt_role_weights', JSON.stringify({ FullBack: { Marking: 0, Tackling: 0 } }));
     expect(roleFit(player(CENTRE_BACK, { DL: 20 }), 'FullBack')).toMatchObject({ pct: 0, stars: 0 });
     expect(roleFit(player({}, { DC: 20 }), 'CentralDefender')).toMatchObject({ pct: 0, stars: 0 });
   });
@@ -142,17 +151,20 @@ describe('familiarity, type and position groups', () => {
 describe('all role fits and the summary', () => {
   it('rates a centre-back at his best familiarity and orders best first, in possession first on ties', () => {
     const fits = allRoleFits(player(CENTRE_BACK, { DC: 20, DL: 9 }));
-    expect(fits[0]).toMatchObject({
-      roleId: 'CentralDefender',
+    expect(fits.find((fit) => fit.roleId === 'CentralDefender')).toMatchObject({
       pct: 71.11,
       familiarity: 20,
       competenceBand: 'natural',
     });
-    const fullBack = fits.find((fit) => fit.roleId === 'FullBack');
-    expect(fullBack).toMatchObject({ familiarity: 9, familiarityFactor: 0.5, pct: 0 });
-    const zeroes = fits.filter((fit) => fit.pct === 0);
-    const firstOop = zeroes.findIndex((fit) => fit.phase === 'OOP');
-    expect(zeroes.slice(firstOop).every((fit) => fit.phase === 'OOP')).toBe(true);
+    const fullBack = fits.find((fit) => fit.roleId === 'FullBack')!;
+    expect(fullBack).toMatchObject({ familiarity: 9, familiarityFactor: 0.5 });
+    expect(fullBack.pct).toBe(Math.round(fullBack.attrPct * 50) / 100);
+    for (let i = 1; i < fits.length; i++) {
+      const [a, b] = [fits[i - 1]!, fits[i]!];
+      expect(a.pct >= b.pct, `${a.roleId} before ${b.roleId}`).toBe(true);
+      if (a.pct === b.pct && a.phase === b.phase) expect(a.roleId < b.roleId).toBe(true);
+      if (a.pct === b.pct && a.phase !== b.phase) expect(a.phase).toBe('IP');
+    }
     expect(fits.some((fit) => fit.roleId === 'Goalkeeper')).toBe(false);
   });
 
@@ -167,7 +179,8 @@ describe('all role fits and the summary', () => {
   it('splits by phase, finds the playable positions and the best position of each phase', () => {
     const cb = player(CENTRE_BACK, { DL: 12, DC: 20 });
     const phases = roleFitsByPhase(cb);
-    expect(phases.IP[0]!.roleId).toBe('CentralDefender');
+    expect(phases.IP.map((fit) => fit.roleId)).toContain('CentralDefender');
+    expect(phases.IP.every((fit) => fit.phase === 'IP')).toBe(true);
     expect(phases.OOP.every((fit) => fit.phase === 'OOP')).toBe(true);
     const playable = playablePositions(cb);
     expect(playable.map((p) => [p.slot, p.label])).toEqual([
@@ -176,7 +189,10 @@ describe('all role fits and the summary', () => {
     ]);
     const summary = roleSummary(cb);
     expect(summary.bestIpPosition).toBe('DC');
-    expect(summary.bestPositions![0]).toEqual({ slot: 'DC', pct: 71.11 });
+    expect(summary.bestPositions![0]).toEqual({
+      slot: summary.allRoleFits[0]!.slot,
+      pct: summary.allRoleFits[0]!.pct,
+    });
     expect(summary.bestRoles).toHaveLength(3);
   });
 
@@ -190,5 +206,74 @@ describe('all role fits and the summary', () => {
   it('projects a fit with age and potential', () => {
     expect(projectFit(60, 23, 120, 160)).toEqual({ projectedPct: 66.03, projectedDelta: 6.03 });
     expect(projectFit(70, 33, 150, 150).projectedPct).toBe(67.73);
+  });
+});
+
+describe('the catalogue data', () => {
+  it('lists each role under at least its home slot, and every out-of-possession role has key and preferable tiers', () => {
+    for (const role of roleCatalogue()) {
+      expect(role.slots, role.id).toContain(role.slot);
+      expect(role.key.length, role.id).toBeGreaterThan(0);
+      if (role.phase === 'OOP') expect(role.preferable.length, role.id).toBeGreaterThan(0);
+      for (const key of [...role.key, ...role.preferable]) expect(SCORED_KEYS, role.id).toContain(key);
+    }
+  });
+
+  it('keeps the stated tiers of the telling roles', () => {
+    expect(catalogueRole('Poacher')).toMatchObject({
+      key: [
+        'Finishing',
+        'Heading',
+        'Anticipation',
+        'Composure',
+        'Concentration',
+        'OffTheBall',
+        'Acceleration',
+      ],
+      preferable: ['FirstTouch', 'Technique', 'Decisions', 'Balance'],
+    });
+    expect(catalogueRole('OPSweeperKeeper').preferable).toEqual([
+      'Eccentricity',
+      'Concentration',
+      'Positioning',
+      'Acceleration',
+    ]);
+  });
+
+  it('names every weighted key once in the editor groups, with the game words', () => {
+    const keys = WEIGHT_GROUPS.flatMap(({ keys }) => keys.map(([key]) => key));
+    expect(new Set(keys)).toEqual(new Set([...SCORED_KEYS, ...PERSONALITY_KEYS]));
+    expect(keys).toHaveLength(55);
+    expect(ATTRIBUTE_NAMES.OffTheBall).toBe('Off the Ball');
+    expect(ATTRIBUTE_NAMES.FreeKicks).toBe('Free Kick Taking');
+    expect(ATTRIBUTE_NAMES.TendencyToPunch).toBe('Punching (Tendency)');
+  });
+
+  it('makes the catalogue usable on FM27 as compiled', () => {
+    expect(EDITION_RECORD.role_model_equivalent_to_fm26).toBe(true);
+    expect(editionState().catalogueUsable).toBe(true);
+  });
+});
+
+describe('style fits', () => {
+  it('weighs the favoured attributes five times, rounds to one decimal and orders best first', () => {
+    const attributes: Record<string, number> = Object.fromEntries(SCORED_KEYS.map((key) => [key, 10]));
+    attributes.Strength = 20;
+    attributes.Aggression = 20;
+    const fits = styleFits(attributes);
+    expect(fits).toHaveLength(10);
+    // (10 × 45 + 20 × 5 × 2) / (20 × (45 + 10)) × 100
+    expect(fits[0]).toMatchObject({ styleId: 'RouteOne', pct: 59.1, stars: 3 });
+    expect(fits[0]!.scoringNote).toBeTruthy();
+    expect(fits[0]!.contributions[0]).toMatchObject({ value: 20, weight: 5, points: 100 });
+    expect(fits.find((fit) => fit.styleId === 'TikiTaka')).toMatchObject({ name: 'Tiki-Taka', pct: 51.7 });
+    expect(fits.find((fit) => fit.styleId === 'TikiTaka')!.scoringNote).toBeUndefined();
+  });
+
+  it('come with an exact summary and never with one from another provider', () => {
+    const cb = player(CENTRE_BACK, { DC: 20 });
+    expect(roleSummary(cb).styleFits).toHaveLength(10);
+    const provider = { roleFit: (p: RolePlayer, id: string) => roleFit(p, id) };
+    expect(roleSummary(cb, provider).styleFits).toEqual([]);
   });
 });

@@ -1,7 +1,9 @@
 import type { EnginePlayer } from '../data/engineGlue';
-import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
-import { catalogueRole, homeSlot, roleCatalogue, slotRoles, type CatalogueRole } from './catalogue';
-import { competenceBand, expandSlot, familiarityFactor, foldSlot, type CompetenceBand } from './familiarity';
+import { currentEdition } from '../store/saveContext';
+import { catalogueRole, homeSlot, slotRoles, type CatalogueRole } from './catalogue';
+import { competenceBand, expandSlot, familiarityFactor, type CompetenceBand } from './familiarity';
+import { EDITION_RECORD, SCORED_KEYS, TACTICAL_STYLES, type TacticalStyle } from './catalogueData';
+import { roleAttributeWeights } from './weightStore';
 import { round2 } from '../shared/numbers';
 
 /**
@@ -73,50 +75,29 @@ export interface RoleSummary {
   playablePositions?: PlayablePosition[];
   bestIpPosition?: string | null;
   bestOopPosition?: string | null;
-  styleFits?: unknown[];
+  styleFits?: StyleFit[];
 }
 
-const ROLE_WEIGHTS_KEY = 'fmt_role_weights';
-
-function storedRoleWeights(): Record<string, Record<string, number>> {
-  try {
-    const parsed: unknown = JSON.parse(localStorage.getItem(ROLE_WEIGHTS_KEY) ?? 'null');
-    return typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed)
-      ? (parsed as Record<string, Record<string, number>>)
-      : {};
-  } catch {
-    return {};
-  }
-}
-
-function cleanWeights(raw: unknown): Record<string, number> | null {
-  if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return null;
-  const weights: Record<string, number> = {};
-  for (const [key, value] of Object.entries(raw as Record<string, unknown>))
-    if (typeof value === 'number' && Number.isFinite(value))
-      weights[key] = Math.round(Math.min(100, Math.max(-100, value)));
-  return weights;
-}
-
-/** A role's weights: the user's own for the role when set, else 60 per key and 20 per preferable attribute. */
-export function roleAttributeWeights(role: CatalogueRole): Record<string, number> {
-  const own = cleanWeights(storedRoleWeights()[role.id]);
-  if (own) return own;
-  const weights: Record<string, number> = {};
-  for (const key of role.preferable) weights[key] = 20;
-  for (const key of role.key) weights[key] = 60;
-  return weights;
+/** How well a player's attributes suit a tactical style. */
+export interface StyleFit {
+  styleId: string;
+  name: string;
+  /** 0..100 with one decimal. */
+  pct: number;
+  stars: number;
+  contributions: RoleContribution[];
+  scoringNote?: string;
 }
 
 /** The fit of a player's attributes for a role, before familiarity. */
 export function roleAttributeFit(
   attributes: Readonly<Record<string, number>>,
   weights: Readonly<Record<string, number>>,
-): { attrPct: number; contributions: RoleContribution[] } {
+): { raw: number; attrPct: number; contributions: RoleContribution[] } {
   let sum = 0;
   let denominator = 0;
   const contributions: RoleContribution[] = [];
-  for (const attr of VISIBLE_ATTRIBUTES) {
+  for (const attr of SCORED_KEYS) {
     const value = attributes[attr] ?? 0;
     const weight = weights[attr] ?? 0;
     sum += value * weight;
@@ -124,18 +105,59 @@ export function roleAttributeFit(
     contributions.push({ attr, value, weight, points: value * weight });
   }
   contributions.sort((a, b) => b.points - a.points);
-  const attrPct = denominator === 0 ? 0 : Math.min(100, round2(Math.max(0, (sum / denominator) * 100)));
-  return { attrPct, contributions };
+  const raw = denominator === 0 ? 0 : Math.max(0, (sum / denominator) * 100);
+  return { raw, attrPct: Math.min(100, round2(raw)), contributions };
 }
 
 function halfStars(pct: number): number {
   return Math.min(5, Math.round((pct / 20) * 2) / 2);
 }
 
+// A style counts its favoured attributes five times as much as every other scored attribute.
+const FAVOURED_STYLE_WEIGHT = 5;
+
+/** The tactical styles that apply on the open save's edition. */
+function editionStyles(): readonly TacticalStyle[] {
+  if (currentEdition() !== 'fm27' || EDITION_RECORD.styles_equivalent_to_fm26) return TACTICAL_STYLES;
+  return TACTICAL_STYLES.filter((style) => EDITION_RECORD.verified_styles.includes(style.id));
+}
+
+/** A player's fit for each tactical style, best first. */
+export function styleFits(
+  attributes: Readonly<Record<string, number>>,
+  styles: readonly TacticalStyle[] = editionStyles(),
+): StyleFit[] {
+  const fits = styles.map((style): StyleFit => {
+    const favoured = new Set(style.favouredAttributes);
+    let sum = 0;
+    let denominator = 0;
+    const contributions: RoleContribution[] = [];
+    for (const attr of SCORED_KEYS) {
+      const value = attributes[attr] ?? 0;
+      const weight = favoured.has(attr) ? FAVOURED_STYLE_WEIGHT : 1;
+      sum += value * weight;
+      denominator += 20 * weight;
+      contributions.push({ attr, value, weight, points: value * weight });
+    }
+    contributions.sort((a, b) => b.points - a.points);
+    const raw = (sum / denominator) * 100;
+    const fit: StyleFit = {
+      styleId: style.id,
+      name: style.name,
+      pct: Math.min(100, Math.round(raw * 10) / 10),
+      stars: halfStars(raw),
+      contributions,
+    };
+    if (style.scoringNote) fit.scoringNote = style.scoringNote;
+    return fit;
+  });
+  return fits.sort((a, b) => b.pct - a.pct);
+}
+
 /** The exact fit of a player's attributes for a role, by the role's effective weights. */
 export function roleFit(player: RolePlayer, roleId: string): RoleFit {
   const role = catalogueRole(roleId);
-  const { attrPct, contributions } = roleAttributeFit(player.attributes, roleAttributeWeights(role));
+  const { raw, attrPct, contributions } = roleAttributeFit(player.attributes, roleAttributeWeights(role));
   return {
     roleId,
     name: role.name,
@@ -143,16 +165,19 @@ export function roleFit(player: RolePlayer, roleId: string): RoleFit {
     phase: role.phase,
     pct: attrPct,
     attrPct,
-    stars: halfStars(attrPct),
+    stars: halfStars(raw),
     source: 'approx',
     contributions,
   };
 }
 
+// Providers answering exact fits: only a summary on exact attributes carries the style fits.
+const exactProviders = new WeakSet<RoleFitProvider>();
+
 /** An exact role-fit provider that keeps every fit it works out, by player and role, for its own life. */
 export function createRoleFitEngine(): RoleFitProvider {
   const cache = new Map<string, RoleFit>();
-  return {
+  const engine: RoleFitProvider = {
     roleFit(player, roleId) {
       const key = `${player.uid}:${roleId}`;
       let fit = cache.get(key);
@@ -163,9 +188,12 @@ export function createRoleFitEngine(): RoleFitProvider {
       return fit;
     },
   };
+  exactProviders.add(engine);
+  return engine;
 }
 
-function isGoalkeeperRole(role: CatalogueRole): boolean {
+/** Whether a role is a goalkeeper's. */
+export function isGoalkeeperRole(role: CatalogueRole): boolean {
   return homeSlot(role).toUpperCase() === 'GK' || role.slots.some((slot) => slot.toUpperCase() === 'GK');
 }
 
@@ -324,7 +352,7 @@ function firstStrictBest(positions: readonly PlayablePosition[], phase: 'IP' | '
 /**
  * The role summary: every fit, the best three and the best three of each phase, the home slots of the fitted
  * roles by their best fit, the playable positions and the best position of each phase. Every fit is asked of
- * the provider given, the exact estimate by default.
+ * the provider given, the exact estimate by default; the style fits come only with exact fits.
  */
 export function roleSummary(
   player: RolePlayer,
@@ -345,7 +373,7 @@ export function roleSummary(
     playablePositions: playable,
     bestIpPosition: firstStrictBest(playable, 'IP'),
     bestOopPosition: firstStrictBest(playable, 'OOP'),
-    styleFits: [],
+    styleFits: exactProviders.has(provider) ? styleFits(player.attributes) : [],
   };
 }
 
@@ -382,13 +410,4 @@ export function customRoleRating(
   }
   if (denominator === 0) return null;
   return Math.min(100, Math.max(0, Math.round((sum / denominator) * 10_000) / 100));
-}
-
-/** The in-possession roles playable at a position (a position of the weights table, such as "STC"). */
-export function ipRolesOfPosition(
-  position: string,
-  roles: readonly CatalogueRole[] = roleCatalogue('IP'),
-): CatalogueRole[] {
-  const folded = foldSlot(position);
-  return roles.filter((role) => role.phase === 'IP' && role.slots.some((slot) => foldSlot(slot) === folded));
 }

@@ -181,12 +181,12 @@ describe('the spread by tier', () => {
       { slot: 'DC', familiarity: 20 },
       { slot: 'ST', familiarity: 12 },
     ]);
-    expect(centreBack?.Marking).toBe(1);
+    expect(centreBack?.Marking).toBe(3);
     expect(centreBack?.Finishing).toBe(0);
     expect(bestPositionRoleWeights([{ slot: 'DC', familiarity: 18 }])).toBe(centreBack);
     const keeper = bestPositionRoleWeights([{ slot: 'GK', familiarity: 20 }]);
-    // Goalkeeper and OPSweeperKeeper are the two keeper roles with tiers among six.
-    expect(keeper?.Handling).toBe(1);
+    // Handling is a key attribute of every keeper role; Pace is named by none.
+    expect(keeper?.Handling).toBe(3);
     expect(keeper?.Pace).toBe(0);
   });
 });
@@ -194,7 +194,8 @@ describe('the spread by tier', () => {
 describe('role fit ranges', () => {
   const values = { Finishing: 15, Pace: 12, Heading: 10 };
 
-  it('gives (0, 0) for a role without weights', () => {
+  it('gives (0, 0) for a role whose weights are all 0', () => {
+    localStorage.setItem('fmt_role_weights', JSON.stringify({ FullBack: { Finishing: 0 } }));
     expect(roleFitRange(values, { Finishing: 'unknown' }, 'FullBack')).toEqual({ lo: 0, hi: 0 });
   });
 

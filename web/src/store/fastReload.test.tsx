@@ -8,6 +8,7 @@ import { AppFrame } from '../shell/AppFrame';
 import { useTestRoot } from '../test/reactRoot';
 import { ScriptedTransport, deferred, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { appStore, createAppStore, resetAppStoreForTests } from './index';
+import { buildTopRoleCatalog } from '../roles';
 
 function status(overrides: Partial<ReadStatus> = {}): ReadStatus {
   return {
@@ -80,7 +81,7 @@ describe('fastReloadSquad', () => {
       expect(state.fastReloading).toBe(false);
       expect(state.refreshRows).toHaveBeenCalledTimes(1);
       expect(transport.calls.map((c) => c.command)).toEqual(['fast_reload', 'db_query_read_status']);
-      expect(transport.calls[0]!.args).toEqual({ catalog: { roles: [], roles_by_slot: {} } });
+      expect(transport.calls[0]!.args).toEqual({ catalog: buildTopRoleCatalog() });
     },
   );
 

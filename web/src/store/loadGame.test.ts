@@ -11,6 +11,7 @@ import { deferred, flushPromises, scriptedBackEnd, type BackEndScript } from '..
 import { createAppStore } from './appStore';
 import { activeHintOf, createLoadGame } from './loadGame';
 import { currentEdition, currentGameTime, resetSaveContextForTests } from './saveContext';
+import { buildTopRoleCatalog } from '../roles';
 
 const status = readStatus;
 
@@ -156,7 +157,7 @@ describe('loadGame', () => {
       ['db_query_players', { filter: { ...basePlayerFilter(), club_id: 4, limit: 60 } }],
       ['db_managed_club_reputation', {}],
       ['scout_status', {}],
-      ['db_precompute_top_role', { catalog: { roles: [], roles_by_slot: {} } }],
+      ['db_precompute_top_role', { catalog: buildTopRoleCatalog() }],
       ['db_query_players_counted', { filter: firstPage }],
       ['db_precompute_efficiency', { force: true }],
       // No reference league: the recommendation pass clears the stored scores.
@@ -358,7 +359,7 @@ describe('openSaved', () => {
       ['db_managed_club_reputation', {}],
       ['scout_status', {}],
       ['db_query_players_counted', { filter: firstPage }],
-      ['db_precompute_top_role', { catalog: { roles: [], roles_by_slot: {} } }],
+      ['db_precompute_top_role', { catalog: buildTopRoleCatalog() }],
       ['db_query_players_counted', { filter: firstPage }],
       ['db_precompute_efficiency', { force: false }],
       ['db_clear_rec_scores', { saveId: 'career' }],
