@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
 import { faceElement } from '../gfx';
-import { gameTerm } from '../i18n';
+import { gameTerm, gameTermOrDash } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../players/PlayerMarks';
 import { gradeColour } from '../players/statBands';
@@ -16,6 +16,7 @@ import { ConsideredPosition, FactsBlock } from './FactsBlock';
 import {
   compareItem,
   initials,
+  text,
   profileName,
   scoutingPct,
   shownPositions,
@@ -30,6 +31,8 @@ import {
   setRevealed,
   type ProfileLayout,
 } from './profileStorage';
+import { FingerprintRadar } from './FingerprintRadar';
+import { PersonaPanel, TraitChips } from './PersonaPanel';
 import { RolePanel } from './RolePanel';
 import { fitLabel } from './roleFit';
 
@@ -553,6 +556,28 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
       }
     />
   );
+  const highlightKeys = active ? active.contributions.filter((c) => c.weight > 0).map((c) => c.attr) : null;
+  const fingerprint = (size: number, extra?: { sub?: string; children?: ReactNode }) => (
+    <FingerprintRadar
+      data={model.radarData}
+      band={model.radarBand}
+      goalkeeper={model.goalkeeper}
+      size={size}
+      highlightKeys={highlightKeys}
+      sub={extra?.sub}
+      provenance={next ? t(model.fogApplies ? 'tessary.radar.provBand' : 'tessary.radar.provExact') : null}
+    >
+      {extra?.children}
+    </FingerprintRadar>
+  );
+  const persona = (
+    <PersonaPanel
+      personality={text(profile.personality)}
+      traits={model.canonical.traits}
+      hidden={model.canonical.hidden}
+      lens={mode}
+    />
+  );
   const facts = (
     <FactsBlock
       profile={profile}
@@ -637,15 +662,23 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
           </div>
         ) : layout === 'A' ? (
           <div className="cols">
-            <div>{roles}</div>
+            <div>
+              {fingerprint(360)}
+              {roles}
+            </div>
             <div>
               {attributes}
+              {persona}
               <Cell id="nx-tessary-progress" />
               <Cell id="nx-tessary-season" />
             </div>
           </div>
         ) : (
           <div className="onecol">
+            {fingerprint(340, {
+              sub: gameTermOrDash(text(profile.personality)),
+              children: <TraitChips traits={model.canonical.traits} />,
+            })}
             {roles}
             {attributes}
             <Cell id="nx-tessary-season" />
@@ -742,20 +775,24 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
           </>
         ) : layout === 'B' ? (
           <>
+            <Cell wide>{fingerprint(340)}</Cell>
             <Cell wide>
               {roles}
               {attributes}
             </Cell>
             <Cell wide>{details}</Cell>
+            <Cell>{persona}</Cell>
             {notOurs && <Cell />}
             <Cell id="nx-tessary-season" />
             <Cell id="nx-tessary-progress" />
           </>
         ) : (
           <>
+            <Cell>{fingerprint(360)}</Cell>
             <Cell>{roles}</Cell>
             <Cell wide>{attributes}</Cell>
             <Cell wide>{details}</Cell>
+            <Cell>{persona}</Cell>
             {notOurs && <Cell />}
             <Cell id="nx-tessary-season" />
             <Cell id="nx-tessary-progress" />

@@ -1,3 +1,4 @@
+import { isGoalkeeperProfile, profileRadar, type RadarBand, type RadarPoint } from './radar';
 import { formatGameDate, gameDayNumber } from '../data/gameDate';
 import { positionTerm } from '../i18n';
 import { reachFilterFields, type ManagedReach } from '../saves/managedReach';
@@ -149,7 +150,8 @@ export function parseHiddenValues(json: unknown): Record<string, number> {
   return hidden;
 }
 
-function parseTraits(json: unknown): string[] {
+/** The trait names of the record's JSON text; none when it holds no list of traits. */
+export function parseTraits(json: unknown): string[] {
   if (typeof json !== 'string') return [];
   try {
     const parsed: unknown = JSON.parse(json);
@@ -232,6 +234,10 @@ export interface ProfileModel {
   retrainHints: RetrainHint[];
   /** Attributes whose values are shown exactly; null means all of them. */
   exactSet: Set<string> | null;
+  goalkeeper: boolean;
+  radarData: RadarPoint[];
+  /** The band the fogged attributes allow; none when the fog does not apply. */
+  radarBand: RadarBand | null;
 }
 
 /** Positions worth retraining for: roles at least 5 points above his best fit, where he is below 14 today. */
@@ -307,6 +313,8 @@ export function deriveProfileModel(
         profile.attributes.map((a) => a.attr_key).filter((key) => (fog[key] ?? 'exact') === 'exact'),
       );
   }
+  const goalkeeper = isGoalkeeperProfile(profile.positions);
+  const radar = profileRadar(profile.attributes, fog, goalkeeper, fogApplies);
   return {
     canonical,
     summary,
@@ -317,6 +325,9 @@ export function deriveProfileModel(
     fitIntervals,
     retrainHints: retrainingHints(canonical, summary, fogApplies, summarise),
     exactSet,
+    goalkeeper,
+    radarData: radar.data,
+    radarBand: radar.band,
   };
 }
 
