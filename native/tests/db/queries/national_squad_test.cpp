@@ -100,6 +100,10 @@ TEST_F(NationalSquad, FillsTheRowFromItsColumnsWithTheHoldingClubOfALoanee) {
                   fmt::format("UPDATE player SET contract_type = 'Loan', contract_owning_club_id = 20, "
                               "is_ours = 1, rec_low_conf = 0 WHERE uid = {}",
                               loanee));
+    testing::exec(
+        world.db(),
+        fmt::format("INSERT INTO player_managed (uid, contract_expiry_packed) VALUES ({}, 265544960)",
+                    loanee));
     call_up(loanee, "Senior", "7");
     call_up(free, "Senior", "8");
     auto rows = query_national_squad(world.db(), ENGLAND, "Senior", std::nullopt);
@@ -117,6 +121,7 @@ TEST_F(NationalSquad, FillsTheRowFromItsColumnsWithTheHoldingClubOfALoanee) {
     EXPECT_EQ(on_loan.owner_league_reputation, 6500);
     EXPECT_EQ(on_loan.owner_league_nation_id, SPAIN);
     EXPECT_EQ(on_loan.contract_owning_club_id, 20);
+    EXPECT_EQ(on_loan.contract_expiry_packed, 265544960);
     EXPECT_TRUE(on_loan.in_save);
     EXPECT_EQ(on_loan.homegrown_club_ids, std::vector<std::int64_t>{});
     EXPECT_FALSE(on_loan.eu_status) << "squads carry no EU status";
@@ -125,6 +130,7 @@ TEST_F(NationalSquad, FillsTheRowFromItsColumnsWithTheHoldingClubOfALoanee) {
     EXPECT_EQ(free_agent.competition_display, "");
     EXPECT_EQ(free_agent.rec_low_conf, std::nullopt);
     EXPECT_FALSE(free_agent.owner_club_id);
+    EXPECT_FALSE(free_agent.contract_expiry_packed);
 }
 
 TEST_F(NationalSquad, AnswersTheColumnErrorOfAMalformedRow) {
