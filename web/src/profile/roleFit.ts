@@ -7,6 +7,7 @@ import {
   roleAttributeWeights,
   roleCatalogue,
   roleFitsByPhase,
+  ROLE_SLOTS,
   slotRoles,
   type RoleFitProvider,
   type RoleFitResult,
@@ -316,33 +317,6 @@ export function bestRolesForNaturalPositions(
   return answer;
 }
 
-const ALL_ROLE_SLOTS = [
-  'STCL',
-  'STC',
-  'STCR',
-  'AML',
-  'AMCL',
-  'AMC',
-  'AMCR',
-  'AMR',
-  'ML',
-  'MCL',
-  'MC',
-  'MCR',
-  'MR',
-  'WBL',
-  'DMCL',
-  'DMC',
-  'DMCR',
-  'WBR',
-  'DL',
-  'DCL',
-  'DC',
-  'DCR',
-  'DR',
-  'GK',
-];
-
 // For each phase, the short positions where the catalogue offers at least one role.
 const POSITIONS_WITH_ROLES: Record<FitPhase, Set<string>> = {
   get IP() {
@@ -354,7 +328,7 @@ const POSITIONS_WITH_ROLES: Record<FitPhase, Set<string>> = {
 };
 
 function positionsWithRoles(phase: FitPhase): Set<string> {
-  return new Set(ALL_ROLE_SLOTS.filter((slot) => slotRoles(slot, phase).length > 0).map(shortPosition));
+  return new Set(ROLE_SLOTS.filter((slot) => slotRoles(slot, phase).length > 0).map(shortPosition));
 }
 
 /** A role fit whose fogged range is asked: its role, the slot it is rated at and its familiarity factor. */
