@@ -1,11 +1,12 @@
 import { installRatingEngine, type RatingEngine } from '../data/engineGlue';
-import { playerTypeOf, roleSummary, type RoleSummary } from '../roles';
+import { ATTRIBUTE_NAMES, playerTypeOf, roleSummary, type RoleSummary } from '../roles';
 import { bestPositionRoleWeights, computedFog, foggedSummary, type FogMap, type RoleWeightMap } from './fog';
 import { VISIBLE_ATTRIBUTES } from './visibleAttributes';
 
 /** The page's rating engine: the role model for the summaries and the Scout fog for the knowledge. */
 export const scoutRatingEngine: RatingEngine<RoleSummary, FogMap, RoleWeightMap | undefined> = {
   RATED_ATTRIBUTE_KEYS: VISIBLE_ATTRIBUTES,
+  ATTRIBUTE_LABELS: ATTRIBUTE_NAMES,
   playerTypeOf,
   summarisePlayer: (player) => roleSummary(player),
   knowledgeModel: (input) =>

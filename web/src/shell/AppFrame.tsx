@@ -8,6 +8,7 @@ import { SelectedProfile } from '../profile';
 import { openCommunity } from '../shared';
 import { useLiveReadWatch } from '../status';
 import { appStore, useAppStore, type AppState, type Lens, type NavClub, type ViewId } from '../store';
+import { PositionEditor, RoleEditor } from '../roles/WeightEditor';
 import { AboutDialog } from './AboutDialog';
 import { CommunityNotice } from './CommunityNotice';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -159,6 +160,9 @@ function AppLayout({
 }: AppLayoutProps) {
   const state = useAppStore();
   const [aboutOpen, setAboutOpen] = useState(false);
+  // Opened only from the settings page, which closes itself as it opens one of them.
+  const [roleEditorOpen, setRoleEditorOpen] = useState(false);
+  const [positionEditorOpen, setPositionEditorOpen] = useState(false);
   const [jobDialog, setJobDialog] = useState<JobDialog | null>(null);
   const pickClub = JOB_DIALOGS_ENABLED ? () => setJobDialog('club') : undefined;
   const addJob = JOB_DIALOGS_ENABLED ? () => setJobDialog('manualJob') : undefined;
@@ -267,6 +271,8 @@ function AppLayout({
         onReload={reload}
       />
       {aboutOpen && <AboutDialog onClose={() => setAboutOpen(false)} />}
+      {roleEditorOpen && <RoleEditor onClose={() => setRoleEditorOpen(false)} />}
+      {positionEditorOpen && <PositionEditor onClose={() => setPositionEditorOpen(false)} />}
       <JobDialogs open={jobDialog} onClose={() => setJobDialog(null)} />
     </>
   );
