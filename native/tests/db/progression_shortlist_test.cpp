@@ -7,6 +7,7 @@
 
 #include "app/managed_states.hpp"
 #include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/progression/shortlist.hpp"
 #include "db_test_support.hpp"
 #include "save_fixture.hpp"
@@ -111,18 +112,13 @@ TEST(ShortlistTracking, AFailureUndoesTheWholeSync) {
     EXPECT_TRUE(db.is_autocommit());
 }
 
-class SyncTrackedPlayers : public ::testing::Test {
+class SyncTrackedPlayers : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
+    SyncTrackedPlayers() : CommandTest({sync_tracked_players_command()}) {}
     std::string call(std::string_view arguments, bool expect_ok = true) {
-        auto reply = harness.call("db_sync_tracked_players", arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        EXPECT_EQ(reply->ok, expect_ok) << arguments << ": " << reply->json;
-        return reply->json;
+        return CommandTest::call("db_sync_tracked_players", arguments, expect_ok);
     }
     Rows tracked_now() { return tracked(***harness.states().get<app::SaveDb>().lock()); }
-
-    testkit::AppHarness harness{{sync_tracked_players_command()}};
 };
 
 TEST_F(SyncTrackedPlayers, SyncsOnlyTheSaveThePageNames) {

@@ -7,6 +7,7 @@
 #include "../writers/writer_fixture.hpp"
 #include "app/managed_states.hpp"
 #include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/player_profile.hpp"
 #include "db/queries/player_profile.hpp"
 #include "db/queries/profile_side_lists.hpp"
@@ -504,15 +505,10 @@ TEST(ProfileReach, FollowsTheManagedClubsLeaguesAndSquad) {
     EXPECT_FALSE(context.managed_league_tier);
 }
 
-class ProfileCommand : public ::testing::Test {
+class ProfileCommand : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-    app::Reply call(std::string_view arguments) {
-        auto reply = harness.call("db_query_player_tessary", arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        return *reply;
-    }
-    testkit::AppHarness harness{player_profile_commands()};
+    ProfileCommand() : CommandTest(player_profile_commands()) {}
+    app::Reply call(std::string_view arguments) { return reply("db_query_player_tessary", arguments); }
 };
 
 TEST_F(ProfileCommand, AnswersNullWithoutASaveOrPlayerAndRefusesAMalformedUid) {

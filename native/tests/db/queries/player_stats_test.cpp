@@ -10,6 +10,7 @@
 #include "../writers/writer_fixture.hpp"
 #include "app/managed_states.hpp"
 #include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/player_profile.hpp"
 #include "db/queries/player_stats.hpp"
 #include "poisoned_lock.hpp"
@@ -135,18 +136,10 @@ TEST(PlayerStats, MapperTakesIntegersAsRealsAndRefusesOtherStorageClasses) {
     }
 }
 
-class PlayerStatsCommand : public ::testing::Test {
+class PlayerStatsCommand : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-
-    app::Reply call(std::string_view arguments) {
-        auto reply = harness.call("db_query_player_stats_for", arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        return *reply;
-    }
-    void open(Connection connection) { **harness.states().get<app::SaveDb>().lock() = std::move(connection); }
-
-    testkit::AppHarness harness{player_profile_commands()};
+    PlayerStatsCommand() : CommandTest(player_profile_commands()) {}
+    app::Reply call(std::string_view arguments) { return reply("db_query_player_stats_for", arguments); }
 };
 
 TEST_F(PlayerStatsCommand, AnswersTheRowsAsObjectsOfSixtyNineKeysInColumnOrder) {

@@ -6,6 +6,7 @@
 #include "../writers/writer_fixture.hpp"
 #include "app/managed_states.hpp"
 #include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/scout_notes.hpp"
 #include "poisoned_lock.hpp"
 
@@ -19,20 +20,11 @@ constexpr std::string_view NOTE =
     R"({"uid":7,"player_name":"A. Player","kind":"pro","text":"Quick","source":"user",)"
     R"("created_at":"2026-12-17T19:00:00.000Z"})";
 
-class ScoutNotes : public ::testing::Test {
+class ScoutNotes : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
+    ScoutNotes() : CommandTest(scout_note_commands()) {}
 
-    app::Reply call(std::string_view name, std::string_view arguments) {
-        auto reply = harness.call(name, arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        return *reply;
-    }
-    Json ok(std::string_view name, std::string_view arguments) {
-        auto reply = call(name, arguments);
-        EXPECT_TRUE(reply.ok) << name << " " << arguments << ": " << reply.json;
-        return Json::parse(reply.json);
-    }
+    Json ok(std::string_view name, std::string_view arguments) { return Json::parse(call(name, arguments)); }
     Json add(std::string_view note) { return ok("db_add_scout_note", fmt::format(R"({{"note":{}}})", note)); }
     Json list(std::int64_t uid) { return ok("db_list_scout_notes", fmt::format(R"({{"uid":{}}})", uid)); }
     std::vector<std::int64_t> ids_of(std::int64_t uid) {
@@ -44,14 +36,12 @@ protected:
     void open() {
         Connection connection = testing::fresh_save();
         testing::exec(connection, "INSERT INTO club (id, name) VALUES (40, 'Opponents')");
-        **harness.states().get<app::SaveDb>().lock() = std::move(connection);
+        CommandTest::open(std::move(connection));
     }
-
-    testkit::AppHarness harness{scout_note_commands()};
 };
 
 TEST_F(ScoutNotes, OnlyTheAddFailsWithoutAnOpenSave) {
-    auto added = call("db_add_scout_note", fmt::format(R"({{"note":{}}})", NOTE));
+    auto added = reply("db_add_scout_note", fmt::format(R"({{"note":{}}})", NOTE));
     EXPECT_FALSE(added.ok);
     EXPECT_EQ(added.json, R"("No save is open")");
     EXPECT_EQ(list(7), Json::array());
@@ -151,9 +141,9 @@ TEST_F(ScoutNotes, RefuseMalformedArgumentsWithTheDecodersTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        auto reply = call(c.command, c.arguments);
-        EXPECT_FALSE(reply.ok);
-        EXPECT_EQ(Json::parse(reply.json), c.error);
+        auto answer = reply(c.command, c.arguments);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(Json::parse(answer.json), c.error);
     }
     // The array form with all eight values is a note like any other.
     EXPECT_EQ(add(R"([7,"P","note","x","user",null,"t",null])")["id"], 1);
@@ -169,9 +159,9 @@ TEST_F(ScoutNotes, AnswerADatabaseErrorOrAPoisonedLockAsItsText) {
     for (auto [name, arguments] : {std::pair{"db_add_scout_note", fmt::format(R"({{"note":{}}})", NOTE)},
                                    std::pair{"db_list_scout_notes", std::string(R"({"uid":7})")},
                                    std::pair{"db_delete_scout_note", std::string(R"({"id":7})")}})
-        EXPECT_EQ(call(name, arguments).json, R"("no such table: scout_note")") << name;
+        EXPECT_EQ(reply(name, arguments).json, R"("no such table: scout_note")") << name;
     testkit::poison_lock(harness.states().get<app::SaveDb>());
-    EXPECT_EQ(call("db_list_scout_notes", R"({"uid":7})").json,
+    EXPECT_EQ(reply("db_list_scout_notes", R"({"uid":7})").json,
               R"("poisoned lock: another task failed inside")");
 }
 
