@@ -5,29 +5,21 @@ import { setTransport } from '../ipc';
 import type { ReadStatus } from '../saves/types';
 import { FastReloadToast } from '../shell/FastReloadToast';
 import { AppFrame } from '../shell/AppFrame';
+import { readStatus } from '../test/readStatus';
 import { useTestRoot } from '../test/reactRoot';
 import { ScriptedTransport, deferred, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { appStore, createAppStore, resetAppStoreForTests } from './index';
 import { buildTopRoleCatalog } from '../roles';
 
-function status(overrides: Partial<ReadStatus> = {}): ReadStatus {
-  return {
+// A save read once, whose fast reload is on offer.
+const status = (overrides: Partial<ReadStatus> = {}) =>
+  readStatus({
     save_id: 'career',
     last_read_at: 1_000,
-    native_count: 500,
-    plugin_count: null,
-    reader_version: '1.16.0',
-    plugin_version: null,
-    last_log_at: null,
-    last_log_source: null,
     game_date_packed: null,
-    last_fast_read_at: null,
     fast_reload_available: true,
-    prev_read_at: null,
-    prev_game_date_packed: null,
     ...overrides,
-  };
-}
+  });
 
 beforeAll(async () => {
   await initI18n();
