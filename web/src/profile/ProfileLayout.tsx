@@ -34,6 +34,7 @@ import {
 import { FingerprintRadar } from './FingerprintRadar';
 import { PersonaPanel, TraitChips } from './PersonaPanel';
 import { RolePanel } from './RolePanel';
+import { SimilarPlayersPanel } from './SimilarPlayersPanel';
 import { fitLabel } from './roleFit';
 
 /** Buttons that wait for their parts elsewhere: each is one switch, turned on when its part exists. */
@@ -578,6 +579,16 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
       lens={mode}
     />
   );
+  const similar = (
+    <SimilarPlayersPanel
+      profile={profile}
+      radar={model.radarData}
+      lens={mode}
+      abilityShown={props.abilityShown}
+      onOpenPlayer={(uid) => appStore.getState().select(uid)}
+      onFindMore={props.onFindMore}
+    />
+  );
   const facts = (
     <FactsBlock
       profile={profile}
@@ -671,6 +682,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
               {persona}
               <Cell id="nx-tessary-progress" />
               <Cell id="nx-tessary-season" />
+              {similar}
             </div>
           </div>
         ) : (
@@ -683,6 +695,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             {attributes}
             <Cell id="nx-tessary-season" />
             <Cell id="nx-tessary-progress" />
+            {similar}
           </div>
         )}
       </div>
@@ -785,6 +798,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             {notOurs && <Cell />}
             <Cell id="nx-tessary-season" />
             <Cell id="nx-tessary-progress" />
+            <Cell wide>{similar}</Cell>
           </>
         ) : (
           <>
@@ -796,6 +810,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             {notOurs && <Cell />}
             <Cell id="nx-tessary-season" />
             <Cell id="nx-tessary-progress" />
+            <Cell wide>{similar}</Cell>
           </>
         )}
       </div>

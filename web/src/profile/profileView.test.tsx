@@ -247,7 +247,11 @@ describe('the profile view', () => {
     render();
     profileCalls()[0]!.answer.resolve(profileRecord());
     await settle();
-    const mates = transport.calls.find((c) => c.command === 'db_query_players')!;
+    const mates = transport.calls.find(
+      (c) =>
+        c.command === 'db_query_players' &&
+        ((c.args as { filter: Record<string, unknown> }).filter.club_id ?? null) !== null,
+    )!;
     expect((mates.args as Record<string, unknown>).filter).toMatchObject({
       club_id: 50,
       limit: 80,
