@@ -41,6 +41,9 @@ constexpr std::string_view INTEREST_SORT =
     "   "
     "            WHERE fi.uid = p.uid AND fi.read_at = ? AND fi.game_date_packed = ? AND fi.club_id = ?)";
 
+constexpr std::string_view VALUE_ORDER =
+    "(CASE WHEN p.value_native = 300000000 THEN NULL ELSE p.value_native END)";
+
 struct SortColumn {
     std::string_view key;
     std::string_view sql;
@@ -62,7 +65,7 @@ constexpr std::array<SortColumn, 28> SORT_TABLE{{
     {"minutes", "s.minutes"},
     {"goals", "s.goals"},
     {"assists", "s.assists"},
-    {"value", "(CASE WHEN p.value_native = 300000000 THEN NULL ELSE p.value_native END)"},
+    {"value", VALUE_ORDER},
     {"save_pct", ""}, // the save percentage expression
     {"eff_score", "p.eff_score"},
     {"rec_score", "p.rec_score"},
@@ -128,6 +131,61 @@ Result<std::vector<PlayerListRow>> read_rows_in_order(Connection& connection,
         return position[a.uid] < position[b.uid];
     });
     return rows;
+}
+
+std::uint32_t page_size(const PlayerFilter& filter) {
+    return filter.limit == 0 ? DEFAULT_PAGE_SIZE : std::min(filter.limit, MAX_PAGE_SIZE);
+}
+
+Result<std::vector<std::int64_t>> read_uids(Statement& statement) {
+    std::vector<std::int64_t> uids;
+    while (TRY(statement.step()))
+        uids.push_back(TRY(integer_column(statement, 0)));
+    return uids;
+}
+
+// The value order ranks an unknown value (none, or the not-for-sale mark) after every known one. Its page
+// is read in two parts that each walk an index instead of sorting every match: the players with a known
+// value in the value index's order (a known value is the sort expression's own value), then, where the
+// page reaches past them, the others by uid, which is their order among themselves.
+Result<std::vector<std::int64_t>> value_page_uids(Connection& connection, const std::string& source,
+                                                  const std::string& where, std::vector<BoundValue> values,
+                                                  std::string_view direction, std::uint32_t limit,
+                                                  std::uint32_t offset) {
+    const std::string known =
+        fmt::format(" AND p.value_native IS NOT NULL AND p.value_native <> {}", NOT_FOR_SALE_VALUE);
+    const std::string unknown =
+        fmt::format(" AND (p.value_native IS NULL OR p.value_native = {})", NOT_FOR_SALE_VALUE);
+    const std::size_t conditions = values.size();
+    values.emplace_back(limit);
+    values.emplace_back(offset);
+    auto first = TRY(
+        prepare_bound(connection,
+                      fmt::format("SELECT p.uid {}{}{} ORDER BY p.value_native {}, p.uid LIMIT ? OFFSET ?",
+                                  source, where, known, direction),
+                      values));
+    auto uids = TRY(read_uids(first));
+    if (uids.size() >= limit) return uids;
+
+    // The known values end inside this page, or before it: then their number says where the rest starts.
+    std::int64_t known_count = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(uids.size());
+    if (uids.empty() && offset > 0) {
+        values.resize(conditions);
+        auto count = TRY(prepare_bound(connection, "SELECT COUNT(*) " + source + where + known, values));
+        if (!TRY(count.step()))
+            return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
+        known_count = TRY(integer_column(count, 0));
+        values.emplace_back(limit);
+        values.emplace_back(offset);
+    }
+    values[conditions] = static_cast<std::int64_t>(limit - uids.size());
+    values[conditions + 1] = std::max<std::int64_t>(static_cast<std::int64_t>(offset) - known_count, 0);
+    auto rest = TRY(prepare_bound(
+        connection,
+        fmt::format("SELECT p.uid {}{}{} ORDER BY p.uid LIMIT ? OFFSET ?", source, where, unknown), values));
+    auto more = TRY(read_uids(rest));
+    uids.insert(uids.end(), more.begin(), more.end());
+    return uids;
 }
 
 void clear_reach_inputs(PlayerFilter& filter) {
@@ -198,7 +256,7 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     const std::string_view direction = filter.sort_dir == "asc" ? "ASC" : "DESC";
     const std::string order =
         fmt::format(" ORDER BY {} {} NULLS LAST, p.uid LIMIT ? OFFSET ?", expression, direction);
-    sql.values.emplace_back(filter.limit == 0 ? DEFAULT_PAGE_SIZE : std::min(filter.limit, MAX_PAGE_SIZE));
+    sql.values.emplace_back(page_size(filter));
     sql.values.emplace_back(filter.offset);
 
     if (literal) {
@@ -207,12 +265,15 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     } else {
         // The page's uids in order first, then the list's columns for those players alone.
         std::vector<std::int64_t> uids;
-        {
-            const std::string text =
-                "SELECT p.uid " + source_block(condition_joins | joins_read(expression)) + where + order;
-            auto statement = TRY(prepare_bound(connection, text, sql.values));
-            while (TRY(statement.step()))
-                uids.push_back(TRY(integer_column(statement, 0)));
+        const std::string source = source_block(condition_joins | joins_read(expression));
+        if (expression == VALUE_ORDER) {
+            sql.values.resize(sql.values.size() - 2);
+            uids = TRY(value_page_uids(connection, source, where, sql.values, direction, page_size(filter),
+                                       filter.offset));
+        } else {
+            auto statement =
+                TRY(prepare_bound(connection, "SELECT p.uid " + source + where + order, sql.values));
+            uids = TRY(read_uids(statement));
         }
         page.rows = TRY(read_rows_in_order(connection, uids));
     }

@@ -293,6 +293,18 @@ TEST(SearchEquivalence, EverySortKeyLensDirectionAndOffsetGivesTheSamePage) {
                                                 direction, paging));
 }
 
+// The value order is read in two parts (known values, then the rest): pages that end before, straddle or
+// start past the players without a known value, up to past the last match.
+TEST(SearchEquivalence, ValuePagesAgreeOnEitherSideOfThePlayersWithoutAKnownValue) {
+    Connection& db = shared_save();
+    const auto total = count_players(db, filter_from(R"({"sort_by":"value"})"));
+    ASSERT_TRUE(total);
+    for (const auto* direction : {"asc", "desc"})
+        for (std::int64_t offset = 0; offset <= *total + 10; offset += 9)
+            expect_same(db, fmt::format(R"({{"sort_by":"value","sort_dir":"{}","limit":{},"offset":{}}})",
+                                        direction, 1 + offset % 13, offset));
+}
+
 TEST(SearchEquivalence, FiltersKeepTheirAnswersUnderEverySortAndPage) {
     Connection& db = shared_save();
     const auto filters = filter_table(db);
