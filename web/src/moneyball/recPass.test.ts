@@ -188,6 +188,11 @@ describe('the recommendation pass', () => {
     };
     expect(weightsHash([role])).not.toBe(empty);
     expect(weightsHash([role])).toBe(weightsHash([{ ...role }]));
+    const defaults = weightsHash([role]);
+    window.localStorage.setItem('fmt_role_weights', JSON.stringify({ af: { Finishing: 90 } }));
+    expect(weightsHash([role])).not.toBe(defaults);
+    window.localStorage.removeItem('fmt_role_weights');
+    expect(weightsHash([role])).toBe(defaults);
   });
 });
 

@@ -1,6 +1,7 @@
 import { invoke } from '../ipc';
 import { listStoredKeys, readStored, removeStored, writeStored } from '../prefs/storage';
-import { roleCatalogue, roleWeights, type CatalogueRole } from '../roles/catalogue';
+import { roleCatalogue, type CatalogueRole } from '../roles/catalogue';
+import { roleAttributeWeights } from '../roles/weightStore';
 import { buildTopRoleCatalog, precomputeTopRole } from '../roles/topRoleCatalog';
 import { hasCohortGroups, loadBreakpointSet, moneyballEngine, type BreakpointSet } from './engine';
 
@@ -35,9 +36,12 @@ export interface RecScoreRow {
   rec_low_conf: boolean | null;
 }
 
-/** The djb2 hash (XOR form) of the catalogue's [id, phase, weights] list, in base 36. */
+/**
+ * The djb2 hash (XOR form) of the catalogue's [id, phase, weights] list, in base 36, with each role's weights as
+ * they count now: the user's own, else the defaults.
+ */
 export function weightsHash(roles: readonly CatalogueRole[] = roleCatalogue()): string {
-  const text = JSON.stringify(roles.map((role) => [role.id, role.phase, roleWeights(role)]));
+  const text = JSON.stringify(roles.map((role) => [role.id, role.phase, roleAttributeWeights(role)]));
   let h = 5381;
   for (let i = 0; i < text.length; i++) h = (Math.imul(h, 33) ^ text.charCodeAt(i)) >>> 0;
   return h.toString(36);
