@@ -33,13 +33,14 @@ import {
 } from './profileStorage';
 import { FingerprintRadar } from './FingerprintRadar';
 import { PersonaPanel, TraitChips } from './PersonaPanel';
+import { documentTitle, exportPlayerObject, finishDocument, jsonText, markdownText } from './aiExport';
+import { ExportDialog } from './ExportDialog';
 import { RolePanel } from './RolePanel';
 import { SimilarPlayersPanel } from './SimilarPlayersPanel';
 import { fitLabel } from './roleFit';
 
 /** Buttons that wait for their parts elsewhere: each is one switch, turned on when its part exists. */
 export const STAFF_PROFILE_READY = false;
-export const AI_EXPORT_READY = false;
 
 const LENS_COLOUR: Readonly<Record<Lens, string>> = {
   full: 'var(--fmt-color-mode-full, #22C55E)',
@@ -317,17 +318,46 @@ function ValueTile({ profile }: { profile: PlayerProfile }) {
   );
 }
 
-/** "Export for AI": waits, disabled, until the export exists. */
-function ExportButton() {
+/** "Export for AI": opens the export of everything the current lens shows. */
+function ExportButton({ onClick }: { onClick: () => void }) {
   const { t } = useTranslation();
   return (
-    <button
-      type="button"
-      disabled={!AI_EXPORT_READY}
-      title={AI_EXPORT_READY ? t('tessary.actions.exportTitle') : t('nav.comingSoon')}
-    >
+    <button type="button" title={t('tessary.actions.exportTitle')} onClick={onClick}>
       {t('tessary.actions.export')}
     </button>
+  );
+}
+
+/** The export dialog of the shown player, his document built as the lens shows him. */
+function ProfileExport({ props, onClose }: { props: ProfileLayoutViewProps; onClose: () => void }) {
+  const { t } = useTranslation();
+  const gameDatePacked = useAppStore((s) => s.readStatus?.game_date_packed ?? null);
+  const { profile, model, mode } = props;
+  const document = finishDocument(
+    exportPlayerObject({
+      profile,
+      lens: mode,
+      revealed: props.revealed,
+      summary: model.summary,
+      shownSummary: model.shownSummary,
+      fitIntervals: model.fitIntervals,
+      fog: model.fog,
+      grading: props.grading,
+      valueScore: props.valueScore,
+      notes: props.notes,
+      gameDatePacked,
+    }),
+    mode,
+    props.abilityHidden,
+  );
+  const json = jsonText(document);
+  return (
+    <ExportDialog
+      title={t('tessary.export.dialogTitle', { name: profileName(profile), mode })}
+      json={json}
+      markdown={markdownText(documentTitle(profile, mode), json)}
+      onClose={onClose}
+    />
   );
 }
 
@@ -521,6 +551,9 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   const matchTotal = useAppStore((s) => s.matchTotal);
   const inCompare = useAppStore((s) => s.compare.some((e) => (e as { uid?: number }).uid === profile.uid));
   const rowIndex = rows.findIndex((row) => row.uid === profile.uid);
+  const [exporting, setExporting] = useState(false);
+  const exportButton = <ExportButton onClick={() => setExporting(true)} />;
+  const exportDialog = exporting ? <ProfileExport props={props} onClose={() => setExporting(false)} /> : null;
   const name = profileName(profile);
   const active = props.activeRole
     ? ([...model.phases.IP, ...model.phases.OOP].find((f) => `${f.roleId}:${f.slot}` === props.activeRole) ??
@@ -626,7 +659,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   );
   const actions = (
     <>
-      <ExportButton />
+      {exportButton}
       {compareButton}
       <ShortlistButton uid={profile.uid} />
     </>
@@ -644,9 +677,10 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
           {mode !== 'moneyball' && <LayoutSwitch layout={layout} onLayout={props.onLayout} />}
           <ShortlistButton uid={profile.uid} />
           {compareButton}
-          <ExportButton />
+          {exportButton}
           <PrevNext props={props} count={null} />
         </div>
+        {exportDialog}
         <TeammateBar profile={profile} teammates={props.teammates} />
         <div className="idhead">
           {faceElement(profile.uid, name, 64)}
@@ -708,6 +742,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
       data-testid="tessary"
       data-layout={mode === 'moneyball' ? 'moneyball' : layout}
     >
+      {exportDialog}
       <div className="dbar nx-actions">
         {rowIndex >= 0 && (
           <button
