@@ -38,6 +38,8 @@ import { ExportDialog } from './ExportDialog';
 import { RolePanel } from './RolePanel';
 import { SimilarPlayersPanel } from './SimilarPlayersPanel';
 import { fitLabel } from './roleFit';
+import { ProgressionPanel } from './ProgressionPanel';
+import type { PlayerProgression } from './progression';
 
 /** Buttons that wait for their parts elsewhere: each is one switch, turned on when its part exists. */
 export const STAFF_PROFILE_READY = false;
@@ -67,6 +69,8 @@ export interface ProfileLayoutViewProps extends PlayerProfileViewProps {
   valueScore: number | null;
   notes: unknown[];
   progression: { attrs: AttributeChange[]; gameDatePacked: number | null } | null;
+  /** The recorded development as answered; none while it loads or when it failed. */
+  history?: PlayerProgression | null;
   activeRole: string | null;
   onActiveRole: (key: string | null) => void;
   layout: ProfileLayout;
@@ -645,6 +649,13 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   );
   const similarUnavailable = <UnavailablePanel title={t('tessary.similar.title')} text={unavailable} />;
   const notOurs = !profile.is_ours;
+  const progressNotes = props.history ? (
+    <ProgressionPanel
+      progression={props.history}
+      exactSet={model.exactSet}
+      abilityShown={props.abilityShown}
+    />
+  ) : null;
 
   const compareButton = (
     <button
@@ -698,7 +709,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
           <div className="cols" style={{ gridTemplateColumns: '1.1fr minmax(360px, 1fr)' }}>
             <div>
               <Cell id="nx-tessary-season" />
-              <Cell id="nx-tessary-progress" />
+              <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             </div>
             <div>
               {rolesUnavailable}
@@ -714,7 +725,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <div>
               {attributes}
               {persona}
-              <Cell id="nx-tessary-progress" />
+              <Cell id="nx-tessary-progress">{progressNotes}</Cell>
               <Cell id="nx-tessary-season" />
               {similar}
             </div>
@@ -728,7 +739,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             {roles}
             {attributes}
             <Cell id="nx-tessary-season" />
-            <Cell id="nx-tessary-progress" />
+            <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             {similar}
           </div>
         )}
@@ -818,7 +829,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <Cell />
             {rolesUnavailable}
             {similarUnavailable}
-            <Cell id="nx-tessary-progress" />
+            <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             <Cell wide>{details}</Cell>
           </>
         ) : layout === 'B' ? (
@@ -832,7 +843,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <Cell>{persona}</Cell>
             {notOurs && <Cell />}
             <Cell id="nx-tessary-season" />
-            <Cell id="nx-tessary-progress" />
+            <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             <Cell wide>{similar}</Cell>
           </>
         ) : (
@@ -844,7 +855,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <Cell>{persona}</Cell>
             {notOurs && <Cell />}
             <Cell id="nx-tessary-season" />
-            <Cell id="nx-tessary-progress" />
+            <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             <Cell wide>{similar}</Cell>
           </>
         )}

@@ -23,9 +23,9 @@ import {
   peerFilter,
   teammateFilter,
   teammateOrder,
-  type AttributeChange,
   type PlayerProfile,
 } from './profileModel';
+import type { PlayerProgression } from './progression';
 import { readLayout, useRevealed, writeLayout, type ProfileLayout } from './profileStorage';
 import { finiteNumber } from '../shared/numbers';
 
@@ -69,10 +69,7 @@ export function useProfileRecord(uid: number, knowledgeEpoch: number, retry: num
   return { profile, error };
 }
 
-interface Progression {
-  attrs?: AttributeChange[];
-  [key: string]: unknown;
-}
+type Progression = PlayerProgression;
 
 /** The player profile page: loads, the lens's picture of the player, navigation and the value score. */
 export function PlayerProfileView(props: PlayerProfileViewProps) {
@@ -234,6 +231,7 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
       grading={grading}
       valueScore={value}
       notes={notes}
+      history={progression && Array.isArray(progression.attrs) ? progression : null}
       progression={
         progression && Array.isArray(progression.attrs)
           ? { attrs: progression.attrs, gameDatePacked: readStatus?.game_date_packed ?? null }

@@ -57,3 +57,6 @@ export type {
 } from './statistics';
 export { PlayerProfileView, SelectedProfile } from './ProfileView';
 export type { PlayerProfileViewProps } from './ProfileView';
+export { DevelopmentTab } from './DevelopmentTab';
+export { WhoIsMoving } from './WhoIsMoving';
+export type { SquadGroup, SquadRow } from './progression';
