@@ -40,6 +40,8 @@ import { SimilarPlayersPanel } from './SimilarPlayersPanel';
 import { fitLabel } from './roleFit';
 import { ProgressionPanel } from './ProgressionPanel';
 import type { PlayerProgression } from './progression';
+import { ScoutNotesPanel } from './ScoutNotesPanel';
+import type { ScoutNote } from './scoutNotes';
 
 /** Buttons that wait for their parts elsewhere: each is one switch, turned on when its part exists. */
 export const STAFF_PROFILE_READY = false;
@@ -67,7 +69,8 @@ export interface ProfileLayoutViewProps extends PlayerProfileViewProps {
   model: ProfileModel;
   grading: MoneyballGrading | null;
   valueScore: number | null;
-  notes: unknown[];
+  notes: ScoutNote[];
+  onNotesChanged?: () => void;
   progression: { attrs: AttributeChange[]; gameDatePacked: number | null } | null;
   /** The recorded development as answered; none while it loads or when it failed. */
   history?: PlayerProgression | null;
@@ -649,13 +652,29 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   );
   const similarUnavailable = <UnavailablePanel title={t('tessary.similar.title')} text={unavailable} />;
   const notOurs = !profile.is_ours;
-  const progressNotes = props.history ? (
-    <ProgressionPanel
-      progression={props.history}
-      exactSet={model.exactSet}
-      abilityShown={props.abilityShown}
-    />
-  ) : null;
+  const progressNotes = (
+    <>
+      {props.history && (
+        <ProgressionPanel
+          progression={props.history}
+          exactSet={model.exactSet}
+          abilityShown={props.abilityShown}
+        />
+      )}
+      <ScoutNotesPanel
+        key={profile.uid}
+        uid={profile.uid}
+        playerName={name}
+        mode={mode}
+        isOurs={profile.is_ours}
+        fogExact={model.exactSet}
+        bestIp={model.shownSummary.bestIpRoles[0] ?? null}
+        mb={props.grading}
+        notes={props.notes}
+        onChanged={props.onNotesChanged ?? (() => {})}
+      />
+    </>
+  );
 
   const compareButton = (
     <button

@@ -26,6 +26,7 @@ import {
   type PlayerProfile,
 } from './profileModel';
 import type { PlayerProgression } from './progression';
+import type { ScoutNote } from './scoutNotes';
 import { readLayout, useRevealed, writeLayout, type ProfileLayout } from './profileStorage';
 import { finiteNumber } from '../shared/numbers';
 
@@ -89,7 +90,8 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
   const { profile, error } = useProfileRecord(uid, knowledgeEpoch, retry);
   const revealed = useRevealed(saveId);
   const [progression, setProgression] = useState<Progression | null>(null);
-  const [notes, setNotes] = useState<unknown[]>([]);
+  const [notes, setNotes] = useState<ScoutNote[]>([]);
+  const [notesEpoch, setNotesEpoch] = useState(0);
   const [grading, setGrading] = useState<MoneyballGrading | null>(null);
   const [value, setValue] = useState<number | null>(null);
   const [activeRole, setActiveRole] = useState<string | null>(null);
@@ -111,14 +113,22 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
       (answer) => live && setProgression(answer),
       () => {},
     );
-    invoke<unknown[]>('db_list_scout_notes', { uid }).then(
+    return () => {
+      live = false;
+    };
+  }, [uid]);
+
+  // The notes, asked again after the notes panel changed them; only the answer for the shown player counts.
+  useEffect(() => {
+    let live = true;
+    invoke<ScoutNote[]>('db_list_scout_notes', { uid }).then(
       (answer) => live && setNotes(Array.isArray(answer) ? answer : []),
       () => {},
     );
     return () => {
       live = false;
     };
-  }, [uid]);
+  }, [uid, notesEpoch]);
 
   useEffect(() => {
     if (profile && profile.uid === uid) setViewed(profile.club_id, profile.nation_id);
@@ -231,6 +241,7 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
       grading={grading}
       valueScore={value}
       notes={notes}
+      onNotesChanged={() => setNotesEpoch((n) => n + 1)}
       history={progression && Array.isArray(progression.attrs) ? progression : null}
       progression={
         progression && Array.isArray(progression.attrs)
