@@ -69,6 +69,25 @@ TEST(ShortlistTracking, WithoutAGameDateNewRowsStayUndatedAndOldOnesKeepTheirs) 
     EXPECT_EQ(tracked(db), (Rows{{"1", "0", "1", "9"}, {"2", "0", "1", std::to_string(DAY_150)}}));
 }
 
+TEST(ShortlistTracking, GivesEachListedPlayerWithoutHistoryHisBaselineAtTheGameDate) {
+    Connection db = current_save();
+    // 1 has history already; 2 and 3 have none; 9 has no player row.
+    exec(db, "INSERT INTO player (uid, idx, age, dob_year, ca, pa) VALUES (1, 1, 20, 2006, 100, 150), "
+             "(2, 2, 21, 2005, 110, 140), (3, 3, 22, 2004, 120, 130);"
+             "INSERT INTO player_history (uid, date_packed, ca) VALUES (1, 42, 99)");
+    record(db, std::nullopt);
+    ASSERT_TRUE(sync(db, {1, 2}));
+    EXPECT_EQ(query_rows(db, "SELECT COUNT(*) FROM player_history"), (Rows{{"1"}})) << "no date, no baseline";
+
+    record(db, DAY_100);
+    ASSERT_TRUE(sync(db, {1, 2, 3, 3, 9}));
+    const auto day = std::to_string(DAY_100);
+    EXPECT_EQ(query_rows(db, "SELECT uid, date_packed, ca, pa FROM player_history ORDER BY uid, date_packed"),
+              (Rows{{"1", "42", "99", "NULL"}, {"2", day, "110", "140"}, {"3", day, "120", "130"}}));
+    EXPECT_EQ(tracked(db),
+              (Rows{{"1", "0", "1", day}, {"2", "0", "1", day}, {"3", "0", "1", day}, {"9", "0", "1", day}}));
+}
+
 TEST(ShortlistTracking, AnEmptySetClearsEveryFlagAndKeepsOnlyTheSquad) {
     Connection db = current_save();
     exec(db, "INSERT INTO tracked_player (uid, club, shortlist) VALUES (1, 1, 1), (2, 0, 1), (3, 1, 0)");

@@ -4,6 +4,7 @@
 
 #include "app/managed_states.hpp"
 #include "db/progression/capture.hpp"
+#include "db/progression/history.hpp"
 #include "db/save_meta.hpp"
 #include "db/transaction.hpp"
 
@@ -71,6 +72,9 @@ VoidResult sync_shortlist_tracking(Connection& connection, std::span<const std::
             for (std::int64_t uid : uids) {
                 TRY_VOID(enrol.bind_all(uid, date));
                 TRY_VOID(enrol.execute());
+                // A newly listed player's history starts at the save's game date, when it is known.
+                if (date && !has_history(connection, uid))
+                    TRY_VOID(insert_history_baseline(connection, uid, *date));
             }
         }
         if (uids.empty()) {

@@ -23,8 +23,9 @@ Result<std::vector<std::int64_t>> collect_tracked_uids(Connection& connection,
                                                        const std::unordered_set<std::int64_t>& wanted);
 
 // In one transaction: flags every listed uid (enrolling new ones, dated with the newest read's game
-// date when it is known), clears the flag of every other player, and drops rows that neither the squad
-// nor a shortlist holds any more. Any failure undoes all of it.
+// date when it is known, and giving each one without history a baseline at that date), clears the flag
+// of every other player, and drops rows that neither the squad nor a shortlist holds any more. Any
+// failure undoes all of it.
 VoidResult sync_shortlist_tracking(Connection& connection, std::span<const std::int64_t> uids);
 
 // db_sync_tracked_players.

@@ -10,6 +10,7 @@
 #include "db/column_values.hpp"
 #include "db/queries/club_sanity.hpp"
 #include "db/queries/player_query.hpp"
+#include "db/queries/staff_only.hpp"
 #include "db/save_meta.hpp"
 
 namespace tessary::db::queries {
@@ -57,7 +58,7 @@ Result<std::vector<TreeClub>> club_tree(Connection& connection, std::int64_t sen
 // Persons who belong in no squad: gone from the save, or staff only.
 Result<std::unordered_set<std::int64_t>> excluded_uids(Connection& connection) {
     static const std::string sql =
-        fmt::format("SELECT p.uid FROM player p WHERE (p.in_save = 0 OR {})", is_staff_only_sql("p"));
+        fmt::format("SELECT p.uid FROM player p WHERE {}", gone_or_staff_only_sql("p"));
     auto statement = TRY(connection.prepare_cached(sql));
     std::unordered_set<std::int64_t> excluded;
     while (TRY(statement.step()))
@@ -140,12 +141,6 @@ void label_placeholders(std::vector<SquadGroup>& groups, std::int64_t senior,
 }
 
 } // namespace
-
-std::string is_staff_only_sql(std::string_view alias) {
-    return fmt::format("({0}.is_player_coach = 0 AND EXISTS (SELECT 1 FROM staff s WHERE s.uid = {0}.uid AND "
-                       "s.in_save = 1))",
-                       alias);
-}
 
 Result<ClubSquads> query_club_squads(Connection& connection, std::int64_t senior) {
     auto tree = TRY(club_tree(connection, senior));

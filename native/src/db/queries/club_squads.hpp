@@ -55,11 +55,6 @@ struct ClubSquads {
     std::optional<ClubProfile> profile;
 };
 
-// "({alias}.is_player_coach = 0 AND EXISTS (SELECT 1 FROM staff s WHERE s.uid = {alias}.uid AND s.in_save =
-// 1))": true for a person with a staff row still in the save who is not a player-coach. The staff alias is
-// `s`, so the caller's alias must be another.
-std::string is_staff_only_sql(std::string_view alias);
-
 // The squads of the club S and of every club whose parent links lead to it, each from the player search;
 // persons gone from the save and staff only are left out.
 Result<ClubSquads> query_club_squads(Connection& connection, std::int64_t senior_club_id);

@@ -194,11 +194,5 @@ TEST_F(ClubSquadsQuery, ReadsTheProfileAndAnswersNoneForAnUnknownClub) {
     EXPECT_FALSE(unknown->profile);
 }
 
-TEST(IsStaffOnlySql, ReadsTheCallersAlias) {
-    EXPECT_EQ(is_staff_only_sql("player"),
-              "(player.is_player_coach = 0 AND EXISTS (SELECT 1 FROM staff s WHERE s.uid = player.uid AND "
-              "s.in_save = 1))");
-}
-
 } // namespace
 } // namespace tessary::db::queries
