@@ -9,6 +9,7 @@
 #include "db/commands/player_page.hpp"
 #include "db/commands/player_profile.hpp"
 #include "db/commands/player_search.hpp"
+#include "db/commands/progression.hpp"
 #include "db/commands/scout_notes.hpp"
 #include "db/commands/staff.hpp"
 #include "db/progression/shortlist.hpp"
@@ -31,6 +32,7 @@ CommandRegistry build_command_registry() {
     add(db::player_page_commands());
     add({db::sync_tracked_players_command()});
     add(db::player_profile_commands());
+    add(db::progression_commands());
     add(db::scout_note_commands());
     add(db::staff_commands());
     add(reader::reader_commands());
