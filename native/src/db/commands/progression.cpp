@@ -1,6 +1,7 @@
 #include "db/commands/progression.hpp"
 
 #include "app/managed_states.hpp"
+#include "db/commands/open_save.hpp"
 #include "db/queries/cohort_scatter.hpp"
 #include "db/queries/intake_cohorts.hpp"
 #include "db/queries/progression.hpp"
@@ -8,14 +9,6 @@
 namespace tessary::db {
 
 namespace {
-
-// The query's answer on the open save, or `empty` while none is open. The lock is let go before the
-// dispatcher writes the answer.
-template <class T, class Query> Result<T> on_open_save(app::SaveDb& save, T empty, Query&& query) {
-    auto guard = TRY(save.lock());
-    if (!*guard) return empty;
-    return query(**guard);
-}
 
 Result<std::optional<queries::PlayerProgression>> db_query_player_progression(std::int64_t uid,
                                                                               app::SaveDb& save) {

@@ -6,9 +6,10 @@
 
 #include "../db_test_support.hpp"
 #include "app/managed_states.hpp"
-#include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/progression.hpp"
 #include "db/queries/cohort_scatter.hpp"
+#include "poisoned_lock.hpp"
 
 // The season figures of a cohort's most-played players.
 namespace tessary::db::queries {
@@ -84,47 +85,36 @@ TEST(CohortScatter, FiltersBySexKeepingUnknownAndPlacesMissingPositionsInCohortF
         EXPECT_TRUE(point.uid != 3004 && point.uid != 3005) << "no minutes, never listed";
 }
 
-class CohortScatterCommand : public ::testing::Test {
+class CohortScatterCommand : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-    app::Reply call(std::string_view arguments) {
-        auto reply = harness.call("db_query_cohort_scatter", arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        return *reply;
-    }
-    testkit::AppHarness harness{progression_commands()};
+    CohortScatterCommand() : CommandTest(progression_commands()) {}
 };
 
 TEST_F(CohortScatterCommand, RejectsCohortsOutsideAByteAndLimitsOutsideAnUnsigned32BitNumber) {
-    EXPECT_EQ(call(R"({"cohort":7,"limit":10})").json, "[]") << "no save open";
+    EXPECT_EQ(call("db_query_cohort_scatter", R"({"cohort":7,"limit":10})"), "[]") << "no save open";
     for (const auto* arguments :
          {R"({"cohort":256,"limit":10})", R"({"cohort":-1,"limit":10})", R"({"cohort":7.5,"limit":10})",
           R"({"limit":10})", R"({"cohort":7,"limit":-1})", R"({"cohort":7,"limit":4294967296})",
           R"({"cohort":7})"}) {
         SCOPED_TRACE(arguments);
-        auto reply = call(arguments);
-        EXPECT_FALSE(reply.ok);
-        EXPECT_EQ(reply.json.rfind(R"("invalid args `)", 0), 0u) << reply.json;
+        EXPECT_EQ(error("db_query_cohort_scatter", arguments).rfind("invalid args `", 0), 0u);
     }
-    EXPECT_TRUE(call(R"({"cohort":255,"limit":4294967295,"sex":null})").ok);
+    EXPECT_EQ(call("db_query_cohort_scatter", R"({"cohort":255,"limit":4294967295,"sex":null})"), "[]");
 }
 
 TEST_F(CohortScatterCommand, PrefersTheCompanionAndNeverTouchesTheWritableConnectionThen) {
     **harness.states().get<app::SaveDbRo>().lock() = scatter_save();
-    try {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        throw std::runtime_error("a task failed inside");
-    } catch (const std::runtime_error&) {
-    }
-    EXPECT_EQ(call(R"({"cohort":6,"sex":1,"limit":0})").json,
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
+    EXPECT_EQ(call("db_query_cohort_scatter", R"({"cohort":6,"sex":1,"limit":0})"),
               R"([{"uid":3001,"npxg":2.5,"goals":3,"minutes":5000}])");
     **harness.states().get<app::SaveDbRo>().lock() = std::nullopt;
-    EXPECT_EQ(call(R"({"cohort":6,"limit":0})").json, R"("poisoned lock: another task failed inside")");
+    EXPECT_EQ(error("db_query_cohort_scatter", R"({"cohort":6,"limit":0})"),
+              "poisoned lock: another task failed inside");
 }
 
 TEST_F(CohortScatterCommand, FallsBackToTheOpenSaveWithoutACompanion) {
-    **harness.states().get<app::SaveDb>().lock() = scatter_save();
-    EXPECT_EQ(call(R"({"cohort":6,"limit":0})").json,
+    open(scatter_save());
+    EXPECT_EQ(call("db_query_cohort_scatter", R"({"cohort":6,"limit":0})"),
               R"([{"uid":3001,"npxg":2.5,"goals":3,"minutes":5000}])");
 }
 

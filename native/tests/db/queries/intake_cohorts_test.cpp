@@ -5,9 +5,10 @@
 
 #include "../db_test_support.hpp"
 #include "app/managed_states.hpp"
-#include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/progression.hpp"
 #include "db/queries/intake_cohorts.hpp"
+#include "poisoned_lock.hpp"
 
 // What became of each youth intake, counted by where the stamped players are now.
 namespace tessary::db::queries {
@@ -64,15 +65,20 @@ TEST(IntakeCohorts, WithoutAManagedClubEveryoneStillInTheSaveHasLeft) {
               (std::vector<IntakeCohortRow>{{2031, 2, 0, 2, 0, 0, 1000}, {2030, 5, 0, 4, 1, 0, 1000}}));
 }
 
-TEST(IntakeCohorts, TheCommandAnswersKeysInRecordOrderAndNothingWithoutASave) {
-    testkit::AppHarness harness{progression_commands()};
-    harness.manage_states();
-    EXPECT_EQ(harness.call("db_query_intake_cohorts")->json, "[]");
-    **harness.states().get<app::SaveDb>().lock() = stamped_save("100");
-    EXPECT_EQ(harness.call("db_query_intake_cohorts")->json,
+class IntakeCohortsCommand : public testkit::CommandTest {
+protected:
+    IntakeCohortsCommand() : CommandTest(progression_commands()) {}
+};
+
+TEST_F(IntakeCohortsCommand, AnswersKeysInRecordOrderAndNothingWithoutASave) {
+    EXPECT_EQ(call("db_query_intake_cohorts"), "[]");
+    open(stamped_save("100"));
+    EXPECT_EQ(call("db_query_intake_cohorts"),
               R"([{"year":2031,"total":2,"still_here":2,"left_club":0,"gone":0,"baseline":0,)"
               R"("first_seen_read_at":1000},{"year":2030,"total":5,"still_here":2,"left_club":2,"gone":1,)"
               R"("baseline":0,"first_seen_read_at":1000}])");
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
+    EXPECT_EQ(error("db_query_intake_cohorts", "{}"), "poisoned lock: another task failed inside");
 }
 
 } // namespace

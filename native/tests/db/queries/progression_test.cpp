@@ -7,7 +7,7 @@
 
 #include "../db_test_support.hpp"
 #include "app/managed_states.hpp"
-#include "app_harness.hpp"
+#include "command_test.hpp"
 #include "db/commands/progression.hpp"
 #include "db/queries/progression.hpp"
 
@@ -151,57 +151,45 @@ TEST(SquadProgression, AnswersTheWindowAfterSinceWithOneBaselineEach) {
     EXPECT_EQ(window(db, day(120)), window(db, day(100)));
 }
 
-class ProgressionCommands : public ::testing::Test {
+class ProgressionCommands : public testkit::CommandTest {
 protected:
-    void SetUp() override { harness.manage_states(); }
-    app::Reply call(std::string_view name, std::string_view arguments) {
-        auto reply = harness.call(name, arguments);
-        if (!reply) throw std::runtime_error("no such command");
-        return *reply;
-    }
+    ProgressionCommands() : CommandTest(progression_commands()) {}
     void open() {
         Connection db = current_save();
         fill(db);
-        **harness.states().get<app::SaveDb>().lock() = std::move(db);
+        CommandTest::open(std::move(db));
     }
-    testkit::AppHarness harness{progression_commands()};
 };
 
 TEST_F(ProgressionCommands, AnswerEmptyWithoutASaveAndTakeSinceAsNullWhenAbsent) {
-    EXPECT_EQ(call("db_query_player_progression", R"({"uid":1})").json, "null");
-    EXPECT_EQ(call("db_query_squad_progression", R"({"since":5})").json,
+    EXPECT_EQ(call("db_query_player_progression", R"({"uid":1})"), "null");
+    EXPECT_EQ(call("db_query_squad_progression", R"({"since":5})"),
               R"({"players":[],"attrs":[],"scalars":[]})");
     open();
     EXPECT_EQ(
-        call("db_query_player_progression", R"({"uid":2})").json,
-        fmt::format(
-            R"({{"tracked":true,"tracked_since":null,"scalars":[{{"date_packed":{},"ca":null,"pa":null,)"
-            R"("value_native":null,"reputation_world":null,"reputation_current":null}}],"attrs":[{{)"
-            R"("date_packed":{},"attr_key":"pace","old_value":10,"new_value":11}}]}})",
-            day(100), day(150)));
-    EXPECT_EQ(call("db_query_squad_progression", "{}").json,
-              call("db_query_squad_progression", R"({"since":null})").json);
-    EXPECT_EQ(call("db_query_squad_progression", fmt::format(R"({{"since":{}}})", day(200))).json,
+        call("db_query_player_progression", R"({"uid":2})"),
+        fmt::format(R"({{"tracked":true,"tracked_since":null,"scalars":[{{"date_packed":{},"ca":null,)"
+                    R"("pa":null,"value_native":null,"reputation_world":null,"reputation_current":null}}],)"
+                    R"("attrs":[{{"date_packed":{},"attr_key":"pace","old_value":10,"new_value":11}}]}})",
+                    day(100), day(150)));
+    EXPECT_EQ(call("db_query_squad_progression"), call("db_query_squad_progression", R"({"since":null})"));
+    EXPECT_EQ(call("db_query_squad_progression", fmt::format(R"({{"since":{}}})", day(200))),
               R"({"players":[],"attrs":[],"scalars":[]})");
 }
 
 TEST_F(ProgressionCommands, RejectMalformedArgumentsAndAnswerDatabaseErrorsAsText) {
-    auto rejected = call("db_query_squad_progression", R"({"since":"2026"})");
-    EXPECT_FALSE(rejected.ok);
-    EXPECT_EQ(rejected.json.rfind(R"("invalid args `since` for command `db_query_squad_progression`: )", 0),
-              0u)
-        << rejected.json;
-    rejected = call("db_query_player_progression", "{}");
-    EXPECT_FALSE(rejected.ok);
-    EXPECT_EQ(rejected.json, R"("invalid args `uid` for command `db_query_player_progression`: command )"
-                             R"(db_query_player_progression missing required key uid")");
-    open();
-    {
-        auto guard = harness.states().get<app::SaveDb>().lock();
-        ASSERT_TRUE((**guard)->execute_batch("DROP TABLE attr_history"));
-    }
-    EXPECT_EQ(call("db_query_player_progression", R"({"uid":1})").json, R"("no such table: attr_history")");
-    EXPECT_EQ(call("db_query_squad_progression", "{}").json, R"("no such table: attr_history")");
+    EXPECT_EQ(error("db_query_squad_progression", R"({"since":"2026"})")
+                  .rfind("invalid args `since` for command `db_query_squad_progression`: ", 0),
+              0u);
+    EXPECT_EQ(
+        error("db_query_player_progression", "{}"),
+        "invalid args `uid` for command `db_query_player_progression`: command db_query_player_progression "
+        "missing required key uid");
+    Connection db = current_save();
+    exec(db, "DROP TABLE attr_history");
+    CommandTest::open(std::move(db));
+    EXPECT_EQ(error("db_query_player_progression", R"({"uid":1})"), "no such table: attr_history");
+    EXPECT_EQ(error("db_query_squad_progression", "{}"), "no such table: attr_history");
 }
 
 } // namespace
