@@ -15,6 +15,7 @@
 #include "db/progression/shortlist.hpp"
 #include "loadgame/load_command.hpp"
 #include "reader/commands.hpp"
+#include "scout/commands.hpp"
 
 namespace tessary::app {
 
@@ -39,6 +40,7 @@ CommandRegistry build_command_registry() {
     add(compat::compat_commands());
     add(loadgame::loadgame_commands());
     add(commands::native_read_commands());
+    add(scout::scout_commands());
     return CommandRegistry(std::move(rows));
 }
 

@@ -87,7 +87,7 @@ Result<ScoutMetaRow> read_scout_meta_row(Connection& connection) {
     auto statement = TRY(connection.prepare_cached(
         "SELECT populated, player_count, populated_at FROM scout_meta WHERE id = 1"));
     if (!TRY(statement.step())) return fail("Query returned no rows");
-    return ScoutMetaRow{statement.column_int64(0) != 0, static_cast<std::int32_t>(statement.column_int64(1)),
+    return ScoutMetaRow{statement.column_int64(0) != 0, statement.column_int64(1),
                         statement.column_optional_text(2)};
 }
 

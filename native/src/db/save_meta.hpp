@@ -43,7 +43,7 @@ struct FmProcess {
 
 struct ScoutMetaRow {
     bool populated = false;
-    std::int32_t player_count = 0;
+    std::int64_t player_count = 0;
     std::optional<std::string> populated_at;
 };
 
