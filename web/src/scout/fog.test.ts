@@ -1,5 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { uninstallRatingEngineForTests } from '../data/engineGlue';
 import { playerTypeOf } from '../roles';
+import { enrichPlayer, shownSummary } from './enrichment';
+import { installScoutRatingEngine } from './ratingEngine';
 import {
   FALLBACK_FOG_SALT,
   attributeDisplay,
@@ -254,5 +257,39 @@ describe('attribute display and point values', () => {
     const shown = foggedAttributesAnswer({ uid: 3, knowledge_level: 0 }, answer, 'scout');
     expect(shown.attributes[2]).toEqual({ attr_key: 'Professionalism', true_value: 18 });
     expect(shown.attributes[1]!.true_value).toBe(1);
+  });
+});
+
+describe('the installed rating engine', () => {
+  afterEach(() => uninstallRatingEngineForTests());
+
+  it('enriches a row with its exact summary, its fog and the fogged summary on demand', () => {
+    installScoutRatingEngine();
+    const detail = {
+      uid: 12,
+      attributes: [
+        { attr_key: 'Finishing', true_value: 15 },
+        { attr_key: 'Heading', true_value: 11 },
+        { attr_key: 'Professionalism', true_value: 18 },
+      ],
+      positions: [{ slot: 'ST', familiarity: 20 }],
+    };
+    const row = { uid: 12, age: 24, knowledge_level: 1, scout_percentile: 20 };
+    const record = enrichPlayer(row, detail);
+    expect(record.canonical?.positionFamiliarity).toEqual({ STC: 20 });
+    expect(record.attrs).toEqual({ Finishing: 15, Heading: 11 });
+    expect(record.knowledge).toEqual(
+      computedFog({
+        uid: 12,
+        nativeKnowledgeTier: 1,
+        scoutPercentile: 20,
+        roleWeights: bestPositionRoleWeights(detail.positions),
+        attributes: detail.attributes.slice(0, 2),
+      }),
+    );
+    expect(record.summary.bestIpRoles[0]?.roleId).toBe('Poacher');
+    const fogged = shownSummary(record, true);
+    expect(fogged.allRoleFits.every((fit) => (fit as { source?: string }).source === 'approx')).toBe(true);
+    expect(shownSummary(record, true).allRoleFits).toBe(fogged.allRoleFits);
   });
 });
