@@ -5,6 +5,7 @@
 #include "../db/db_test_support.hpp"
 #include "db/migrations.hpp"
 #include "plausible_read.hpp"
+#include "poisoned_lock.hpp"
 #include "reader/knowledge.hpp"
 #include "scout/status.hpp"
 #include "synthetic/knowledge_layout.hpp"
@@ -206,6 +207,12 @@ TEST_F(ScoutPopulate, StoresTheSavesListedPlayersAndStampsTheCountAndTime) {
     EXPECT_EQ(stored("SELECT populated, player_count, populated_at FROM scout_meta"),
               (Rows{{"1", "0", "1970-01-01T00:00:00Z"}}));
     EXPECT_EQ(stored("SELECT knowledge_level FROM player WHERE uid = 1"), (Rows{{"3"}}));
+}
+
+TEST_F(ScoutPopulate, AnswersAPoisonedSaveLockWithItsText) {
+    testkit::poison_lock(save_db);
+    EXPECT_EQ(populate().error(), "poisoned lock: another task failed inside");
+    EXPECT_EQ(read_scout_status(save_db).error(), "poisoned lock: another task failed inside");
 }
 
 TEST(ScoutStatus, AnswersTheStampOrNotPopulated) {
