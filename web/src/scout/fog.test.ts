@@ -271,7 +271,7 @@ describe('the installed rating engine', () => {
         { attr_key: 'Finishing', true_value: 15 },
         { attr_key: 'Heading', true_value: 11 },
         { attr_key: 'Professionalism', true_value: 18 },
-      ],
+      ].map((entry) => ({ ...entry, knowledge: null, masked_min: null, masked_max: null })),
       positions: [{ slot: 'ST', familiarity: 20 }],
     };
     const row = { uid: 12, age: 24, knowledge_level: 1, scout_percentile: 20 };
@@ -284,7 +284,9 @@ describe('the installed rating engine', () => {
         nativeKnowledgeTier: 1,
         scoutPercentile: 20,
         roleWeights: bestPositionRoleWeights(detail.positions),
-        attributes: detail.attributes.slice(0, 2),
+        attributes: detail.attributes
+          .slice(0, 2)
+          .map(({ attr_key, true_value }) => ({ attr_key, true_value })),
       }),
     );
     expect(record.summary.bestIpRoles[0]?.roleId).toBe('Poacher');
