@@ -12,14 +12,7 @@ import { useTranslation } from 'react-i18next';
 import { positionTerm } from '../i18n';
 import { moneyballGrades } from '../moneyball';
 import { PrefStore, COLUMNS_RESET_EVENT, getColumnOrder, setColumnOrder, useFlag } from '../prefs';
-import {
-  CompareTray,
-  FIT_POSITIONS,
-  sortKeyState,
-  sortRowsByKeys,
-  type FitPhase,
-  type SortTier,
-} from '../profile';
+import { FIT_POSITIONS, sortKeyState, sortRowsByKeys, type FitPhase, type SortTier } from '../profile';
 import { catalogRoleForWeights, roleCatalogue, roleWeightsUsable, type CatalogueRole } from '../roles';
 import { appStore, useAppStore, type CompareEntry, type Lens } from '../store';
 import {
@@ -793,7 +786,6 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
             legend={<BandLegend />}
             selectMode={selectMode}
           />
-          <CompareTray onOpenPlayer={onOpenPlayer} />
         </>
       )}
       {newList !== null && <NewListDialog uids={newList.uids} onClose={() => setNewList(null)} />}

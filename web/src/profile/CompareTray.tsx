@@ -1,20 +1,223 @@
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useAppStore, type CompareEntry } from '../store';
+import { faceElement } from '../gfx';
+import { positionTerm } from '../i18n';
+import { invoke } from '../ipc';
+import { BadgeGroup } from '../players/PlayerMarks';
+import type { PlayerListRow } from '../players/types';
+import { basePlayerFilter } from '../shared/filters';
+import { appStore, COMPARE_LIMIT, useAppStore, type CompareEntry } from '../store';
+import { CompareDialog } from './CompareDialog';
+import { firstPosition, OPEN_COMPARE_EVENT, slotColour } from './compare';
+import { bandOfAttr } from './factsTables';
 
-/** The players picked for comparison, each with a remove button; nothing while none is picked. */
+/** The search of the add box: the best eight by ability whose name matches. */
+export function addBoxFilter(q: string, sex: 0 | 1 | null) {
+  return { ...basePlayerFilter(), q, sex, limit: 8, sort_by: 'ca', sort_dir: 'desc' };
+}
+
+export const ADD_SEARCH_DELAY_MS = 180;
+
+/** Adds a player to the comparison (and fetches his attributes), or takes him out when he is in it. */
+export function toggleCompared(row: CompareEntry): void {
+  const state = appStore.getState();
+  const present = (state.compare as CompareEntry[]).some((entry) => entry.uid === row.uid);
+  state.toggleCompare(row);
+  if (!present) void state.enrichExternal([row as unknown as PlayerListRow]);
+}
+
+function AddBox({ compared }: { compared: readonly CompareEntry[] }) {
+  const { t } = useTranslation();
+  const sex = useAppStore((s) => s.ctxSex);
+  const mode = useAppStore((s) => s.mode);
+  const hideAbility = useAppStore((s) => s.hideAbility);
+  const [open, setOpen] = useState(false);
+  const [text, setText] = useState('');
+  const [results, setResults] = useState<PlayerListRow[]>([]);
+  const [searching, setSearching] = useState(false);
+  const [searched, setSearched] = useState('');
+  const input = useRef<HTMLInputElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const full = compared.length >= COMPARE_LIMIT;
+  const abilityShown = mode === 'full' && !hideAbility;
+
+  const close = () => {
+    setOpen(false);
+    setText('');
+    setResults([]);
+  };
+
+  useEffect(() => {
+    const q = text.trim();
+    if (q.length < 2) {
+      setResults([]);
+      setSearching(false);
+      return;
+    }
+    let live = true;
+    const timer = window.setTimeout(() => {
+      setSearching(true);
+      invoke<PlayerListRow[]>('db_query_players', { filter: addBoxFilter(q, sex) }).then(
+        (rows) => {
+          if (!live) return;
+          setResults(Array.isArray(rows) ? rows : []);
+          setSearched(q);
+          setSearching(false);
+        },
+        () => live && setSearching(false),
+      );
+    }, ADD_SEARCH_DELAY_MS);
+    return () => {
+      live = false;
+      window.clearTimeout(timer);
+    };
+  }, [text, sex]);
+
+  useEffect(() => {
+    if (!open) return;
+    input.current?.focus();
+    const outside = (event: MouseEvent) => {
+      if (box.current && !box.current.contains(event.target as Node)) close();
+    };
+    document.addEventListener('mousedown', outside);
+    return () => document.removeEventListener('mousedown', outside);
+  }, [open]);
+
+  const choose = (row: PlayerListRow) => {
+    const present = compared.some((entry) => entry.uid === row.uid);
+    if (!present && full) return;
+    toggleCompared(row as unknown as CompareEntry);
+    setText('');
+    setResults([]);
+    input.current?.focus();
+  };
+
+  if (!open)
+    return (
+      <button
+        type="button"
+        className="compare-add"
+        disabled={full}
+        title={full ? t('profile.compare.fullTitle') : t('profile.compare.addTitle')}
+        onClick={() => setOpen(true)}
+      >
+        {full ? t('profile.compare.full') : t('profile.compare.add')}
+      </button>
+    );
+
+  const q = text.trim();
+  return (
+    <div className="compare-addbox" ref={box}>
+      <input
+        ref={input}
+        type="search"
+        aria-label={t('profile.compare.addLabel')}
+        placeholder={t('profile.compare.addPlaceholder')}
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter' && results[0]) {
+            event.preventDefault();
+            choose(results[0]);
+          } else if (event.key === 'Escape') {
+            event.preventDefault();
+            event.stopPropagation();
+            close();
+          }
+        }}
+      />
+      <button type="button" onClick={close}>
+        {t('profile.compare.cancelAdd')}
+      </button>
+      {q.length >= 2 && (
+        <div className="compare-results" role="listbox">
+          {searching && results.length === 0 ? (
+            <p className="faint">{t('profile.compare.searching')}</p>
+          ) : results.length === 0 && searched === q ? (
+            <p className="faint">{t('profile.compare.noMatches', { q })}</p>
+          ) : results.length > 0 ? (
+            <>
+              <h4>{t('profile.compare.players')}</h4>
+              {results.map((row) => {
+                const present = compared.some((entry) => entry.uid === row.uid);
+                const name = row.common_name || `#${row.uid}`;
+                const pos = firstPosition(row as unknown as CompareEntry);
+                return (
+                  <button
+                    key={row.uid}
+                    type="button"
+                    role="option"
+                    aria-selected={present}
+                    className="compare-result"
+                    disabled={full && !present}
+                    onClick={() => choose(row)}
+                  >
+                    {faceElement(row.uid, name, 24)}
+                    <span className="compare-result-name">
+                      {name}
+                      <BadgeGroup row={row} />
+                    </span>
+                    <span className="faint">
+                      {t('profile.compare.line', {
+                        pos: pos ? positionTerm(pos) : '—',
+                        age: row.age,
+                        club: row.club_display ?? '',
+                      })}
+                    </span>
+                    {present ? (
+                      <span aria-label={t('profile.compare.inComparison')}>✓</span>
+                    ) : abilityShown && typeof row.ca === 'number' ? (
+                      <span className={`mono band-${bandOfAttr(row.ca / 10)}`}>{row.ca}</span>
+                    ) : null}
+                  </button>
+                );
+              })}
+            </>
+          ) : null}
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** The players picked for comparison: a chip each, the add box, and the button that compares them. */
 export function CompareTray({ onOpenPlayer }: { onOpenPlayer: (uid: number) => void }) {
   const { t } = useTranslation();
   const compare = useAppStore((s) => s.compare) as CompareEntry[];
-  const toggleCompare = useAppStore((s) => s.toggleCompare);
   const clearCompare = useAppStore((s) => s.clearCompare);
+  const mode = useAppStore((s) => s.mode);
+  const [dialog, setDialog] = useState(false);
+
+  useEffect(() => {
+    if (compare.length < 2) setDialog(false);
+  }, [compare.length]);
+
+  useEffect(() => {
+    const open = () => setDialog(true);
+    window.addEventListener(OPEN_COMPARE_EVENT, open);
+    return () => window.removeEventListener(OPEN_COMPARE_EVENT, open);
+  }, []);
+
+  if (dialog && compare.length >= 2)
+    return (
+      <CompareDialog
+        lens={mode}
+        onClose={() => setDialog(false)}
+        onOpenPlayer={(uid) => {
+          setDialog(false);
+          onOpenPlayer(uid);
+        }}
+      />
+    );
   if (compare.length === 0) return null;
   return (
     <div className="compare-tray" role="region" aria-label={t('profile.compare.title')}>
-      <span className="compare-tray-title">{t('profile.compare.title')}</span>
-      {compare.map((entry) => {
+      <span className="compare-tray-title">{t('profile.compare.label')}</span>
+      {compare.map((entry, index) => {
         const name = entry.common_name || `#${entry.uid}`;
         return (
           <span key={entry.uid} className="compare-chip">
+            <span className="compare-dot" style={{ background: slotColour(index, false) }} aria-hidden />
             <button type="button" className="compare-name" onClick={() => onOpenPlayer(entry.uid)}>
               {name}
             </button>
@@ -23,15 +226,19 @@ export function CompareTray({ onOpenPlayer }: { onOpenPlayer: (uid: number) => v
               className="compare-remove"
               aria-label={t('profile.compare.remove', { name })}
               title={t('profile.compare.remove', { name })}
-              onClick={() => toggleCompare(entry)}
+              onClick={() => appStore.getState().toggleCompare(entry)}
             >
               ×
             </button>
           </span>
         );
       })}
+      {compare.length < COMPARE_LIMIT && <AddBox compared={compare} />}
       <button type="button" className="compare-clear" onClick={clearCompare}>
         {t('profile.compare.clear')}
+      </button>
+      <button type="button" className="primary" disabled={compare.length < 2} onClick={() => setDialog(true)}>
+        {t('profile.compare.open', { n: compare.length })}
       </button>
     </div>
   );

@@ -4,7 +4,7 @@ import { LanguageSetupDialog } from '../i18n';
 import { getLanguage, getRevealWarn, isLanguageChosen, PrefStore } from '../prefs';
 import type { ManagedScope } from '../saves/types';
 import { SnapshotNotice } from '../compat';
-import { SelectedProfile } from '../profile';
+import { CompareTray, SelectedProfile } from '../profile';
 import { openCommunity } from '../shared';
 import { useLiveReadWatch } from '../status';
 import { appStore, useAppStore, type AppState, type Lens, type NavClub, type ViewId } from '../store';
@@ -263,6 +263,7 @@ function AppLayout({
           </ErrorBoundary>
         </main>
       </div>
+      <CompareTray onOpenPlayer={(uid) => appStore.getState().select(uid)} />
       <FastReloadToast
         error={state.fastReloadError}
         ok={state.fastReloadOk}

@@ -1,0 +1,511 @@
+import { Fragment, useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { formatGameDate } from '../data/gameDate';
+import { attributeTerm, gameTerm, positionTerm } from '../i18n';
+import { performanceScore, valueScore as efficiencyOf } from '../money/scores';
+import { formatMoney, formatWage } from '../money';
+import { BadgeGroup } from '../players/PlayerMarks';
+import { statBand } from '../players/statBands';
+import { useFlag } from '../prefs';
+import { shownSummary, type EnrichmentRecord } from '../scout/enrichment';
+import { DialogFrame } from '../shared/DialogFrame';
+import { finiteNumber } from '../shared/numbers';
+import { appStore, useAppStore, type CompareEntry, type Lens } from '../store';
+import { countFeature } from '../usage';
+import {
+  allGoalkeepers,
+  comparedFogged,
+  compareSeries,
+  firstPosition,
+  KEY_ATTRIBUTES,
+  leadIndex,
+  lensAttribute,
+  sendToTransferPlan,
+  shortlistable,
+  slotColour,
+  type LeadValue,
+} from './compare';
+import { toggleCompared } from './CompareTray';
+import { bandOfAttr, bandOfPct } from './factsTables';
+import { initials } from './profileModel';
+import { RadarChart } from './Radar';
+import type { RadarPoint } from './radar';
+import { fitColourPct, fitLabel, scoutedRoleIntervals } from './roleFit';
+
+interface Row {
+  label: string;
+  cells: ReactNode[];
+  /** The lead values of a ticked row; none for a plain row. */
+  leads?: LeadValue[];
+  onHover?: (target: HTMLElement | null) => void;
+}
+
+interface Section {
+  title: ReactNode;
+  rows: Row[];
+}
+
+function num(value: unknown): number | null {
+  return finiteNumber(value);
+}
+
+function nameOf(entry: CompareEntry): string {
+  return entry.common_name || `#${entry.uid}`;
+}
+
+/** His best role as the lens shows it: the label, the percentage it is coloured by and the role's name. */
+function topRole(entry: CompareEntry, record: EnrichmentRecord | undefined, lens: Lens) {
+  if (!record) return null;
+  const fogged = comparedFogged(entry, lens);
+  const fit = shownSummary(record, fogged).bestRoles[0];
+  if (!fit) return { label: '0.00%', colourPct: 0, name: null, ranged: false };
+  const interval = fogged
+    ? (scoutedRoleIntervals([fit], record.attrs, record.knowledge).get(`${fit.roleId}:${fit.slot}`) ?? null)
+    : null;
+  return {
+    label: fitLabel(fit.pct, interval),
+    colourPct: fitColourPct(fit.pct, interval) ?? 0,
+    name: fit.name,
+    ranged: interval !== null && Math.round(interval.lo) !== Math.round(interval.hi),
+  };
+}
+
+function efficiency(entry: CompareEntry): number | null {
+  const output = performanceScore(num(entry.avg_rating), num(entry.minutes));
+  return efficiencyOf(output, num(entry.value_native), num(entry.wage_native), num(entry.age) ?? 0);
+}
+
+interface Breakdown {
+  axis: RadarPoint;
+  top: number;
+  left: number;
+}
+
+/** "Compare players": two or three players side by side in the lens, the leader of each row ticked. */
+export function CompareDialog({
+  lens,
+  onClose,
+  onOpenPlayer,
+}: {
+  lens: Lens;
+  onClose: () => void;
+  onOpenPlayer: (uid: number) => void;
+}) {
+  const { t } = useTranslation();
+  const next = useFlag('ui.next.tessary');
+  const compare = useAppStore((s) => s.compare) as CompareEntry[];
+  const enriched = useAppStore((s) => s.enriched);
+  const hideAbility = useAppStore((s) => s.hideAbility);
+  const saveId = useAppStore((s) => s.readStatus?.save_id ?? null);
+  useAppStore((s) => s.shortlistColl);
+  const [sent, setSent] = useState<number | null>(null);
+  const [breakdown, setBreakdown] = useState<Breakdown | null>(null);
+  const [counted] = useState(() => {
+    countFeature('compare');
+    return true;
+  });
+  void counted;
+
+  if (compare.length < 2) return null;
+  const abilityShown = lens === 'full' && !hideAbility;
+  const keepers = allGoalkeepers(compare);
+  const someKeepers = !keepers && compare.some((entry) => firstPosition(entry) === 'GK');
+  const series = compareSeries(compare, enriched, lens);
+  const ready = series.every((s) => s.data.length > 0);
+  const records = compare.map((entry) => enriched.get(entry.uid));
+  const roles = compare.map((entry, i) => topRole(entry, records[i], lens));
+  const allOurs = compare.every((entry) => entry.is_ours === true);
+  const toShortlist = shortlistable(compare);
+  const colours = compare.map((_, i) => slotColour(i, next));
+
+  const numberRow = (
+    label: string,
+    pick: (e: CompareEntry) => number | null,
+    show?: (v: number) => ReactNode,
+  ) => {
+    const values = compare.map(pick);
+    return {
+      label,
+      cells: values.map((v) => (v === null ? '—' : (show?.(v) ?? v.toLocaleString('en-US')))),
+      leads: values,
+    };
+  };
+  const sections: Section[] = [];
+  sections.push({
+    title: t('profile.compare.sections.identity'),
+    rows: [
+      {
+        label: t('profile.compare.rows.position'),
+        cells: compare.map((e) => {
+          const pos = firstPosition(e);
+          return pos ? positionTerm(pos) : '—';
+        }),
+      },
+      { label: t('profile.compare.rows.age'), cells: compare.map((e) => String(e.age ?? '—')) },
+      {
+        label: t(lens === 'moneyball' ? 'profile.compare.rows.asking' : 'profile.compare.rows.value'),
+        cells: compare.map((e) => formatMoney(num(e.value_native))),
+      },
+      {
+        label: t('profile.compare.rows.wage'),
+        cells: compare.map((e) => (num(e.wage_native) === null ? '—' : formatWage(num(e.wage_native)))),
+      },
+      {
+        label: t('profile.compare.rows.contract'),
+        cells: compare.map((e) => formatGameDate(num(e.contract_expiry_packed)) ?? '—'),
+      },
+    ],
+  });
+  const roleCell = (i: number) => {
+    const role = roles[i];
+    if (!role) return '…';
+    return (
+      <span
+        className={role.ranged ? 'fogged' : ''}
+        style={{ color: `var(--band-${bandOfPct(role.colourPct)})` }}
+      >
+        {role.label}
+      </span>
+    );
+  };
+  if (lens === 'full') {
+    const rows: Row[] = abilityShown
+      ? [
+          numberRow(
+            t('profile.compare.rows.ca'),
+            (e) => num(e.ca),
+            (v) => <span className={`band-${bandOfAttr(v / 10)}`}>{v}</span>,
+          ),
+          numberRow(
+            t('profile.compare.rows.pa'),
+            (e) => num(e.pa),
+            (v) => <span className={`band-${bandOfAttr(v / 10)}`}>{v}</span>,
+          ),
+        ]
+      : [
+          numberRow(
+            t('profile.compare.rows.rating'),
+            (e) => num(e.avg_rating),
+            (v) => v.toFixed(2),
+          ),
+        ];
+    rows.push({
+      label: t('profile.compare.rows.topRole'),
+      cells: compare.map((_, i) => roleCell(i)),
+      leads: roles.map((role) => (role ? role.colourPct : null)),
+    });
+    sections.push({ title: t('profile.compare.sections.ability'), rows });
+  }
+  if (lens === 'scout') {
+    sections.push({
+      title: t('profile.compare.sections.scouts'),
+      rows: [
+        {
+          label: t('profile.compare.rows.scouted'),
+          cells: compare.map((e) => {
+            if (e.is_ours === true) return '100%';
+            const level = num(e.knowledge_level);
+            return level === null ? '—' : `${Math.round((level / 5) * 100)}%`;
+          }),
+        },
+        { label: t('profile.compare.rows.topRole'), cells: compare.map((_, i) => roleCell(i)) },
+      ],
+    });
+  }
+  if (lens !== 'moneyball') {
+    const keys = keepers ? KEY_ATTRIBUTES.goalkeeper : KEY_ATTRIBUTES.outfield;
+    sections.push({
+      title: t('profile.compare.sections.attributes'),
+      rows: keys.map((key) => {
+        const shown = compare.map((e, i) => lensAttribute(records[i], key, comparedFogged(e, lens)));
+        return {
+          label: attributeTerm(key),
+          cells: shown.map((v) =>
+            v === null ? (
+              '—'
+            ) : 'value' in v ? (
+              <span className={`band-${bandOfAttr(v.value)}`}>{v.value}</span>
+            ) : (
+              <span
+                className={`fogged band-${bandOfAttr(Math.round((v.lo + v.hi) / 2))}`}
+              >{`${v.lo}–${v.hi}`}</span>
+            ),
+          ),
+          leads: shown.map((v) => (v === null ? null : 'value' in v ? v.value : v)),
+        };
+      }),
+    });
+  }
+  if (lens !== 'moneyball' && ready) {
+    const axes = series[0]!.data;
+    sections.push({
+      title: (
+        <>
+          {t('profile.compare.sections.profile')}
+          {lens === 'scout' && <span className="faint"> {t('profile.compare.scoutEstimate')}</span>}
+          <span className="faint"> · {t('profile.compare.hoverHint')}</span>
+        </>
+      ),
+      rows: axes.map((axis, a) => {
+        const values = series.map((s) => ({
+          lo: s.data[a]?.value ?? 1,
+          hi: (s.high ?? s.data)[a]?.value ?? 1,
+        }));
+        return {
+          label: axis.axis,
+          cells: values.map(({ lo, hi }) => (
+            <span className={`${hi !== lo ? 'fogged ' : ''}band-${bandOfAttr(lo)}`}>
+              {hi !== lo ? `${lo}–${hi}` : lo}
+            </span>
+          )),
+          leads: values.map(({ lo, hi }) => (hi !== lo ? { lo, hi } : lo)),
+          onHover: (target) => {
+            if (!target) return setBreakdown(null);
+            const rect = target.getBoundingClientRect();
+            const width = Math.min(420, 160 + compare.length * (lens === 'scout' ? 56 : 34) + 24);
+            const height = 64 + 22 * axis.keys.length;
+            let left = rect.right + 12;
+            if (left + width > window.innerWidth) left = Math.max(8, rect.left - width - 12);
+            const top = Math.max(8, Math.min(rect.top, window.innerHeight - height - 8));
+            setBreakdown({ axis, top, left });
+          },
+        };
+      }),
+    });
+    sections.push({
+      title: t('profile.compare.sections.bestRole'),
+      rows: [
+        {
+          label: t('profile.compare.rows.topSuitability'),
+          cells: compare.map((_, i) => {
+            const role = roles[i];
+            if (!role) return '…';
+            return (
+              <>
+                {role.name ? gameTerm(role.name) : ''} {roleCell(i)}
+              </>
+            );
+          }),
+        },
+      ],
+    });
+  }
+  const seasonRows: Row[] = [
+    numberRow(
+      t('profile.compare.rows.avgRating'),
+      (e) => num(e.avg_rating),
+      (v) => <span className={`band-${statBand('rating', v)}`}>{v.toFixed(2)}</span>,
+    ),
+    numberRow(t('profile.compare.rows.apps'), (e) => num(e.apps)),
+    numberRow(t('profile.compare.rows.goals'), (e) => num(e.goals)),
+    numberRow(t('profile.compare.rows.assists'), (e) => num(e.assists)),
+  ];
+  const efficiencyRow = numberRow(t('profile.compare.rows.efficiency'), efficiency, (v) => (
+    <span className={`band-${bandOfPct(v)}`}>{v}</span>
+  ));
+  if (lens !== 'moneyball') seasonRows.push(efficiencyRow);
+  sections.push({ title: t('profile.compare.sections.season'), rows: seasonRows });
+  if (lens === 'moneyball')
+    sections.push({ title: t('profile.compare.sections.output'), rows: [efficiencyRow] });
+
+  const addColumn = compare.length < 3;
+  return (
+    <DialogFrame
+      title={t('profile.compare.dialogTitle')}
+      className="compare-dialog"
+      closeButton
+      onClose={onClose}
+    >
+      <div className="compare-head">
+        <span>{t('profile.compare.selected', { n: compare.length })}</span>
+        <span className="faint">{t('profile.compare.ticksNote')}</span>
+        <span className="spacer" />
+        <button
+          type="button"
+          disabled={allOurs || toShortlist.length === 0}
+          onClick={() => appStore.getState().addManyToShortlist(toShortlist)}
+        >
+          {toShortlist.length === 0 && !allOurs
+            ? t('profile.compare.allShortlisted')
+            : t('profile.compare.shortlistAll')}
+        </button>
+        <button
+          type="button"
+          disabled={allOurs}
+          title={t('profile.compare.sendTitle')}
+          onClick={() => setSent(sendToTransferPlan(compare, saveId))}
+        >
+          {t('profile.compare.send')}
+        </button>
+        {sent !== null && <span role="status">{t('profile.compare.sent', { n: sent })}</span>}
+      </div>
+      <div className="compare-scroll">
+        <table className="compare-table">
+          <thead>
+            <tr>
+              <th>{t('profile.compare.lensHead', { lens: t(`profile.compare.lens.${lens}`) })}</th>
+              {compare.map((entry, i) => {
+                const name = nameOf(entry);
+                const pos = firstPosition(entry);
+                return (
+                  <th key={entry.uid} onDoubleClick={() => onOpenPlayer(entry.uid)} data-uid={entry.uid}>
+                    <div className="hex-avatar" style={{ borderColor: colours[i] }} aria-hidden>
+                      {initials(entry.common_name ?? null, entry.uid)}
+                    </div>
+                    <button
+                      type="button"
+                      className="link"
+                      title={t('profile.compare.openTitle')}
+                      onClick={() => onOpenPlayer(entry.uid)}
+                    >
+                      {name}
+                    </button>
+                    <BadgeGroup row={entry as never} />
+                    <div className="faint">
+                      {t('profile.compare.line', {
+                        pos: pos ? positionTerm(pos) : '—',
+                        age: entry.age ?? '',
+                        club: entry.club_display ?? '',
+                      })}
+                    </div>
+                    <button
+                      type="button"
+                      className="compare-remove"
+                      aria-label={t('profile.compare.remove', { name })}
+                      onClick={() => toggleCompared(entry)}
+                    >
+                      ×
+                    </button>
+                  </th>
+                );
+              })}
+              {addColumn && <th className="compare-add-col" />}
+            </tr>
+          </thead>
+          <tbody>
+            {sections.map((section, s) => (
+              <Fragment key={s}>
+                <tr className="compare-section">
+                  <th colSpan={compare.length + (addColumn ? 2 : 1)}>{section.title}</th>
+                </tr>
+                {section.rows.map((row) => {
+                  const lead = row.leads ? leadIndex(row.leads) : null;
+                  return (
+                    <tr
+                      key={row.label}
+                      onMouseEnter={row.onHover ? (event) => row.onHover!(event.currentTarget) : undefined}
+                      onMouseLeave={row.onHover ? () => row.onHover!(null) : undefined}
+                    >
+                      <th scope="row">{row.label}</th>
+                      {row.cells.map((cell, i) => (
+                        <td key={i} className={lead === i ? 'lead' : undefined}>
+                          {cell}
+                          {lead === i && (
+                            <span
+                              className="lead-tick"
+                              style={{ color: colours[i] }}
+                              aria-label={t('profile.compare.leads')}
+                            >
+                              {' '}
+                              ✓
+                            </span>
+                          )}
+                        </td>
+                      ))}
+                      {addColumn && <td />}
+                    </tr>
+                  );
+                })}
+              </Fragment>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      {lens !== 'moneyball' && ready && (
+        <div className="compare-radar">
+          <RadarChart
+            data={[]}
+            size={300}
+            series={series.map((s, i) => ({ data: s.data, color: colours[i]! }))}
+          />
+          <div className="compare-legend">
+            {compare.map((entry, i) => (
+              <span key={entry.uid} style={{ color: colours[i] }}>
+                {nameOf(entry)}
+              </span>
+            ))}
+            {someKeepers && <span className="faint">{t('profile.compare.gkOnOutfield')}</span>}
+          </div>
+        </div>
+      )}
+      {lens !== 'full' && (
+        <p className="compare-note">
+          <strong>{t('profile.compare.notCompared', { lens: t(`profile.compare.lens.${lens}`) })}</strong>{' '}
+          {t(lens === 'scout' ? 'profile.compare.notComparedScout' : 'profile.compare.notComparedMoneyball')}
+        </p>
+      )}
+      <footer className="dialog-footer faint">{t('profile.compare.footer')}</footer>
+      {breakdown && (
+        <div
+          className="compare-breakdown"
+          role="region"
+          aria-label={t('profile.compare.breakdown', { label: breakdown.axis.axis })}
+          style={{
+            position: 'fixed',
+            top: breakdown.top,
+            left: breakdown.left,
+            width: Math.min(420, 160 + compare.length * (lens === 'scout' ? 56 : 34) + 24),
+          }}
+        >
+          <h4>
+            {breakdown.axis.axis}{' '}
+            <span className="faint">
+              {t('profile.compare.breakdownCount', {
+                n: breakdown.axis.keys.length,
+                scouted: lens === 'scout' ? 'true' : 'false',
+              })}
+            </span>
+          </h4>
+          <table>
+            <thead>
+              <tr>
+                <th>{t('profile.compare.attribute')}</th>
+                {compare.map((entry, i) => (
+                  <th key={entry.uid}>
+                    <span className="compare-dot" style={{ background: colours[i] }} />
+                    {(nameOf(entry).split(' ').at(-1) ?? '').slice(0, 3)}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {breakdown.axis.keys.map((key) => {
+                const shown = compare.map((e, i) => lensAttribute(records[i], key, comparedFogged(e, lens)));
+                const values = shown.map((v) => (v === null ? null : 'value' in v ? v.value : v.lo));
+                const known = values.filter((v): v is number => v !== null);
+                const top = known.length > 0 ? Math.max(...known) : null;
+                const marked = top !== null && !values.every((v) => v === top);
+                return (
+                  <tr key={key}>
+                    <th scope="row">{attributeTerm(key)}</th>
+                    {shown.map((v, i) => (
+                      <td key={i} className={marked && values[i] === top ? 'win' : undefined}>
+                        {v === null ? (
+                          '—'
+                        ) : 'value' in v ? (
+                          <span className={`band-${bandOfAttr(v.value)}`}>{v.value}</span>
+                        ) : (
+                          <span className={`band-${bandOfAttr(v.lo)}`}>{`${v.lo}–${v.hi}`}</span>
+                        )}
+                      </td>
+                    ))}
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        </div>
+      )}
+    </DialogFrame>
+  );
+}
