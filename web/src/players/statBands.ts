@@ -187,7 +187,7 @@ export const TILE_STAT_KEYS: Readonly<Record<string, string>> = {
   fk_shots_per90: 'fk_shots',
 };
 
-const LOWER_IS_BETTER = new Set(['fouls_per90', 'offsides_per90', 'mistakes']);
+export const LOWER_IS_BETTER = new Set(['fouls_per90', 'offsides_per90', 'mistakes']);
 
 /** The minutes below which no tile is shown. */
 export const TILE_MINUTES_FLOOR = 600;

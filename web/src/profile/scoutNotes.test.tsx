@@ -5,14 +5,7 @@ import { appStore, resetAppStoreForTests } from '../store';
 import { readStatus } from '../test/readStatus';
 import { useTestRoot } from '../test/reactRoot';
 import { flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
-import {
-  deriveNoteSeeds,
-  metricName,
-  noteDate,
-  openSeeds,
-  type ScoutNote,
-  type SeedRole,
-} from './scoutNotes';
+import { deriveNoteSeeds, noteDate, openSeeds, type ScoutNote, type SeedRole } from './scoutNotes';
 import { ScoutNotesPanel, type ScoutNotesPanelProps } from './ScoutNotesPanel';
 
 const testRoot = useTestRoot();
@@ -135,13 +128,6 @@ describe('The suggested notes', () => {
     const result = seeds({ bestIp: role([['Finishing', 18, 60]]) });
     expect(openSeeds(result, [note({ text: result[0]!.text })])).toEqual([]);
     expect(openSeeds(result, [note({ text: `${result[0]!.text} ` })])).toHaveLength(1);
-  });
-
-  it('name statistics by label or by their key', () => {
-    expect(metricName('progressive_passes_per90')).toBe('Prog. passes /90');
-    expect(metricName('mistakes')).toBe('Mistakes');
-    expect(metricName('long_shots_per90')).toBe('Long shots /90');
-    expect(metricName('header_win_pct')).toBe('Header win');
   });
 
   it('date a note by its game date, else by its time stamp', () => {

@@ -1,6 +1,7 @@
 import { formatGameDate } from '../data/gameDate';
 import { gameTerm } from '../i18n';
 import type { Lens } from '../store';
+import { LOWER_IS_BETTER, percentileLabel } from '../players/statBands';
 import { attributePanelLabel } from './AttributesPanel';
 
 /** One stored note, as the notes commands answer it. */
@@ -37,52 +38,9 @@ export interface SeedGrading {
 
 type Translate = (key: string, options: Record<string, unknown>) => string;
 
-/** The statistics where fewer is better: their percentiles read reversed. */
-export const FEWER_IS_BETTER: ReadonlySet<string> = new Set(['fouls_per90', 'offsides_per90', 'mistakes']);
-
-const METRIC_LABELS: Readonly<Record<string, string>> = {
-  goals_per90: 'Goals',
-  assists_per90: 'Assists',
-  xa_per90: 'xA',
-  npxg_per90: 'npxG',
-  shots_per90: 'Shots',
-  key_passes_per90: 'Key passes',
-  chances_created_per90: 'Chances created',
-  tackles_won_per90: 'Tackles won',
-  interceptions_per90: 'Interceptions',
-  blocks_per90: 'Blocks',
-  tackle_win_pct: 'Tackle win',
-  cross_pct: 'Cross completion',
-  save_pct: 'Save',
-  possession_won_per90: 'Possession won',
-  crosses_comp_per90: 'Crosses',
-  progressive_passes_per90: 'Prog. passes',
-  sprints_per90: 'Sprints',
-  clearances_per90: 'Clearances',
-  headers_won_per90: 'Headers won',
-  fouls_per90: 'Fouls',
-  offsides_per90: 'Offsides',
-  dribbles_per90: 'Dribbles',
-  pass_pct: 'Pass completion',
-  aerial_win_pct: 'Aerials won',
-  sot_pct: 'Shots on target',
-  saves_held_share: 'Saves held',
-};
-
-/** A statistic's display name: its label, else the key made readable; per-90 keys end in " /90". */
-export function metricName(key: string): string {
-  const per90 = key.endsWith('_per90');
-  let label = METRIC_LABELS[key];
-  if (!label) {
-    const bare = key.replace(/_per90$|_pct$/, '').replace(/_/g, ' ');
-    label = bare.charAt(0).toUpperCase() + bare.slice(1);
-  }
-  return per90 ? `${label} /90` : label;
-}
-
 /** The percentile as "better is higher": reversed for the statistics where fewer is better. */
 export function betterPercentile(key: string, percentile: number): number {
-  return FEWER_IS_BETTER.has(key) ? 100 - percentile : percentile;
+  return LOWER_IS_BETTER.has(key) ? 100 - percentile : percentile;
 }
 
 const STRENGTH = 14;
@@ -128,7 +86,7 @@ export function deriveNoteSeeds(
         .map(([key, value]) => ({ key, pct: betterPercentile(key, value) }))
     : [];
   const statText = (key: string, s: { key: string; pct: number }) =>
-    t(key, { metric: metricName(s.key), pct: Math.floor(s.pct + 0.5), cohort });
+    t(key, { metric: percentileLabel(s.key), pct: Math.floor(s.pct + 0.5), cohort });
   const high: NoteSeed[] = stats
     .filter((s) => s.pct >= HIGH)
     .sort((a, b) => b.pct - a.pct)
