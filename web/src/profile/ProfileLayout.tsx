@@ -41,6 +41,7 @@ import { fitLabel } from './roleFit';
 import { ProgressionPanel } from './ProgressionPanel';
 import type { PlayerProgression } from './progression';
 import { ScoutNotesPanel } from './ScoutNotesPanel';
+import { SeasonStatsPanel } from './SeasonStatsPanel';
 import type { ScoutNote } from './scoutNotes';
 
 /** Buttons that wait for their parts elsewhere: each is one switch, turned on when its part exists. */
@@ -652,6 +653,13 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   );
   const similarUnavailable = <UnavailablePanel title={t('tessary.similar.title')} text={unavailable} />;
   const notOurs = !profile.is_ours;
+  const season = (
+    <SeasonStatsPanel
+      stats={profile.stats}
+      bestPositionShort={profile.best_position_short}
+      grading={props.grading}
+    />
+  );
   const progressNotes = (
     <>
       {props.history && (
@@ -727,7 +735,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
         {mode === 'moneyball' ? (
           <div className="cols" style={{ gridTemplateColumns: '1.1fr minmax(360px, 1fr)' }}>
             <div>
-              <Cell id="nx-tessary-season" />
+              <Cell id="nx-tessary-season">{season}</Cell>
               <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             </div>
             <div>
@@ -745,7 +753,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
               {attributes}
               {persona}
               <Cell id="nx-tessary-progress">{progressNotes}</Cell>
-              <Cell id="nx-tessary-season" />
+              <Cell id="nx-tessary-season">{season}</Cell>
               {similar}
             </div>
           </div>
@@ -757,7 +765,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             })}
             {roles}
             {attributes}
-            <Cell id="nx-tessary-season" />
+            <Cell id="nx-tessary-season">{season}</Cell>
             <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             {similar}
           </div>
@@ -844,7 +852,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
       <div className="nx-grid">
         {mode === 'moneyball' ? (
           <>
-            <Cell id="nx-tessary-season" />
+            <Cell id="nx-tessary-season">{season}</Cell>
             <Cell />
             {rolesUnavailable}
             {similarUnavailable}
@@ -861,7 +869,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <Cell wide>{details}</Cell>
             <Cell>{persona}</Cell>
             {notOurs && <Cell />}
-            <Cell id="nx-tessary-season" />
+            <Cell id="nx-tessary-season">{season}</Cell>
             <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             <Cell wide>{similar}</Cell>
           </>
@@ -873,7 +881,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <Cell wide>{details}</Cell>
             <Cell>{persona}</Cell>
             {notOurs && <Cell />}
-            <Cell id="nx-tessary-season" />
+            <Cell id="nx-tessary-season">{season}</Cell>
             <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             <Cell wide>{similar}</Cell>
           </>
