@@ -295,7 +295,7 @@ export function MiniPlayerTable({
                   data-col={column.id}
                   title={column.title}
                   tabIndex={0}
-                  aria-sort={state?.rank === 1 ? (state.dir === 1 ? 'ascending' : 'descending') : undefined}
+                  aria-sort={state?.rank === 0 ? (state.dir === 1 ? 'ascending' : 'descending') : undefined}
                   onClick={(event) => {
                     if (reorder.dragCol === null) onActivate(event);
                   }}
@@ -311,7 +311,7 @@ export function MiniPlayerTable({
                 >
                   {column.header ?? column.label}
                   {state && <span className="sort-dir">{state.dir === 1 ? '↑' : '↓'}</span>}
-                  {state && tiers.length > 1 && <sup className="sort-rank">{state.rank}</sup>}
+                  {state && tiers.length > 1 && <sup className="sort-rank">{state.rank + 1}</sup>}
                   <span
                     className="th-grip"
                     onMouseDown={widthStore.startResize(column.id)}

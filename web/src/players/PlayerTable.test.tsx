@@ -105,6 +105,8 @@ describe('the player table', { timeout: 20_000 }, () => {
     expect(setSort).not.toHaveBeenCalled();
     expect(header('age').querySelector('.sort-rank')?.textContent).toBe('2');
     expect(header('ca').querySelector('.sort-rank')?.textContent).toBe('1');
+    expect(header('ca').getAttribute('aria-sort')).toBe('descending');
+    expect(header('age').getAttribute('aria-sort')).toBeNull();
     click('age', true);
     expect(header('age').querySelector('.sort-dir')?.textContent).toBe('▲');
   });

@@ -750,14 +750,14 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
                         title={headerTip(column)}
                         aria-disabled={lockOf(column) !== null ? true : undefined}
                         aria-sort={
-                          state?.rank === 1 ? (state.dir === 1 ? 'ascending' : 'descending') : undefined
+                          state?.rank === 0 ? (state.dir === 1 ? 'ascending' : 'descending') : undefined
                         }
                         onClick={(event) => onHeader(column, event)}
                         {...(draggable ? reorder.dragProps(column.id) : {})}
                       >
                         <span className="th-label">{column.header ?? column.label}</span>
                         {state && <span className="sort-dir">{state.dir === 1 ? '▲' : '▼'}</span>}
-                        {state && activeTiers.length > 1 && <sup className="sort-rank">{state.rank}</sup>}
+                        {state && activeTiers.length > 1 && <sup className="sort-rank">{state.rank + 1}</sup>}
                         {column.sortValue && !state && <span className="sort-caret">⇅</span>}
                         <span
                           className="th-grip"

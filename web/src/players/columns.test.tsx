@@ -166,6 +166,9 @@ describe('the mini player table', () => {
     const ids = [...view.container.querySelectorAll('th')].map((th) => th.getAttribute('data-col'));
     expect(ranks[ids.indexOf('ca')]).toBe('1');
     expect(ranks[ids.indexOf('age')]).toBe('2');
+    const sortStates = [...view.container.querySelectorAll('th')].map((th) => th.getAttribute('aria-sort'));
+    expect(sortStates[ids.indexOf('ca')]).toBe('descending');
+    expect(sortStates[ids.indexOf('age')]).toBeNull();
     expect(names()).toEqual(['Bob', 'Cid', 'Ann']);
   });
 

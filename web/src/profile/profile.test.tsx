@@ -66,7 +66,8 @@ describe('sort tiers', () => {
       { id: 'age', dir: -1 },
     ]);
     expect(toggleSortKey(two, 'age', true, -1)[1]).toEqual({ id: 'age', dir: 1 });
-    expect(sortKeyState(two, 'age')).toEqual({ dir: -1, rank: 2 });
+    expect(sortKeyState(two, 'ca')).toEqual({ dir: -1, rank: 0 });
+    expect(sortKeyState(two, 'age')).toEqual({ dir: -1, rank: 1 });
     expect(sortKeyState(two, 'pa')).toBeNull();
   });
 

@@ -69,10 +69,11 @@ export function sortRowsByKeys<Row>(
   return keyed.map((entry) => entry.row);
 }
 
-/** A column's place in the tiers: its direction and its 1-based rank, or null when it is not among them. */
+/** A column's place in the tiers: its direction and its rank (0 for the first tier), or null when it is
+ * not among them. */
 export function sortKeyState(tiers: readonly SortTier[], id: string): { dir: 1 | -1; rank: number } | null {
   const index = tiers.findIndex((tier) => tier.id === id);
-  return index < 0 ? null : { dir: tiers[index]!.dir, rank: index + 1 };
+  return index < 0 ? null : { dir: tiers[index]!.dir, rank: index };
 }
 
 /** The page's sort-tier helpers under one name. */
