@@ -34,6 +34,7 @@ import {
 import { FingerprintRadar } from './FingerprintRadar';
 import { PersonaPanel, TraitChips } from './PersonaPanel';
 import { documentTitle, exportPlayerObject, finishDocument, jsonText, markdownText } from './aiExport';
+import { toggleCompared } from './CompareTray';
 import { ExportDialog } from './ExportDialog';
 import { RolePanel } from './RolePanel';
 import { SimilarPlayersPanel } from './SimilarPlayersPanel';
@@ -690,7 +691,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
       title={t('tessary.actions.compareTitle')}
       className={inCompare ? 'on accent' : ''}
       aria-pressed={inCompare}
-      onClick={() => appStore.getState().toggleCompare(compareItem(profile))}
+      onClick={() => toggleCompared(compareItem(profile))}
     >
       {t('tessary.actions.compare')}
     </button>
