@@ -43,6 +43,8 @@ import { ProgressionPanel } from './ProgressionPanel';
 import type { PlayerProgression } from './progression';
 import { ScoutNotesPanel } from './ScoutNotesPanel';
 import { SeasonStatsPanel } from './SeasonStatsPanel';
+import { EfficiencyPanel, GradesPanel } from './GradesPanels';
+import type { ScatterPoint } from './cohortScatter';
 import type { ScoutNote } from './scoutNotes';
 
 /** Buttons that wait for their parts elsewhere: each is one switch, turned on when its part exists. */
@@ -73,6 +75,8 @@ export interface ProfileLayoutViewProps extends PlayerProfileViewProps {
   valueScore: number | null;
   notes: ScoutNote[];
   onNotesChanged?: () => void;
+  /** The cohort scatter of a wide attacker or striker, once graded. */
+  scatter?: readonly ScatterPoint[];
   progression: { attrs: AttributeChange[]; gameDatePacked: number | null } | null;
   /** The recorded development as answered; none while it loads or when it failed. */
   history?: PlayerProgression | null;
@@ -654,6 +658,12 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   );
   const similarUnavailable = <UnavailablePanel title={t('tessary.similar.title')} text={unavailable} />;
   const notOurs = !profile.is_ours;
+  const grades = props.grading ? (
+    <GradesPanel grading={props.grading} mode={mode} fogApplies={model.fogApplies} />
+  ) : null;
+  const efficiency = (
+    <EfficiencyPanel profile={profile} grading={props.grading} scatter={props.scatter ?? []} />
+  );
   const season = (
     <SeasonStatsPanel
       stats={profile.stats}
@@ -737,6 +747,8 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
           <div className="cols" style={{ gridTemplateColumns: '1.1fr minmax(360px, 1fr)' }}>
             <div>
               <Cell id="nx-tessary-season">{season}</Cell>
+              {grades}
+              {efficiency}
               <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             </div>
             <div>
@@ -749,6 +761,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <div>
               {fingerprint(360)}
               {roles}
+              {grades}
             </div>
             <div>
               {attributes}
@@ -762,7 +775,12 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
           <div className="onecol">
             {fingerprint(340, {
               sub: gameTermOrDash(text(profile.personality)),
-              children: <TraitChips traits={model.canonical.traits} />,
+              children: (
+                <>
+                  <TraitChips traits={model.canonical.traits} />
+                  {grades}
+                </>
+              ),
             })}
             {roles}
             {attributes}
@@ -854,6 +872,8 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
         {mode === 'moneyball' ? (
           <>
             <Cell id="nx-tessary-season">{season}</Cell>
+            {grades && <Cell>{grades}</Cell>}
+            <Cell>{efficiency}</Cell>
             <Cell />
             {rolesUnavailable}
             {similarUnavailable}
@@ -862,7 +882,12 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
           </>
         ) : layout === 'B' ? (
           <>
-            <Cell wide>{fingerprint(340)}</Cell>
+            <Cell wide>
+              <div className="fp-beside">
+                {fingerprint(340)}
+                {grades}
+              </div>
+            </Cell>
             <Cell wide>
               {roles}
               {attributes}
@@ -880,6 +905,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <Cell>{roles}</Cell>
             <Cell wide>{attributes}</Cell>
             <Cell wide>{details}</Cell>
+            {grades && <Cell>{grades}</Cell>}
             <Cell>{persona}</Cell>
             {notOurs && <Cell />}
             <Cell id="nx-tessary-season">{season}</Cell>

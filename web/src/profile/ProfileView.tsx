@@ -27,6 +27,7 @@ import {
 } from './profileModel';
 import type { PlayerProgression } from './progression';
 import type { ScoutNote } from './scoutNotes';
+import { loadCohortScatter, SCATTER_COHORTS, type ScatterPoint } from './cohortScatter';
 import { readLayout, useRevealed, writeLayout, type ProfileLayout } from './profileStorage';
 import { finiteNumber } from '../shared/numbers';
 
@@ -93,6 +94,7 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
   const [notes, setNotes] = useState<ScoutNote[]>([]);
   const [notesEpoch, setNotesEpoch] = useState(0);
   const [grading, setGrading] = useState<MoneyballGrading | null>(null);
+  const [scatter, setScatter] = useState<ScatterPoint[]>([]);
   const [value, setValue] = useState<number | null>(null);
   const [activeRole, setActiveRole] = useState<string | null>(null);
   const [layout, setLayoutState] = useState<ProfileLayout>(readLayout);
@@ -104,6 +106,7 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
   // A new player starts over.
   useEffect(() => {
     setGrading(null);
+    setScatter([]);
     setActiveRole(null);
     setValue(null);
     setNotes([]);
@@ -177,6 +180,19 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
     };
   }, [current, model, mode, scope, ctxSex, uid]);
 
+  // The cohort scatter after each grading of a wide attacker or striker.
+  useEffect(() => {
+    if (!grading || !SCATTER_COHORTS.includes(grading.cohort)) return;
+    let live = true;
+    loadCohortScatter(uid, grading.cohort, ctxSex).then(
+      (points) => live && setScatter(points),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [grading, uid, ctxSex]);
+
   // The value score among his positional peers, outside Moneyball.
   useEffect(() => {
     setValue(null);
@@ -242,6 +258,7 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
       valueScore={value}
       notes={notes}
       onNotesChanged={() => setNotesEpoch((n) => n + 1)}
+      scatter={scatter}
       history={progression && Array.isArray(progression.attrs) ? progression : null}
       progression={
         progression && Array.isArray(progression.attrs)
