@@ -1,0 +1,122 @@
+import { execFileSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page, Request } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { ROLE_RECORDS } from '../src/roles/catalogueData';
+import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
+
+// The whole-save Top Role figures of a stored save are asked of the page's own catalogue with the user's
+// weights: a save whose figures are gone, opened again with weights in local storage, is ranked by them.
+
+let session: ReadSession;
+let page: Page;
+
+beforeAll(async () => {
+  session = await startReadSession(3000);
+  page = session.page;
+  await enterFullLens(page);
+}, 240_000);
+
+afterAll(async () => {
+  await session?.stop();
+});
+
+/** The stored save the read wrote, the one file of the saves folder besides the registry's own. */
+function storedSave(): string {
+  const saves = join(session.backend.dataDir, 'saves');
+  const files = readdirSync(saves, { recursive: true, encoding: 'utf8' }).filter((file) =>
+    file.endsWith('.sqlite'),
+  );
+  expect(files).toHaveLength(1);
+  return join(saves, files[0]!);
+}
+
+/** Forgets every best-role figure of the stored save, as a save stored before the figures existed. */
+function forgetTopRoleFigures(file: string): void {
+  const columns = execFileSync('sqlite3', [file, "SELECT name FROM pragma_table_info('player')"], {
+    encoding: 'utf8',
+  })
+    .split('\n')
+    .filter((name) => name.startsWith('top_'));
+  expect(columns).toEqual(expect.arrayContaining(['top_ip_pct', 'top_oop_pct']));
+  const sql = `PRAGMA busy_timeout = 10000; UPDATE player SET ${columns.map((c) => `${c} = NULL`).join(', ')};`;
+  execFileSync('sqlite3', [file, sql]);
+}
+
+// Every in-possession role but the poacher weighs nothing, and he only his finishing: the best in-possession
+// role of anyone the poacher's slots reach is the poacher.
+const USER_WEIGHTS = Object.fromEntries(
+  ROLE_RECORDS.filter((role) => role.phase === 'IP').map((role) => [
+    role.id,
+    role.id === 'Poacher' ? { Finishing: 100 } : {},
+  ]),
+);
+
+interface ListRow {
+  uid: number;
+  best_position_short?: string | null;
+}
+
+function listRows(body: unknown): ListRow[] {
+  if (Array.isArray(body)) return body as ListRow[];
+  const rows = (body as { rows?: unknown } | null)?.rows;
+  return Array.isArray(rows) ? (rows as ListRow[]) : [];
+}
+
+describe('the whole-save Top Role figures', () => {
+  it('are asked of the page catalogue with the user weights when a stored save without them is opened', async () => {
+    await session.game.stop();
+    forgetTopRoleFigures(storedSave());
+    await page.evaluate((weights) => {
+      window.localStorage.setItem('fmt_role_weights', JSON.stringify(weights));
+    }, USER_WEIGHTS);
+
+    const precomputed: Request[] = [];
+    page.on('request', (request) => {
+      if (request.url().endsWith('/ipc/db_precompute_top_role')) precomputed.push(request);
+    });
+    const rowsAnswers: ListRow[][] = [];
+    page.on('response', (response) => {
+      if (!/\/ipc\/db_query_players(_counted)?$/.test(response.url())) return;
+      void response.json().then(
+        (body: unknown) => rowsAnswers.push(listRows(body)),
+        () => {},
+      );
+    });
+
+    await page.reload();
+    await page.waitForSelector('.lens-choice h1', { timeout: 60_000 });
+    expect(precomputed.length).toBeGreaterThan(0);
+    const { catalog } = precomputed[0]!.postDataJSON() as {
+      catalog: { roles: Array<{ id: string; weights: Array<[string, number]> }>; roles_by_slot: object };
+    };
+    const weightsOf = (id: string) => catalog.roles.find((role) => role.id === id)?.weights;
+    expect(weightsOf('Poacher')).toEqual([['Finishing', 100]]);
+    expect(weightsOf('CentreForward')).toEqual([]);
+    expect(weightsOf('OPCentreForward')!.length).toBeGreaterThan(0);
+    expect(Object.keys(catalog.roles_by_slot)).toEqual(expect.arrayContaining(['WBL', 'WBR']));
+
+    await page
+      .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
+      .first()
+      .click();
+    await page.waitForSelector(rowSelector, { timeout: 30_000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="player-table"] .role-line.ip'));
+
+    // The page rates a shown striker by the user's weights: the poacher is the one in-possession role his
+    // slots reach that weighs anything.
+    const rows = rowsAnswers.flat();
+    const shown = new Set(
+      await page
+        .locator(rowSelector)
+        .evaluateAll((trs) => trs.map((tr) => Number(tr.getAttribute('data-uid')))),
+    );
+    const striker = rows.find((row) => row.best_position_short === 'ST' && shown.has(row.uid));
+    expect(striker).toBeDefined();
+    const line = page.locator(`${rowSelector}[data-uid="${striker!.uid}"] .role-line.ip`);
+    await line.waitFor({ timeout: 15_000 });
+    expect(await line.locator('.role-name').textContent()).toBe('Poacher');
+    expect(session.pageErrors).toEqual([]);
+  }, 180_000);
+});
