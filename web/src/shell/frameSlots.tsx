@@ -5,6 +5,7 @@ import { LoadingScreen as ReadLoadingScreen } from '../loading';
 import { HeaderSearch } from '../players/HeaderSearch';
 import { PlayerTable } from '../players/PlayerTable';
 import { SearchView } from '../players/SearchView';
+import { StaffView } from '../staff/StaffView';
 import { useAppStore, type Lens, type NavClub, type ReadProgress, type ViewId } from '../store';
 import type { SearchBoxProps } from './Header';
 
@@ -28,7 +29,7 @@ export const LoadingScreen: ComponentType<LoadingScreenProps> = ({ progress }) =
 export const SearchBox: ComponentType<SearchBoxProps> | undefined = HeaderSearch;
 
 /** The views whose screens exist; the header keeps the other view buttons disabled. */
-export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>(['player', 'search']);
+export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>(['player', 'search', 'staff']);
 
 export interface ViewScreenProps {
   view: ViewId;
@@ -60,6 +61,7 @@ export function ViewScreen({
         onOpenNation={onOpenNation}
       />
     );
+  if (view === 'staff') return <StaffView lens={lens} />;
   return null;
 }
 

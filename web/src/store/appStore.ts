@@ -15,7 +15,7 @@ import {
   type FastReloadActions,
   type FastReloadState,
 } from './fastReload';
-import { createCompareSlice, type CompareActions } from './compareSlice';
+import { createCompareSlice, type CompareActions, type StaffCompareEntry } from './compareSlice';
 import { createJobsSlice, initialJobsState, type JobsActions, type JobsState } from './jobsSlice';
 import { createLoadGame } from './loadGame';
 import {
@@ -80,7 +80,7 @@ export interface AppState extends SaveStepState, JobsState, FastReloadState, Pla
   enrichEpoch: number;
   sexScope: 0 | 1 | null;
   compare: unknown[];
-  staffCompare: unknown[];
+  staffCompare: StaffCompareEntry[];
   /** A quick refresh of the tracked players is running. */
   fastReloading: boolean;
 }

@@ -11,10 +11,20 @@ export interface CompareEntry {
   [field: string]: unknown;
 }
 
+/** A member of staff in the staff comparison: the list row he was added from. */
+export interface StaffCompareEntry {
+  uid: number;
+  name?: string | null;
+  [field: string]: unknown;
+}
+
 export interface CompareActions {
   /** Adds the row's player, or removes him when present; a player beyond the third is ignored. */
   toggleCompare(row: CompareEntry): void;
   clearCompare(): void;
+  /** The same for the staff comparison, also at most three. */
+  toggleStaffCompare(row: StaffCompareEntry): void;
+  clearStaffCompare(): void;
 }
 
 /** The comparison after toggling one row. */
@@ -36,6 +46,13 @@ export function createCompareSlice(
     },
     clearCompare() {
       set({ compare: [] });
+    },
+    toggleStaffCompare(row) {
+      const next = toggledCompare(get().staffCompare, row) as StaffCompareEntry[];
+      if (next.length !== get().staffCompare.length) set({ staffCompare: next });
+    },
+    clearStaffCompare() {
+      set({ staffCompare: [] });
     },
   };
 }

@@ -17,4 +17,4 @@ export type { CopyAdoptedSettings, LoadGameOptions, LoadGameResult } from './loa
 export { createSaveSteps, initialSaveStepState } from './saveSteps';
 export type { SaveStepActions, SaveStepState } from './saveSteps';
 export { COMPARE_LIMIT, toggledCompare } from './compareSlice';
-export type { CompareActions, CompareEntry } from './compareSlice';
+export type { CompareActions, CompareEntry, StaffCompareEntry } from './compareSlice';

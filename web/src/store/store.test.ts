@@ -162,7 +162,7 @@ describe('openSaved', () => {
       livePid: 44,
       liveLost: 'closed',
       compare: [1],
-      staffCompare: [2],
+      staffCompare: [{ uid: 2 }],
       enriched: new Map([[5, {}]]) as never,
       mode: 'scout',
     });

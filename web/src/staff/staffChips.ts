@@ -1,0 +1,136 @@
+import {
+  COACHING_LICENSES,
+  PREFERRED_JOB_LABELS,
+  STAFF_ATTR_GROUPS,
+  STAFF_JOB_LABELS,
+  STAFF_ROLES,
+} from './staffTables';
+import type { StaffFilterFields } from './types';
+
+/** One active filter: its label, and for a limit the sign and the value. */
+export interface StaffChip {
+  id: string;
+  label: string;
+  sign?: '≥' | '≤';
+  value?: number;
+  /** The fields removing the chip resets. */
+  clears: Partial<StaffFilterFields>;
+}
+
+const ATTR_NAMES = new Map(STAFF_ATTR_GROUPS.flatMap((group) => group.attrs));
+
+/** The staff attributes the search filters on: minimums are offered for these only. */
+export const STAFF_FILTER_ATTRS = STAFF_ATTR_GROUPS.flatMap((group) => group.attrs).slice(0, 22);
+
+function isSet(value: unknown): boolean {
+  return value !== null && value !== undefined;
+}
+
+/** The chips of an applied filter, in the order the toolbar shows them. */
+export function staffChips(
+  filter: StaffFilterFields,
+  nationName: (id: number) => string | null,
+): StaffChip[] {
+  const chips: StaffChip[] = [];
+  const f = filter as Record<string, unknown>;
+  if (typeof f.role === 'string' && f.role !== '') {
+    const role = STAFF_ROLES.find((r) => r.id === f.role);
+    chips.push({ id: 'role', label: role?.label ?? f.role, clears: { role: null, fit_min: null } });
+  }
+  if (f.hireable_only === true)
+    chips.push({ id: 'hireable', label: 'Hide unavailable staff', clears: { hireable_only: null } });
+  if (isSet(f.preferred_job_ordinal)) {
+    const ordinal = f.preferred_job_ordinal as number;
+    chips.push({
+      id: 'preferred',
+      label: PREFERRED_JOB_LABELS[ordinal] ?? String(ordinal),
+      sign: '≥',
+      value: (f.preferred_job_min as number | null) ?? 0,
+      clears: { preferred_job_ordinal: null, preferred_job_min: null },
+    });
+  }
+  if (f.hide_managers === true)
+    chips.push({ id: 'managers', label: 'Hide managers', clears: { hide_managers: null } });
+  if (isSet(f.reach_managed_club_rep))
+    chips.push({ id: 'reach', label: 'Within reach', clears: { reach_managed_club_rep: null } });
+  if (isSet(f.nation_id)) {
+    const id = f.nation_id as number;
+    chips.push({ id: 'nation', label: nationName(id) ?? `#${id}`, clears: { nation_id: null } });
+  }
+  if (isSet(f.coaching_license_min))
+    chips.push({
+      id: 'license',
+      label: 'License',
+      sign: '≥',
+      value: f.coaching_license_min as number,
+      clears: { coaching_license_min: null },
+    });
+  if (isSet(f.league_reputation_min))
+    chips.push({
+      id: 'leagueRep',
+      label: 'League rep',
+      sign: '≥',
+      value: f.league_reputation_min as number,
+      clears: { league_reputation_min: null },
+    });
+  if (isSet(f.age_min))
+    chips.push({
+      id: 'ageMin',
+      label: 'Age',
+      sign: '≥',
+      value: f.age_min as number,
+      clears: { age_min: null },
+    });
+  if (isSet(f.age_max))
+    chips.push({
+      id: 'ageMax',
+      label: 'Age',
+      sign: '≤',
+      value: f.age_max as number,
+      clears: { age_max: null },
+    });
+  if (isSet(f.job)) {
+    const job = f.job as number;
+    chips.push({ id: 'job', label: STAFF_JOB_LABELS[job] ?? String(job), clears: { job: null } });
+  }
+  if (isSet(f.club_id)) chips.push({ id: 'club', label: 'Club', clears: { club_id: null } });
+  for (const [key, value] of filter.attr_minimums) {
+    chips.push({
+      id: `attr:${key}`,
+      label: ATTR_NAMES.get(key) ?? key,
+      sign: '≥',
+      value,
+      clears: { attr_minimums: filter.attr_minimums.filter(([k]) => k !== key) },
+    });
+  }
+  return chips;
+}
+
+/** The filter with every chip's condition removed. */
+export function clearedStaffFilter(filter: StaffFilterFields): StaffFilterFields {
+  return {
+    ...filter,
+    role: null,
+    hireable_only: null,
+    hide_managers: null,
+    fit_min: null,
+    reach_managed_club_rep: null,
+    nation_id: null,
+    coaching_license_min: null,
+    league_reputation_min: null,
+    age_min: null,
+    age_max: null,
+    job: null,
+    club_id: null,
+    preferred_job_ordinal: null,
+    preferred_job_min: null,
+    staff27_reserves: null,
+    staff27_youth: null,
+    within_reach27: null,
+    attr_minimums: [],
+  };
+}
+
+export function licenseLabel(rank: number | null | undefined): string | null {
+  return rank === null || rank === undefined ? null : (COACHING_LICENSES[rank] ?? null);
+}
