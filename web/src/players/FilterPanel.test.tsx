@@ -401,6 +401,28 @@ describe('the filter panel’s controls', { timeout: 20_000 }, () => {
     expect(back()).toBe(true);
   });
 
+  it.each([
+    { mode: 'scout', hideAbility: false, fog: true },
+    { mode: 'full', hideAbility: true, fog: true },
+    { mode: 'full', hideAbility: false, fog: false },
+    { mode: 'moneyball', hideAbility: true, fog: false },
+  ] as const)(
+    'asks the nation and club directories with scout fog $fog in the $mode lens (ability hidden: $hideAbility)',
+    async ({ mode, hideAbility, fog }) => {
+      appStore.setState({ mode, hideAbility });
+      await open();
+      await click(buttonInSection('scope', 'Trained at club'));
+      await typeIn('Home-grown club', 'Ar');
+      const asked = transport.calls.filter(
+        (call) => call.command === 'db_query_nation_directory' || call.command === 'db_query_club_directory',
+      );
+      expect(new Set(asked.map((call) => call.command))).toEqual(
+        new Set(['db_query_nation_directory', 'db_query_club_directory']),
+      );
+      for (const call of asked) expect((call.args as { scoutFog?: boolean }).scoutFog).toBe(fog);
+    },
+  );
+
   it('shows only the active section, and counts the set controls of each on the rail', async () => {
     await open();
     const rail = (id: string) =>

@@ -4,7 +4,7 @@ import { positionTerm } from '../i18n/terms';
 import { deleteFilterPreset, listFilterPresets, saveFilterPreset, type FilterPreset } from '../prefs';
 import { loadLeagues } from '../saves/ReferenceLeaguePicker';
 import { searchNations } from '../saves/teamDirectory';
-import { lensHelpers } from '../scout/lensFog';
+import { lensHelpers, scoutFogFlag } from '../scout/lensFog';
 import { DialogFrame } from '../shared/DialogFrame';
 import { basePlayerFilter, emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
 import { appStore, useAppStore } from '../store';
@@ -126,7 +126,8 @@ export function FilterPanel({
   useEffect(() => {
     if (!needNations || nationsAsked.current) return;
     nationsAsked.current = true;
-    void searchNations('', { sex: null, scoutFog: false }).then((rows) =>
+    const { mode, hideAbility: hidden } = appStore.getState();
+    void searchNations('', { sex: null, scoutFog: scoutFogFlag(mode, hidden) }).then((rows) =>
       setNations(rows.map((row) => ({ id: row.id, name: row.name }))),
     );
   }, [needNations]);

@@ -142,6 +142,24 @@ describe('the toolbar', () => {
     expect(appStore.getState().filter.nation_ids).toEqual([]);
   });
 
+  it.each([
+    { mode: 'scout', hideAbility: false, fog: true },
+    { mode: 'full', hideAbility: true, fog: true },
+    { mode: 'full', hideAbility: false, fog: false },
+  ] as const)(
+    'names the chips’ nations with scout fog $fog in the $mode lens (ability hidden: $hideAbility)',
+    async ({ mode, hideAbility, fog }) => {
+      appStore.setState({ mode, hideAbility, filter: { ...basePlayerFilter(), nation_ids: [7] } });
+      const transport = new ScriptedTransport(async () => []);
+      setTransport(transport);
+      renderToolbar({ lens: mode });
+      await act(async () => flushPromises());
+      const asked = transport.calls.filter((call) => call.command === 'db_query_nation_directory');
+      expect(asked).toHaveLength(1);
+      expect((asked[0]!.args as { scoutFog?: boolean }).scoutFog).toBe(fog);
+    },
+  );
+
   it('reads the count pill against the matching total', () => {
     appStore.setState({
       rows: [{ uid: 1, age: 20 }],

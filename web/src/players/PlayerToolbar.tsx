@@ -2,6 +2,7 @@ import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../ipc';
 import { useFlag } from '../prefs';
+import { scoutFogFlag } from '../scout/lensFog';
 import { AppIcons } from '../shared/icons';
 import { ShortlistManager } from '../shortlists/ShortlistManager';
 import { BandLegend } from '../table';
@@ -139,8 +140,9 @@ export function PlayerToolbar({
     if (namesAsked || !needsNames(filter)) return;
     let live = true;
     setNamesAsked(true);
+    const { mode, hideAbility: hidden } = appStore.getState();
     void Promise.all([
-      nameMap('db_query_nation_directory', { q: null, sex: null, scoutFog: false }),
+      nameMap('db_query_nation_directory', { q: null, sex: null, scoutFog: scoutFogFlag(mode, hidden) }),
       nameMap('db_query_competition_directory', { sex: null }),
     ]).then(([n, c]) => {
       if (!live) return;

@@ -3,9 +3,11 @@ import { useTranslation } from 'react-i18next';
 import { attributeTerm } from '../i18n/terms';
 import { statisticsCatalogue, type StatisticGroup } from '../profile/statistics';
 import { searchClubs, type DirectoryClub } from '../saves/teamDirectory';
+import { scoutFogFlag } from '../scout/lensFog';
 import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../scout/visibleAttributes';
 import type { AttributePair } from '../shared/filters';
 import { foldForMatch } from '../shared/text';
+import { useAppStore } from '../store';
 import type { PanelState, StatRow } from './panelMapping';
 import { PER90_MINUTES } from './rowFilter';
 
@@ -111,6 +113,7 @@ export function ClubBox({
   const { t } = useTranslation();
   const [text, setText] = useState('');
   const [found, setFound] = useState<DirectoryClub[]>([]);
+  const scoutFog = useAppStore((s) => scoutFogFlag(s.mode, s.hideAbility));
   useEffect(() => {
     const wanted = text.trim();
     if (wanted.length < 2) {
@@ -118,13 +121,13 @@ export function ClubBox({
       return;
     }
     let current = true;
-    void searchClubs(wanted, { sex: null, scoutFog: false }).then((rows) => {
+    void searchClubs(wanted, { sex: null, scoutFog }).then((rows) => {
       if (current) setFound(rows.slice(0, 8));
     });
     return () => {
       current = false;
     };
-  }, [text]);
+  }, [text, scoutFog]);
   return (
     <div className="fmt-fp-picker">
       <input
