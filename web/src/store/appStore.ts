@@ -234,9 +234,13 @@ export function createAppStore(): StoreApi<AppStoreState> {
       await steps.deriveCtxSex();
       await steps.scoutStatus();
       await steps.refreshRows();
-      // No row carries the best-role figures (the page holds no rows yet): work them out and refresh again.
-      await precomputeTopRole(buildTopRoleCatalog());
-      await steps.refreshRows();
+      // A save stored without the best-role figures (or their projections) has them worked out with the
+      // page's catalogue of the current weights, and its rows read again.
+      const rows = get().rows;
+      if (!rows.some((row) => row.top_ip_pct != null) || !rows.some((row) => row.top_ip_proj_pct != null)) {
+        await precomputeTopRole(buildTopRoleCatalog());
+        await steps.refreshRows();
+      }
       const lens = rememberedLens(saveId);
       set(lens !== null ? { mode: lens, phase: 'mode-select' } : { phase: 'mode-select' });
       void steps.warmMoneyball();

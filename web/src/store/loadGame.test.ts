@@ -367,6 +367,27 @@ describe('openSaved', () => {
     expect(store.getState()).toMatchObject({ phase: 'mode-select', liveRead: false, scoutCount: 321 });
   });
 
+  it('leaves the best-role figures of a save that has them, and sends the catalogue when their projections lack', async () => {
+    const ranked = { uid: 1, top_ip_pct: 50, top_ip_proj_pct: 60 };
+    for (const [rows, sent] of [
+      [[ranked, { uid: 2 }], false],
+      [[{ ...ranked, top_ip_proj_pct: null }], true],
+      [[], true],
+    ] as const) {
+      const transport = reads({
+        db_query_read_status: () => status({ save_id: 'career' }),
+        db_query_players_counted: () => ({ rows, total: rows.length }),
+      });
+      expect(await createAppStore().getState().openSaved('career')).toBe(true);
+      const commands = transport.calls.map((call) => call.command);
+      expect(commands.includes('db_precompute_top_role'), JSON.stringify(rows)).toBe(sent);
+      if (sent) {
+        const after = commands.slice(commands.indexOf('db_precompute_top_role') + 1);
+        expect(after.some((command) => command.startsWith('db_query_players'))).toBe(true);
+      }
+    }
+  });
+
   it('stores no Scout knowledge when scout_status fails', async () => {
     reads({
       db_query_read_status: () => status({ save_id: 'career' }),
