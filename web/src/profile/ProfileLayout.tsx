@@ -46,9 +46,10 @@ import { SeasonStatsPanel } from './SeasonStatsPanel';
 import { EfficiencyPanel, GradesPanel } from './GradesPanels';
 import type { ScatterPoint } from './cohortScatter';
 import type { ScoutNote } from './scoutNotes';
+import { StaffDrawer } from '../staff/StaffDrawer';
 
 /** Buttons that wait for their parts elsewhere: each is one switch, turned on when its part exists. */
-export const STAFF_PROFILE_READY = false;
+export const STAFF_PROFILE_READY = true;
 
 const LENS_COLOUR: Readonly<Record<Lens, string>> = {
   full: 'var(--fmt-color-mode-full, #22C55E)',
@@ -498,6 +499,7 @@ function useConsidered(saveId: string | null, uid: number): [string, (pos: strin
 }
 
 function NameRow(props: ProfileLayoutViewProps & { classic: boolean }) {
+  const [staffOpen, setStaffOpen] = useState(false);
   const { t } = useTranslation();
   const { profile } = props;
   const [considered, setConsidered] = useConsidered(props.saveId, profile.uid);
@@ -526,10 +528,12 @@ function NameRow(props: ProfileLayoutViewProps & { classic: boolean }) {
           type="button"
           disabled={!STAFF_PROFILE_READY}
           title={STAFF_PROFILE_READY ? t('tessary.hero.staffTitle') : t('nav.comingSoon')}
+          onClick={() => setStaffOpen(true)}
         >
           {t('tessary.hero.staff')}
         </button>
       )}
+      {staffOpen && <StaffDrawer uid={profile.uid} onClose={() => setStaffOpen(false)} />}
       {profile.is_ours && (
         <ConsideredPosition profile={profile} value={considered} onChange={setConsidered} />
       )}

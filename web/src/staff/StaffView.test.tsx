@@ -209,3 +209,33 @@ describe('The staff comparison', () => {
     expect(appStore.getState().staffCompare).toEqual([]);
   });
 });
+
+describe('The staff profile drawer', () => {
+  it('asks again after a failure and shows the person, with "Staff member not found" for a missing uid', async () => {
+    const { StaffDrawer } = await import('./StaffDrawer');
+    const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {});
+    const closed = vi.fn();
+    await act(async () => view.root.render(<StaffDrawer uid={5} onClose={closed} />));
+    expect(transport.calls.at(-1)).toMatchObject({ command: 'db_staff_tessary', args: { uid: 5 } });
+    await act(async () => {
+      transport.pending('db_staff_tessary').answer.reject('database is locked');
+      await flushPromises();
+    });
+    expect(document.body.textContent).toContain("This profile couldn't be loaded");
+    const retry = [...document.body.querySelectorAll('button')].find((b) => b.textContent === 'Try again')!;
+    await click(retry);
+    await answer('db_staff_tessary', {
+      ...staff(5, { name: 'Ada Coach', preferred_jobs: [0, 0, 18, 0, 0, 4] }),
+      contract: { club_id: 1, club_name: 'Club One', wage: null, expiry_packed: null },
+      appointments: [],
+    });
+    expect(document.body.textContent).toContain('Ada Coach');
+    expect(document.body.textContent).toContain('Prefers: 18/20');
+    expect(document.body.textContent).toContain('Harder to sign');
+
+    await act(async () => view.root.render(<StaffDrawer uid={6} onClose={closed} />));
+    await answer('db_staff_tessary', null);
+    expect(document.body.textContent).toContain('Staff member not found');
+    console.mockRestore();
+  });
+});
