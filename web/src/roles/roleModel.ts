@@ -129,18 +129,10 @@ export function styleFits(
 ): StyleFit[] {
   const fits = styles.map((style): StyleFit => {
     const favoured = new Set(style.favouredAttributes);
-    let sum = 0;
-    let denominator = 0;
-    const contributions: RoleContribution[] = [];
-    for (const attr of SCORED_KEYS) {
-      const value = attributes[attr] ?? 0;
-      const weight = favoured.has(attr) ? FAVOURED_STYLE_WEIGHT : 1;
-      sum += value * weight;
-      denominator += 20 * weight;
-      contributions.push({ attr, value, weight, points: value * weight });
-    }
-    contributions.sort((a, b) => b.points - a.points);
-    const raw = (sum / denominator) * 100;
+    const weights = Object.fromEntries(
+      SCORED_KEYS.map((attr) => [attr, favoured.has(attr) ? FAVOURED_STYLE_WEIGHT : 1]),
+    );
+    const { raw, contributions } = roleAttributeFit(attributes, weights);
     const fit: StyleFit = {
       styleId: style.id,
       name: style.name,
