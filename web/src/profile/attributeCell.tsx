@@ -29,7 +29,10 @@ export interface AttributeCellModel {
   state: 'loading' | 'unknown' | 'hidden' | 'exact' | 'range';
 }
 
-/** What an attribute cell shows for a lens; the drawing is `attributeCell`. */
+/**
+ * What an attribute cell shows for a lens: the Scout lens shows what the scouts know, the others the true value.
+ * The drawing is `attributeCell`.
+ */
 export function attributeCellModel(
   key: string,
   lens: Lens,
@@ -37,8 +40,6 @@ export function attributeCellModel(
 ): AttributeCellModel {
   const name = attributeTerm(key);
   if (!record) return { text: '…', title: null, band: null, state: 'loading' };
-  if (lens === 'moneyball')
-    return { text: '—', title: i18n.t('search.attrCell.hidden', { name }), band: null, state: 'hidden' };
   const seen = lens === 'scout' ? scoutedAttribute(record, key) : exactOf(record, key);
   if (!seen)
     return { text: '—', title: i18n.t('search.attrCell.unknown', { name }), band: null, state: 'unknown' };

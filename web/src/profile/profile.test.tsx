@@ -48,7 +48,16 @@ describe('attributes', () => {
       text: '—',
       title: 'Vision: hidden',
     });
-    expect(attributeCellModel('Pace', 'moneyball', record)).toMatchObject({ state: 'hidden' });
+    // Only the Scout lens fogs: Moneyball shows the true values, as Full does.
+    expect(attributeCellModel('Pace', 'moneyball', record)).toMatchObject({ text: '14', state: 'exact' });
+    expect(attributeCellModel('Passing', 'moneyball', record)).toMatchObject({
+      text: '9',
+      band: 'avg',
+      state: 'exact',
+      title: 'Passing: 9',
+    });
+    expect(attributeCellModel('Vision', 'moneyball', record)).toMatchObject({ text: '12', state: 'exact' });
+    expect(attributeCellModel('FirstTouch', 'moneyball', record)).toMatchObject({ state: 'unknown' });
     expect(attributeCellModel('FirstTouch', 'full', record)).toMatchObject({
       text: '—',
       title: 'First Touch: unknown',
