@@ -1,5 +1,6 @@
 import { currentEdition } from '../store/saveContext';
-import { EDITION_RECORD, ROLE_RECORDS, SLOT_MAPS, type Phase } from './catalogueData';
+import type { Edition } from '../shared/edition';
+import { EDITION_RECORD, ROLE_RECORDS, SLOT_MAPS, type EditionRecord, type Phase } from './catalogueData';
 import { foldSlot } from './familiarity';
 
 /** One role of the page's role catalogue. */
@@ -31,9 +32,35 @@ function compiledCatalogue(): CatalogueRole[] {
   }));
 }
 
+/**
+ * The compiled catalogue as it applies on an edition: on FM27 with a role model of its own, only the roles
+ * checked against FM27 and those with FM27 tiers, the latter rated with those tiers.
+ */
+export function editionCatalogue(edition: Edition, record: EditionRecord = EDITION_RECORD): CatalogueRole[] {
+  const roles = compiledCatalogue();
+  if (edition !== 'fm27' || record.role_model_equivalent_to_fm26) return roles;
+  return roles.flatMap((role) => {
+    const native = record.native_tiers[role.id];
+    if (native) return [{ ...role, key: native.key, preferable: native.preferable }];
+    return record.verified_roles.includes(role.id) ? [role] : [];
+  });
+}
+
 let catalogue: readonly CatalogueRole[] = compiledCatalogue();
 let slotMaps: Readonly<Record<Phase, Readonly<Record<string, readonly string[]>>>> | null = SLOT_MAPS;
 let rolesById = new Map(catalogue.map((role) => [role.id, role]));
+// The edition the compiled catalogue was last laid out for; null while a test's own catalogue is installed.
+let catalogueEdition: Edition | null = 'fm26';
+
+/** Lays the compiled catalogue out for the open save's edition when that changed. */
+function followEdition(): void {
+  if (catalogueEdition === null) return;
+  const edition = currentEdition() ?? 'fm26';
+  if (edition === catalogueEdition) return;
+  catalogueEdition = edition;
+  catalogue = editionCatalogue(edition);
+  rolesById = new Map(catalogue.map((role) => [role.id, role]));
+}
 // The FM27 certification: every role it lists, checked against FM27 or not.
 const FM27_CERTIFIED_ROLES: readonly string[] = [
   ...EDITION_RECORD.verified_roles,
@@ -45,10 +72,12 @@ export function installRoleCatalogue(roles: readonly CatalogueRole[] | null): vo
   catalogue = roles === null ? compiledCatalogue() : [...roles];
   slotMaps = roles === null ? SLOT_MAPS : null;
   rolesById = new Map(catalogue.map((role) => [role.id, role]));
+  catalogueEdition = roles === null ? 'fm26' : null;
 }
 
 /** A catalogue role by id; an id outside the catalogue is a caller's bug. */
 export function catalogueRole(id: string): CatalogueRole {
+  followEdition();
   const role = rolesById.get(id);
   if (!role) throw new Error(`Unknown roleId: ${id}`);
   return role;
@@ -61,12 +90,18 @@ export function homeSlot(role: CatalogueRole): string {
 
 /** The roles a slot offers in one phase, in the slot map's order. */
 export function slotRoles(slot: string, phase: Phase): CatalogueRole[] {
-  if (slotMaps) return (slotMaps[phase][slot] ?? []).map((id) => catalogueRole(id));
+  followEdition();
+  if (slotMaps)
+    return (slotMaps[phase][slot] ?? []).flatMap((id) => {
+      const role = rolesById.get(id);
+      return role ? [role] : [];
+    });
   return catalogue.filter((role) => role.phase === phase && role.slots.includes(slot));
 }
 
 /** The roles of one phase in catalogue order; both phases, in-possession first, without one. */
 export function roleCatalogue(phase?: 'IP' | 'OOP'): CatalogueRole[] {
+  followEdition();
   if (phase) return catalogue.filter((role) => role.phase === phase);
   return [
     ...catalogue.filter((role) => role.phase === 'IP'),

@@ -6,6 +6,7 @@ export { toEnginePlayer as canonicalPlayer } from '../data/engineGlue';
 export {
   catalogRoleForWeights,
   catalogueRole,
+  editionCatalogue,
   editionState,
   homeSlot,
   installRoleCatalogue,

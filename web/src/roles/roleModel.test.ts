@@ -1,5 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { catalogueRole, editionState, installRoleCatalogue, roleCatalogue, slotRoles } from './catalogue';
+import { enterSave, resetSaveContextForTests } from '../store/saveContext';
+import {
+  catalogueRole,
+  editionCatalogue,
+  editionState,
+  installRoleCatalogue,
+  roleCatalogue,
+  slotRoles,
+} from './catalogue';
 import {
   ATTRIBUTE_NAMES,
   EDITION_RECORD,
@@ -249,9 +257,29 @@ describe('the catalogue data', () => {
     expect(ATTRIBUTE_NAMES.TendencyToPunch).toBe('Punching (Tendency)');
   });
 
-  it('makes the catalogue usable on FM27 as compiled', () => {
+  it('makes the catalogue usable on FM27 as compiled, with every role and its own tiers', () => {
     expect(EDITION_RECORD.role_model_equivalent_to_fm26).toBe(true);
-    expect(editionState().catalogueUsable).toBe(true);
+    enterSave('fm27_career');
+    try {
+      expect(editionState()).toMatchObject({ fm27: true, catalogueUsable: true });
+      expect(roleCatalogue()).toHaveLength(79);
+      expect(slotRoles('STC', 'IP').map((role) => role.id)).toContain('Poacher');
+    } finally {
+      resetSaveContextForTests();
+    }
+  });
+
+  it('keeps on FM27 with a role model of its own only the verified roles and those with FM27 tiers', () => {
+    const record = {
+      ...EDITION_RECORD,
+      role_model_equivalent_to_fm26: false,
+      verified_roles: ['Poacher'],
+      native_tiers: { WideMidfielder: { key: ['Crossing'], preferable: ['Stamina'] } },
+    };
+    const fm27 = editionCatalogue('fm27', record);
+    expect(fm27.map((role) => role.id)).toEqual(['WideMidfielder', 'Poacher']);
+    expect(fm27[0]).toMatchObject({ key: ['Crossing'], preferable: ['Stamina'], slot: 'ML' });
+    expect(editionCatalogue('fm26', record)).toHaveLength(79);
   });
 });
 
