@@ -6,6 +6,7 @@ import { HeaderSearch } from '../players/HeaderSearch';
 import { PlayerTable } from '../players/PlayerTable';
 import { SearchView } from '../players/SearchView';
 import { StaffView } from '../staff/StaffView';
+import { TeamView } from '../team/TeamView';
 import { useAppStore, type Lens, type NavClub, type ReadProgress, type ViewId } from '../store';
 import type { SearchBoxProps } from './Header';
 
@@ -29,7 +30,7 @@ export const LoadingScreen: ComponentType<LoadingScreenProps> = ({ progress }) =
 export const SearchBox: ComponentType<SearchBoxProps> | undefined = HeaderSearch;
 
 /** The views whose screens exist; the header keeps the other view buttons disabled. */
-export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>(['player', 'search', 'staff']);
+export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>(['player', 'search', 'staff', 'team']);
 
 export interface ViewScreenProps {
   view: ViewId;
@@ -62,6 +63,7 @@ export function ViewScreen({
       />
     );
   if (view === 'staff') return <StaffView lens={lens} />;
+  if (view === 'team') return <TeamView lens={lens} />;
   return null;
 }
 
