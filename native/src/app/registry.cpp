@@ -4,6 +4,7 @@
 #include "commands/shell_commands.hpp"
 #include "compat/commands.hpp"
 #include "db/commands.hpp"
+#include "db/commands/analytics.hpp"
 #include "db/commands/clubs.hpp"
 #include "db/commands/national_teams.hpp"
 #include "db/commands/player_page.hpp"
@@ -31,6 +32,7 @@ CommandRegistry build_command_registry() {
     add(db::national_team_commands());
     add(db::player_search_commands());
     add(db::player_page_commands());
+    add(db::analytics_commands());
     add({db::sync_tracked_players_command()});
     add(db::player_profile_commands());
     add(db::progression_commands());

@@ -122,6 +122,97 @@ TEST_F(QuickRefresh, RefreshesTheTrackedPlayersAfterAFullReadUntilTheGameRestart
         fmt::format("fast_reload: refused — FM restarted (pid {}); a full read is required", game->pid())));
 }
 
+// A catalogue of one outfield and one goalkeeper role in possession and one role out of it, weighing two
+// attribute keys of the save, each listed under every slot the save's players play.
+std::string catalog_for(db::Connection& save) {
+    const std::string keys = value_of(save, "SELECT group_concat(k) FROM (SELECT DISTINCT attr_key AS k FROM "
+                                            "player_attribute ORDER BY k LIMIT 2)");
+    const std::string slots = value_of(save, "SELECT group_concat(s) FROM (SELECT DISTINCT slot AS s FROM "
+                                             "player_position ORDER BY s)");
+    auto split = [](const std::string& text) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+            parts.push_back(text.substr(start, comma - start));
+        parts.push_back(text.substr(start));
+        return parts;
+    };
+    const auto key = split(keys);
+    Json weights = Json::array({Json::array({key.at(0), 3}), Json::array({key.at(1), 1})});
+    Json catalog = {
+        {"roles", Json::array({{{"id", "Field"}, {"phase", "IP"}, {"gk", false}, {"weights", weights}},
+                               {{"id", "Keeper"}, {"phase", "IP"}, {"gk", true}, {"weights", weights}},
+                               {{"id", "OPAny"}, {"phase", "OOP"}, {"gk", false}, {"weights", weights}}})},
+        {"roles_by_slot", Json::object()}};
+    for (const auto& slot : split(slots))
+        catalog["roles_by_slot"][slot] = Json::array({0, 1, 2});
+    return Json{{"catalog", catalog}}.dump();
+}
+
+TEST_F(QuickRefresh, RunsBothPrecomputesOverTheTrackedPlayersAndFailsWithTheirError) {
+    auto game = start_game({.players = 300});
+    ASSERT_TRUE(game);
+    ServedProgram served(home_.path());
+    ASSERT_FALSE(served.error()) << *served.error();
+    auto loaded = served.call("load_game", R"({"activeHint":null})");
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->status, 200) << loaded->body;
+    std::string stem = Json::parse(loaded->body)["save_id"];
+    auto before = open_save(stem);
+    ASSERT_EQ(
+        value_of(before, "SELECT count(*) FROM player WHERE top_ip_pct IS NOT NULL OR eff_score IS NOT NULL"),
+        "0");
+    const std::string catalog = catalog_for(before);
+
+    auto answer = served.call("fast_reload", catalog);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    auto after = open_save(stem);
+    const std::string covered = "p.uid IN (SELECT t.uid FROM tracked_player t) AND p.anchor_addr IS NOT NULL";
+    // Every covered player with attributes and a playable position has his fits, and nobody else.
+    const std::string scorable =
+        "EXISTS (SELECT 1 FROM player_attribute a WHERE a.uid = p.uid) AND EXISTS "
+        "(SELECT 1 FROM player_position o WHERE o.uid = p.uid AND o.familiarity >= 2)";
+    EXPECT_NE(value_of(after, "SELECT count(*) FROM player p WHERE " + covered + " AND " + scorable), "0");
+    EXPECT_EQ(
+        value_of(after, "SELECT count(*) FROM player p WHERE (top_ip_pct IS NOT NULL OR top_oop_pct IS NOT "
+                        "NULL) <> (" +
+                            covered + " AND " + scorable + ")"),
+        "0");
+    // The efficiency figure likewise: covered players with a rating and a price.
+    const std::string rated =
+        "EXISTS (SELECT 1 FROM player_stats s WHERE s.uid = p.uid AND s.avg_rating IS NOT "
+        "NULL) AND COALESCE(p.value_native, 0) <> 300000000";
+    EXPECT_EQ(value_of(after, "SELECT count(*) FROM player p WHERE (eff_score IS NOT NULL) <> (" + covered +
+                                  " AND " + rated + ")"),
+              "0");
+
+    // The page's own calls over the whole save.
+    auto top_role = served.call("db_precompute_top_role", catalog);
+    ASSERT_TRUE(top_role);
+    EXPECT_EQ(top_role->body, value_of(after, "SELECT count(DISTINCT uid) FROM player_attribute"));
+    auto efficiency = served.call("db_precompute_efficiency", R"({"force":false})");
+    ASSERT_TRUE(efficiency);
+    EXPECT_EQ(efficiency->body, value_of(after, "SELECT count(*) FROM player"));
+    EXPECT_EQ(
+        value_of(after, "SELECT count(*) FROM player p WHERE (top_ip_pct IS NOT NULL OR top_oop_pct IS NOT "
+                        "NULL) <> (" +
+                            scorable + ")"),
+        "0");
+
+    // A precompute that fails fails the quick refresh with its own text.
+    {
+        auto rw = db::open_rw_connection(testkit::save_file(home_.path(), stem));
+        ASSERT_TRUE(rw) << rw.error();
+        ASSERT_TRUE(rw->execute_batch("CREATE TRIGGER refuse_scores BEFORE UPDATE OF eff_score ON player "
+                                      "BEGIN SELECT RAISE(ABORT, 'score refused'); END"));
+    }
+    auto refused = served.call("fast_reload", catalog);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(refused->body, R"("score refused")");
+}
+
 TEST_F(QuickRefresh, ReadsIntoTheProvisionalSaveWhichHasNoProcessToRefreshFrom) {
     auto game = start_game({.players = 200});
     ASSERT_TRUE(game);
