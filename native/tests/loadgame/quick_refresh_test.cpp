@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -199,6 +200,22 @@ TEST_F(QuickRefresh, RunsBothPrecomputesOverTheTrackedPlayersAndFailsWithTheirEr
                         "NULL) <> (" +
                             scorable + ")"),
         "0");
+
+    auto breakpoints = served.call("db_query_moneyball_breakpoints", R"({"ctxSex":null,"refRep":5000})");
+    ASSERT_TRUE(breakpoints);
+    ASSERT_EQ(breakpoints->status, 200) << breakpoints->body;
+    auto groups = Json::parse(breakpoints->body);
+    EXPECT_EQ(keys_of(groups), (std::vector<std::string>{"groups", "ref_known"}));
+    EXPECT_EQ(groups["ref_known"], true);
+    ASSERT_NE(value_of(after, "SELECT count(*) FROM player_stats"), "0");
+    ASSERT_FALSE(groups["groups"].empty());
+    for (const auto& group : groups["groups"]) {
+        EXPECT_EQ(keys_of(group), (std::vector<std::string>{"cohort", "base", "adjusted"}));
+        const auto names = keys_of(group["base"]);
+        EXPECT_EQ(names.size(), 36u);
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+        EXPECT_EQ(keys_of(group["adjusted"]), names);
+    }
 
     // A precompute that fails fails the quick refresh with its own text.
     {
