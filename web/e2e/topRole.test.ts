@@ -6,8 +6,8 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ROLE_RECORDS } from '../src/roles/catalogueData';
 import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
 
-// The whole-save Top Role figures of a stored save are asked of the page's own catalogue with the user's
-// weights: a save whose figures are gone, opened again with weights in local storage, is ranked by them.
+// The whole-save Top Role figures of a stored save come from the page's own catalogue with the user's weights:
+// a save whose figures are gone, opened again with weights in local storage, is ranked by them.
 
 let session: ReadSession;
 let page: Page;
@@ -56,6 +56,7 @@ const USER_WEIGHTS = Object.fromEntries(
 interface ListRow {
   uid: number;
   best_position_short?: string | null;
+  top_ip_pct?: number | null;
 }
 
 function listRows(body: unknown): ListRow[] {
@@ -63,6 +64,10 @@ function listRows(body: unknown): ListRow[] {
   const rows = (body as { rows?: unknown } | null)?.rows;
   return Array.isArray(rows) ? (rows as ListRow[]) : [];
 }
+
+// The striker the list showed with the text of his in-possession role, and every row the list was answered.
+let strikerShown: { uid: number; text: string } | null = null;
+let listedRows: ListRow[] = [];
 
 describe('the whole-save Top Role figures', () => {
   it('are asked of the page catalogue with the user weights when a stored save without them is opened', async () => {
@@ -117,6 +122,17 @@ describe('the whole-save Top Role figures', () => {
     const line = page.locator(`${rowSelector}[data-uid="${striker!.uid}"] .role-line.ip`);
     await line.waitFor({ timeout: 15_000 });
     expect(await line.locator('.role-name').textContent()).toBe('Poacher');
+    strikerShown = { uid: striker!.uid, text: (await line.textContent()) ?? '' };
+    listedRows = rows;
     expect(session.pageErrors).toEqual([]);
   }, 180_000);
+
+  it('are stored by the back end as the page rates them', () => {
+    // The latest answer for each player: the rows read after the figures were worked out.
+    const latest = new Map(listedRows.map((row) => [row.uid, row]));
+    expect([...latest.values()].some((row) => typeof row.top_ip_pct === 'number')).toBe(true);
+    const striker = latest.get(strikerShown!.uid)!;
+    expect(striker.top_ip_pct).toBeGreaterThan(0);
+    expect(strikerShown!.text).toContain(`${striker.top_ip_pct!.toFixed(2)}%`);
+  });
 });
