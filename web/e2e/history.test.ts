@@ -1,0 +1,164 @@
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { formatGameDate } from '../src/data/gameDate';
+import { launchChromium, send, startBackend, type Backend } from './backend';
+import { startSyntheticGame, type SyntheticGame } from './syntheticGame';
+
+// The profile's history panels on a save the program read twice from the synthetic game: the Progression
+// panel, scout notes added and deleted through the panel, the season's header line and, in the Moneyball
+// arrangement, the efficiency ring.
+
+let backend: Backend;
+let browser: Browser;
+let page: Page;
+let game: SyntheticGame | null = null;
+const pageErrors: string[] = [];
+
+const READ_TIMEOUT_MS = 120_000;
+const rowSelector = '[data-testid="player-table"] tbody tr[data-uid]';
+const profile = '[data-testid="tessary"]';
+
+async function ipc<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const answer = await send(
+    backend,
+    'POST',
+    `/ipc/${command}`,
+    { Authorization: `Bearer ${backend.token}`, 'Content-Type': 'application/json' },
+    JSON.stringify(args),
+  );
+  expect(answer.status, answer.body).toBe(200);
+  return JSON.parse(answer.body) as T;
+}
+
+interface Profile {
+  uid: number;
+  value_native: number | null;
+  stats: { apps: number | null; minutes: number | null; avg_rating: number | null } | null;
+}
+
+beforeAll(async () => {
+  backend = await startBackend();
+  browser = await launchChromium();
+  page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.goto(backend.pageUrl);
+  await page.getByTestId('connect-status').waitFor({ state: 'attached', timeout: 15_000 });
+  game = await startSyntheticGame(['--players', '2000']);
+  await page.waitForSelector('[data-testid="connect-status"][data-live="true"]', { timeout: 15_000 });
+  await page.getByTestId('connect-read').click();
+  await page.waitForSelector('.lens-choice h1', { timeout: READ_TIMEOUT_MS });
+  await page
+    .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
+    .first()
+    .click();
+  await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
+  await page.getByRole('button', { name: 'Continue' }).click();
+  await page.waitForSelector(rowSelector, { timeout: 30_000 });
+}, 240_000);
+
+afterAll(async () => {
+  await game?.stop();
+  await browser?.close();
+  await backend?.stop();
+});
+
+describe('the profile history panels', () => {
+  let uid = 0;
+  let gameDate: number | null = null;
+
+  it(
+    'picks a player who played this season and reads the save a second time',
+    async () => {
+      const uids = await page
+        .locator(rowSelector)
+        .evaluateAll((rows) => rows.map((r) => Number(r.getAttribute('data-uid'))));
+      for (const candidate of uids.slice(0, 60)) {
+        const record = await ipc<Profile>('db_query_player_tessary', { uid: candidate });
+        const stats = record.stats;
+        if (
+          stats &&
+          (stats.minutes ?? 0) > 0 &&
+          stats.avg_rating !== null &&
+          record.value_native !== 300_000_000 &&
+          record.value_native
+        ) {
+          uid = candidate;
+          break;
+        }
+      }
+      expect(uid).toBeGreaterThan(0);
+      await ipc('load_game', { activeHint: null });
+      const status = await ipc<{ game_date_packed: number | null }>('db_query_read_status');
+      gameDate = status.game_date_packed;
+      expect(formatGameDate(gameDate)).toBeTruthy();
+    },
+    READ_TIMEOUT_MS,
+  );
+
+  it('shows the Progression panel with the date tracking began once the player is shortlisted', async () => {
+    await page.locator(`${rowSelector}[data-uid="${uid}"]`).dblclick();
+    await page.waitForSelector(profile, { timeout: 15_000 });
+    await page.waitForSelector('[data-testid="progression-panel"]', { timeout: 15_000 });
+    const before = await ipc<{ tracked: boolean }>('db_query_player_progression', { uid });
+    if (!before.tracked) {
+      await page.locator(`${profile} .dbar`).getByRole('button', { name: 'Shortlist' }).click();
+      await expect
+        .poll(async () => (await ipc<{ tracked: boolean }>('db_query_player_progression', { uid })).tracked, {
+          timeout: 15_000,
+        })
+        .toBe(true);
+      // The panel asks once per player: open him again.
+      await page.getByRole('button', { name: 'Results' }).click();
+      await page.waitForSelector(rowSelector, { timeout: 15_000 });
+      await page.locator(`${rowSelector}[data-uid="${uid}"]`).dblclick();
+      await page.waitForSelector(profile, { timeout: 15_000 });
+    }
+    const progression = await ipc<{ tracked_since: number | null }>('db_query_player_progression', { uid });
+    const since = formatGameDate(progression.tracked_since);
+    expect(since).toBeTruthy();
+    await page.waitForFunction(
+      (text) =>
+        document.querySelector('[data-testid="progression-panel"]')?.textContent?.includes(text) ?? false,
+      `tracked since ${since} · re-read the save to update`,
+      { timeout: 15_000 },
+    );
+  });
+
+  it('adds a note through the panel and deletes it again', async () => {
+    const notes = page.getByTestId('scout-notes');
+    await notes.getByPlaceholder('Add a scouting note…').fill('  Reads the game early  ');
+    await notes.getByRole('button', { name: 'Add', exact: true }).click();
+    await notes.locator('.scoutnote-row').first().waitFor({ timeout: 15_000 });
+    expect(await notes.locator('.scoutnote-text').first().textContent()).toBe('Reads the game early');
+    expect(await notes.locator('.scoutnote-date').first().textContent()).toBe(formatGameDate(gameDate));
+    expect(await notes.locator('.panel-head').textContent()).toContain('1 note');
+    const stored = await ipc<Array<{ text: string; source: string }>>('db_list_scout_notes', { uid });
+    expect(stored.map((n) => [n.text, n.source])).toEqual([['Reads the game early', 'user']]);
+    await notes.getByRole('button', { name: 'Delete note' }).click();
+    await notes
+      .getByText('No notes yet — add scouting impressions, pros and cons.')
+      .waitFor({ timeout: 15_000 });
+    expect(await ipc<unknown[]>('db_list_scout_notes', { uid })).toEqual([]);
+  });
+
+  it('heads the season with appearances and minutes', async () => {
+    const record = await ipc<Profile>('db_query_player_tessary', { uid });
+    const sub = (await page.getByTestId('season-sub').textContent()) ?? '';
+    expect(
+      sub.startsWith(`${record.stats!.apps ?? 0} apps · ${record.stats!.minutes!.toLocaleString('en-GB')}′`),
+    ).toBe(true);
+  });
+
+  it('draws the efficiency ring in the Moneyball arrangement', async () => {
+    await page.locator('.app-header [data-lens="moneyball"]').first().click();
+    await page.waitForSelector(
+      `${profile}[data-layout="moneyball"] [data-testid="efficiency-panel"] .eff-ring`,
+      {
+        timeout: 15_000,
+      },
+    );
+    const ring = (await page.locator('[data-testid="efficiency-panel"] .eff-ring').textContent()) ?? '';
+    expect(ring).toMatch(/^\d+output eff\.$/);
+    expect(pageErrors).toEqual([]);
+  });
+});
