@@ -46,6 +46,7 @@ const profile = '[data-testid="tessary"]';
 describe('the player profile', () => {
   let uid = '';
   let name = '';
+  let similarName = '';
 
   it('opens from the search with his name, FM ID, tiles and facts in Full', async () => {
     // A player of another club, so that the Scout lens fogs him later.
@@ -100,6 +101,84 @@ describe('the player profile', () => {
       .getByRole('button', { name: 'Columns' })
       .click();
     expect(await page.evaluate(() => localStorage.getItem('fmt_layout'))).toBe('A');
+  });
+
+  it('draws the fingerprint, banded in Scout, the personality panel and similar players', async () => {
+    const fingerprint = page.getByTestId('fingerprint-panel');
+    await fingerprint.waitFor({ timeout: 15_000 });
+    expect(await fingerprint.textContent()).toMatch(/Player fingerprint(GK profile|8-axis profile)/);
+    expect(await fingerprint.locator('svg[aria-label="Attribute radar"]').getAttribute('data-mode')).toBe(
+      'band',
+    );
+    expect(await fingerprint.locator('.radar-label').count()).toBe(8);
+    const persona = page.getByTestId('persona-panel');
+    expect(await persona.textContent()).toContain('Personality & traits');
+    // Hidden values are for the Full lens only.
+    expect(await persona.locator('.hidden-row').count()).toBe(0);
+    const similar = page.getByTestId('similar-panel');
+    await similar.waitFor({ timeout: 30_000 });
+    const rows = similar.locator('.similar-row');
+    expect(await rows.count()).toBeGreaterThan(0);
+    expect(await rows.count()).toBeLessThanOrEqual(4);
+    expect(await similar.textContent()).toContain('Find more like this in Player Search');
+    similarName = ((await rows.first().getAttribute('title')) ?? '').replace(/^Open /, '');
+  });
+
+  it('exports what the lens shows for an AI, as JSON and as Markdown', async () => {
+    const exportOnce = async () => {
+      await page.locator(`${profile} .nx-actions`).getByRole('button', { name: 'Export for AI' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Export for AI' });
+      await dialog.waitFor();
+      const json = JSON.parse((await dialog.getByTestId('ai-export-preview').textContent()) ?? '') as Record<
+        string,
+        unknown
+      >;
+      await dialog.getByRole('button', { name: 'Markdown' }).click();
+      const markdown = (await dialog.getByTestId('ai-export-preview').textContent()) ?? '';
+      await dialog.getByRole('button', { name: 'Close' }).last().click();
+      await dialog.waitFor({ state: 'detached' });
+      return { json, markdown };
+    };
+    const scout = await exportOnce();
+    expect(scout.json.mode).toBe('scout');
+    expect((scout.json.identity as { uid: number }).uid).toBe(Number(uid));
+    expect(scout.json).toHaveProperty('attributes_as_scouted');
+    expect(scout.json).not.toHaveProperty('ability');
+    expect(scout.markdown.startsWith(`# ${name} — FM Tessary (scout)\n\n\`\`\`json\n{`)).toBe(true);
+
+    await page.locator('.app-header [data-lens="full"]').first().click();
+    // Leaving Scout for Full asks first.
+    await page.getByRole('button', { name: 'Reveal true values' }).click();
+    await page.waitForFunction(
+      () =>
+        document.querySelector('[data-testid="tessary"] .tiles')?.textContent?.includes('Ability') ?? false,
+    );
+    const full = await exportOnce();
+    expect(full.json.mode).toBe('full');
+    expect(full.json.ability).toEqual({ current: expect.any(Number), potential: expect.any(Number) });
+    expect(Object.keys(full.json.attributes as object).length).toBeGreaterThan(20);
+    expect(full.markdown).toContain('"mode": "full"');
+  });
+
+  it('compares two players side by side', async () => {
+    await page.locator(`${profile} .nx-actions`).getByRole('button', { name: 'Compare' }).click();
+    const tray = page.getByRole('region', { name: 'Compare' });
+    await tray.waitFor();
+    await tray.getByRole('button', { name: 'Add player' }).click();
+    await tray.getByLabel('Add player to comparison').fill(similarName);
+    await tray.locator('.compare-result').first().waitFor({ timeout: 15_000 });
+    await tray.getByLabel('Add player to comparison').press('Enter');
+    await tray.getByLabel('Add player to comparison').press('Escape');
+    await tray.getByRole('button', { name: 'Compare 2' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Compare players' });
+    await dialog.waitFor();
+    expect(await dialog.textContent()).toContain('2 selected');
+    expect(await dialog.locator('thead th[data-uid]').count()).toBe(2);
+    expect(await dialog.textContent()).toContain('Identity & money');
+    await dialog.locator('svg.radar').waitFor({ timeout: 15_000 });
+    expect(await dialog.locator('svg.radar .radar-series').count()).toBe(2);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
   });
 
   it('returns to the results', async () => {
