@@ -454,6 +454,7 @@ player                | idx_player_surname            | native_surname          
 player_position       | idx_pos_slot_fam              | slot, familiarity, uid      | 0       | 46
 player                | idx_player_release_clause     | release_clause_native       | 0       | 49
 player                | idx_player_in_save            | in_save                     | 0       | 66
+player                | idx_player_in_save_retiring   | in_save, is_retiring        | 0       | 77
 player_nationality    | idx_pn_nation                 | nation_id                   | 0       | 6
 national_squad        | idx_national_squad_nation     | nation_id, level            | 0       | 17
 player_nationality    | idx_player_nationality_nation | nation_id, uid              | 0       | 29
@@ -581,8 +582,8 @@ std::set<std::string> actual_indexes(Connection& db) {
 }
 
 TEST(SaveSchema, NewDatabaseHasEveryTableAndColumnInOrder) {
-    Connection db = save_db_at(76);
-    auto expected = expected_tables_at(76);
+    Connection db = save_db_at(77);
+    auto expected = expected_tables_at(77);
     auto actual = actual_tables(db);
     for (const auto& [table, columns] : expected) {
         SCOPED_TRACE(table);
@@ -592,8 +593,8 @@ TEST(SaveSchema, NewDatabaseHasEveryTableAndColumnInOrder) {
 }
 
 TEST(SaveSchema, NewDatabaseHasExactlyTheListedIndexes) {
-    Connection db = save_db_at(76);
-    EXPECT_EQ(actual_indexes(db), expected_indexes_at(76));
+    Connection db = save_db_at(77);
+    EXPECT_EQ(actual_indexes(db), expected_indexes_at(77));
     EXPECT_EQ(
         query_value(
             db, "SELECT sql LIKE '%WHERE is_human = 1' FROM sqlite_master WHERE name = 'idx_player_human'"),
@@ -652,13 +653,13 @@ TEST_P(SaveSchemaAtVersion, HasExactlyTheColumnsAndIndexesAddedSoFar) {
 
 TEST_P(SaveSchemaAtVersion, UpgradedToTheNewestEqualsADatabaseCreatedThere) {
     Connection upgraded = save_db_at(GetParam());
-    testing::migrate_save_to(upgraded, 76);
-    Connection created = save_db_at(76);
+    testing::migrate_save_to(upgraded, 77);
+    Connection created = save_db_at(77);
     EXPECT_EQ(schema_dump(upgraded), schema_dump(created));
-    EXPECT_EQ(query_value(upgraded, "SELECT version FROM schema_version WHERE component = 'save'"), "76");
+    EXPECT_EQ(query_value(upgraded, "SELECT version FROM schema_version WHERE component = 'save'"), "77");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMigration, SaveSchemaAtVersion, ::testing::Range(1u, 77u));
+INSTANTIATE_TEST_SUITE_P(EveryMigration, SaveSchemaAtVersion, ::testing::Range(1u, 78u));
 
 struct ConstraintCase {
     std::string_view what;
