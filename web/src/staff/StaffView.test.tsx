@@ -239,3 +239,16 @@ describe('The staff profile drawer', () => {
     console.mockRestore();
   });
 });
+
+describe('The shortlist view', () => {
+  it('asks for the active list’s staff, matches nobody with an empty list and says so', async () => {
+    await render();
+    await click(button('Shortlist'));
+    expect(lastFilter('db_query_staff_counted')).toMatchObject({ uids: [-1] });
+    await answer('db_query_staff_counted', { rows: [staff(1)], total: 1 });
+    await answer('db_query_staff_counted', { rows: [], total: 0 });
+    expect(text()).toContain('Your shortlist has no staff in it');
+    await click(button('Show all staff'));
+    expect(lastFilter('db_query_staff_counted')).not.toHaveProperty('uids');
+  });
+});

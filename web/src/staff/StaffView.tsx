@@ -5,6 +5,7 @@ import { formatGameDate } from '../data/gameDate';
 import { formatWage } from '../money/money';
 import { DialogFrame, DEFAULT_STAFF_FILTER, NationFlag } from '../shared';
 import { useAppStore, type Lens } from '../store';
+import { ShortlistManager } from '../shortlists/ShortlistManager';
 import { StaffCompareDialog, StaffCompareTray } from './StaffCompare';
 import { StaffDrawer } from './StaffDrawer';
 import { StaffFilterDialog, type StaffNation, type StaffReachOffer } from './StaffFilterDialog';
@@ -249,6 +250,14 @@ export function StaffView({ lens }: { lens: Lens }) {
   const [dialog, setDialog] = useState<'filters' | 'columns' | 'compare' | null>(null);
   const [drawerUid, setDrawerUid] = useState<number | null>(null);
   const [nations, setNations] = useState<StaffNation[]>([]);
+  const shortlistView = useAppStore((s) => s.shortlistView);
+  const setShortlistView = useAppStore((s) => s.setShortlistView);
+  const shortlistColl = useAppStore((s) => s.shortlistColl);
+  const [managerOpen, setManagerOpen] = useState(false);
+  const [managerMessage, setManagerMessage] = useState<string | null>(null);
+  const activeList =
+    shortlistColl.lists.find((l) => l.id === shortlistColl.activeId) ?? shortlistColl.lists[0];
+  const listUids = activeList?.uids ?? [];
   const fm27 = edition === 'fm27';
   const interestSupported = useFm27InterestSupport(fm27);
 
@@ -256,6 +265,7 @@ export function StaffView({ lens }: { lens: Lens }) {
   const request = useMemo(
     () => ({
       ...filter,
+      ...(shortlistView ? { uids: listUids.length > 0 ? [...listUids] : [-1] } : {}),
       q: q.trim() === '' ? null : q,
       role,
       offset: 0,
@@ -264,7 +274,7 @@ export function StaffView({ lens }: { lens: Lens }) {
       sort_dir: serverSort.dir,
       fm27_full: lens === 'full',
     }),
-    [filter, q, role, effectiveSortBy, serverSort.dir, lens],
+    [filter, shortlistView, listUids, q, role, effectiveSortBy, serverSort.dir, lens],
   );
   const list = useStaffList(request, `${readStatus?.save_id ?? ''}:${readStatus?.last_read_at ?? ''}`);
 
@@ -282,6 +292,11 @@ export function StaffView({ lens }: { lens: Lens }) {
   useEffect(() => {
     if (needsNationName && nations.length === 0) loadNations();
   }, [needsNationName, nations.length, loadNations]);
+
+  const clearAll = () => {
+    if (shortlistView) setShortlistView(false);
+    applyFilter(clearedStaffFilter(filter));
+  };
 
   const applyFilter = (next: StaffFilterFields) => {
     if ((next.role ?? null) !== (filter.role ?? null)) {
@@ -370,6 +385,19 @@ export function StaffView({ lens }: { lens: Lens }) {
           {t('staff.filters.button')}
           {chips.length > 0 && ` ${chips.length}`}
         </button>
+        <button
+          type="button"
+          aria-pressed={shortlistView}
+          title={t('staff.shortlistTitle')}
+          onClick={() => setShortlistView(!shortlistView)}
+        >
+          {t('players.chip.shortlist')}
+        </button>
+        {shortlistView && (
+          <button type="button" onClick={() => setManagerOpen(true)}>
+            {t('players.toolbar.manage')}
+          </button>
+        )}
         <button type="button" title={t('staff.columns.buttonTitle')} onClick={() => setDialog('columns')}>
           {t('staff.columns.button')}
         </button>
@@ -398,7 +426,7 @@ export function StaffView({ lens }: { lens: Lens }) {
               </span>
             );
           })}
-          <button type="button" onClick={() => applyFilter(clearedStaffFilter(filter))}>
+          <button type="button" onClick={clearAll}>
             {t('staff.clearAll')}
           </button>
         </div>
@@ -424,6 +452,14 @@ export function StaffView({ lens }: { lens: Lens }) {
           <p>{t('staff.empty.failedHint')}</p>
           <pre>{list.error}</pre>
         </div>
+      ) : shortlistView ? (
+        <div className="empty">
+          <strong>{t('staff.empty.shortlist')}</strong>
+          <p>{t('staff.empty.shortlistHint')}</p>
+          <button type="button" onClick={() => setShortlistView(false)}>
+            {t('staff.empty.showAll')}
+          </button>
+        </div>
       ) : hasCriteria ? (
         <div className="empty">
           <strong>{t('staff.empty.noMatch')}</strong>
@@ -431,7 +467,7 @@ export function StaffView({ lens }: { lens: Lens }) {
             type="button"
             onClick={() => {
               setQ('');
-              applyFilter(clearedStaffFilter(filter));
+              clearAll();
             }}
           >
             {t('staff.clearAll')}
@@ -489,6 +525,17 @@ export function StaffView({ lens }: { lens: Lens }) {
           </button>
           <p>{t('staff.columns.footer')}</p>
         </DialogFrame>
+      )}
+      <ShortlistManager
+        open={managerOpen}
+        onClose={() => setManagerOpen(false)}
+        onMessage={setManagerMessage}
+        exportKind="staff"
+      />
+      {managerMessage !== null && (
+        <p className="toast" role="status" onClick={() => setManagerMessage(null)}>
+          {managerMessage}
+        </p>
       )}
       {dialog === 'compare' && <StaffCompareDialog onClose={() => setDialog(null)} />}
       {drawerUid !== null && <StaffDrawer uid={drawerUid} onClose={() => setDrawerUid(null)} />}
