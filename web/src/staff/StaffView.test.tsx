@@ -114,6 +114,9 @@ describe('The staff list', () => {
     });
     await answer('db_query_staff_counted', { rows: page(0, STAFF_PAGE_SIZE), total: 250 });
     expect(text()).toContain('200 of 250');
+    expect(view.container.querySelector('.fmt-dt-foot')?.textContent).toBe(
+      'Rows 1–200 of 200 loaded250 matching',
+    );
 
     const scroller = view.container.querySelector('.staff-table-wrap')!;
     await act(async () => scroller.dispatchEvent(new Event('scroll')));

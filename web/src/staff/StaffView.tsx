@@ -6,6 +6,7 @@ import { formatWage } from '../money/money';
 import { DialogFrame, DEFAULT_STAFF_FILTER, NationFlag } from '../shared';
 import { useAppStore, type Lens } from '../store';
 import { ShortlistManager } from '../shortlists/ShortlistManager';
+import { useFlag } from '../prefs/flags';
 import { StaffCompareDialog, StaffCompareTray } from './StaffCompare';
 import { StaffDrawer } from './StaffDrawer';
 import { StaffFilterDialog, type StaffNation, type StaffReachOffer } from './StaffFilterDialog';
@@ -258,6 +259,8 @@ export function StaffView({ lens }: { lens: Lens }) {
   const activeList =
     shortlistColl.lists.find((l) => l.id === shortlistColl.activeId) ?? shortlistColl.lists[0];
   const listUids = activeList?.uids ?? [];
+  const recruitLayout = useFlag('ui.next.recruit');
+  const tableFooter = useFlag('ui.next.table');
   const fm27 = edition === 'fm27';
   const interestSupported = useFm27InterestSupport(fm27);
 
@@ -355,26 +358,28 @@ export function StaffView({ lens }: { lens: Lens }) {
           value={q}
           onChange={(e) => setQ(e.target.value)}
         />
-        <div className="job-chips">
-          <button
-            type="button"
-            className={`chip${filter.job === null || filter.job === undefined ? ' on' : ''}`}
-            onClick={() => setFilter({ ...filter, job: null })}
-          >
-            {t('staff.allStaff')}
-          </button>
-          {STAFF_JOB_CHIPS.map((job) => (
+        {recruitLayout && (
+          <div className="job-chips">
             <button
               type="button"
-              key={job}
-              className={`chip${filter.job === job ? ' on' : ''}`}
-              aria-pressed={filter.job === job}
-              onClick={() => setFilter({ ...filter, job: filter.job === job ? null : job })}
+              className={`chip${filter.job === null || filter.job === undefined ? ' on' : ''}`}
+              onClick={() => setFilter({ ...filter, job: null })}
             >
-              {STAFF_JOB_LABELS[job]}
+              {t('staff.allStaff')}
             </button>
-          ))}
-        </div>
+            {STAFF_JOB_CHIPS.map((job) => (
+              <button
+                type="button"
+                key={job}
+                className={`chip${filter.job === job ? ' on' : ''}`}
+                aria-pressed={filter.job === job}
+                onClick={() => setFilter({ ...filter, job: filter.job === job ? null : job })}
+              >
+                {STAFF_JOB_LABELS[job]}
+              </button>
+            ))}
+          </div>
+        )}
         <button
           type="button"
           onClick={() => {
@@ -444,7 +449,16 @@ export function StaffView({ lens }: { lens: Lens }) {
             if (nearEnd(element)) list.loadMore();
           }}
         />
-      ) : list.loading ? (
+      ) : null}
+      {tableFooter && shownRows.length > 0 && (
+        <div className="fmt-dt-foot">
+          <span>{t('table.footer.rows', { from: 1, to: shownRows.length, loaded: shownRows.length })}</span>
+          {list.total !== null && list.total > shownRows.length && (
+            <span>{t('table.footer.matching', { n: list.total })}</span>
+          )}
+        </div>
+      )}
+      {shownRows.length > 0 ? null : list.loading ? (
         <p className="empty">{t('common.loading')}</p>
       ) : list.error !== null ? (
         <div className="empty" role="alert">
