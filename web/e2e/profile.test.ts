@@ -168,7 +168,6 @@ describe('the player profile', () => {
     await tray.getByLabel('Add player to comparison').fill(similarName);
     await tray.locator('.compare-result').first().waitFor({ timeout: 15_000 });
     await tray.getByLabel('Add player to comparison').press('Enter');
-    await tray.getByLabel('Add player to comparison').press('Escape');
     await tray.getByRole('button', { name: 'Compare 2' }).click();
     const dialog = page.getByRole('dialog', { name: 'Compare players' });
     await dialog.waitFor();

@@ -106,77 +106,83 @@ function AddBox({ compared }: { compared: readonly CompareEntry[] }) {
     );
 
   const q = text.trim();
+  // The open box floats above the tray, holding the collapsed button's place so nothing in the tray moves.
   return (
-    <div className="compare-addbox" ref={box}>
-      <input
-        ref={input}
-        type="search"
-        aria-label={t('profile.compare.addLabel')}
-        placeholder={t('profile.compare.addPlaceholder')}
-        value={text}
-        onChange={(event) => setText(event.target.value)}
-        onKeyDown={(event) => {
-          if (event.key === 'Enter' && results[0]) {
-            event.preventDefault();
-            choose(results[0]);
-          } else if (event.key === 'Escape') {
-            event.preventDefault();
-            event.stopPropagation();
-            close();
-          }
-        }}
-      />
-      <button type="button" onClick={close}>
-        {t('profile.compare.cancelAdd')}
-      </button>
-      {q.length >= 2 && (
-        <div className="compare-results" role="listbox">
-          {searching && results.length === 0 ? (
-            <p className="faint">{t('profile.compare.searching')}</p>
-          ) : results.length === 0 && searched === q ? (
-            <p className="faint">{t('profile.compare.noMatches', { q })}</p>
-          ) : results.length > 0 ? (
-            <>
-              <h4>{t('profile.compare.players')}</h4>
-              {results.map((row) => {
-                const present = compared.some((entry) => entry.uid === row.uid);
-                const name = row.common_name || `#${row.uid}`;
-                const pos = firstPosition(row as unknown as CompareEntry);
-                return (
-                  <button
-                    key={row.uid}
-                    type="button"
-                    role="option"
-                    aria-selected={present}
-                    className="compare-result"
-                    disabled={full && !present}
-                    onClick={() => choose(row)}
-                  >
-                    {faceElement(row.uid, name, 24)}
-                    <span className="compare-result-name">
-                      {name}
-                      <BadgeGroup row={row} />
-                    </span>
-                    <span className="faint">
-                      {t('profile.compare.line', {
-                        pos: pos ? positionTerm(pos) : '—',
-                        age: row.age,
-                        club: row.club_display ?? '',
-                      })}
-                    </span>
-                    {present ? (
-                      <span aria-label={t('profile.compare.inComparison')}>✓</span>
-                    ) : abilityShown && typeof row.ca === 'number' ? (
-                      <span className={`mono band-${bandOfAttr(row.ca / 10)}`}>{row.ca}</span>
-                    ) : null}
-                  </button>
-                );
-              })}
-            </>
-          ) : null}
-        </div>
-      )}
-    </div>
+    <span className="compare-addbox-anchor">
+      <span className="compare-add-placeholder" aria-hidden>
+        {t('profile.compare.add')}
+      </span>
+      <div className="compare-addbox" ref={box}>
+        <input
+          ref={input}
+          type="search"
+          aria-label={t('profile.compare.addLabel')}
+          placeholder={t('profile.compare.addPlaceholder')}
+          value={text}
+          onChange={(event) => setText(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter' && results[0]) {
+              event.preventDefault();
+              choose(results[0]);
+            } else if (event.key === 'Escape') {
+              event.preventDefault();
+              event.stopPropagation();
+              close();
+            }
+          }}
+        />
+        <button type="button" onClick={close}>
+          {t('profile.compare.cancelAdd')}
+        </button>
+        {q.length >= 2 && (
+          <div className="compare-results" role="listbox">
+            {searching && results.length === 0 ? (
+              <p className="faint">{t('profile.compare.searching')}</p>
+            ) : results.length === 0 && searched === q ? (
+              <p className="faint">{t('profile.compare.noMatches', { q })}</p>
+            ) : results.length > 0 ? (
+              <>
+                <h4>{t('profile.compare.players')}</h4>
+                {results.map((row) => {
+                  const present = compared.some((entry) => entry.uid === row.uid);
+                  const name = row.common_name || `#${row.uid}`;
+                  const pos = firstPosition(row as unknown as CompareEntry);
+                  return (
+                    <button
+                      key={row.uid}
+                      type="button"
+                      role="option"
+                      aria-selected={present}
+                      className="compare-result"
+                      disabled={full && !present}
+                      onClick={() => choose(row)}
+                    >
+                      {faceElement(row.uid, name, 24)}
+                      <span className="compare-result-name">
+                        {name}
+                        <BadgeGroup row={row} />
+                      </span>
+                      <span className="faint">
+                        {t('profile.compare.line', {
+                          pos: pos ? positionTerm(pos) : '—',
+                          age: row.age,
+                          club: row.club_display ?? '',
+                        })}
+                      </span>
+                      {present ? (
+                        <span aria-label={t('profile.compare.inComparison')}>✓</span>
+                      ) : abilityShown && typeof row.ca === 'number' ? (
+                        <span className={`mono band-${bandOfAttr(row.ca / 10)}`}>{row.ca}</span>
+                      ) : null}
+                    </button>
+                  );
+                })}
+              </>
+            ) : null}
+          </div>
+        )}
+      </div>
+    </span>
   );
 }
 
