@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     // Runs until killed or until whoever started it closes its standard input, answering its lines:
-    // "age N" plays a match day for the first N eligible players, rewriting their values in place.
+    // "age N" plays a match day for the first N eligible players, rewriting their values in place;
+    // "days N" moves the game's calendar on by N days.
     std::string pending;
     char buffer[256];
     while (true) {
@@ -228,13 +229,27 @@ int main(int argc, char** argv) {
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
             std::optional<std::size_t> count;
-            if (line.starts_with("age ")) count = number<std::size_t>(std::string_view(line).substr(4));
+            std::vector<synthetic::MemoryPatch> patches;
+            if (line.starts_with("age ")) {
+                count = number<std::size_t>(std::string_view(line).substr(4));
+                if (count) patches = synthetic::age_players(world, *count);
+            } else if (line.starts_with("days ")) {
+                auto days = number<std::uint16_t>(std::string_view(line).substr(5));
+                if (days) patches = synthetic::advance_game_date(world, *days);
+                count = days;
+            }
             if (!count) {
                 std::printf("unknown request\n");
             } else {
-                for (const auto& patch : synthetic::age_players(world, *count))
+                for (const auto& patch : patches) {
+                    // The module's pages are mapped read-only; a private mapping may still take a write.
+                    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+                    const auto first = static_cast<std::uintptr_t>(patch.address) & ~(page - 1);
+                    const auto end = static_cast<std::uintptr_t>(patch.address) + patch.bytes.size();
+                    mprotect(reinterpret_cast<void*>(first), end - first, PROT_READ | PROT_WRITE);
                     std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(patch.address)),
                                 patch.bytes.data(), patch.bytes.size());
+                }
                 std::printf("done\n");
             }
             std::fflush(stdout);

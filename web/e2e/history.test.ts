@@ -32,6 +32,9 @@ async function ipc<T>(command: string, args: Record<string, unknown> = {}): Prom
 
 interface Profile {
   uid: number;
+  injury_type: string | null;
+  is_player_coach?: boolean | null;
+  condition?: number | null;
   value_native: number | null;
   stats: { apps: number | null; minutes: number | null; avg_rating: number | null } | null;
 }
@@ -65,39 +68,33 @@ afterAll(async () => {
 describe('the profile history panels', () => {
   let uid = 0;
   let gameDate: number | null = null;
+  // The page's own read status: the second read happens behind its back.
+  let pageDate: number | null = null;
 
-  it(
-    'picks a player who played this season and reads the save a second time',
-    async () => {
-      const uids = await page
-        .locator(rowSelector)
-        .evaluateAll((rows) => rows.map((r) => Number(r.getAttribute('data-uid'))));
-      for (const candidate of uids.slice(0, 60)) {
-        const record = await ipc<Profile>('db_query_player_tessary', { uid: candidate });
-        const stats = record.stats;
-        if (
-          stats &&
-          (stats.minutes ?? 0) > 0 &&
-          stats.avg_rating !== null &&
-          record.value_native !== 300_000_000 &&
-          record.value_native
-        ) {
-          uid = candidate;
-          break;
-        }
+  it('picks a player who played this season and shortlists him, so that the next read records his history', async () => {
+    const uids = await page
+      .locator(rowSelector)
+      .evaluateAll((rows) => rows.map((r) => Number(r.getAttribute('data-uid'))));
+    for (const candidate of uids.slice(0, 60)) {
+      const record = await ipc<Profile>('db_query_player_tessary', { uid: candidate });
+      const stats = record.stats;
+      if (
+        stats &&
+        (stats.minutes ?? 0) > 0 &&
+        stats.avg_rating !== null &&
+        // A match day passes over the injured and the player-coaches.
+        !record.injury_type &&
+        !record.is_player_coach &&
+        record.condition !== null &&
+        record.value_native !== 300_000_000 &&
+        record.value_native
+      ) {
+        uid = candidate;
+        break;
       }
-      expect(uid).toBeGreaterThan(0);
-      await ipc('load_game', { activeHint: null });
-      const status = await ipc<{ game_date_packed: number | null }>('db_query_read_status');
-      gameDate = status.game_date_packed;
-      expect(formatGameDate(gameDate)).toBeTruthy();
-    },
-    READ_TIMEOUT_MS,
-  );
-
-  it('shows the Progression panel with the date tracking began once the player is shortlisted', async () => {
+    }
+    expect(uid).toBeGreaterThan(0);
     await page.locator(`${rowSelector}[data-uid="${uid}"]`).dblclick();
-    await page.waitForSelector(profile, { timeout: 15_000 });
     await page.waitForSelector('[data-testid="progression-panel"]', { timeout: 15_000 });
     const before = await ipc<{ tracked: boolean }>('db_query_player_progression', { uid });
     if (!before.tracked) {
@@ -107,21 +104,44 @@ describe('the profile history panels', () => {
           timeout: 15_000,
         })
         .toBe(true);
-      // The panel asks once per player: open him again.
-      await page.getByRole('button', { name: 'Results' }).click();
-      await page.waitForSelector(rowSelector, { timeout: 15_000 });
-      await page.locator(`${rowSelector}[data-uid="${uid}"]`).dblclick();
-      await page.waitForSelector(profile, { timeout: 15_000 });
     }
-    const progression = await ipc<{ tracked_since: number | null }>('db_query_player_progression', { uid });
-    const since = formatGameDate(progression.tracked_since);
-    expect(since).toBeTruthy();
-    await page.waitForFunction(
-      (text) =>
-        document.querySelector('[data-testid="progression-panel"]')?.textContent?.includes(text) ?? false,
-      `tracked since ${since} · re-read the save to update`,
-      { timeout: 15_000 },
-    );
+    await page.getByRole('button', { name: 'Results' }).click();
+    await page.waitForSelector(rowSelector, { timeout: 15_000 });
+  });
+
+  it(
+    'reads the save again a month later, after every player lost a point of ability',
+    async () => {
+      pageDate = (await ipc<{ game_date_packed: number | null }>('db_query_read_status')).game_date_packed;
+      expect(await game!.ask('age 100000')).toBe('done');
+      expect(await game!.ask('days 30')).toBe('done');
+      await ipc('load_game', { activeHint: null });
+      const status = await ipc<{ game_date_packed: number | null }>('db_query_read_status');
+      gameDate = status.game_date_packed;
+      expect(formatGameDate(gameDate)).toBeTruthy();
+    },
+    READ_TIMEOUT_MS,
+  );
+
+  it('shows the Progression panel with its dates and the ability lost as a recent change', async () => {
+    await page.locator(`${rowSelector}[data-uid="${uid}"]`).dblclick();
+    await page.waitForSelector('[data-testid="progression-panel"]', { timeout: 15_000 });
+    const progression = await ipc<{
+      tracked_since: number | null;
+      scalars: Array<{ date_packed: number; ca: number }>;
+    }>('db_query_player_progression', { uid });
+    const since = formatGameDate(progression.tracked_since)!;
+    expect(progression.scalars).toHaveLength(2);
+    const panel = page.getByTestId('progression-panel');
+    expect(await panel.textContent()).toContain(`tracked since ${since} · re-read the save to update`);
+    const chart = (await panel.locator('svg').first().textContent()) ?? '';
+    expect(chart).toContain(since);
+    expect(chart).toContain(formatGameDate(gameDate));
+    const [first, last] = progression.scalars;
+    const row = (await panel.locator('.prog-recent .prog-row').first().textContent()) ?? '';
+    expect(row).toContain('▼');
+    expect(row).toContain(`Ability ${first!.ca} → ${last!.ca}`);
+    expect(row).toContain(formatGameDate(gameDate));
   });
 
   it('adds a note through the panel and deletes it again', async () => {
@@ -130,7 +150,7 @@ describe('the profile history panels', () => {
     await notes.getByRole('button', { name: 'Add', exact: true }).click();
     await notes.locator('.scoutnote-row').first().waitFor({ timeout: 15_000 });
     expect(await notes.locator('.scoutnote-text').first().textContent()).toBe('Reads the game early');
-    expect(await notes.locator('.scoutnote-date').first().textContent()).toBe(formatGameDate(gameDate));
+    expect(await notes.locator('.scoutnote-date').first().textContent()).toBe(formatGameDate(pageDate));
     expect(await notes.locator('.panel-head').textContent()).toContain('1 note');
     const stored = await ipc<Array<{ text: string; source: string }>>('db_list_scout_notes', { uid });
     expect(stored.map((n) => [n.text, n.source])).toEqual([['Reads the game early', 'user']]);

@@ -16,6 +16,8 @@ const READY_TIMEOUT_MS = 30_000;
 export interface SyntheticGame {
   pid: number;
   installDir: string;
+  /** Sends one request line ("age N", "days N") and waits for the game's answer line. */
+  ask(line: string): Promise<string>;
   stop(): Promise<void>;
 }
 
@@ -40,6 +42,7 @@ export async function startSyntheticGame(args: readonly string[] = []): Promise<
     }
     await rm(root, { recursive: true, force: true });
   };
+  const lines = createInterface({ input: child.stdout! });
   try {
     const pid = await new Promise<number>((resolve, reject) => {
       const timer = setTimeout(
@@ -52,14 +55,19 @@ export async function startSyntheticGame(args: readonly string[] = []): Promise<
           new Error(`cannot start ${syntheticProgram} (build the native programs first): ${error.message}`),
         );
       });
-      createInterface({ input: child.stdout! }).once('line', (line) => {
+      lines.once('line', (line) => {
         clearTimeout(timer);
         const match = /^ready (\d+)$/.exec(line);
         if (match) resolve(Number(match[1]));
         else reject(new Error(`unexpected first line from the synthetic game: ${line}`));
       });
     });
-    return { pid, installDir, stop };
+    const ask = (line: string) =>
+      new Promise<string>((resolve) => {
+        lines.once('line', resolve);
+        child.stdin!.write(`${line}\n`);
+      });
+    return { pid, installDir, ask, stop };
   } catch (error) {
     await stop();
     throw error;

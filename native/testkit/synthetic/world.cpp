@@ -747,7 +747,8 @@ void lay_out_world_objects(ImageBuilder& builder, GameWriter& writer, const Worl
     lay_out_statistics(writer, dice, world);
     lay_out_seasons_and_careers(writer, dice, world);
     lay_out_transfers(builder, writer, dice, clubs, world);
-    world.game_date_packed = lay_out_game_date(builder, WORLD_SEASON_YEAR, WORLD_GAME_DAY);
+    world.game_date_packed =
+        lay_out_game_date(builder, WORLD_SEASON_YEAR, WORLD_GAME_DAY, &world.game_date_address);
 }
 
 } // namespace
@@ -1055,6 +1056,18 @@ std::vector<MemoryPatch> age_players(World& world, std::size_t count) {
         patches.push_back(u16(p.anchor_addr - 52, static_cast<std::uint32_t>(*p.condition * 100)));
     }
     return patches;
+}
+
+std::vector<MemoryPatch> advance_game_date(World& world, std::uint16_t days) {
+    const auto year = static_cast<std::uint16_t>(world.game_date_packed >> 17);
+    const int current = static_cast<int>((world.game_date_packed >> 8) & 511);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const auto day = static_cast<std::uint16_t>(std::min(current + days, leap ? 366 : 365));
+    world.game_date_packed = (static_cast<std::int64_t>(year) << 17) | (static_cast<std::int64_t>(day) << 8);
+    // The day's ninth bit shares its byte with flags the game keeps beside it.
+    return {MemoryPatch{
+        world.game_date_address,
+        {static_cast<std::uint8_t>(day & 0xFF), static_cast<std::uint8_t>(0xA0 | ((day >> 8) & 1))}}};
 }
 
 } // namespace tessary::testkit::synthetic

@@ -97,6 +97,8 @@ struct World {
     std::map<std::uint32_t, reader::FutureMove> future_moves;
     // The game's current date (packed), which the game module's date instruction loads.
     std::int64_t game_date_packed = 0;
+    // Where the game keeps that date in its module's data.
+    std::uint64_t game_date_address = 0;
 
     // The FM27 edition only (empty otherwise). There the players' club_profile, competition_reputation,
     // loan_buy_fee and future move are what the FM27 re-offset passes give back after a full read: a
@@ -121,6 +123,10 @@ struct MemoryPatch {
 // each loses a point of current ability and some condition and gains current reputation. Updates the
 // world's players and gives the writes that make the game's memory match.
 std::vector<MemoryPatch> age_players(World& world, std::size_t count);
+
+// The calendar moves on by `days` within the season's year (it stops at the year's last day). Updates the
+// world's date and gives the write that makes the game's memory match.
+std::vector<MemoryPatch> advance_game_date(World& world, std::uint16_t days);
 
 using WorldGenerator = std::function<World(const WorldOptions&)>;
 
