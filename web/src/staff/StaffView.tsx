@@ -7,6 +7,7 @@ import { DialogFrame, DEFAULT_STAFF_FILTER, NationFlag } from '../shared';
 import { useAppStore, type Lens } from '../store';
 import { ShortlistManager } from '../shortlists/ShortlistManager';
 import { useFlag } from '../prefs/flags';
+import { BandLegend } from '../table';
 import { StaffCompareDialog, StaffCompareTray } from './StaffCompare';
 import { StaffDrawer } from './StaffDrawer';
 import { StaffFilterDialog, type StaffNation, type StaffReachOffer } from './StaffFilterDialog';
@@ -406,6 +407,7 @@ export function StaffView({ lens }: { lens: Lens }) {
         <button type="button" title={t('staff.columns.buttonTitle')} onClick={() => setDialog('columns')}>
           {t('staff.columns.button')}
         </button>
+        <BandLegend />
         <span className="count" role="status">
           {list.loading
             ? t('staff.searching')
