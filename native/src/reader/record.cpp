@@ -54,9 +54,9 @@ std::vector<std::pair<std::size_t, std::string>> parse_attr_order() {
 }
 
 // The attribute and hidden sets of every record have the same names. Each record copies a template set
-// (one allocation, plus one for each name too long to sit inside its string) and then fills the values in
-// name order, which is far cheaper than inserting dozens of named entries one by one for each of a few
-// hundred thousand records.
+// (a plain copy: a record's names take no allocation) and then fills the values in name order, which is
+// far cheaper than inserting dozens of named entries one by one for each of a few hundred thousand
+// records.
 struct KeyedValues {
     NamedBytes keys;
     // Per entry in key order: where its raw byte lies in the window, relative to the anchor.

@@ -90,6 +90,47 @@ TEST(NamedBytes, BehavesAsAMapOfTheSameEntries) {
                  entry.second = static_cast<std::uint8_t>(entry.second * 10);
              return std::string();
          })},
+        // A record's own names (attributes, personality, hidden attributes) are kept apart from any
+        // other name; together they still come out in one byte order.
+        {"a record's names and other names come out in one byte order",
+         {{"Pace", 15},
+          {"pace", 1},
+          {"ambition", 9},
+          {"Ambition", 8},
+          {"", 2},
+          {"Passing", 12},
+          {"Versatility", 4},
+          {"\xFF", 3},
+          {"Pac", 6},
+          {"Paces", 7},
+          {"Vision", 11},
+          {"Ä", 5}},
+         both([](auto&) { return std::string(); })},
+        {"a record's names are found, inserted, overwritten and erased as any other",
+         {{"Pace", 15}, {"Paces", 7}},
+         both([](auto& m) {
+             std::string said = std::to_string(m["Pace"]) + "," + std::to_string(m["Finishing"]);
+             said += std::to_string(m.erase("Pace")) + std::to_string(m.erase("Pace")) +
+                     std::to_string(m.erase("Paces")) + std::to_string(m.erase("loyalty"));
+             m["loyalty"] = 14;
+             m["Zebra"] = 3;
+             auto [at, inserted] = m.insert_or_assign("Finishing", 19);
+             said += at->first + (inserted ? "+" : "=") + std::to_string(at->second);
+             auto next = at;
+             ++next;
+             said += " then " + (next == m.end() ? std::string("end") : next->first);
+             auto found = m.find("loyalty");
+             if (found != m.end()) found->second = 15;
+             return said;
+         })},
+        {"clear empties a record's names too",
+         {{"Pace", 15}, {"ambition", 9}, {"other", 1}},
+         both([](auto& m) {
+             m.clear();
+             std::string said = std::to_string(m.size());
+             m["ambition"] = 4;
+             return said;
+         })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -150,6 +191,12 @@ TEST(NamedBytes, IsEqualWhenTheEntriesAreEqual) {
         {"another byte", {{"a", 1}, {"b", 2}}, {{"a", 1}, {"b", 3}}, false},
         {"another name", {{"a", 1}}, {{"A", 1}}, false},
         {"one entry more", {{"a", 1}}, {{"a", 1}, {"b", 0}}, false},
+        {"a record's name erased", {{"Pace", 1}}, {{"Pace", 1}, {"Vision", 0}}, false},
+        {"a record's names in another order",
+         {{"Vision", 3}, {"Pace", 1}},
+         {{"Pace", 1}, {"Vision", 3}},
+         true},
+        {"a record's name with another byte", {{"Pace", 1}}, {{"Pace", 2}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
