@@ -57,8 +57,8 @@ bool accepts(std::span<const std::uint8_t> positions, std::uint16_t birth_year) 
 
 // Whether insert_by_uid would store a record of this uid and full-name pointer.
 bool would_store(const PlayerMap& players, std::uint32_t uid, std::uint64_t full_name_ptr) {
-    auto found = players.find(uid);
-    return found == players.end() || (found->second.full_name_ptr == 0 && full_name_ptr != 0);
+    const NativePlayer* stored = players.find(uid);
+    return !stored || (stored->full_name_ptr == 0 && full_name_ptr != 0);
 }
 
 // Identity and birth date as the found anchor holds them, over whatever the decoded window said.
@@ -342,7 +342,7 @@ std::uint16_t FullRead::settle_season_year() {
     auto best = std::max_element(season_votes_.begin(), season_votes_.end(),
                                  [](const auto& x, const auto& y) { return x.second < y.second; });
     std::uint16_t season = best->first;
-    std::erase_if(players_, [season](const auto& entry) { return entry.second.birth_year > season; });
+    players_.erase_if([season](const NativePlayer& player) { return player.birth_year > season; });
     return season;
 }
 
@@ -428,11 +428,7 @@ NativeRead FullRead::run() {
 
     auto resolve_started = Clock::now();
     NativeRead result;
-    result.players.reserve(players_.size());
-    while (!players_.empty()) {
-        auto node = players_.extract(players_.begin());
-        result.players.push_back(std::move(node.mapped()));
-    }
+    result.players = players_.take_all();
     resolve(result.players, season);
 
     BlockReads blocks(memory_);
@@ -473,13 +469,67 @@ bool passes_acceptance(const NativePlayer& player) {
     return accepts(player.positions, player.birth_year);
 }
 
-bool insert_by_uid(PlayerMap& players, NativePlayer&& player) {
-    auto found = players.find(player.uid);
-    if (found == players.end()) {
-        players.emplace(player.uid, std::move(player));
-        return true;
+NativePlayer* PlayerMap::place_of(std::uint32_t uid) const {
+    auto found = places_.find(uid);
+    if (found == places_.end()) throw std::out_of_range("PlayerMap::at: no record of this uid");
+    return const_cast<NativePlayer*>(&records_[found->second]);
+}
+
+NativePlayer* PlayerMap::find(std::uint32_t uid) {
+    auto found = places_.find(uid);
+    return found == places_.end() ? nullptr : &records_[found->second];
+}
+
+const NativePlayer* PlayerMap::find(std::uint32_t uid) const {
+    auto found = places_.find(uid);
+    return found == places_.end() ? nullptr : &records_[found->second];
+}
+
+bool PlayerMap::emplace(std::uint32_t uid, NativePlayer player) {
+    auto [entry, inserted] = places_.try_emplace(uid, static_cast<std::uint32_t>(records_.size()));
+    if (inserted) records_.push_back(std::move(player));
+    return inserted;
+}
+
+std::vector<NativePlayer> PlayerMap::take_all() {
+    // to_place[k]: the record that goes to place k. The records a predicate dropped follow the kept ones
+    // and are cut off at the end.
+    std::vector<std::uint32_t> to_place;
+    to_place.reserve(records_.size());
+    std::vector<bool> kept(records_.size(), false);
+    for (const auto& [uid, place] : places_) {
+        to_place.push_back(place);
+        kept[place] = true;
     }
-    if (found->second.full_name_ptr == 0 && player.full_name_ptr != 0) found->second = std::move(player);
+    const std::size_t count = to_place.size();
+    for (std::uint32_t place = 0; place < records_.size(); ++place)
+        if (!kept[place]) to_place.push_back(place);
+    places_.clear();
+
+    // The permutation is applied in place, one cycle at a time, so no record is ever held twice.
+    std::vector<NativePlayer> out = std::move(records_);
+    records_.clear();
+    std::vector<bool> placed(out.size(), false);
+    for (std::size_t start = 0; start < out.size(); ++start) {
+        if (placed[start] || to_place[start] == start) continue;
+        NativePlayer held = std::move(out[start]);
+        std::size_t k = start;
+        while (to_place[k] != start) {
+            out[k] = std::move(out[to_place[k]]);
+            placed[k] = true;
+            k = to_place[k];
+        }
+        out[k] = std::move(held);
+        placed[k] = true;
+    }
+    out.resize(count);
+    return out;
+}
+
+bool insert_by_uid(PlayerMap& players, NativePlayer&& player) {
+    NativePlayer* stored = players.find(player.uid);
+    if (!stored) return players.emplace(player.uid, std::move(player));
+    if (stored->full_name_ptr == 0 && player.full_name_ptr != 0) *stored = std::move(player);
     return false;
 }
 
@@ -492,8 +542,7 @@ bool read_edited_record(const MemorySource& memory, std::span<const std::uint8_t
     const std::size_t a = class_offset + CLASS_POINTER;
     auto uid = load_le<std::uint32_t>(buffer, a + UID);
     if (uid == 0 || uid == load_le<std::uint32_t>(buffer, a + UID_COPY)) return false;
-    if (auto stored = players.find(uid); stored != players.end() && stored->second.full_name_ptr != 0)
-        return false;
+    if (const NativePlayer* stored = players.find(uid); stored && stored->full_name_ptr != 0) return false;
     auto index = load_le<std::uint32_t>(buffer, a);
     if (index == 0 || index == 0xFFFF'FFFF) return false;
     if (!ability_in_range(load_le<std::uint16_t>(buffer, a - ABILITY))) return false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -67,8 +68,41 @@ ObjectKind object_kind_of(std::string_view class_name);
 
 // Class pointer -> kind, each pointer classified once per read.
 using ClassKindCache = std::unordered_map<std::uint64_t, ObjectKind>;
-// uid -> the player record kept for it.
-using PlayerMap = std::unordered_map<std::uint32_t, NativePlayer>;
+// uid -> the player record kept for it. The records lie in one vector, in the order their uids were first
+// met, and a hash table of uids gives each its place; taken out, they come in the order of that table, as
+// a hash map of the records themselves would give them. A read holds a few hundred thousand records of
+// about a kilobyte each: kept this way, each is stored once, with no node of its own, and is never copied
+// into a second container at the end.
+class PlayerMap {
+public:
+    bool empty() const noexcept { return places_.empty(); }
+    std::size_t size() const noexcept { return places_.size(); }
+    bool contains(std::uint32_t uid) const { return places_.contains(uid); }
+
+    // The record of uid, or nullptr.
+    NativePlayer* find(std::uint32_t uid);
+    const NativePlayer* find(std::uint32_t uid) const;
+    // The record of uid; std::out_of_range when there is none.
+    NativePlayer& at(std::uint32_t uid) { return *place_of(uid); }
+    const NativePlayer& at(std::uint32_t uid) const { return *place_of(uid); }
+
+    // Stores the record under uid when uid has none; answers whether it was stored.
+    bool emplace(std::uint32_t uid, NativePlayer player);
+
+    // Drops every record the predicate holds for.
+    template <class Predicate> void erase_if(Predicate predicate) {
+        std::erase_if(places_, [&](const auto& entry) { return predicate(records_[entry.second]); });
+    }
+
+    // Every record, in the order of the uid table; leaves the map empty.
+    std::vector<NativePlayer> take_all();
+
+private:
+    NativePlayer* place_of(std::uint32_t uid) const;
+
+    std::vector<NativePlayer> records_;                       // in the order their uids were first met
+    std::unordered_map<std::uint32_t, std::uint32_t> places_; // uid -> place in records_
+};
 
 // Whether a decoded record looks like a real player: some position familiarity, none above 20, and a
 // birth year in 1900..3000.

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -315,6 +316,60 @@ struct EditedRecord {
                                           classes, players);
     }
 };
+
+// The records come out in the order a hash map of the records themselves would give after the same
+// insertions and erasures, each record as the uid rule kept it.
+TEST(PlayerMap, GivesTheRecordsAsAHashMapOfThemWould) {
+    struct Case {
+        const char* what;
+        std::size_t records;
+        std::uint32_t uids; // uids are drawn from 1..uids, so a smaller range repeats more
+        std::uint16_t season;
+    };
+    for (const auto& c : {
+             Case{"none", 0, 10, 2025},
+             Case{"one", 1, 10, 2025},
+             Case{"many repeats, some dropped", 200, 40, 2000},
+             Case{"enough uids for the table to grow many times", 20'000, 50'000, 2010},
+             Case{"all dropped", 50, 100, 1900},
+         }) {
+        SCOPED_TRACE(c.what);
+        reader::PlayerMap players;
+        std::unordered_map<std::uint32_t, NativePlayer> reference;
+        std::uint64_t state = 12345;
+        auto next = [&] { return state = state * 6364136223846793005u + 1442695040888963407u; };
+        for (std::size_t i = 0; i < c.records; ++i) {
+            auto uid = static_cast<std::uint32_t>(next() >> 33) % c.uids + 1;
+            NativePlayer p = person(uid, static_cast<std::uint16_t>(1980 + (next() >> 40) % 40));
+            p.full_name_ptr = (next() >> 45) % 3 == 0 ? 0x1000 + i : 0;
+            p.anchor_addr = 0x2000 + i;
+            bool added = reader::insert_by_uid(players, NativePlayer(p));
+            auto found = reference.find(uid);
+            EXPECT_EQ(added, found == reference.end());
+            if (found == reference.end())
+                reference.emplace(uid, std::move(p));
+            else if (found->second.full_name_ptr == 0 && p.full_name_ptr != 0)
+                found->second = std::move(p);
+        }
+        players.erase_if([&](const NativePlayer& p) { return p.birth_year > c.season; });
+        std::erase_if(reference, [&](const auto& entry) { return entry.second.birth_year > c.season; });
+        EXPECT_EQ(players.size(), reference.size());
+
+        auto taken = players.take_all();
+        EXPECT_TRUE(players.empty());
+        ASSERT_EQ(taken.size(), reference.size());
+        std::size_t k = 0;
+        for (const auto& [uid, want] : reference) {
+            SCOPED_TRACE(uid);
+            EXPECT_EQ(taken[k].uid, uid);
+            EXPECT_EQ(taken[k].anchor_addr, want.anchor_addr);
+            EXPECT_EQ(taken[k].full_name_ptr, want.full_name_ptr);
+            EXPECT_EQ(taken[k].birth_year, want.birth_year);
+            ++k;
+            if (HasFailure()) break;
+        }
+    }
+}
 
 TEST(ReadEditedRecord, TakesOnlyARecordWhoseUidCopiesDifferAndWhoseFieldsHold) {
     struct Case {
