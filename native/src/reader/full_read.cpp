@@ -374,9 +374,8 @@ unsigned FullRead::thread_count(const ReadOptions& options) {
 
 // Each player's pointer-borne fields. In address order, players whose objects lie close together follow
 // each other, and the blocks they share are still cached; with several threads each takes one stretch of
-// that order with its own block cache and field caches. A club's profile is then shared by every record of
-// the same club object, as one thread's cache would have shared it: the first record in address order
-// gives it to the others.
+// that order with its own block cache and field caches, and all share one store of club fields, so that
+// every club is read once and all records of the same club object share its profile, as on one thread.
 void FullRead::resolve(std::vector<NativePlayer>& players, std::uint16_t season) const {
     std::vector<std::pair<std::uint64_t, std::size_t>> order;
     order.reserve(players.size());
@@ -385,34 +384,21 @@ void FullRead::resolve(std::vector<NativePlayer>& players, std::uint16_t season)
     std::sort(order.begin(), order.end());
 
     const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads_, order.size() / 256));
-    std::vector<std::uint64_t> club_object(players.size(), 0);
+    SharedClubFields clubs;
     auto resolve_stretch = [&](std::size_t from, std::size_t to) {
         BlockReads blocks(memory_, workers);
         PlayerFieldCaches caches;
-        for (std::size_t k = from; k < to; ++k) {
-            NativePlayer& player = players[order[k].second];
-            resolve_player_fields(blocks, season, caches, player);
-            if (workers > 1)
-                club_object[order[k].second] =
-                    club_object_of(blocks, player.anchor_addr, player.is_player_coach).value_or(0);
-        }
+        if (workers > 1) caches.shared_clubs = &clubs;
+        for (std::size_t k = from; k < to; ++k)
+            resolve_player_fields(blocks, season, caches, players[order[k].second]);
     };
     if (workers == 1) {
         resolve_stretch(0, order.size());
         return;
     }
-    {
-        std::vector<std::jthread> running;
-        for (std::size_t w = 0; w < workers; ++w)
-            running.emplace_back(resolve_stretch, order.size() * w / workers,
-                                 order.size() * (w + 1) / workers);
-    }
-    std::unordered_map<std::uint64_t, std::shared_ptr<const NativeClubProfile>> shared;
-    for (const auto& [anchor, i] : order) {
-        if (club_object[i] == 0 || !players[i].club_profile) continue;
-        auto [entry, first] = shared.try_emplace(club_object[i], players[i].club_profile);
-        if (!first) players[i].club_profile = entry->second;
-    }
+    std::vector<std::jthread> running;
+    for (std::size_t w = 0; w < workers; ++w)
+        running.emplace_back(resolve_stretch, order.size() * w / workers, order.size() * (w + 1) / workers);
 }
 
 NativeRead FullRead::run() {
@@ -456,6 +442,7 @@ NativeRead FullRead::run() {
     FutureMoves moves;
     if (auto manager = find_transfer_manager(blocks, modules)) {
         ClubsByUid clubs;
+        clubs.reserve(result.players.size());
         for (const auto& player : result.players)
             clubs.emplace(player.uid, player.club_id);
         moves = walk_transfer_list(blocks, *manager, clubs, season);

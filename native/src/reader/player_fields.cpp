@@ -175,6 +175,18 @@ std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std
     return statuses;
 }
 
+const ClubFields& SharedClubFields::of(const MemorySource& memory, std::uint64_t club) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = clubs_.find(club); found != clubs_.end()) return *found->second;
+    }
+    // Read without the lock, so other threads go on meanwhile; when two read the same club at once, the
+    // first to store it wins and both answer its fields (the game's memory holds still during a read).
+    auto fields = std::make_unique<const ClubFields>(read_club(memory, club));
+    std::lock_guard lock(mutex_);
+    return *clubs_.try_emplace(club, std::move(fields)).first->second;
+}
+
 void resolve_player_fields(const MemorySource& memory, std::uint16_t season, PlayerFieldCaches& caches,
                            NativePlayer& player) {
     std::uint64_t anchor = player.anchor_addr;
@@ -186,10 +198,14 @@ void resolve_player_fields(const MemorySource& memory, std::uint16_t season, Pla
     read_injury(memory, player);
     player.trained_statuses = read_trained_statuses(memory, anchor, caches.entities);
     if (auto club = club_object_of(memory, anchor, player.is_player_coach)) {
-        auto cached = caches.clubs.find(*club);
-        if (cached == caches.clubs.end())
-            cached = caches.clubs.emplace(*club, read_club(memory, *club)).first;
-        apply_club(cached->second, player);
+        if (caches.shared_clubs) {
+            apply_club(caches.shared_clubs->of(memory, *club), player);
+        } else {
+            auto cached = caches.clubs.find(*club);
+            if (cached == caches.clubs.end())
+                cached = caches.clubs.emplace(*club, read_club(memory, *club)).first;
+            apply_club(cached->second, player);
+        }
     }
     if (auto nation = nation_object_of(memory, anchor)) {
         auto cached = caches.nations.find(*nation);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -48,11 +50,26 @@ using EntityIdCache = std::unordered_map<std::uint64_t, std::optional<std::uint3
 std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std::uint64_t anchor,
                                                  EntityIdCache& entities);
 
-// The caches that make each club, nation and status entity be read once in one read.
+// The club fields of one read, shared by the threads that resolve its players: each club object is read
+// once (twice at most when two threads meet it at the same moment; the first stored is kept), and every
+// player of it gets the same profile. Safe to use from several threads at once.
+class SharedClubFields {
+public:
+    // The fields of the club object, read through `memory` the first time it is asked for.
+    const ClubFields& of(const MemorySource& memory, std::uint64_t club);
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<const ClubFields>> clubs_; // stable addresses
+};
+
+// The caches that make each club, nation and status entity be read once in one read. With `shared_clubs`
+// set, clubs are kept there instead of in `clubs`.
 struct PlayerFieldCaches {
     std::unordered_map<std::uint64_t, ClubFields> clubs;
     std::unordered_map<std::uint64_t, NationFields> nations;
     EntityIdCache entities;
+    SharedClubFields* shared_clubs = nullptr;
 };
 
 // Fills every pointer-borne field of a decoded record whose anchor_addr, full_name_ptr, birth_year and

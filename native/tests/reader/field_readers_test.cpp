@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "plausible_read.hpp"
@@ -562,6 +563,45 @@ TEST_F(FieldReaders, ReadEachClubObjectOncePerRead) {
     NativePlayer got_b = read_back(b);
     EXPECT_EQ(got_b.club_reputation, first.club_reputation);
     EXPECT_EQ(got_a.club_profile, got_b.club_profile); // one shared profile
+}
+
+TEST_F(FieldReaders, ReadEachClubObjectOnceForThreadsSharingItsFields) {
+    NativePlayer first = full_player();
+    std::uint64_t club = lay_out_club(writer, club_layout_of(first));
+    std::vector<NativePlayer> players;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        NativePlayer p = full_player();
+        p.uid += i;
+        auto anchor = lay_out_person(writer, {.player = p, .club_object = club});
+        auto window = memory.read(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE);
+        ASSERT_TRUE(window);
+        players.push_back(*decode_record(*window));
+        players.back().anchor_addr = anchor;
+    }
+    SharedClubFields shared;
+    NativePlayer seen = players[0];
+    {
+        PlayerFieldCaches own;
+        own.shared_clubs = &shared;
+        resolve_player_fields(memory, SEASON, own, seen);
+    }
+    writer.write_u16(club + 168, 1); // a change after the first reading is not seen in this read
+    {
+        std::vector<std::jthread> threads;
+        for (auto& player : players)
+            threads.emplace_back([&] {
+                PlayerFieldCaches own; // each thread's own caches, one store of club fields
+                own.shared_clubs = &shared;
+                resolve_player_fields(memory, SEASON, own, player);
+            });
+    }
+    for (const auto& player : players) {
+        SCOPED_TRACE(player.uid);
+        EXPECT_EQ(player.club_reputation, first.club_reputation);
+        EXPECT_EQ(player.club_id, seen.club_id);
+        ASSERT_TRUE(player.club_profile);
+        EXPECT_EQ(player.club_profile, seen.club_profile); // one shared profile
+    }
 }
 
 } // namespace
