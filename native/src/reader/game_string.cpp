@@ -109,10 +109,40 @@ Utf8Check check_utf8(std::string_view bytes) {
     return {i, true, false};
 }
 
+// Most texts of a game are plain ASCII: these give for them what the general paths give, without decoding
+// them into code points and asking the character tables about each.
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_ascii_white_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trim_ascii_white_space(std::string_view text) {
+    while (!text.empty() && is_ascii_white_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_ascii_white_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::size_t count_ascii_alphanumeric(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }));
+}
+
 std::optional<std::string> utf8_reading(std::string_view bytes) {
     std::string_view text = bytes.substr(0, bytes.find('\0'));
     if (text.empty()) return std::nullopt;
     text = text.substr(0, MAX_CHARACTERS);
+    if (is_ascii(text)) {
+        if (std::any_of(text.begin(), text.end(), [](char c) { return c < 32; })) return std::nullopt;
+        auto trimmed = trim_ascii_white_space(text);
+        if (trimmed.empty()) return std::nullopt;
+        return std::string(trimmed);
+    }
     Utf8Check check = check_utf8(text);
     if (!check.valid) {
         if (!check.cut_off || check.valid_up_to == 0) return std::nullopt;
@@ -198,6 +228,11 @@ std::optional<std::string> read_person_name_part(const MemorySource& memory, std
     if (!string) return std::nullopt;
     auto text = read_counted_bytes(memory, *string, 1);
     if (!text) return std::nullopt;
+    if (is_ascii(*text)) {
+        auto trimmed = trim_ascii_white_space(*text);
+        if (count_ascii_alphanumeric(trimmed) == 0) return std::nullopt;
+        return std::string(trimmed);
+    }
     std::u32string characters = code_points(*text);
     auto trimmed = trim_white_space(characters);
     if (count_alphanumeric(trimmed) == 0) return std::nullopt;
@@ -208,7 +243,9 @@ std::optional<std::string> read_name_field(const MemorySource& memory, std::uint
     auto string = read_pointer(memory, field, 4);
     if (!string) return std::nullopt;
     auto text = read_counted_bytes(memory, *string, 2);
-    if (!text || count_alphanumeric(code_points(*text)) < 2) return std::nullopt;
+    if (!text) return std::nullopt;
+    if (is_ascii(*text) ? count_ascii_alphanumeric(*text) < 2 : count_alphanumeric(code_points(*text)) < 2)
+        return std::nullopt;
     return text;
 }
 

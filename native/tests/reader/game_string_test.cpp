@@ -56,6 +56,8 @@ TEST_F(GameString, ReadsUtf8AndFallsBackToUtf16) {
         {"UTF-16 text", cases_utf16_polish, "\xC5\x81ukasz"},
         {"one blank is nothing", std::string(" \0\0\0", 4), std::nullopt},
         {"an empty string is nothing", std::string(8, '\0'), std::nullopt},
+        {"plain ASCII is trimmed of its blanks only", "  Ann-Marie O'Neil_ ", "Ann-Marie O'Neil_"},
+        {"a DEL is no control character", "A\x7F", "A\x7F"},
         {"an unpaired surrogate is nothing",
          std::string("\x01\xD8"
                      "a\0\0\0",
@@ -100,6 +102,9 @@ TEST_F(GameString, ReadsNamePartsThroughTheirHolder) {
         {"only punctuation", "- .", std::nullopt},
         {"a digit is enough", " 9 ", "9"},
         {"invalid UTF-8 is replaced", "Jo\xFF", "Jo\xEF\xBF\xBD"},
+        {"ASCII trimmed of its blanks", "  Ann-Marie ", "Ann-Marie"},
+        {"a NUL inside is kept", std::string("Jo\0e", 4), std::string("Jo\0e", 4)},
+        {"a NUL and punctuation only", std::string("\0_-", 3), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -119,6 +124,8 @@ TEST_F(GameString, ReadsNameFieldsWithTwoLettersOrDigits) {
     for (const auto& c : std::vector<Case>{{"A", std::nullopt},
                                            {"A.", std::nullopt},
                                            {"AB", "AB"},
+                                           {"A1", "A1"},
+                                           {"_1_", std::nullopt},
                                            {" St. Gallen ", " St. Gallen "},
                                            {std::string(65, 'z'), std::nullopt},
                                            {"\xC3\x89"
