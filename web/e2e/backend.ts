@@ -134,6 +134,19 @@ export function send(
   });
 }
 
+/** Calls one of the program's commands as the page does and gives its answer; any status but 200 throws. */
+export async function callCommand<T>(backend: Backend, command: string, args: object = {}): Promise<T> {
+  const answer = await send(
+    backend,
+    'POST',
+    `/ipc/${command}`,
+    { Authorization: `Bearer ${backend.token}`, 'Content-Type': 'application/json' },
+    JSON.stringify(args),
+  );
+  if (answer.status !== 200) throw new Error(`${command} answered ${answer.status}: ${answer.body}`);
+  return JSON.parse(answer.body) as T;
+}
+
 /** Debian's Chromium, headless; the browser build of the test library is never downloaded. */
 export function launchChromium(): Promise<Browser> {
   return chromium.launch({

@@ -1,33 +1,25 @@
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { formatGameDate } from '../src/data/gameDate';
-import { launchChromium, send, startBackend, type Backend } from './backend';
-import { startSyntheticGame, type SyntheticGame } from './syntheticGame';
+import { callCommand, type Backend } from './backend';
+import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
+import { type SyntheticGame } from './syntheticGame';
 
 // The profile's history panels on a save the program read twice from the synthetic game: the Progression
 // panel, scout notes added and deleted through the panel, the season's header line and, in the Moneyball
 // arrangement, the efficiency ring.
 
+let session: ReadSession;
 let backend: Backend;
-let browser: Browser;
 let page: Page;
-let game: SyntheticGame | null = null;
-const pageErrors: string[] = [];
+let game: SyntheticGame;
+let pageErrors: string[];
 
 const READ_TIMEOUT_MS = 120_000;
-const rowSelector = '[data-testid="player-table"] tbody tr[data-uid]';
 const profile = '[data-testid="tessary"]';
 
-async function ipc<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  const answer = await send(
-    backend,
-    'POST',
-    `/ipc/${command}`,
-    { Authorization: `Bearer ${backend.token}`, 'Content-Type': 'application/json' },
-    JSON.stringify(args),
-  );
-  expect(answer.status, answer.body).toBe(200);
-  return JSON.parse(answer.body) as T;
+function ipc<T>(command: string, args: object = {}): Promise<T> {
+  return callCommand<T>(backend, command, args);
 }
 
 interface Profile {
@@ -40,29 +32,13 @@ interface Profile {
 }
 
 beforeAll(async () => {
-  backend = await startBackend();
-  browser = await launchChromium();
-  page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(backend.pageUrl);
-  await page.getByTestId('connect-status').waitFor({ state: 'attached', timeout: 15_000 });
-  game = await startSyntheticGame(['--players', '2000']);
-  await page.waitForSelector('[data-testid="connect-status"][data-live="true"]', { timeout: 15_000 });
-  await page.getByTestId('connect-read').click();
-  await page.waitForSelector('.lens-choice h1', { timeout: READ_TIMEOUT_MS });
-  await page
-    .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
-    .first()
-    .click();
-  await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
-  await page.getByRole('button', { name: 'Continue' }).click();
-  await page.waitForSelector(rowSelector, { timeout: 30_000 });
+  session = await startReadSession(2000);
+  ({ backend, page, game, pageErrors } = session);
+  await enterFullLens(page);
 }, 240_000);
 
 afterAll(async () => {
-  await game?.stop();
-  await browser?.close();
-  await backend?.stop();
+  await session?.stop();
 });
 
 describe('the profile history panels', () => {

@@ -1,6 +1,6 @@
 import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, send, startBackend, type Backend } from './backend';
+import { callCommand, launchChromium, startBackend, type Backend } from './backend';
 import { startSyntheticGame, type SyntheticGame } from './syntheticGame';
 
 // "Set your club" and the manual job, from the header's menu, on a save the synthetic game's read wrote: the
@@ -12,16 +12,8 @@ let page: Page;
 let game: SyntheticGame | null = null;
 const pageErrors: string[] = [];
 
-async function ipc<T>(command: string, args: object): Promise<T> {
-  const answer = await send(
-    backend,
-    'POST',
-    `/ipc/${command}`,
-    { Authorization: `Bearer ${backend.token}`, 'Content-Type': 'application/json' },
-    JSON.stringify(args),
-  );
-  expect(answer.status, answer.body).toBe(200);
-  return JSON.parse(answer.body) as T;
+function ipc<T>(command: string, args: object = {}): Promise<T> {
+  return callCommand<T>(backend, command, args);
 }
 
 async function openMenuEntry(entry: string): Promise<Locator> {

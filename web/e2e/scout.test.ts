@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { FALLBACK_FOG_SALT, attributeDisplay, fogForRow, type FogRecord } from '../src/scout/fog';
-import { send } from './backend';
+import { callCommand } from './backend';
 import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
 
 // The Scout lens on a save whose scouting knowledge is missing: the banner offers to store it from the running
@@ -15,16 +15,8 @@ const ATTRIBUTES = ['Finishing', 'Passing', 'Heading', 'Tackling'];
 
 let session: ReadSession;
 
-async function ipc<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  const answer = await send(
-    session.backend,
-    'POST',
-    `/ipc/${command}`,
-    { Authorization: `Bearer ${session.backend.token}`, 'Content-Type': 'application/json' },
-    JSON.stringify(args),
-  );
-  expect(answer.status, answer.body).toBe(200);
-  return JSON.parse(answer.body) as T;
+function ipc<T>(command: string, args: object = {}): Promise<T> {
+  return callCommand<T>(session.backend, command, args);
 }
 
 async function saveFiles(dir: string): Promise<string[]> {

@@ -1,42 +1,23 @@
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startBackend, type Backend } from './backend';
-import { startSyntheticGame, type SyntheticGame } from './syntheticGame';
+import { enterFullLens, startReadSession, type ReadSession } from './playerView';
 
 // The Staff and Team views on a save the program read from the synthetic game.
 
-let backend: Backend;
-let browser: Browser;
+let session: ReadSession;
 let page: Page;
-let game: SyntheticGame | null = null;
-const pageErrors: string[] = [];
+let pageErrors: string[];
 
-const READ_TIMEOUT_MS = 120_000;
 const staffRows = '.staff-table tbody tr[data-uid]';
 
 beforeAll(async () => {
-  backend = await startBackend();
-  browser = await launchChromium();
-  page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(backend.pageUrl);
-  await page.getByTestId('connect-status').waitFor({ state: 'attached', timeout: 15_000 });
-  game = await startSyntheticGame(['--players', '2000']);
-  await page.waitForSelector('[data-testid="connect-status"][data-live="true"]', { timeout: 15_000 });
-  await page.getByTestId('connect-read').click();
-  await page.waitForSelector('.lens-choice h1', { timeout: READ_TIMEOUT_MS });
-  await page
-    .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
-    .first()
-    .click();
-  await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
-  await page.getByRole('button', { name: 'Continue' }).click();
+  session = await startReadSession(2000);
+  ({ page, pageErrors } = session);
+  await enterFullLens(page);
 }, 240_000);
 
 afterAll(async () => {
-  await game?.stop();
-  await browser?.close();
-  await backend?.stop();
+  await session?.stop();
 });
 
 describe('the Staff view', () => {
