@@ -124,6 +124,21 @@ describe('refreshRows', () => {
     expect(store.getState().rows.map((r) => r.uid)).toEqual([2]);
   });
 
+  it('leaves the newer filter and its count when an older page answers while the next search waits', async () => {
+    vi.useFakeTimers();
+    const transport = new ScriptedTransport();
+    setTransport(transport);
+    const store = storeOn();
+    const first = store.getState().refreshRows();
+    store.getState().applyFilterPatch({ age_min: 40, age_max: 20 });
+    transport.pending('db_count_players').answer.resolve(0);
+    await flushPromises();
+    transport.pending('db_query_players_counted').answer.resolve({ rows: [row(1)], total: 388 });
+    await first;
+    expect(store.getState().filter).toMatchObject({ age_min: 40, age_max: 20 });
+    expect(store.getState().matchTotal).toBe(0);
+  });
+
   it('shows a failed first page as the list’s error and keeps the count', async () => {
     scriptedBackEnd({ db_query_players_counted: () => Promise.reject('database is locked') });
     const store = storeOn();

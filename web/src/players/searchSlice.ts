@@ -233,7 +233,9 @@ export function createPlayerSearch(set: Set, get: Get): PlayerSearchActions {
           rows = Array.isArray(answer) ? answer : [];
           total = cached;
         }
-        if (seq !== rowsSeq) return;
+        // A filter changed while this page was on its way: the search already scheduled brings the rows,
+        // the count and the filter they belong to, so this answer must not put the older filter back.
+        if (seq !== rowsSeq || debounce !== null) return;
         set({
           rows,
           rowsLens: lens,
