@@ -79,3 +79,5 @@ export { ageFactor, moneyballGrading, productionScores, valueScore } from './mon
 export type { GradingContext, MoneyballGrading, ValueCandidate } from './moneyball';
 export { signingAssessment } from './signingAssessment';
 export type { AssessmentInput, AssessmentReason, SigningAssessment } from './signingAssessment';
+export { cellRoles, growthProjection, roleFitsAvailable } from './planningServices';
+export type { GrowthProjection } from './planningServices';

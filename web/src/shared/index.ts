@@ -15,3 +15,4 @@ export * from './text';
 export * from './players';
 export * from './numbers';
 export * from './records';
+export * from './pitch';
