@@ -84,17 +84,15 @@ describe('switchLanguage', () => {
 describe('texts', () => {
   it('falls back to English for a key missing from the language, and to the key when English lacks it', async () => {
     await switchLanguage('de');
-    i18n.addResourceBundle('de', 'chrome', { common: { cancel: 'Abbrechen' } }, true);
     expect(i18n.t('common.cancel')).toBe('Abbrechen');
     expect(i18n.t('test.onlyEnglish')).toBe('English only');
-    expect(i18n.t('common.notForSale')).toBe('Not for sale');
     expect(i18n.t('no.such.key')).toBe('no.such.key');
     expect(englishT('common.cancel')).toBe('Cancel');
   });
 
   it('treats an empty text as missing', async () => {
     await switchLanguage('de');
-    i18n.addResourceBundle('de', 'chrome', { common: { done: '' } }, true);
+    i18n.addResourceBundle('de', 'chrome', { common: { done: '' } }, true, true);
     expect(i18n.t('common.done')).toBe('Done');
   });
 
@@ -120,10 +118,11 @@ describe('game terms', () => {
   it('shows English terms as they are and translated ones where a table has them', async () => {
     expect(gameTerm('Determined')).toBe('Determined');
     await switchLanguage('de');
-    i18n.addResourceBundle('de', 'fmterms', { Determined: 'Entschlossen', 'WB (L)': 'AV (L)' }, true);
+    i18n.addResourceBundle('de', 'fmterms', { 'Hugs Line': '' }, true, true);
     expect(gameTerm('Determined')).toBe('Entschlossen');
     expect(gameTerm('Hugs Line')).toBe('Hugs Line');
-    expect(positionTerm('WBL')).toBe('AV (L)');
+    expect(gameTerm('Not a term')).toBe('Not a term');
+    expect(positionTerm('WBL')).toBe('FV (L)');
     expect(positionTerm('XYZ')).toBe('XYZ');
   });
 
