@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { englishT, initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import type { InvokeArgs } from '../ipc';
 import { ScriptedTransport } from '../test/scriptedTransport';
@@ -65,7 +66,13 @@ function scripted(script: Script): ScriptedTransport {
   return transport;
 }
 
+beforeAll(async () => {
+  await initI18n();
+});
+
 afterEach(() => setTransport(undefined));
+
+const t = (key: string, values?: Record<string, unknown>) => englishT(key, values ?? {});
 
 describe('save rows', () => {
   it.each([
@@ -80,14 +87,14 @@ describe('save rows', () => {
     { over: { save_id: null }, crest: 'ST', title: 'Save stem' },
   ])('crest $crest and title $title', ({ over, crest, title }) => {
     expect(saveCrest(entry(over))).toBe(crest);
-    expect(defaultSaveTitle(entry(over))).toBe(title);
+    expect(defaultSaveTitle(entry(over), t)).toBe(title);
   });
 
   it('titles with the trimmed label and marks the active row', () => {
     const labelled = entry({ user_label: '  Derby days ', managed_club_name: 'Town' });
-    expect(saveRowTitle(labelled, false)).toBe('Derby days');
-    expect(saveRowTitle(labelled, true)).toBe('Derby days · active');
-    expect(saveRowTitle(entry({ user_label: '   ', managed_club_name: 'Town' }), false)).toBe('Town');
+    expect(saveRowTitle(labelled, false, t)).toBe('Derby days');
+    expect(saveRowTitle(labelled, true, t)).toBe('Derby days · active');
+    expect(saveRowTitle(entry({ user_label: '   ', managed_club_name: 'Town' }), false, t)).toBe('Town');
     expect(isActiveRow(entry(), 'career')).toBe(true);
     expect(isActiveRow(entry(), 'other')).toBe(false);
     expect(isActiveRow(entry({ save_id: null }), null)).toBe(false);
@@ -103,7 +110,7 @@ describe('save rows', () => {
       line: 'Save career · 12,345 players · in-game 1 Jul 2026',
     },
   ])('sub-line "$line"', ({ over, line }) => {
-    expect(saveRowSubLine(entry(over), () => '1 Jul 2026')).toBe(line);
+    expect(saveRowSubLine(entry(over), () => '1 Jul 2026', t)).toBe(line);
   });
 
   it('shows the block only with more than one save', () => {

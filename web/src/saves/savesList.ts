@@ -1,34 +1,8 @@
-import IntlMessageFormat from 'intl-messageformat';
 import { deleteSave, listSaves, setSaveLabel } from './saveCommands';
 import type { SaveListEntry } from './types';
 
-/** The English texts of the stored-saves block in the settings' "Save & data" section. */
-export const SAVES_TEXTS = {
-  'settings.saves.title': 'Saves on disk',
-  'settings.saves.description': 'Every save FM Tessary has read — switch without FM running.',
-  'settings.saves.fallbackTitle': 'Save {id}',
-  'settings.saves.activeTitle': '{label} · active',
-  'settings.saves.subLine':
-    '{hasLabel, select, true {{trueLabel} · } other {}}{n, number} players{hasDate, select, true { · in-game {date}} other {}}',
-  'settings.saves.renameTooltip': 'Rename this save',
-  'settings.saves.renameLabel': 'Rename save',
-  'settings.saves.switch': 'Switch',
-  'settings.saves.open': 'Open',
-  'settings.saves.deleteTooltip': 'Delete this save from disk',
-  'settings.saves.deleteActiveTooltip': 'Close this save before deleting',
-  'settings.saves.deleteQuestion': 'Delete from disk?',
-  'settings.saves.delete': 'Delete',
-  'settings.saves.cancel': 'Cancel',
-  'settings.saves.labelDialogTitle': 'Save label',
-  'settings.saves.labelDialogPrompt': 'Friendly name for this save (empty to clear)',
-} as const;
-
-export type SavesTextKey = keyof typeof SAVES_TEXTS;
-export type SavesTranslate = (key: SavesTextKey, values?: Record<string, unknown>) => string;
-
-/** The English texts through ICU message formatting, as the page's translator does. */
-export const englishSavesTexts: SavesTranslate = (key, values = {}) =>
-  String(new IntlMessageFormat(SAVES_TEXTS[key], 'en-US').format(values as Record<string, string>));
+/** The page's translator, as the stored-saves rows use it. */
+export type SavesTranslate = (key: string, values?: Record<string, unknown>) => string;
 
 /** The block is worth showing only when there is another save to switch to. */
 export function showsSavesBlock(saves: readonly SaveListEntry[]): boolean {
@@ -47,13 +21,13 @@ export function saveCrest(entry: SaveListEntry): string {
 }
 
 /** "Club · Nation", the club, the nation, else "Save {id}" (the stem when there is no save id). */
-export function defaultSaveTitle(entry: SaveListEntry, t: SavesTranslate = englishSavesTexts): string {
+export function defaultSaveTitle(entry: SaveListEntry, t: SavesTranslate): string {
   const club = entry.managed_club_name;
   const nation = entry.managed_nation_name;
   if (club && nation) return `${club} · ${nation}`;
   if (club) return club;
   if (nation) return nation;
-  return t('settings.saves.fallbackTitle', { id: entry.save_id ?? entry.file_stem });
+  return t('settings.data.saveFallback', { id: entry.save_id ?? entry.file_stem });
 }
 
 /** The trimmed user label when one is set. */
@@ -62,24 +36,20 @@ export function shownLabel(entry: SaveListEntry): string | null {
   return trimmed === '' ? null : trimmed;
 }
 
-export function saveRowTitle(
-  entry: SaveListEntry,
-  active: boolean,
-  t: SavesTranslate = englishSavesTexts,
-): string {
+export function saveRowTitle(entry: SaveListEntry, active: boolean, t: SavesTranslate): string {
   const title = shownLabel(entry) ?? defaultSaveTitle(entry, t);
-  return active ? t('settings.saves.activeTitle', { label: title }) : title;
+  return active ? t('settings.data.saveTitleActive', { label: title }) : title;
 }
 
 /** "{default title} · " when a label hides it, the player count, and " · in-game {date}" when dated. */
 export function saveRowSubLine(
   entry: SaveListEntry,
   formatGameDate: (packed: number) => string | null,
-  t: SavesTranslate = englishSavesTexts,
+  t: SavesTranslate,
 ): string {
   const hasLabel = shownLabel(entry) !== null;
   const date = entry.game_date_packed != null ? formatGameDate(entry.game_date_packed) : null;
-  return t('settings.saves.subLine', {
+  return t('settings.data.saveSub', {
     hasLabel: String(hasLabel),
     trueLabel: hasLabel ? defaultSaveTitle(entry, t) : '',
     n: entry.native_count ?? 0,

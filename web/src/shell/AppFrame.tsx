@@ -1,7 +1,15 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { LanguageSetupDialog } from '../i18n';
-import { getLanguage, getRevealWarn, isLanguageChosen, PrefStore } from '../prefs';
+import {
+  getLanguage,
+  getRevealWarn,
+  isLanguageChosen,
+  PrefStore,
+  setDensity,
+  setUiZoom,
+  type Density,
+} from '../prefs';
 import type { ManagedScope } from '../saves/types';
 import { SnapshotNotice } from '../compat';
 import { CompareTray, SelectedProfile } from '../profile';
@@ -9,6 +17,8 @@ import { openCommunity } from '../shared';
 import { useLiveReadWatch } from '../status';
 import { appStore, useAppStore, type AppState, type Lens, type NavClub, type ViewId } from '../store';
 import { PositionEditor, RoleEditor } from '../roles/WeightEditor';
+import { CommandPalette, type PaletteAction } from '../palette';
+import { SettingsPage } from '../settings';
 import { AboutDialog } from './AboutDialog';
 import { CommunityNotice } from './CommunityNotice';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -143,6 +153,10 @@ function MainContent({ searchText }: { searchText: string }) {
 
 interface AppLayoutProps {
   appVersion: string | null;
+  density: Density;
+  uiZoom: number;
+  paletteOpen: boolean;
+  onPaletteOpen: (open: boolean) => void;
   largeSave: boolean;
   onDismissLargeSave: () => void;
   onLens: (lens: Lens) => void;
@@ -150,8 +164,14 @@ interface AppLayoutProps {
   searchText: string;
 }
 
+const GFX_ON_KEY = 'fmt_gfx_on';
+
 function AppLayout({
   appVersion,
+  density,
+  uiZoom,
+  paletteOpen,
+  onPaletteOpen,
   largeSave,
   onDismissLargeSave,
   onLens,
@@ -160,6 +180,8 @@ function AppLayout({
 }: AppLayoutProps) {
   const state = useAppStore();
   const [aboutOpen, setAboutOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [gfxOn, setGfxOn] = useState(() => PrefStore.get(GFX_ON_KEY) === '1');
   // Opened only from the settings page, which closes itself as it opens one of them.
   const [roleEditorOpen, setRoleEditorOpen] = useState(false);
   const [positionEditorOpen, setPositionEditorOpen] = useState(false);
@@ -192,6 +214,42 @@ function AppLayout({
       : undefined;
   const clubName = scope?.clubName ?? '';
 
+  // The palette closes before its action runs.
+  const runPaletteAction = (action: PaletteAction) => {
+    onPaletteOpen(false);
+    const { navigate } = appStore.getState();
+    switch (action.kind) {
+      case 'mode':
+        onLens(action.lens);
+        break;
+      case 'myclub':
+        if (clubId !== null) openClub({ id: clubId, name: clubName });
+        else navigate({ view: 'team', team: null, uid: null });
+        break;
+      case 'mynation':
+        if (nationId !== null) openNation(nationId);
+        else navigate({ view: 'nation', nat: null, uid: null });
+        break;
+      case 'view':
+        navigate({ view: action.view, uid: null });
+        break;
+      case 'suggest':
+        navigate({ view: 'player', uid: null });
+        break;
+      case 'settings':
+        setSettingsOpen(true);
+        break;
+      case 'feedback':
+        break;
+      case 'team':
+        openClub(action.team);
+        break;
+      case 'nation':
+        openNation(action.id);
+        break;
+    }
+  };
+
   return (
     <>
       <Header
@@ -207,6 +265,8 @@ function AppLayout({
         onBack={state.goBack}
         onView={(view) => state.navigate(viewRequest(view))}
         onAbout={() => setAboutOpen(true)}
+        onSettings={() => setSettingsOpen(true)}
+        onPalette={() => onPaletteOpen(true)}
         availableViews={AVAILABLE_VIEWS}
         SearchBox={SearchBox}
         onSearch={canShow('search') ? onSearch : undefined}
@@ -272,6 +332,45 @@ function AppLayout({
         onReload={reload}
       />
       {aboutOpen && <AboutDialog onClose={() => setAboutOpen(false)} />}
+      {settingsOpen && (
+        <SettingsPage
+          onClose={() => setSettingsOpen(false)}
+          readStatus={state.readStatus}
+          scope={state.scope}
+          density={density}
+          onDensity={setDensity}
+          uiZoom={uiZoom}
+          onUiZoom={setUiZoom}
+          gfxOn={gfxOn}
+          onGfxOn={(on) => {
+            PrefStore.set(GFX_ON_KEY, on ? '1' : '0');
+            setGfxOn(on);
+          }}
+          onSwitchSave={(fileStem) => void state.switchSave(fileStem)}
+          onOpenRoleEditor={() => {
+            setSettingsOpen(false);
+            setRoleEditorOpen(true);
+          }}
+          onOpenPositionEditor={() => {
+            setSettingsOpen(false);
+            setPositionEditorOpen(true);
+          }}
+        />
+      )}
+      {paletteOpen && (
+        <CommandPalette
+          mode={state.mode}
+          view={state.view}
+          availableViews={AVAILABLE_VIEWS}
+          offersFeedback={false}
+          onClose={() => onPaletteOpen(false)}
+          onOpenPlayer={(uid) => {
+            onPaletteOpen(false);
+            openPlayer(uid);
+          }}
+          onAction={runPaletteAction}
+        />
+      )}
       {roleEditorOpen && <RoleEditor onClose={() => setRoleEditorOpen(false)} />}
       {positionEditorOpen && <PositionEditor onClose={() => setPositionEditorOpen(false)} />}
       <JobDialogs open={jobDialog} onClose={() => setJobDialog(null)} />
@@ -303,8 +402,9 @@ export function AppFrame() {
   const [revealOpen, setRevealOpen] = useState(false);
   const [languageOpen, setLanguageOpen] = useState(() => !isLanguageChosen());
   const [searchText, setSearchText] = useState('');
-  useDensity();
-  useZoom();
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const density = useDensity();
+  const uiZoom = useZoom();
   useLiveReadWatch();
 
   useEffect(() => {
@@ -328,8 +428,11 @@ export function AppFrame() {
   }, []);
 
   const goBack = useCallback(() => appStore.getState().goBack(), []);
-  // The command palette is not there yet, so Ctrl+K has nothing to open.
-  useGlobalShortcuts(phase === 'app', { onBack: goBack });
+  const togglePalette = useCallback(() => setPaletteOpen((open) => !open), []);
+  useEffect(() => {
+    if (phase !== 'app') setPaletteOpen(false);
+  }, [phase]);
+  useGlobalShortcuts(phase === 'app', { onBack: goBack, onPalette: togglePalette });
 
   let screen = null;
   if (phase === 'boot')
@@ -344,6 +447,10 @@ export function AppFrame() {
       {phase === 'app' ? (
         <AppLayout
           appVersion={appVersion}
+          density={density}
+          uiZoom={uiZoom}
+          paletteOpen={paletteOpen}
+          onPaletteOpen={setPaletteOpen}
           largeSave={largeSave}
           onDismissLargeSave={dismissLargeSave}
           onLens={requestLens}

@@ -29,8 +29,11 @@ function usePreference<T>(key: string, read: () => T): T {
   return value;
 }
 
-/** Keeps the root element's `data-density` in step with the window's width and the density preference. */
-export function useDensity(): void {
+/**
+ * Keeps the root element's `data-density` in step with the window's width and the density preference, and
+ * gives the preference.
+ */
+export function useDensity(): Density {
   const preference = usePreference('fmt_density', getDensity);
   const [width, setWidth] = useState(() => window.innerWidth);
   useEffect(() => {
@@ -41,15 +44,20 @@ export function useDensity(): void {
   useEffect(() => {
     document.documentElement.setAttribute('data-density', densityFor(width, preference));
   }, [width, preference]);
+  return preference;
 }
 
-/** Sets the web view's zoom from the zoom preference, in percent; a failure leaves the zoom as it is. */
-export function useZoom(): void {
+/**
+ * Sets the web view's zoom from the zoom preference, in percent, and gives the preference; a failure leaves the
+ * zoom as it is.
+ */
+export function useZoom(): number {
   const zoom = usePreference('fmt_ui_zoom', getUiZoom);
   useEffect(() => {
     if (!hasTransport()) return;
     void invoke('plugin:webview|set_webview_zoom', { label: 'main', value: zoom / 100 }).catch(() => {});
   }, [zoom]);
+  return zoom;
 }
 
 /** The application's version once the shell has told it; null before (and outside the desktop shell). */

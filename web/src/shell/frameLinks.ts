@@ -26,3 +26,10 @@ export async function openLogsFolder(): Promise<void> {
     console.error('[open-logs]', error);
   }
 }
+
+/** The maker's privacy policy. */
+export const PRIVACY_URL = `${MAKER_SITE}/privacy`;
+
+export function openPrivacyPolicy(): Promise<void> {
+  return openExternal(PRIVACY_URL);
+}
