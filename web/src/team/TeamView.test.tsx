@@ -154,9 +154,15 @@ function person(uid: number, fields: Partial<StaffRow>): StaffRow {
   };
 }
 
-describe('A chosen club’s stand-in and staff tab', () => {
+describe('A chosen club’s staff tab', () => {
   it('splits signable from appointed staff and asks for candidates above a perfect best fit with 101', async () => {
     appStore.setState({ navTeam: { id: 7, name: 'Home FC' } });
+    script.db_query_club_squads = () => ({
+      senior_club_id: 7,
+      groups: [{ club_id: 7, club_name: 'Home FC', players: [{ uid: 11, common_name: 'Keeper', age: 30 }] }],
+      profile: null,
+    });
+    script.db_query_player_attrs = () => [];
     const perfect = Object.fromEntries(
       ['med_physiotherapy', 'med_sports_science', 'adaptability'].map((k) => [k, 20]),
     ) as Partial<StaffRow>;
@@ -172,6 +178,7 @@ describe('A chosen club’s stand-in and staff tab', () => {
     };
     await render();
     expect(text()).toContain('Home FC');
+    await click('Staff');
     expect(view.container.querySelector('.club-staff-tab')?.textContent).toContain('Backroom staff');
     expect(text()).toContain('Chair');
     expect(text()).toContain('Upgrade your backroom');

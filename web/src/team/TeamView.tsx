@@ -1,11 +1,9 @@
-import { useTranslation } from 'react-i18next';
 import { useAppStore, type Lens } from '../store';
 import { ClubFinder } from './ClubFinder';
-import { ClubStaffTab } from './ClubStaffTab';
+import { ClubPage } from './ClubPage';
 
 /** The Team view: the club finder, or the chosen club. */
 export function TeamView({ lens }: { lens: Lens }) {
-  const { t } = useTranslation();
   const club = useAppStore((s) => s.navTeam);
   const navigate = useAppStore((s) => s.navigate);
   return (
@@ -15,15 +13,7 @@ export function TeamView({ lens }: { lens: Lens }) {
         <ClubFinder lens={lens} onOpenClub={(chosen) => navigate({ view: 'team', team: chosen })} />
       </div>
       {club !== null && (
-        <div className="club-standin">
-          <header>
-            <h1>{club.name}</h1>
-            <button type="button" onClick={() => navigate({ team: null })}>
-              {t('team.find.another')}
-            </button>
-          </header>
-          <ClubStaffTab clubId={club.id} />
-        </div>
+        <ClubPage key={club.id} lens={lens} club={club} onFindAnother={() => navigate({ team: null })} />
       )}
     </>
   );

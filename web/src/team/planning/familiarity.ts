@@ -8,6 +8,9 @@ export { familiarityFactor };
 /** What the planning tools read of a squad row. */
 export interface PlanningPlayer {
   uid: number;
+  is_ours?: boolean | null;
+  knowledge_level?: number | null;
+  scout_percentile?: number | null;
   common_name?: string | null;
   age?: number | null;
   ca?: number | null;

@@ -27,6 +27,17 @@ export const planningKeys = {
   transferPlan: (saveId: string) => `fmt_transferplan.${saveId}`,
 } as const;
 
+/** The page event announcing a change of the stored formation, its phase, the custom shape or the presets. */
+export const FORMATION_EVENT = 'fmt:formation';
+
+function announceFormation(): void {
+  try {
+    window.dispatchEvent(new Event(FORMATION_EVENT));
+  } catch {
+    // Outside a page nobody listens.
+  }
+}
+
 export function readStored(key: string): unknown {
   try {
     const raw = localStorage.getItem(key);
@@ -99,6 +110,7 @@ export function readFormationNames(saveId: string): FormationNames {
 
 export function writeFormationNames(saveId: string, ip: string, oop: string): void {
   writeStored(planningKeys.formation2(saveId), { ip, oop });
+  announceFormation();
 }
 
 export function readFormationPhase(saveId: string): FormationPhase {
@@ -111,6 +123,7 @@ export function writeFormationPhase(saveId: string, phase: FormationPhase): void
   } catch {
     // Unsaved: the workbench opens in possession next time.
   }
+  announceFormation();
 }
 
 /** A shape kept as cells, or in an older entry as counts per position; null when neither is valid. */
@@ -141,6 +154,7 @@ export function readCustomShape(saveId: string): PhaseShapes {
 
 export function writeCustomShape(saveId: string, shapes: PhaseShapes): void {
   writeStored(planningKeys.customTactic(saveId), shapes);
+  announceFormation();
 }
 
 /** The user's presets; an entry without a name or a valid in-possession shape is left out. */
@@ -164,6 +178,7 @@ export function writePresets(presets: readonly FormationPreset[]): void {
     planningKeys.presets,
     presets.map(({ name, ip, oop }) => ({ name, ip, oop })),
   );
+  announceFormation();
 }
 
 /**

@@ -1,0 +1,34 @@
+import type { ManagedReach } from '../saves/managedReach';
+import type { PlayerAttrs, PlayerListRow } from '../players/types';
+import type { Lens } from '../store';
+import type { SideData } from './planning';
+
+/** What the club page hands the XI workbench and the formation advice panel. */
+export interface PlanningHostProps {
+  /** The planning scope: the save id. */
+  saveId: string | null;
+  clubId: number;
+  lens: Lens;
+  /** The managed club's page (any group): the workbench stores its settings and offers every tool. */
+  editable: boolean;
+  /** The shown players (the youth scope merged in, the Scout lens applied). */
+  squad: readonly PlayerListRow[];
+  /** Their side data as `db_query_player_attrs` answered it, and the same by uid. */
+  sideAnswer: readonly PlayerAttrs[];
+  side: SideData;
+  /** The uids a stored eleven may hold. */
+  allowedXi: ReadonlySet<number>;
+  /** The managed club's reach figures and the sex context (club page only). */
+  reach: ManagedReach | null;
+  sex: 0 | 1 | null;
+}
+
+/** The XI workbench ("Formation"); its place on the squad tab. */
+export function FormationPlace(_props: PlanningHostProps) {
+  return null;
+}
+
+/** The formation advice panel ("Best shape for this squad"); its place on the managed club's squad tab. */
+export function AdvicePlace(_props: PlanningHostProps) {
+  return null;
+}
