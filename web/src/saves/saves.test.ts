@@ -128,8 +128,10 @@ describe('save rows', () => {
 });
 
 describe('stored-saves actions', () => {
-  it('reads an empty list when listing is refused', async () => {
+  it('reads an empty list when listing is refused or answers no list', async () => {
     scripted({ db_list_saves: () => Promise.reject('disk gone') });
+    expect(await loadSaveList()).toEqual([]);
+    scripted({ db_list_saves: () => null });
     expect(await loadSaveList()).toEqual([]);
   });
 

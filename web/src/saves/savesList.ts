@@ -64,10 +64,11 @@ export function labelToStore(text: string): string | null {
   return trimmed === '' ? null : trimmed;
 }
 
-/** The list when the settings open; a rejection shows no saves. */
+/** The list when the settings open; a rejection, or an answer that is no list, shows no saves. */
 export async function loadSaveList(): Promise<SaveListEntry[]> {
   try {
-    return await listSaves();
+    const listed = await listSaves();
+    return Array.isArray(listed) ? listed : [];
   } catch {
     return [];
   }

@@ -751,6 +751,45 @@ describe('app frame', () => {
     expect($('[data-testid="app-header"]')).not.toBeNull();
   });
 
+  it('toggles the palette with Ctrl+K and carries out its actions after closing it', async () => {
+    await renderApp({ mode: 'full', view: 'player' });
+    const palette = () => document.querySelector('[data-testid="command-palette"]');
+    const ctrlK = () =>
+      act(() => {
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true, cancelable: true }));
+      });
+    ctrlK();
+    expect(palette()).not.toBeNull();
+    ctrlK();
+    expect(palette()).toBeNull();
+    const choose = async (item: string) => {
+      ctrlK();
+      await act(async () => {
+        document.querySelector<HTMLElement>(`[data-item="${item}"]`)!.click();
+        await flushPromises();
+      });
+      expect(palette()).toBeNull();
+    };
+    await choose('mode-moneyball');
+    expect(appStore.getState().mode).toBe('moneyball');
+    await choose('myclub');
+    expect(appStore.getState()).toMatchObject({ view: 'team', navTeam: { id: 10, name: 'Town' } });
+    await choose('view-player');
+    expect(appStore.getState()).toMatchObject({ view: 'player', selectedUid: null });
+    await choose('settings');
+    const settings = () => document.querySelector('[data-testid="settings-page"]');
+    expect(settings()).not.toBeNull();
+    await act(async () => {
+      [...settings()!.querySelectorAll('button')]
+        .find((b) => b.textContent === 'Open role-ratings editor \u2192')!
+        .click();
+      await flushPromises();
+    });
+    expect(settings()).toBeNull();
+    expect(document.body.textContent).toContain('Role ratings editor');
+    // Several screens open and close in turn: more than the default time on a loaded machine.
+  }, 60_000);
+
   it('shows the connect screen in the main area while no save is connected', async () => {
     await renderApp({ connState: 'error', connError: 'boom' });
     expect($('[data-testid="connect-status"]')?.textContent).toContain('boom');

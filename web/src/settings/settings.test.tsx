@@ -1,0 +1,421 @@
+import { act } from 'react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { englishT, initI18n } from '../i18n';
+import { setTransport, type InvokeArgs } from '../ipc';
+import type { ReadStatus, SaveListEntry } from '../saves/types';
+import { appStore, resetAppStoreForTests } from '../store';
+import { useTestRoot } from '../test/reactRoot';
+import { flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
+import { graphicsStatus, initialGraphicsFolder, savedPrefRows, savedTactic, shortenPath } from './prefRows';
+import { activeSection, SETTINGS_SECTIONS, sectionMatches, type SectionPlace } from './sections';
+import { SettingsPage, type SettingsPageProps } from './SettingsPage';
+
+// The page draws every section at once; a loaded machine needs more than the default time for it.
+vi.setConfig({ testTimeout: 30_000 });
+
+const view = useTestRoot();
+const t = (key: string, values?: Record<string, unknown>) => englishT(key, values ?? {});
+
+beforeAll(async () => {
+  await initI18n();
+});
+
+beforeEach(() => {
+  window.localStorage.clear();
+  resetAppStoreForTests();
+});
+
+afterEach(() => setTransport(undefined));
+
+const shownFor = (text: string) => SETTINGS_SECTIONS.filter((s) => sectionMatches(s, text)).map((s) => s.id);
+
+describe('section search', () => {
+  it.each([
+    { text: '', shown: SETTINGS_SECTIONS.map((s) => s.id) },
+    { text: 'zoom', shown: ['appearance'] },
+    { text: '  SPRACHE ', shown: ['appearance'] },
+    { text: 'Privacy', shown: ['privacy'] },
+    { text: 'install id', shown: ['privacy'] },
+    { text: 'quidditch', shown: [] },
+  ])('"$text" shows $shown', ({ text, shown }) => {
+    expect(shownFor(text)).toEqual(shown);
+  });
+});
+
+describe('active section', () => {
+  const places = (tops: number[], hidden: number[] = []): SectionPlace[] =>
+    SETTINGS_SECTIONS.map((section, i) => ({
+      id: section.id,
+      top: tops[i] ?? 5000,
+      hidden: hidden.includes(i),
+    }));
+  const middle = { scrollTop: 400, clientHeight: 600, scrollHeight: 4000 };
+
+  it.each([
+    { name: 'before any section reached the line', tops: [200, 900], want: 'graphics' },
+    { name: 'a section at 97 px under the top', tops: [-500, 97, 800], want: 'data' },
+    { name: 'a section at 98 px is not reached yet', tops: [-500, 98, 800], want: 'graphics' },
+    { name: 'the last section over the line', tops: [-900, -400, 50, 600], want: 'appearance' },
+  ])('$name', ({ tops, want }) => {
+    expect(activeSection(places(tops), middle)).toBe(want);
+  });
+
+  it('skips hidden sections and marks the last visible one at the end of the pane', () => {
+    const tops = [-900, -400, 300, 600, 900, 1200, 1500, 1800];
+    expect(activeSection(places(tops, [1]), middle)).toBe('graphics');
+    const atEnd = { scrollTop: 3400, clientHeight: 600, scrollHeight: 4003 };
+    expect(activeSection(places(tops), atEnd)).toBe('about');
+    expect(activeSection(places(tops, [7, 6]), atEnd)).toBe('updates');
+  });
+});
+
+describe('saved preferences and graphics', () => {
+  it.each([
+    { stored: {}, tactic: '4-2-3-1', custom: 'default' },
+    { stored: { 'fmt_formation.s': '4-4-2' }, tactic: '4-4-2', custom: 'default' },
+    {
+      stored: { 'fmt_formation2.s': '{"ip":"4-3-3","oop":"4-5-1"}', 'fmt_formation.s': '4-4-2' },
+      tactic: '4-3-3 / 4-5-1',
+      custom: 'default',
+    },
+    { stored: { 'fmt_formation2.s': '{"ip":"3-5-2","oop":"3-5-2"}' }, tactic: '3-5-2', custom: 'default' },
+    {
+      stored: { 'fmt_formation2.s': 'not json', 'fmt_custom_tactic.s': '{}' },
+      tactic: '4-2-3-1',
+      custom: 'set',
+    },
+    { stored: { fmt_custom_formation: '{}' }, tactic: '4-2-3-1', custom: 'set' },
+  ])('tactic $tactic, custom formation $custom', ({ stored, tactic, custom }) => {
+    for (const [key, value] of Object.entries(stored)) window.localStorage.setItem(key, value);
+    expect(savedTactic('s')).toBe(tactic);
+    const formation = savedPrefRows('s').find((row) => row.id === 'formation')!;
+    expect(formation.scope).toBe('perSave');
+    expect(formation.value).toEqual({ key: `settings.manage.value${custom === 'set' ? 'Set' : 'Default'}` });
+  });
+
+  it('reads the mode, shortlist, filter and columns of the open save', () => {
+    window.localStorage.setItem('fmt_mode.s', 'scout');
+    window.localStorage.setItem('fmt_shortlist.s', '[]');
+    window.localStorage.setItem('fmt_colorder', '{}');
+    const values = Object.fromEntries(savedPrefRows('s').map((row) => [row.id, row.value]));
+    expect(values).toMatchObject({
+      mode: { text: 'scout' },
+      shortlist: { key: 'settings.manage.valueSet' },
+      filter: { key: 'settings.manage.valueNone' },
+      columns: { key: 'settings.manage.valueCustomised' },
+    });
+    expect(savedPrefRows('')[0]!.value).toEqual({ text: '—' });
+  });
+
+  it('writes the graphics status from the stored folders', () => {
+    const none = { clubDir: null, compDir: null };
+    expect(graphicsStatus(false, null, none, t)).toBe('Off — clean initials and badges everywhere.');
+    expect(graphicsStatus(true, null, none, t)).toBe(t('settings.graphics.statusHint'));
+    const faces = { path: 'C:\\Users\\me\\Documents\\graphics\\faces\\', pngCount: 12345, capped: true };
+    expect(graphicsStatus(true, faces, { clubDir: 'x', compDir: null }, t)).toBe(
+      'On — faces (12,345+) · club logos on · competition logos off · …\\Documents\\graphics\\faces',
+    );
+    expect(graphicsStatus(true, null, { clubDir: null, compDir: 'y' }, t)).toBe(
+      'On — no faces · club logos off · competition logos on',
+    );
+  });
+
+  it('shortens paths and starts the folder field from the root, else the faces folder', () => {
+    expect(shortenPath('/a/b/')).toBe('a\\b');
+    expect(shortenPath('D:\\x\\y\\z\\w')).toBe('…\\y\\z\\w');
+    window.localStorage.setItem('fmt_faces', JSON.stringify({ path: 'D:\\gfx\\Faces\\', pngCount: 1 }));
+    expect(initialGraphicsFolder()).toBe('D:\\gfx');
+    window.localStorage.setItem('fmt_gfx_root', 'E:\\root');
+    expect(initialGraphicsFolder()).toBe('E:\\root');
+  });
+});
+
+function saveEntry(stem: string, over: Partial<SaveListEntry> = {}): SaveListEntry {
+  return {
+    file_stem: stem,
+    save_id: stem,
+    last_read_at: 1,
+    native_count: 1200,
+    game_date_packed: null,
+    managed_club_name: `Club ${stem}`,
+    managed_nation_name: null,
+    needs_reload: false,
+    user_label: null,
+    ...over,
+  };
+}
+
+const status = (saveId: string | null): ReadStatus =>
+  ({ save_id: saveId, native_count: 1200, game_date_packed: null, last_read_at: null }) as ReadStatus;
+
+const BASE_SCRIPT = {
+  db_list_saves: () => [] as SaveListEntry[],
+  db_list_adoption_backups: () => [],
+};
+
+async function renderPage(
+  script: Record<string, (args: InvokeArgs) => unknown>,
+  over: Partial<SettingsPageProps> = {},
+) {
+  const transport = scriptedBackEnd({ ...BASE_SCRIPT, ...script });
+  const props: SettingsPageProps = {
+    onClose: vi.fn(),
+    readStatus: status('a'),
+    scope: null,
+    density: 'spacious',
+    onDensity: vi.fn(),
+    uiZoom: 100,
+    onUiZoom: vi.fn(),
+    gfxOn: false,
+    onGfxOn: vi.fn(),
+    onSwitchSave: vi.fn(),
+    onOpenRoleEditor: vi.fn(),
+    onOpenPositionEditor: vi.fn(),
+    onReloadPage: vi.fn(),
+    ...over,
+  };
+  await act(async () => {
+    view.root.render(<SettingsPage {...props} />);
+    await flushPromises();
+  });
+  return { transport, props };
+}
+
+const page = () => document.querySelector<HTMLElement>('[data-testid="settings-page"]')!;
+
+function buttonIn(root: ParentNode, label: string): HTMLButtonElement {
+  const found = [...root.querySelectorAll('button')].find(
+    (b) => b.textContent?.trim() === label || b.getAttribute('aria-label') === label,
+  );
+  if (!found) throw new Error(`no button ${label}`);
+  return found;
+}
+
+async function click(element: HTMLElement) {
+  await act(async () => {
+    element.click();
+    await flushPromises();
+  });
+}
+
+describe('settings page', () => {
+  it('searches its sections and says when none matches', async () => {
+    await renderPage({});
+    const input = page().querySelector<HTMLInputElement>('input[type="search"]')!;
+    const visible = () =>
+      [...page().querySelectorAll<HTMLElement>('[data-section]')]
+        .filter((s) => !s.hidden)
+        .map((s) => s.dataset.section);
+    const type = async (text: string) => {
+      await act(async () => {
+        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+        setter.call(input, text);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+    };
+    await type('SPRACHE');
+    expect(visible()).toEqual(['appearance']);
+    await type('quidditch');
+    expect(visible()).toEqual([]);
+    expect(page().textContent).toContain('No setting matches “quidditch”.');
+    await click(buttonIn(page(), 'Clear search'));
+    expect(visible()).toHaveLength(8);
+  });
+
+  it('lists no saves with one stored save, and disables Open and Delete of the open one among two', async () => {
+    await renderPage({ db_list_saves: () => [saveEntry('a')] });
+    expect(page().querySelector('[data-testid="settings-saves"]')).toBeNull();
+    view.remount();
+    await renderPage({ db_list_saves: () => [saveEntry('a'), saveEntry('b', { user_label: 'Derby' })] });
+    const rows = [...page().querySelectorAll<HTMLElement>('[data-stem]')];
+    expect(rows.map((row) => row.querySelector('b')?.textContent)).toEqual(['Club a · active', 'Derby']);
+    expect(buttonIn(rows[0]!, 'Open').disabled).toBe(true);
+    expect(buttonIn(rows[0]!, 'Close this save before deleting').disabled).toBe(true);
+    expect(buttonIn(rows[1]!, 'Switch').disabled).toBe(false);
+    expect(buttonIn(rows[1]!, 'Delete this save from disk').disabled).toBe(false);
+  });
+
+  it('switches to another save and closes, and deletes one after asking', async () => {
+    let saves = [saveEntry('a'), saveEntry('b'), saveEntry('c')];
+    const { transport, props } = await renderPage({
+      db_list_saves: () => saves,
+      db_delete_save: (args) => {
+        const { fileStem } = args as { fileStem: string };
+        saves = saves.filter((s) => s.file_stem !== fileStem);
+        return null;
+      },
+    });
+    const row = (stem: string) => page().querySelector<HTMLElement>(`[data-stem="${stem}"]`)!;
+    await click(buttonIn(row('c'), 'Delete this save from disk'));
+    expect(row('c').textContent).toContain('Delete from disk?');
+    await click(buttonIn(row('c'), 'Delete'));
+    expect(transport.calls.find((c) => c.command === 'db_delete_save')?.args).toEqual({ fileStem: 'c' });
+    expect(page().querySelector('[data-stem="c"]')).toBeNull();
+    await click(buttonIn(row('b'), 'Switch'));
+    expect(props.onSwitchSave).toHaveBeenCalledWith('b');
+    expect(props.onClose).toHaveBeenCalled();
+  });
+
+  it('sends null when a label is cleared to nothing', async () => {
+    const { transport } = await renderPage({
+      db_list_saves: () => [saveEntry('a'), saveEntry('b', { user_label: 'Derby' })],
+      db_set_save_label: () => null,
+    });
+    await click(buttonIn(page().querySelector<HTMLElement>('[data-stem="b"]')!, 'Rename save'));
+    const prompt = [...document.querySelectorAll<HTMLElement>('[role="dialog"]')].at(-1)!;
+    const input = prompt.querySelector('input')!;
+    expect(input.value).toBe('Derby');
+    await act(async () => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+      setter.call(input, '   ');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await click(buttonIn(prompt, 'OK'));
+    expect(transport.calls.find((c) => c.command === 'db_set_save_label')?.args).toEqual({
+      fileStem: 'b',
+      label: null,
+    });
+  });
+
+  it('lists the game save files with sizes in decimal units', async () => {
+    await renderPage({
+      savefile_list: () => [
+        { path: 'C:\\s\\a.fm', file_name: 'a.fm', size_bytes: 999 },
+        {
+          path: 'C:\\s\\b.fm',
+          file_name: 'b.fm',
+          size_bytes: 1_500_000,
+          summary: { club_name: 'Ajax', manager_name: 'Me', game_build: '26.1' },
+        },
+      ],
+    });
+    const text = page().textContent ?? '';
+    expect(text).toContain('Saves on this PC');
+    expect(text).toContain('a.fm · 999 B');
+    expect(text).toContain('Me · b.fm · 1.5 MB · FM 26.1');
+  });
+
+  it('hides the game save files when their listing fails', async () => {
+    await renderPage({ savefile_list: () => Promise.reject('Command savefile_list not found') });
+    expect(page().textContent).not.toContain('Saves on this PC');
+  });
+
+  it('stores the privacy switches and forgets the install id once both are off', async () => {
+    window.localStorage.setItem('fmt_install_id', '0f8e2a3c-1111-4222-8333-444455556666');
+    window.localStorage.setItem('fmt_feature_counts', '{"compare":2}');
+    await renderPage({});
+    const usage = buttonIn(page(), 'Share anonymous usage stats');
+    const crash = buttonIn(page(), 'Send crash reports');
+    expect(usage.getAttribute('aria-pressed')).toBe('false');
+    await click(usage);
+    await click(crash);
+    expect(window.localStorage.getItem('fmt_telemetry_on')).toBe('1');
+    expect(window.localStorage.getItem('fmt_crash_on')).toBe('1');
+    await click(usage);
+    expect(window.localStorage.getItem('fmt_telemetry_on')).toBeNull();
+    expect(window.localStorage.getItem('fmt_feature_counts')).toBeNull();
+    expect(window.localStorage.getItem('fmt_install_id')).not.toBeNull();
+    await click(crash);
+    expect(window.localStorage.getItem('fmt_crash_on')).toBeNull();
+    expect(window.localStorage.getItem('fmt_install_id')).toBeNull();
+  });
+
+  it('shows "Saved" for a moment after a preference is stored', async () => {
+    vi.useFakeTimers();
+    try {
+      await renderPage({});
+      const indicator = () => page().querySelector('.settings-saved')!.textContent;
+      expect(indicator()).toBe('All changes saved');
+      await click(buttonIn(page(), 'Compact'));
+      // The density setter is the frame's; the page's own switches store at once.
+      await click(buttonIn(page(), 'Per month'));
+      expect(indicator()).toBe('Saved');
+      expect(window.localStorage.getItem('fmt_wage_period')).toBe('pm');
+      await act(async () => vi.advanceTimersByTime(899));
+      expect(indicator()).toBe('Saved');
+      await act(async () => vi.advanceTimersByTime(1));
+      expect(indicator()).toBe('All changes saved');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('opens the rating editors through the frame and the reference-league row only without a club', async () => {
+    const { props } = await renderPage({});
+    await click(buttonIn(page(), 'Open role-ratings editor →'));
+    await click(buttonIn(page(), 'Open position-ratings editor →'));
+    expect(props.onOpenRoleEditor).toHaveBeenCalledTimes(1);
+    expect(props.onOpenPositionEditor).toHaveBeenCalledTimes(1);
+    expect(page().textContent).toContain('Reference league');
+    view.remount();
+    await renderPage({}, { scope: { managed_club_id: 5 } as never });
+    expect(page().textContent).not.toContain('No club detected');
+  });
+
+  it('keeps the graphics buttons waiting and switches pictures through the frame', async () => {
+    const { props } = await renderPage({});
+    for (const label of ['Auto-detect', 'Scan', 'Apply']) {
+      const button = buttonIn(page(), label);
+      expect(button.disabled).toBe(true);
+      expect(button.title).toBe('Coming soon');
+    }
+    expect(page().querySelector('[data-testid="settings-gfx-status"]')?.textContent).toBe(
+      'Off — clean initials and badges everywhere.',
+    );
+    await click(buttonIn(page(), 'Show pictures & logos'));
+    expect(props.onGfxOn).toHaveBeenCalledWith(true);
+  });
+});
+
+describe('reset', () => {
+  async function openReset() {
+    const result = await renderPage({});
+    await click(buttonIn(page(), 'Reset all'));
+    const dialog = [...document.querySelectorAll<HTMLElement>('[role="dialog"]')].at(-1)!;
+    return { ...result, dialog };
+  }
+
+  it('without content keeps the page and offers no box', async () => {
+    window.localStorage.setItem('fmt_density', 'compact');
+    window.localStorage.setItem('fmt_install_id', 'id');
+    const { dialog, props } = await openReset();
+    expect(dialog.querySelector('input[type="checkbox"]')).toBeNull();
+    await click(buttonIn(dialog, 'Reset settings'));
+    expect(window.localStorage.getItem('fmt_density')).toBeNull();
+    expect(window.localStorage.getItem('fmt_install_id')).toBe('id');
+    expect(props.onClose).toHaveBeenCalled();
+    expect(props.onReloadPage).not.toHaveBeenCalled();
+  });
+
+  it('with content lists what goes, deletes it when ticked and reloads', async () => {
+    window.localStorage.setItem('fmt_shortlists.s', '[]');
+    window.localStorage.setItem('fmt_formation2.s', '{}');
+    window.localStorage.setItem('fmt_xi.s.a', '[]');
+    const { dialog, props } = await openReset();
+    const box = dialog.querySelector<HTMLInputElement>('input[type="checkbox"]')!;
+    await click(box);
+    expect(dialog.querySelector('[role="alert"]')?.textContent).toContain(
+      'Saved formations, line-ups and depth settings · 2 stored items',
+    );
+    expect(dialog.textContent).toContain('Shortlists · 1 stored item');
+    await click(buttonIn(dialog, 'Reset settings and delete content'));
+    expect(window.localStorage.getItem('fmt_shortlists.s')).toBeNull();
+    expect(props.onReloadPage).toHaveBeenCalledTimes(1);
+  });
+
+  it('with content but the box unticked keeps the content and does not reload', async () => {
+    window.localStorage.setItem('fmt_shortlists.s', '[]');
+    const { dialog, props } = await openReset();
+    await click(buttonIn(dialog, 'Reset settings'));
+    expect(window.localStorage.getItem('fmt_shortlists.s')).toBe('[]');
+    expect(props.onReloadPage).not.toHaveBeenCalled();
+  });
+});
+
+describe('hide ability', () => {
+  it("is the store's switch", async () => {
+    await renderPage({});
+    await click(buttonIn(page(), 'Hide Current Ability and Potential Ability'));
+    expect(appStore.getState().hideAbility).toBe(true);
+  });
+});
