@@ -4,6 +4,7 @@ import { App } from './app/App';
 import { initI18n } from './i18n';
 import { sendBreadcrumb } from './ipc';
 import { installFlagClassSync, migratePrefs } from './prefs';
+import { installPageMoneyballEngine } from './roles/moneyball';
 import { installScoutRatingEngine } from './scout';
 import './styles/index.css';
 
@@ -15,6 +16,8 @@ migratePrefs();
 void initI18n();
 // List rows carry their role fits and Scout fog from the first enrichment on.
 installScoutRatingEngine();
+// The recommendation pass and the Moneyball views grade with the page's Moneyball engine.
+installPageMoneyballEngine();
 
 sendBreadcrumb('app.session start');
 

@@ -1,13 +1,17 @@
+import { rowPerformances, type GradedRow } from '../roles/moneyball';
+
 /**
- * The performance grade of each row (uid to grade letter) against the save's statistic breakpoints. No engine
- * grades players yet, so no row has a grade and the Grade column shows "—".
+ * The performance grade of each row (uid to grade letter) against the save's statistic breakpoints of the sex
+ * context; a row without statistics or without a grade has none, and no rows ask nothing.
  */
 export async function moneyballGrades(
-  rows: readonly { uid: number }[],
-  _sex: number | null,
+  rows: readonly GradedRow[],
+  sex: number | null,
 ): Promise<Map<number, string>> {
-  void rows;
-  return new Map();
+  const { grades } = await rowPerformances(rows, sex);
+  const graded = new Map<number, string>();
+  for (const [uid, grade] of grades) if (grade !== null) graded.set(uid, grade);
+  return graded;
 }
 
 /** Grade letters from worst to best; a grade's index is its sort value (none: -1). */

@@ -171,7 +171,7 @@ export function EfficiencyPanel({
           <dd>{formatMoney(profile.value_native)}</dd>
           <dt>{t('efficiency.wage')}</dt>
           <dd>{wage !== null ? formatWage(wage) : '—'}</dd>
-          {grading && Number.isFinite(grading.S) && (
+          {grading && grading.S !== null && Number.isFinite(grading.S) && (
             <>
               <dt>{t('efficiency.composite')}</dt>
               <dd style={{ color: pctColour(grading.S) }}>{Math.round(grading.S)}</dd>

@@ -159,7 +159,7 @@ export function PlayerProfileView(props: PlayerProfileViewProps) {
     };
   }, [clubId, ctxSex, clubOrder?.key]);
 
-  // The Moneyball grading; none until the grading engine is there.
+  // The Moneyball grading against the save's breakpoints; none while the save has no statistics to grade.
   useEffect(() => {
     if (!current || !model) return;
     let live = true;
@@ -297,11 +297,16 @@ export async function computeValueScore(
     const others = rows.filter((row) => row.uid !== profile.uid);
     const uids = others.map((row) => row.uid);
     const [stats, attrs] = await Promise.all([
-      invoke<unknown[]>('db_query_player_stats_for', { uids }),
+      invoke<Array<Record<string, unknown> & { uid: number }>>('db_query_player_stats_for', { uids }),
       invoke<PlayerAttrs[]>('db_query_player_attrs', { uids }),
     ]);
     const withAttrs = new Set(attrs.filter((a) => a.attributes.length > 0).map((a) => a.uid));
-    const production = productionScores(stats);
+    const own = profile.stats ? [{ ...profile.stats, uid: profile.uid }] : [];
+    const production = await productionScores(
+      [...others, { uid: profile.uid, best_position_short: profile.best_position_short }],
+      options.sex,
+      [...(Array.isArray(stats) ? stats : []), ...own],
+    );
     const peers: ValueCandidate[] = others
       .filter((row) => withAttrs.has(row.uid))
       .map((row) => ({

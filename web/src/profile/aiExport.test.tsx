@@ -1,3 +1,4 @@
+import { fakeGrading } from './grading.fixtures';
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../i18n';
@@ -34,17 +35,13 @@ beforeEach(() => {
 afterEach(() => installRoleCatalogue([]));
 
 const GAME_DATE = 2026 * 131072 + 200 * 256;
-const grading: MoneyballGrading = {
-  cohort: 7,
-  cohortLabel: 'Strikers',
-  archetypeId: 'st_poacher',
+const grading: MoneyballGrading = fakeGrading({
   S: 71.6,
   roleFit: 70,
   perMetricPercentiles: { npxg_per90: 88.4, shots_per90: 40.5 },
-  perMetricValues: {},
   performance: { grade: 'B', reason: 'ok', score: 71.6, lowConfidence: false },
   recommendation: { grade: 'B', reason: 'ok', score: 70, basis: 'blend', leagueKnown: true },
-};
+});
 
 function player(over: Partial<PlayerProfile> = {}): PlayerProfile {
   return profileRecord({

@@ -176,7 +176,7 @@ function grades(grading: MoneyballGrading, lens: Lens): ExportObject {
     out.recommendation_grade = recommendation.grade;
     out.recommendation_basis = recommendation.grade === null ? recommendation.reason : recommendation.basis;
   }
-  out.s_composite = Number.isFinite(grading.S) ? Math.round(grading.S) : null;
+  out.s_composite = grading.S !== null && Number.isFinite(grading.S) ? Math.round(grading.S) : null;
   out.stat_percentiles = Object.fromEntries(
     Object.entries(grading.perMetricPercentiles).map(([key, value]) => [key, Math.round(value)]),
   );

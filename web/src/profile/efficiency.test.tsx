@@ -113,7 +113,7 @@ describe('The efficiency and grades panels', () => {
               grade: null,
               reason: 'no-reference-league',
               score: null,
-              basis: 'stats',
+              basis: 'none',
               leagueKnown: false,
             },
           })}
@@ -135,7 +135,7 @@ describe('The efficiency and grades panels', () => {
               grade: null,
               reason: 'no-reference-league',
               score: null,
-              basis: 'stats',
+              basis: 'none',
               leagueKnown: false,
             },
           })}

@@ -234,6 +234,7 @@ describe('the value score', () => {
           { uid: 3, age: 25, ca: 150, value_native: 1_000_000, wage_native: 5_000 },
         ];
       if (command === 'db_query_player_stats_for') return [];
+      if (command === 'db_query_moneyball_breakpoints') return { groups: [], ref_known: false };
       if (command === 'db_query_player_attrs')
         return ((args as Record<string, unknown>).uids as number[]).map((uid) => ({
           uid,

@@ -1,3 +1,4 @@
+import { fakeGrading } from './grading.fixtures';
 import { describe, expect, it } from 'vitest';
 import { feeBand, signingRisk, signingVerdict } from './signing';
 import { signingAssessment } from '../roles';
@@ -121,17 +122,13 @@ describe('fee band', () => {
 });
 
 describe('signing assessment', () => {
-  const grading = (over: Partial<MoneyballGrading['recommendation']> = {}): MoneyballGrading => ({
-    cohort: 7,
-    cohortLabel: 'Strikers',
-    archetypeId: 'st_poacher',
-    S: 80,
-    roleFit: 70,
-    perMetricPercentiles: {},
-    perMetricValues: {},
-    performance: { grade: 'B+', reason: 'ok', score: 80, lowConfidence: false },
-    recommendation: { grade: 'B', reason: 'ok', score: 100, basis: 'blend', leagueKnown: true, ...over },
-  });
+  const grading = (over: Partial<MoneyballGrading['recommendation']> = {}): MoneyballGrading =>
+    fakeGrading({
+      S: 80,
+      roleFit: 70,
+      performance: { grade: 'B+', reason: 'ok', score: 80, lowConfidence: false },
+      recommendation: { grade: 'B', reason: 'ok', score: 100, basis: 'blend', leagueKnown: true, ...over },
+    });
   const input = {
     age: 24,
     value: 10_000_000,

@@ -75,8 +75,32 @@ export {
   setWeight,
 } from './weightStore';
 export type { ImportFailure, ImportResult, WeightKind, WeightMap } from './weightStore';
-export { ageFactor, moneyballGrading, productionScores, valueScore } from './moneyball';
-export type { GradingContext, MoneyballGrading, ValueCandidate } from './moneyball';
+export {
+  ageFactor,
+  breakpointSet,
+  installPageMoneyballEngine,
+  moneyballGrading,
+  productionScores,
+  rowPerformances,
+  valueScore,
+  valueScoreDetail,
+} from './moneyball';
+export type {
+  GradedRow,
+  GradingContext,
+  MoneyballGrading,
+  ValueCandidate,
+  ValueScoreDetail,
+} from './moneyball';
+export {
+  ARCHETYPES,
+  COHORT_LABELS,
+  archetypeById,
+  evaluateMoneyball,
+  percentileOf,
+  seasonMetrics,
+} from './moneyballEngine';
+export type { Breakpoints, MoneyballEvaluation, MoneyballInput } from './moneyballEngine';
 export { signingAssessment } from './signingAssessment';
 export type { AssessmentInput, AssessmentReason, SigningAssessment } from './signingAssessment';
 export { cellRoles, growthProjection, roleFitsAvailable } from './planningServices';
