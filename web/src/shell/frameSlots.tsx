@@ -1,5 +1,6 @@
 import type { ComponentType } from 'react';
 import { useStore } from 'zustand';
+import { AnalysisView } from '../analysis';
 import { connectMemory } from '../connect';
 import { LoadingScreen as ReadLoadingScreen } from '../loading';
 import { HeaderSearch } from '../players/HeaderSearch';
@@ -30,7 +31,13 @@ export const LoadingScreen: ComponentType<LoadingScreenProps> = ({ progress }) =
 export const SearchBox: ComponentType<SearchBoxProps> | undefined = HeaderSearch;
 
 /** The views whose screens exist; the header keeps the other view buttons disabled. */
-export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>(['player', 'search', 'staff', 'team']);
+export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>([
+  'analysis',
+  'player',
+  'search',
+  'staff',
+  'team',
+]);
 
 export interface ViewScreenProps {
   view: ViewId;
@@ -64,6 +71,7 @@ export function ViewScreen({
     );
   if (view === 'staff') return <StaffView lens={lens} />;
   if (view === 'team') return <TeamView lens={lens} />;
+  if (view === 'analysis') return <AnalysisView lens={lens} />;
   return null;
 }
 
