@@ -2,9 +2,12 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../ipc';
 
-/** How a screen asks the page to open its feedback form; `text` fills the form's message. */
+/**
+ * How a screen asks the page to open its feedback form: `kind` chooses the form's kind (else the draft's) and
+ * `text` starts a new draft with that message.
+ */
 export interface FeedbackRequest {
-  kind: 'bug' | 'idea';
+  kind?: 'bug' | 'idea' | 'other';
   text?: string;
 }
 

@@ -3,6 +3,18 @@ import { invoke } from '../ipc';
 /** The maker's web site, which serves the community invitation. */
 export const MAKER_SITE = 'https://rizedarer.quorvel.es';
 
+/**
+ * The maker's service, which takes the page's reports (usage statistics, crash reports, feedback) under `/api`.
+ * It answers CORS for the page's origins and exposes `Retry-After`.
+ */
+export const MAKER_SERVICE = 'https://api.rizedarer.quorvel.es';
+
+/** The maker's web site as the page names it to the user ("Download from rizedarer.quorvel.es"). */
+export const MAKER_SITE_NAME = new URL(MAKER_SITE).host;
+
+/** The maker's download page, for installing a version by hand. */
+export const DOWNLOAD_URL = `${MAKER_SITE}/download`;
+
 export type CommunityLinkSource =
   'header' | 'settings' | 'connect' | 'announce' | 'update' | 'feedback-form' | 'feedback-sent';
 

@@ -8,9 +8,11 @@ export const UNKNOWN_VERSION = '0.0.1';
 
 export interface AboutDialogProps {
   onClose: () => void;
+  /** Closes the dialog and starts an update check; absent until the updater is there. */
+  onCheckUpdates?: (() => void) | undefined;
 }
 
-export function AboutDialog({ onClose }: AboutDialogProps) {
+export function AboutDialog({ onClose, onCheckUpdates }: AboutDialogProps) {
   const { t } = useTranslation();
   const [version, setVersion] = useState(UNKNOWN_VERSION);
 
@@ -39,6 +41,11 @@ export function AboutDialog({ onClose }: AboutDialogProps) {
           {t('about.version', { version })}
         </p>
         <div className="about-actions">
+          {onCheckUpdates && (
+            <button type="button" onClick={onCheckUpdates}>
+              {t('about.checkUpdates')}
+            </button>
+          )}
           <button type="button" onClick={onClose}>
             {t('common.close')}
           </button>

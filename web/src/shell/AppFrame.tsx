@@ -11,7 +11,8 @@ import {
   type Density,
 } from '../prefs';
 import type { ManagedScope } from '../saves/types';
-import { SnapshotNotice } from '../compat';
+import { SnapshotNotice, type OpenFeedback } from '../compat';
+import { FeedbackDialog, presetFeedbackDraft, type FeedbackKind } from '../feedback';
 import { CompareTray, SelectedProfile } from '../profile';
 import { openCommunity } from '../shared';
 import { useLiveReadWatch } from '../status';
@@ -39,6 +40,16 @@ import { LensChoice } from './LensChoice';
 import { needsRevealConfirm } from './lensRequest';
 import { NoticeBars, visibleNotices } from './NoticeBars';
 import { RevealDialog } from './RevealDialog';
+import {
+  isUpdateRequired,
+  RequiredUpdateScreen,
+  UpdateDialog,
+  useUpdateRequirement,
+  type UpdaterHandle,
+} from '../updater';
+import { forwardConsoleToLog, installErrorCapture, sendUsageStats } from '../usage';
+import { feedbackContext } from './feedbackContext';
+import { useFeatureCounts } from './featureCounts';
 import { ScoutBanner } from '../scout/ScoutBanner';
 import { saveLine } from './saveLine';
 import { SplashScreen } from './splash';
@@ -48,7 +59,7 @@ import type { YoursScope } from './YoursGroup';
 
 const RELOAD_DISMISSED_KEY = 'fmt_reload_dismissed';
 
-function FrameTitleBar() {
+function FrameTitleBar({ updateRequired }: { updateRequired: boolean }) {
   const { t } = useTranslation();
   const phase = useAppStore((s) => s.phase);
   const scope = useAppStore((s) => s.scope);
@@ -59,10 +70,11 @@ function FrameTitleBar() {
   const detected = useAppStore((s) => s.detected);
   const readFailure = useAppStore((s) => s.readFailure);
   let text = '';
-  if (phase === 'connect') text = t('shell.noSaveTitle');
+  if (updateRequired) text = t('update.requiredTitle');
+  else if (phase === 'connect') text = t('shell.noSaveTitle');
   else if (phase === 'loading') text = t('shell.readingSaveTitle');
   else if (phase !== 'boot') text = saveLine(scope, readStatus, (id) => t('shell.saveId', { id }));
-  const inApp = phase === 'app';
+  const inApp = phase === 'app' && !updateRequired;
   const state = { connState, liveRead, liveLost, detected, readFailure, readStatus };
   const tip = inApp ? liveStatusTip(state) : null;
   let tipText: string | null = null;
@@ -127,7 +139,7 @@ const openNation = (nat: number) => appStore.getState().navigate({ view: 'nation
 const openPlayer = (uid: number) => appStore.getState().select(uid);
 
 /** What the main area shows in the app: the connection's screens, else the current place's view. */
-function MainContent({ searchText }: { searchText: string }) {
+function MainContent({ searchText, onOpenFeedback }: { searchText: string; onOpenFeedback: OpenFeedback }) {
   const connState = useAppStore((s) => s.connState);
   const progress = useAppStore((s) => s.progress);
   const loadGame = useAppStore((s) => s.loadGame);
@@ -135,7 +147,8 @@ function MainContent({ searchText }: { searchText: string }) {
   const lens = useAppStore((s) => s.mode);
   const selectedUid = useAppStore((s) => s.selectedUid);
   if (connState === 'connecting') return <LoadingScreen progress={progress} />;
-  if (connState !== 'connected') return <ConnectScreen onRead={() => void loadGame()} />;
+  if (connState !== 'connected')
+    return <ConnectScreen onRead={() => void loadGame()} onOpenFeedback={onOpenFeedback} />;
   if (selectedUid !== null)
     return <SelectedProfile onOpenClub={(id, name) => openClub({ id, name })} onOpenNation={openNation} />;
   if (!canShow(view)) return null;
@@ -157,6 +170,9 @@ interface AppLayoutProps {
   uiZoom: number;
   paletteOpen: boolean;
   onPaletteOpen: (open: boolean) => void;
+  /** The automatic updater's handle, once its dialog has given it. */
+  updater: UpdaterHandle | null;
+  onOpenFeedback: OpenFeedback;
   largeSave: boolean;
   onDismissLargeSave: () => void;
   onLens: (lens: Lens) => void;
@@ -172,6 +188,8 @@ function AppLayout({
   uiZoom,
   paletteOpen,
   onPaletteOpen,
+  updater,
+  onOpenFeedback,
   largeSave,
   onDismissLargeSave,
   onLens,
@@ -240,6 +258,7 @@ function AppLayout({
         setSettingsOpen(true);
         break;
       case 'feedback':
+        onOpenFeedback({});
         break;
       case 'team':
         openClub(action.team);
@@ -267,6 +286,7 @@ function AppLayout({
         onAbout={() => setAboutOpen(true)}
         onSettings={() => setSettingsOpen(true)}
         onPalette={() => onPaletteOpen(true)}
+        onFeedback={() => onOpenFeedback({})}
         availableViews={AVAILABLE_VIEWS}
         SearchBox={SearchBox}
         onSearch={canShow('search') ? onSearch : undefined}
@@ -312,6 +332,7 @@ function AppLayout({
             void state.loadGame();
           }}
           onDismiss={state.dismissReadFailure}
+          onOpenFeedback={onOpenFeedback}
         />
       )}
       <CommunityNotice heldBack={notices.length > 0} />
@@ -319,7 +340,7 @@ function AppLayout({
       <div className="app-body">
         <main className="app-main">
           <ErrorBoundary key={`${state.view}:${state.selectedUid ?? ''}`}>
-            <MainContent searchText={searchText} />
+            <MainContent searchText={searchText} onOpenFeedback={onOpenFeedback} />
           </ErrorBoundary>
         </main>
       </div>
@@ -331,7 +352,19 @@ function AppLayout({
         onDismissOk={state.dismissFastReloadOk}
         onReload={reload}
       />
-      {aboutOpen && <AboutDialog onClose={() => setAboutOpen(false)} />}
+      {aboutOpen && (
+        <AboutDialog
+          onClose={() => setAboutOpen(false)}
+          onCheckUpdates={
+            updater
+              ? () => {
+                  setAboutOpen(false);
+                  updater.checkNow();
+                }
+              : undefined
+          }
+        />
+      )}
       {settingsOpen && (
         <SettingsPage
           onClose={() => setSettingsOpen(false)}
@@ -355,6 +388,15 @@ function AppLayout({
             setSettingsOpen(false);
             setPositionEditorOpen(true);
           }}
+          onCheckForUpdates={
+            updater
+              ? () => {
+                  setSettingsOpen(false);
+                  updater.checkNow();
+                }
+              : undefined
+          }
+          onFeedback={() => onOpenFeedback({})}
         />
       )}
       {paletteOpen && (
@@ -362,7 +404,7 @@ function AppLayout({
           mode={state.mode}
           view={state.view}
           availableViews={AVAILABLE_VIEWS}
-          offersFeedback={false}
+          offersFeedback
           onClose={() => onPaletteOpen(false)}
           onOpenPlayer={(uid) => {
             onPaletteOpen(false);
@@ -385,9 +427,30 @@ function LoadingPhase() {
 }
 
 /** The connect phase: the connect screen polls the game's status itself while it shows. */
-function ConnectPhase() {
+function ConnectPhase({ onOpenFeedback }: { onOpenFeedback: OpenFeedback }) {
   const loadGame = useAppStore((s) => s.loadGame);
-  return <ConnectScreen onRead={() => void loadGame()} />;
+  return <ConnectScreen onRead={() => void loadGame()} onOpenFeedback={onOpenFeedback} />;
+}
+
+/** The feedback dialog, told where the user was when it opened. */
+function FrameFeedback({
+  initialKind,
+  onClose,
+}: {
+  initialKind: FeedbackKind | undefined;
+  onClose: () => void;
+}) {
+  const [context] = useState(() => feedbackContext(appStore.getState()));
+  return <FeedbackDialog onClose={onClose} initialKind={initialKind} {...context} />;
+}
+
+/** Catches the page's errors and sends this run's usage report, once per page. */
+function useReports(): void {
+  useEffect(() => {
+    installErrorCapture();
+    forwardConsoleToLog();
+    void sendUsageStats();
+  }, []);
 }
 
 /** The root of the page: boots the store once and shows the screen of the current phase. */
@@ -403,6 +466,10 @@ export function AppFrame() {
   const [languageOpen, setLanguageOpen] = useState(() => !isLanguageChosen());
   const [searchText, setSearchText] = useState('');
   const [paletteOpen, setPaletteOpen] = useState(false);
+  const [updater, setUpdater] = useState<UpdaterHandle | null>(null);
+  const [feedback, setFeedback] = useState<{ kind: FeedbackKind | undefined } | null>(null);
+  const requirement = useUpdateRequirement();
+  const updateRequired = isUpdateRequired(appVersion, requirement);
   const density = useDensity();
   const uiZoom = useZoom();
   useLiveReadWatch();
@@ -410,6 +477,14 @@ export function AppFrame() {
   useEffect(() => {
     if (appStore.getState().phase === 'boot') void appStore.getState().boot();
   }, []);
+  useReports();
+  useFeatureCounts();
+
+  const openFeedback = useCallback<OpenFeedback>((request) => {
+    if (request.text !== undefined) presetFeedbackDraft(request.kind ?? 'bug', request.text);
+    setFeedback({ kind: request.kind });
+  }, []);
+  const keepUpdater = useCallback((handle: UpdaterHandle) => setUpdater(() => handle), []);
 
   const requestLens = useCallback(
     (lens: Lens) => {
@@ -437,13 +512,23 @@ export function AppFrame() {
   let screen = null;
   if (phase === 'boot')
     screen = <SplashScreen status={t('common.loading')} version={appVersion ?? undefined} />;
-  else if (phase === 'connect') screen = <ConnectPhase />;
+  else if (phase === 'connect') screen = <ConnectPhase onOpenFeedback={openFeedback} />;
   else if (phase === 'loading') screen = <LoadingPhase />;
   else if (phase === 'mode-select') screen = <LensChoice onPick={pickMode} />;
 
+  if (updateRequired)
+    return (
+      <div className="app-frame" data-phase="update-required">
+        <FrameTitleBar updateRequired />
+        <main className="frame-main">
+          <RequiredUpdateScreen latest={requirement?.latest} />
+        </main>
+      </div>
+    );
+
   return (
     <div className="app-frame" data-phase={phase}>
-      <FrameTitleBar />
+      <FrameTitleBar updateRequired={false} />
       {phase === 'app' ? (
         <AppLayout
           appVersion={appVersion}
@@ -451,6 +536,8 @@ export function AppFrame() {
           uiZoom={uiZoom}
           paletteOpen={paletteOpen}
           onPaletteOpen={setPaletteOpen}
+          updater={updater}
+          onOpenFeedback={openFeedback}
           largeSave={largeSave}
           onDismissLargeSave={dismissLargeSave}
           onLens={requestLens}
@@ -472,6 +559,8 @@ export function AppFrame() {
       )}
       {phase === 'app' && languageOpen && <LanguageSetupDialog onDone={() => setLanguageOpen(false)} />}
       <AdoptionLayer />
+      {feedback && <FrameFeedback initialKind={feedback.kind} onClose={() => setFeedback(null)} />}
+      <UpdateDialog onHandle={keepUpdater} />
     </div>
   );
 }

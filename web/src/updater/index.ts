@@ -1,0 +1,10 @@
+export { renderNotesMarkdown } from './notesMarkdown';
+export { RequiredUpdateScreen } from './RequiredUpdateScreen';
+export type { RequiredUpdateScreenProps } from './RequiredUpdateScreen';
+export { setUpdateRequirement, updateRequirement, useUpdateRequirement } from './requirement';
+export { UpdateDialog } from './UpdateDialog';
+export type { UpdateDialogProps } from './UpdateDialog';
+export type { UpdaterHandle, UpdateState } from './updaterCore';
+export { useUpdater } from './useUpdater';
+export { compareVersions, isUpdateRequired, parseVersion } from './versions';
+export type { UpdateRequirement } from './versions';
