@@ -140,7 +140,10 @@ describe('updates in the browser mode', () => {
     expect(updates.manifestRequests).toEqual(['/updates/linux/x86_64/1.16.0']);
     const notes = page.getByTestId('update-notes');
     expect(await notes.locator('h3').textContent()).toBe('Fixes');
-    expect(await notes.locator('li').allTextContents()).toEqual(['The staff table keeps its sort', 'Faster reads']);
+    expect(await notes.locator('li').allTextContents()).toEqual([
+      'The staff table keeps its sort',
+      'Faster reads',
+    ]);
   });
 
   it('downloads and verifies it, to "Update ready"', async () => {

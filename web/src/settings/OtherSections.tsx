@@ -25,7 +25,7 @@ import { AppIcons, SettingsIcons } from '../shared/icons';
 import { openPrivacyPolicy, openStream, openSupport } from '../shell/frameLinks';
 import { Segmented, SettingsRow } from './SettingsControls';
 import { graphicsStatus, initialGraphicsFolder, storedFacesFolder, storedLogoFolders } from './prefRows';
-import { isCrashReportsOn, isUsageStatsOn, setCrashReports, setUsageStats } from './usageSwitches';
+import { isCrashReportsOn, isUsageStatsOn, setCrashReports, setUsageStats } from '../usage';
 
 export interface GraphicsSectionProps {
   gfxOn: boolean;

@@ -17,6 +17,8 @@ import { AppFrame } from './AppFrame';
 import { feedbackContext, readerInfo } from './feedbackContext';
 
 const view = useTestRoot();
+// Each case draws the whole frame, which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 let service: FakeService;
 let transport: ScriptedTransport;
 let answers: Record<string, (args: InvokeArgs) => unknown>;

@@ -1,4 +1,5 @@
 import { appInfo } from '../app/appInfo';
+import { PrefStore } from '../prefs/prefStore';
 import { readStored, removeStored, writeStored } from '../prefs/storage';
 import { postJson } from '../shared/makerService';
 
@@ -22,29 +23,31 @@ export function isCrashReportsOn(): boolean {
   return readStored(CRASH_KEY) === '1';
 }
 
+// The switches are stored through the preference store, so the settings page sees each change as saved.
+
 /** Removes the installation id once neither kind of report may be sent. */
 export function forgetInstallIdIfUnused(): void {
-  if (!isUsageStatsOn() && !isCrashReportsOn()) removeStored(INSTALL_ID_KEY);
+  if (!isUsageStatsOn() && !isCrashReportsOn()) PrefStore.set(INSTALL_ID_KEY, null);
 }
 
 /** Turns the usage statistics on (and sends this run's report) or off (dropping the counts). */
 export function setUsageStats(on: boolean): void {
   if (on) {
-    writeStored(USAGE_KEY, '1');
+    PrefStore.set(USAGE_KEY, '1');
     void sendUsageStats();
     return;
   }
-  removeStored(USAGE_KEY);
-  removeStored(FEATURE_COUNTS_KEY);
+  PrefStore.set(USAGE_KEY, null);
+  PrefStore.set(FEATURE_COUNTS_KEY, null);
   forgetInstallIdIfUnused();
 }
 
 export function setCrashReports(on: boolean): void {
   if (on) {
-    writeStored(CRASH_KEY, '1');
+    PrefStore.set(CRASH_KEY, '1');
     return;
   }
-  removeStored(CRASH_KEY);
+  PrefStore.set(CRASH_KEY, null);
   forgetInstallIdIfUnused();
 }
 
