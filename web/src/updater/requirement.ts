@@ -11,7 +11,13 @@ export function updateRequirement(): UpdateRequirement | null {
   return current;
 }
 
+function same(a: UpdateRequirement | null, b: UpdateRequirement | null): boolean {
+  if (a === null || b === null) return a === b;
+  return a.updateRequired === b.updateRequired && a.minSupported === b.minSupported && a.latest === b.latest;
+}
+
 export function setUpdateRequirement(next: UpdateRequirement | null): void {
+  if (same(current, next)) return;
   current = next;
   for (const listener of [...listeners]) listener();
 }
