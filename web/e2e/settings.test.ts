@@ -74,6 +74,7 @@ beforeAll(async () => {
   await page.addInitScript(() => {
     window.localStorage.setItem('fmt_lang_setup', '1');
     window.localStorage.setItem('fmt_discord_seen', '1');
+    window.localStorage.setItem('fmt_last_save_stem', '10');
   });
   await page.goto(backend.pageUrl);
   await page
