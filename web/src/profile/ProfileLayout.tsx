@@ -44,6 +44,7 @@ import type { PlayerProgression } from './progression';
 import { ScoutNotesPanel } from './ScoutNotesPanel';
 import { SeasonStatsPanel } from './SeasonStatsPanel';
 import { EfficiencyPanel, GradesPanel } from './GradesPanels';
+import { VerdictPanel } from '../roles/VerdictPanel';
 import type { ScatterPoint } from './cohortScatter';
 import type { ScoutNote } from './scoutNotes';
 import { StaffDrawer } from '../staff/StaffDrawer';
@@ -565,6 +566,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   const { t } = useTranslation();
   const { profile, model, mode, next, layout } = props;
   const rows = useAppStore((s) => s.rows);
+  const gameDate = useAppStore((s) => s.readStatus?.game_date_packed ?? null);
   const matchTotal = useAppStore((s) => s.matchTotal);
   const inCompare = useAppStore((s) => s.compare.some((e) => (e as { uid?: number }).uid === profile.uid));
   const rowIndex = rows.findIndex((row) => row.uid === profile.uid);
@@ -668,6 +670,15 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   const efficiency = (
     <EfficiencyPanel profile={profile} grading={props.grading} scatter={props.scatter ?? []} />
   );
+  const verdict = props.grading ? (
+    <VerdictPanel
+      grading={props.grading}
+      lens={mode}
+      profile={profile}
+      valueScore={props.valueScore}
+      gameDatePacked={gameDate}
+    />
+  ) : null;
   const season = (
     <SeasonStatsPanel
       stats={profile.stats}
@@ -753,6 +764,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
               <Cell id="nx-tessary-season">{season}</Cell>
               {grades}
               {efficiency}
+              {verdict}
               <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             </div>
             <div>
@@ -878,7 +890,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <Cell id="nx-tessary-season">{season}</Cell>
             {grades && <Cell>{grades}</Cell>}
             <Cell>{efficiency}</Cell>
-            <Cell />
+            <Cell>{verdict}</Cell>
             {rolesUnavailable}
             {similarUnavailable}
             <Cell id="nx-tessary-progress">{progressNotes}</Cell>

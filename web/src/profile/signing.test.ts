@@ -141,7 +141,7 @@ describe('signing assessment', () => {
 
   it('assembles risk, verdict, fee and the risk reasons as cons', () => {
     const assessment = signingAssessment({ ...input, grading: grading() });
-    expect(assessment.risk).toEqual({ score: 63, band: 'high' });
+    expect(assessment.risk).toMatchObject({ score: 63, band: 'high' });
     expect(assessment.fee).toEqual({ recFee: 9_000_000, maxFee: 10_200_000 });
     // (0.6 × 100 + 0.25 × 90 + 0.15 × 100) × (1 − 0.25 × 0.63)
     expect(assessment.signing).toMatchObject({ score: 82, verdict: 'strong-buy' });
