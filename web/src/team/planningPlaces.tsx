@@ -2,6 +2,7 @@ import type { ManagedReach } from '../saves/managedReach';
 import type { PlayerAttrs, PlayerListRow } from '../players/types';
 import type { Lens } from '../store';
 import type { SideData } from './planning';
+import { AdvicePanelPlace, WorkbenchPlace } from './workbench/WorkbenchPlaces';
 
 /** What the club page hands the XI workbench and the formation advice panel. */
 export interface PlanningHostProps {
@@ -24,11 +25,11 @@ export interface PlanningHostProps {
 }
 
 /** The XI workbench ("Formation"); its place on the squad tab. */
-export function FormationPlace(_props: PlanningHostProps) {
-  return null;
+export function FormationPlace(props: PlanningHostProps) {
+  return <WorkbenchPlace {...props} />;
 }
 
 /** The formation advice panel ("Best shape for this squad"); its place on the managed club's squad tab. */
-export function AdvicePlace(_props: PlanningHostProps) {
-  return null;
+export function AdvicePlace(props: PlanningHostProps) {
+  return <AdvicePanelPlace {...props} />;
 }

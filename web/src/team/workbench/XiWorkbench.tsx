@@ -4,7 +4,7 @@ import { faceElement } from '../../gfx';
 import { gameTerm } from '../../i18n';
 import { invoke } from '../../ipc';
 import { abilityBand, bandColour } from '../../money/bands';
-import type { PlayerListRow } from '../../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../../players/types';
 import { catalogueRole } from '../../roles';
 import { cellRoles } from '../../roles/planningServices';
 import { isFullyKnown } from '../../shared/players';
@@ -23,11 +23,12 @@ import {
   familiarityAtCell,
   familiarityFactor,
   familiarityLevel,
+  sideDataFrom,
   type ConsideredPositions,
   type FamiliarityLevel,
   type SideData,
 } from '../planning/familiarity';
-import { exactRoleFitOf, type Phase } from '../planning/fits';
+import { exactRoleFitOf, type Phase, type RoleFitOf } from '../planning/fits';
 import { CUSTOM_FORMATION, DEFAULT_FORMATION, FORMATIONS, formationKey } from '../planning/formations';
 import {
   readRoleOverrides,
@@ -52,7 +53,6 @@ import {
   type FormationState,
 } from './formationState';
 import {
-  EMPTY_XI,
   benchIn,
   benchOf,
   benchOut,
@@ -101,6 +101,8 @@ export interface XiWorkbenchProps {
   /** The shadow eleven's trialists: shortlisted and target players outside the squad (club page, editable). */
   trialistSource?: TrialistSource | null;
   advice?: FormationAdvice | null;
+  /** Role fits as the lens may use them (the Scout lens's lower bounds); exact fits without it. */
+  fitOf?: RoleFitOf;
   /** Tells the host which formation the workbench shows. */
   onFormation?: (cells: { ip: PitchCell[]; oop: PitchCell[]; phase: FormationPhase; key: string }) => void;
   onOpenPlayer?: (uid: number) => void;
@@ -162,19 +164,30 @@ interface FitText {
 
 export function XiWorkbench(props: XiWorkbenchProps) {
   const { t, i18n } = useTranslation();
-  const { squad, lens, side, editable, scope, saveId } = props;
+  const { squad, lens, editable, scope, saveId } = props;
   const hideAbility = useAppStore((s) => s.hideAbility);
   const abilityShown = lens === 'full' && !hideAbility;
   const wide = useWide();
-  const fitOf = useMemo(() => exactRoleFitOf(), [side]);
+  const [trialSide, setTrialSide] = useState<SideData>(new Map());
+  const hostSide = props.side;
+  const side: SideData = useMemo(
+    () => (trialSide.size === 0 ? hostSide : new Map([...trialSide, ...hostSide])),
+    [hostSide, trialSide],
+  );
+  const hostFitOf = props.fitOf;
+  const fitOf = useMemo(() => {
+    const exact = exactRoleFitOf();
+    if (!hostFitOf) return exact;
+    // Trialists outside the host's rows are rated exactly unless the host knows them.
+    return (uid: number, data: Parameters<RoleFitOf>[1], roleId: string) =>
+      hostSide.has(uid) ? hostFitOf(uid, data, roleId) : exact(uid, data, roleId);
+  }, [hostFitOf, hostSide]);
 
   const [formation, setFormation] = useState<FormationState>(() => initialFormationState(scope, editable));
   const resolved = useMemo(() => resolvedOf(formation), [formation]);
   const phase = formation.phase;
   const shownCells = phase === 'ip' ? resolved.ipCells : resolved.oopCells;
-  const [xi, setXi] = useState<Xi>(EMPTY_XI);
   const [history, setHistory] = useState<Xi[]>([]);
-  const [overrides, setOverrides] = useState<Record<number, RoleOverride>>({});
   const [tokenView, setTokenView] = useState<TokenView>(() => readTokenView(saveId));
   const [selected, setSelected] = useState<number | null>(null);
   const [armed, setArmed] = useState<number | null>(null);
@@ -195,7 +208,6 @@ export function XiWorkbench(props: XiWorkbenchProps) {
     return map;
   }, [squad, props.extraPlayers, pool]);
   const squadOrder = useMemo(() => squad.map((row) => row.uid), [squad]);
-  const bench = useMemo(() => benchOf(squadOrder, xi), [squadOrder, xi]);
 
   const context: AutoXiContext = useMemo(() => {
     const ctx: AutoXiContext = { side };
@@ -209,6 +221,16 @@ export function XiWorkbench(props: XiWorkbenchProps) {
     [squad, context],
   );
 
+  // The eleven starts built, so the first paint already shows it.
+  const [xi, setXi] = useState<Xi>(
+    () => (editable ? readStoredXi(scope, resolved.key, props.allowed) : null) ?? autoPick(resolved.ipCells),
+  );
+  const [overrides, setOverrides] = useState<Record<number, RoleOverride>>(() =>
+    editable ? readRoleOverrides(scope, resolved.key) : {},
+  );
+  const built = useRef(false);
+  const bench = useMemo(() => benchOf(squadOrder, xi), [squadOrder, xi]);
+
   const familiarityCount = useMemo(
     () => [...side.values()].filter((s) => Object.keys(s.familiarity).length > 0).length,
     [side],
@@ -217,6 +239,10 @@ export function XiWorkbench(props: XiWorkbenchProps) {
 
   // Rebuild the eleven whenever what it is built from changes; the undo history goes with it.
   useEffect(() => {
+    if (!built.current) {
+      built.current = true;
+      return;
+    }
     const stored = editable ? readStoredXi(scope, resolved.key, props.allowed) : null;
     setXi(stored ?? autoPick(resolved.ipCells));
     setHistory([]);
@@ -257,6 +283,12 @@ export function XiWorkbench(props: XiWorkbenchProps) {
           (tr) => !inSquad.has(tr.row.uid) && !seen.has(tr.row.uid) && (seen.add(tr.row.uid), true),
         );
         setPool(kept);
+        const uidsToRead = kept.map((tr) => tr.row.uid);
+        if (uidsToRead.length > 0)
+          invoke<PlayerAttrs[]>('db_query_player_attrs', { uids: uidsToRead }).then(
+            (answer) => live && setTrialSide(sideDataFrom(Array.isArray(answer) ? answer : [])),
+            () => live && setTrialSide(new Map()),
+          );
         const uids = new Set(kept.map((tr) => tr.row.uid));
         setShadow((prev) =>
           prev === null ? prev : Object.fromEntries(Object.entries(prev).filter(([, uid]) => uids.has(uid))),
@@ -382,6 +414,8 @@ export function XiWorkbench(props: XiWorkbenchProps) {
     return cellRoles(cell)[p].map((role) => role.id);
   }
   const hidden = (uid: number) => lens === 'scout' && !isFullyKnown(byUid.get(uid) ?? { is_ours: false });
+  // Without the host's lens fits, a player the Scout lens hides shows no fit rather than his true one.
+  const fitsHidden = (uid: number) => hidden(uid) && !(hostFitOf && hostSide.has(uid));
 
   const roleFitAt = (uid: number, cell: PitchCell, roleId: string): number | null => {
     const data = side.get(uid);
@@ -433,11 +467,11 @@ export function XiWorkbench(props: XiWorkbenchProps) {
     return best ? { ...best, set: false } : null;
   };
   const fitText = (uid: number, pct: number | null): FitText => {
-    if (hidden(uid)) return { pct: null, text: '–' };
+    if (fitsHidden(uid)) return { pct: null, text: '–' };
     return { pct, text: pct === null ? '–' : `${pct}%` };
   };
   const meanFitAt = (uid: number, slot: number): number | null => {
-    if (hidden(uid)) return null;
+    if (fitsHidden(uid)) return null;
     const ip = slotRole(slot, uid, 'IP')?.pct ?? null;
     const oop = slotRole(slot, uid, 'OOP')?.pct ?? null;
     if (ip === null && oop === null) return null;
@@ -612,7 +646,7 @@ export function XiWorkbench(props: XiWorkbenchProps) {
       }
       case 'fit': {
         const role = slotRole(slot, uid, p);
-        return role && role.pct !== null && !hidden(uid) ? `${role.pct}%` : '–';
+        return role && role.pct !== null && !fitsHidden(uid) ? `${role.pct}%` : '–';
       }
     }
   };

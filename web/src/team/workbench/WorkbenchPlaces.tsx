@@ -1,0 +1,158 @@
+import { useCallback, useMemo } from 'react';
+import { useTranslation } from 'react-i18next';
+import { invoke } from '../../ipc';
+import type { PlayerListRow } from '../../players/types';
+import { catalogueRole } from '../../roles';
+import { roleFitsAvailable } from '../../roles/planningServices';
+import { gameTerm } from '../../i18n';
+import { PITCH_CELLS, type PitchCell } from '../../shared/pitch';
+import { appStore, useAppStore } from '../../store';
+import { formationAdvice, type FormationAdvice, type ScoredShape } from '../planning/advice';
+import { manualRankFrom } from '../planning/autoXi';
+import { flaggedGaps } from '../planning/gaps';
+import { NO_TARGET_LIMITS, searchTargets, targetReach } from '../planning/targets';
+import { MONEYBALL_ROLES_NOTICE } from '../PlanningPanels';
+import { usePlanningModel, type PlanningModel } from '../planningModel';
+import type { PlanningHostProps } from '../planningPlaces';
+import { FormationAdvicePanel, type SuggestedRole } from './FormationAdvicePanel';
+import { XiWorkbench, shortlistTrialists, type Trialist, type TrialistSource } from './XiWorkbench';
+
+// The club page's places of the XI workbench and the formation advice panel.
+
+/** The last advice worked out, shared by both places so the shapes are ranked once per squad and shape. */
+let lastAdvice: { key: string; side: unknown; advice: FormationAdvice | null } | null = null;
+
+function useAdvice(host: PlanningHostProps, model: PlanningModel): FormationAdvice | null {
+  const manualRank = useMemo(
+    () => (host.editable ? manualRankFrom(model.savedOrder) : undefined),
+    [host.editable, model.savedOrder],
+  );
+  return useMemo(() => {
+    if (host.lens === 'moneyball' || !model.fits) return null;
+    const key = [
+      host.squad.map((row) => row.uid).join(','),
+      model.ipCells.join(','),
+      host.lens,
+      host.editable,
+      model.formationKey,
+    ].join('::');
+    if (lastAdvice && lastAdvice.key === key && lastAdvice.side === host.side) return lastAdvice.advice;
+    const context = { side: host.side, considered: model.considered, ...(manualRank ? { manualRank } : {}) };
+    const advice = formationAdvice({
+      players: host.squad,
+      context,
+      fits: model.fits,
+      currentCells: model.ipCells,
+      roleFitsAvailable: roleFitsAvailable(),
+    });
+    lastAdvice = { key, side: host.side, advice };
+    return advice;
+  }, [host.squad, host.side, host.lens, host.editable, model, manualRank]);
+}
+
+/** The XI workbench on the club page: editable on the managed club's page, with the shadow eleven there. */
+export function WorkbenchPlace(host: PlanningHostProps) {
+  const { t } = useTranslation();
+  const model = usePlanningModel(host);
+  const advice = useAdvice(host, model);
+  const shortlist = useAppStore((s) => s.shortlistColl);
+  const managedReach = useAppStore((s) => s.managedReach);
+  const managedClubId = useAppStore((s) => s.scope?.managed_club_id ?? null);
+  const manualRank = useMemo(
+    () => (host.editable ? manualRankFrom(model.savedOrder) : undefined),
+    [host.editable, model.savedOrder],
+  );
+  const flagged = flaggedGaps(model.gapsIp);
+  const activeUids = shortlist.lists.find((list) => list.id === shortlist.activeId)?.uids ?? [];
+  const squadKey = host.squad.map((row) => row.uid).join(',');
+  const poolKey = `${activeUids.join(',')}::${flagged.map((gap) => gap.position).join(',')}::${squadKey}`;
+  const load = useCallback(async (): Promise<Trialist[]> => {
+    const inSquad = new Set(host.squad.map((row) => row.uid));
+    const outside = activeUids.filter((uid) => !inSquad.has(uid));
+    let shortlisted: PlayerListRow[] = [];
+    try {
+      shortlisted = await shortlistTrialists(outside);
+    } catch {
+      shortlisted = [];
+    }
+    const reach = targetReach(managedReach, managedClubId, host.squad);
+    const query = (filter: object) =>
+      invoke<PlayerListRow[]>('db_query_players', { filter }).then((rows) =>
+        Array.isArray(rows) ? rows : [],
+      );
+    const targets: PlayerListRow[] = [];
+    for (const gap of flagged) {
+      try {
+        targets.push(
+          ...(await searchTargets(
+            { position: gap.position, squad: host.squad, limits: NO_TARGET_LIMITS, sex: host.sex, reach },
+            query,
+          )),
+        );
+      } catch {
+        // A failed search leaves that gap without targets.
+      }
+    }
+    return [
+      ...shortlisted.map((row) => ({ row, tag: 'shortlist' as const })),
+      ...targets.map((row) => ({ row, tag: 'target' as const })),
+    ];
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [poolKey, managedReach, managedClubId, host.sex]);
+  const trialistSource: TrialistSource | null = useMemo(
+    () => (host.editable ? { key: poolKey, load } : null),
+    [host.editable, poolKey, load],
+  );
+  if (host.saveId === null) return null;
+  if (host.lens === 'moneyball')
+    return (
+      <section className="panel xi-workbench">
+        <p className="notice" data-notice="roles">
+          {t(MONEYBALL_ROLES_NOTICE)}
+        </p>
+      </section>
+    );
+  return (
+    <XiWorkbench
+      squad={host.squad}
+      lens={host.lens}
+      side={host.side}
+      editable={host.editable}
+      scope={host.saveId}
+      saveId={host.saveId}
+      allowed={host.allowedXi}
+      considered={model.considered}
+      {...(manualRank ? { manualRank } : {})}
+      fitOf={model.fitOf}
+      advice={advice}
+      trialistSource={trialistSource}
+      onOpenPlayer={(uid) => appStore.getState().navigate({ uid })}
+    />
+  );
+}
+
+/** "Best shape for this squad", shown when the advice exists. */
+export function AdvicePanelPlace(host: PlanningHostProps) {
+  const model = usePlanningModel(host);
+  const advice = useAdvice(host, model);
+  if (!advice) return null;
+  const suggestedRoles = (shape: ScoredShape, phase: 'IP' | 'OOP'): SuggestedRole[] =>
+    shape.slots
+      .filter((slot) => slot.uid !== null)
+      .map((slot) => {
+        let best: { roleId: string; pct: number } | null = null;
+        for (const position of PITCH_CELLS[slot.cell as PitchCell].natural) {
+          const found = model.fits?.best(slot.uid as number, position, phase) ?? null;
+          if (found && (!best || found.pct > best.pct)) best = found;
+        }
+        return { cell: slot.cell, roleId: best?.roleId ?? null };
+      });
+  const roleName = (roleId: string) => {
+    try {
+      return gameTerm(catalogueRole(roleId).name);
+    } catch {
+      return roleId;
+    }
+  };
+  return <FormationAdvicePanel advice={advice} suggestedRoles={suggestedRoles} roleName={roleName} />;
+}
