@@ -12,7 +12,9 @@ import { COARSE_LABELS, COARSE_POSITIONS, PITCH_CELLS, isCoarsePosition, isPitch
 import { appStore, useAppStore, type Lens } from '../store';
 import { ClubCrestMark } from '../team/ClubCard';
 import { trainingRungOf } from '../team/clubFinder';
+import { readDepthWants } from '../team/planning/depth';
 import { readSaveFormation } from '../team/planning/storage';
+import { representativeSlot } from '../team/planning/targets';
 import {
   useAnalysisInputs,
   type ClubProfile,
@@ -63,11 +65,9 @@ export function positionLabel(pos: string): string {
   return isCoarsePosition(pos) ? COARSE_LABELS[pos] : pos;
 }
 
-/** The player-search slot of a coarse position: its representative cell. */
+/** The player-search slot of a position: a coarse position's representative cell, else the position itself. */
 export function searchSlotOf(pos: string): string {
-  if (pos === 'DM') return 'DMC';
-  if (pos === 'ST') return 'STC';
-  return pos;
+  return isCoarsePosition(pos) ? representativeSlot(pos) : pos;
 }
 
 const BAND_WORD: Record<Band, string> = {
@@ -784,7 +784,10 @@ export function AnalysisView({ lens }: { lens: Lens }) {
         : genericPositions(split.firstTeam, COARSE_POSITIONS);
     return positions;
   }, [shape, saveId, inputs.tactics, split.firstTeam]);
-  const wants = useMemo<Record<string, number>>(() => ({}), []);
+  const wants = useMemo<Record<string, number>>(
+    () => (saveId === null ? {} : readDepthWants(saveId)),
+    [saveId],
+  );
   const rows = useMemo(
     () => positionDepth(split.firstTeam, measured, wants),
     [split.firstTeam, measured, wants],

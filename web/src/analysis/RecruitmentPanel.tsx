@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../ipc';
+import { LruCache } from '../team/planning/lru';
 import { NOT_FOR_SALE, formatMoney, formatWage } from '../money/money';
 import type { CountedPlayers, PlayerListRow } from '../players/types';
 import { reachFilterFields, type ManagedReach } from '../saves/managedReach';
@@ -28,22 +29,7 @@ const MAX_POSITIONS = 4;
 const CACHE_SIZE = 4;
 
 /** The last answers of the per-position searches, the least recently used dropped first. */
-const answers = new Map<string, PlayerListRow[]>();
-
-function cached(key: string): PlayerListRow[] | undefined {
-  const hit = answers.get(key);
-  if (hit) {
-    answers.delete(key);
-    answers.set(key, hit);
-  }
-  return hit;
-}
-
-function remember(key: string, rows: PlayerListRow[]) {
-  answers.delete(key);
-  answers.set(key, rows);
-  while (answers.size > CACHE_SIZE) answers.delete(answers.keys().next().value as string);
-}
+const answers = new LruCache<PlayerListRow[]>(CACHE_SIZE);
 
 /** Empties the search cache (tests). */
 export function clearRecruitCache() {
@@ -52,11 +38,11 @@ export function clearRecruitCache() {
 
 async function search(filter: PlayerFilter, context: string): Promise<PlayerListRow[]> {
   const key = `${context}::${JSON.stringify(filter)}`;
-  const hit = cached(key);
+  const hit = answers.get(key);
   if (hit) return hit;
   const answer = await invoke<CountedPlayers>('db_query_players_counted', { filter });
   const rows = Array.isArray(answer?.rows) ? answer.rows : [];
-  remember(key, rows);
+  answers.set(key, rows);
   return rows;
 }
 
