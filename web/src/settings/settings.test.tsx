@@ -346,7 +346,9 @@ describe('settings page', () => {
     await click(buttonIn(page(), 'Open position-ratings editor →'));
     expect(props.onOpenRoleEditor).toHaveBeenCalledTimes(1);
     expect(props.onOpenPositionEditor).toHaveBeenCalledTimes(1);
-    expect(page().textContent).toContain('Reference league');
+    expect(page().textContent).toContain('No club detected — grades compare against this league. Not set.');
+    await click(buttonIn(page(), 'Choose…'));
+    expect(page().querySelector('#reference-league-title')?.textContent).toBe('Reference league');
     view.remount();
     await renderPage({}, { scope: { managed_club_id: 5 } as never });
     expect(page().textContent).not.toContain('No club detected');
