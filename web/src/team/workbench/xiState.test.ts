@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { PitchCell } from '../../shared/pitch';
+import { movedShape, namesAfterMove } from './formationState';
 import {
   EMPTY_XI,
   UNDO_LIMIT,
@@ -151,5 +152,26 @@ describe('presets and imports', () => {
       roles,
     );
     expect(kept).toEqual({ 0: { ipRoleId: 'Poacher' } });
+  });
+});
+
+describe('moving a cell', () => {
+  const shape: PitchCell[] = ['STCL', 'STCR', 'ML', 'MCL', 'MCR', 'MR', 'DL', 'DCL', 'DCR', 'DR', 'GK'];
+  it.each([
+    ['the goalkeeper slot', 10, 'STC', null],
+    ['onto GK', 0, 'GK', null],
+    ['onto a cell in use', 0, 'STCR', null],
+    ['onto a free cell', 0, 'STC', 'STC'],
+  ] as const)('refuses or moves %s', (_name, slot, to, moved) => {
+    const result = movedShape(shape, slot, to);
+    expect(result === null ? null : result[slot]).toBe(moved);
+  });
+
+  it('makes only the moved phase "Custom"', () => {
+    expect(namesAfterMove({ ip: '4-4-2', oop: '4-4-2', configured: true }, 'ip')).toEqual({
+      ip: 'Custom',
+      oop: '4-4-2',
+      configured: true,
+    });
   });
 });
