@@ -61,8 +61,9 @@ describe('the Team view', () => {
       (await page.locator('.club-finder .club-card .name').first().textContent()) ?? ''
     ).trim();
     await page.locator('.club-finder .club-card').first().click();
-    await page.waitForSelector('.club-standin h1', { timeout: 15_000 });
-    expect(clubName).toContain((await page.locator('.club-standin h1').textContent()) ?? '');
+    await page.waitForSelector('.club-page .club-tabs', { timeout: 30_000 });
+    expect(clubName).toContain((await page.locator('.club-page h1').textContent()) ?? '');
+    await page.locator('.club-tabs button', { hasText: 'Staff' }).click();
     await page.waitForFunction(
       () => !document.querySelector('.club-staff-tab')?.textContent?.includes('Loading'),
       undefined,

@@ -1,5 +1,5 @@
 import { CELL_ORDER, PITCH_CELLS, type CoarsePosition, type PitchCell } from '../../shared/pitch';
-import { autoXi, type AutoXiContext } from './autoXi';
+import { autoXi, withScoreTable, type AutoXiContext } from './autoXi';
 import type { PlanningPlayer } from './familiarity';
 import type { FitTable, Phase } from './fits';
 import { FORMATIONS } from './formations';
@@ -187,8 +187,9 @@ export interface AdviceInput {
 
 /** The advice, or null with fewer than 11 players, without side data or without role fits. */
 export function formationAdvice(input: AdviceInput): FormationAdvice | null {
-  const { players, context, fits } = input;
-  if (!input.roleFitsAvailable || players.length < 11 || context.side.size === 0) return null;
+  const { players, fits } = input;
+  if (!input.roleFitsAvailable || players.length < 11 || input.context.side.size === 0) return null;
+  const context = withScoreTable(players, input.context);
   const candidates = input.candidates ? [...input.candidates] : memoCandidates();
   const ip = candidates.map((shape) => scoreShape(shape, players, context, fits, 'IP')).sort(byScore);
   const best = ip[0]!;

@@ -1,4 +1,4 @@
-import { PITCH_CELLS, type PitchCell } from '../../shared/pitch';
+import { PITCH_CELL_NAMES, PITCH_CELLS, type PitchCell } from '../../shared/pitch';
 import { positionGroupOf } from '../../shared/players';
 import {
   familiarityAtCell,
@@ -25,10 +25,14 @@ export interface AutoXiContext {
   manualRank?: ReadonlyMap<number, number>;
   /** Players who fill the cells first. */
   preferred?: ReadonlySet<number>;
+  /** Scores worked out in advance, by uid and cell (see `withScoreTable`). */
+  scores?: ReadonlyMap<number, ReadonlyMap<PitchCell, number>>;
 }
 
 /** A player's automatic-XI score at a cell. */
 export function autoXiScore(player: PlanningPlayer, cell: PitchCell, context: AutoXiContext): number {
+  const known = context.scores?.get(player.uid)?.get(cell);
+  if (known !== undefined) return known;
   const info = PITCH_CELLS[cell];
   const ca = typeof player.ca === 'number' ? player.ca : MISSING_CA;
   const side = context.side.get(player.uid);
@@ -119,4 +123,16 @@ export function manualRankFrom(order: Readonly<Record<string, readonly number[]>
       if (!rank.has(uid)) rank.set(uid, index);
     });
   return rank;
+}
+
+/** The context with every player's score at every cell worked out once, for picking many elevens. */
+export function withScoreTable(players: readonly PlanningPlayer[], context: AutoXiContext): AutoXiContext {
+  const { scores: _previous, ...plain } = context;
+  const scores = new Map<number, Map<PitchCell, number>>();
+  for (const player of players) {
+    const own = new Map<PitchCell, number>();
+    for (const cell of PITCH_CELL_NAMES) own.set(cell, autoXiScore(player, cell, plain));
+    scores.set(player.uid, own);
+  }
+  return { ...context, scores };
 }
