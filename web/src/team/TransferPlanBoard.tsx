@@ -7,6 +7,7 @@ import { PrefStore } from '../prefs';
 import { INTEREST_EXPERIMENTAL_KEY } from '../players/interestCheck';
 import type { PlayerListRow } from '../players/types';
 import type { XiCandidate } from '../profile/bestXi';
+import { foggedAttributesAnswer } from '../scout/fog';
 import { basePlayerFilter } from '../shared/filters';
 import { currentEdition } from '../store/saveContext';
 import { useAppStore } from '../store';
@@ -197,7 +198,12 @@ export function useTransferPlanData(
   );
   const outsideSide = useOutsideSide(incomingUids);
   const projected = useMemo(() => {
-    const side = new Map([...host.side, ...sideDataFrom(outsideSide)]);
+    // Incoming players are rated as the lens shows them: in Scout by what the scouts know.
+    const shownOutside = outsideSide.map((answer) => {
+      const row = rows.get(answer.uid);
+      return row ? foggedAttributesAnswer(row, answer, host.lens) : answer;
+    });
+    const side = new Map([...host.side, ...sideDataFrom(shownOutside)]);
     const candidates = new Map<number, XiCandidate>();
     for (const [uid, data] of side) {
       const row = rows.get(uid);
@@ -217,7 +223,7 @@ export function useTransferPlanData(
       host.squad.map((row) => row.uid),
       model.ipCells,
     );
-  }, [plan, host.side, host.squad, outsideSide, rows, model.ipCells]);
+  }, [plan, host.side, host.squad, host.lens, outsideSide, rows, model.ipCells]);
 
   return { plan, rows, projected, loading: shortlist.loading || targets.loading };
 }
