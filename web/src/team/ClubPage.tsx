@@ -190,10 +190,8 @@ export function ClubPage({ lens, club, onFindAnother }: ClubPageProps) {
     <header className={`club-head${nextLayout ? ' next' : ''}`}>
       <ClubCrestMark name={clubName ?? String(club.id)} size={nextLayout ? 48 : 36} />
       <div className="club-head-text">
-        <h1>
-          {title}
-          {managed && <span className="club-yours">{t('club.page.yourClub')}</span>}
-        </h1>
+        <h1>{title}</h1>
+        {managed && <span className="club-yours">{t('club.page.yourClub')}</span>}
         <p className="sub">
           {t('club.page.subtitle', {
             n: shown.length,
