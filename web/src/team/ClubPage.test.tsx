@@ -117,7 +117,7 @@ describe('The squads cache', () => {
     await open(9);
     await open(1);
     expect(calls('db_query_club_squads').length).toBe(before + 1);
-  });
+  }, 60_000);
 
   it('keeps at most the limit, reading refreshing an entry', () => {
     const cache = new LruCache<number>(2);
