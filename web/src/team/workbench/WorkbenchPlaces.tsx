@@ -19,14 +19,23 @@ import { XiWorkbench, shortlistTrialists, type Trialist, type TrialistSource } f
 
 // The club page's places of the XI workbench and the formation advice panel.
 
+/**
+ * The manual rank of an editable workbench, kept while the saved depth order reads the same: the planning model
+ * reads the order again on every formation change, and a new map would rebuild the eleven.
+ */
+function useManualRank(editable: boolean, model: PlanningModel): ReadonlyMap<number, number> | undefined {
+  const order = JSON.stringify(model.savedOrder);
+  return useMemo(
+    () => (editable ? manualRankFrom(JSON.parse(order) as PlanningModel['savedOrder']) : undefined),
+    [editable, order],
+  );
+}
+
 /** The last advice worked out, shared by both places so the shapes are ranked once per squad and shape. */
 let lastAdvice: { key: string; side: unknown; advice: FormationAdvice | null } | null = null;
 
 function useAdvice(host: PlanningHostProps, model: PlanningModel): FormationAdvice | null {
-  const manualRank = useMemo(
-    () => (host.editable ? manualRankFrom(model.savedOrder) : undefined),
-    [host.editable, model.savedOrder],
-  );
+  const manualRank = useManualRank(host.editable, model);
   return useMemo(() => {
     if (host.lens === 'moneyball' || !model.fits) return null;
     const key = [
@@ -58,10 +67,7 @@ export function WorkbenchPlace(host: PlanningHostProps) {
   const shortlist = useAppStore((s) => s.shortlistColl);
   const managedReach = useAppStore((s) => s.managedReach);
   const managedClubId = useAppStore((s) => s.scope?.managed_club_id ?? null);
-  const manualRank = useMemo(
-    () => (host.editable ? manualRankFrom(model.savedOrder) : undefined),
-    [host.editable, model.savedOrder],
-  );
+  const manualRank = useManualRank(host.editable, model);
   const flagged = flaggedGaps(model.gapsIp);
   const activeUids = shortlist.lists.find((list) => list.id === shortlist.activeId)?.uids ?? [];
   const squadKey = host.squad.map((row) => row.uid).join(',');

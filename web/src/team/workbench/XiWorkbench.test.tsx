@@ -195,6 +195,29 @@ describe('editing', () => {
   });
 });
 
+describe('changing the formation', () => {
+  it('keeps the current eleven without a stored one for the new key, and takes a stored one', () => {
+    render(props());
+    const before = slotNames();
+    const choose = (name: string) =>
+      act(() => {
+        const select = q<HTMLSelectElement>('select[aria-label="IP"]')!;
+        select.value = name;
+        select.dispatchEvent(new Event('change', { bubbles: true }));
+      });
+    choose('4-4-2');
+    expect(stored('fmt_formation2.s1')).toEqual({ ip: '4-4-2', oop: '4-2-3-1' });
+    expect(slotNames()).toEqual(before);
+    const reversed = squad
+      .slice(0, 11)
+      .map((r) => r.uid)
+      .reverse();
+    localStorage.setItem('fmt_xi.s1.4-2-3-1', JSON.stringify(reversed));
+    choose('4-2-3-1');
+    expect(slotNames()[0]).toBe('Player 10');
+  });
+});
+
 describe('a workbench that is not editable', () => {
   it('offers no import, no role choice and no trial, and shows "4-2-3-1" again after a reload', () => {
     localStorage.setItem('fmt_formation2.s1', JSON.stringify({ ip: '4-4-2', oop: '4-4-2' }));
