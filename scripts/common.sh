@@ -9,7 +9,7 @@ TESSARY_PACKAGES=(
     libsqlite3-dev libzstd-dev libbrotli-dev libssl-dev libzydis-dev nlohmann-json3-dev
     libspdlog-dev libfmt-dev libcurl4-openssl-dev libcpp-httplib-dev libwebkit2gtk-4.1-dev
     libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
-    chromium xvfb xauth sqlite3
+    chromium xvfb xauth sqlite3 minisign openssl
 )
 TESSARY_MIN_NODE_MAJOR=20
 TESSARY_MIN_NODE_MINOR=19

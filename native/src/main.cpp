@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app_handle.hpp"
+#include "app/identity.hpp"
 #include "app/registry.hpp"
 #include "app/setup.hpp"
 #include "frontend/frontend_files.hpp"
@@ -22,6 +23,8 @@
 #include "platform/save_dialog.hpp"
 #include "platform/windows_registry.hpp"
 #include "server/browser_mode.hpp"
+#include "updater/program_path.hpp"
+#include "updater/updater.hpp"
 
 namespace {
 
@@ -69,9 +72,13 @@ int serve(std::string_view address_text) {
     auto registry = app::build_command_registry();
     app::Dispatcher dispatcher(registry, app);
     frontend::FrontendFiles files(frontend::FRONTEND_FILES);
+    auto updater = std::make_shared<updater::Updater>(
+        updater::config_from_environment(),
+        updater::UpdaterOptions{.current_version = std::string(app::VERSION),
+                                .program = updater::running_program_path()});
     // No window here: the shell's window operations and the relaunch answer with a refusal.
     permissions::ShellOperations shell(
-        permissions::ShellServices{&app, nullptr, platform::make_xdg_opener(), {}});
+        permissions::ShellServices{&app, nullptr, platform::make_xdg_opener(), {}, updater});
     server::BrowserModeServer http(dispatcher, events, files, server::make_token(), &shell);
     auto port = http.bind(*address);
     if (!port) {
@@ -99,6 +106,7 @@ int serve(std::string_view address_text) {
         lib::on_run_event(app, lib::RunEvent::ExitRequested);
         http.stop();
         serving.join();
+        updater->shut_down();
         runtime.shut_down();
         lib::on_run_event(app, lib::RunEvent::Exit);
         status = 0;
@@ -110,6 +118,8 @@ int serve(std::string_view address_text) {
 
 int main(int argc, char** argv) {
     panic_log::set_thread_name("main");
+    // Named now, before an update can replace the file.
+    updater::running_program_path();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         fmt::print("{}", USAGE);

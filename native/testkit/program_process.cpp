@@ -23,7 +23,7 @@ std::filesystem::path ProgramProcess::program_path() {
 }
 
 ProgramProcess::ProgramProcess(const std::filesystem::path& home, Options options) {
-    std::string path = program_path().string();
+    std::string path = options.program ? options.program->string() : program_path().string();
     std::filesystem::create_directories(home / "runtime");
     std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
     std::vector<std::string> environment{"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
@@ -31,6 +31,7 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& home, Options option
                                          "XDG_CONFIG_HOME=" + (home / "config").string(),
                                          "XDG_RUNTIME_DIR=" + (home / "runtime").string()};
     if (options.display) environment.push_back("DISPLAY=" + *options.display);
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     for (char** entry = environ; *entry; ++entry) {
         std::string_view variable(*entry);
         if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_") &&

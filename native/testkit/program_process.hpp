@@ -21,6 +21,10 @@ public:
         std::vector<std::string> args;
         // The X display to show windows on; none hides any display of the test's own environment.
         std::optional<std::string> display;
+        // Another file to run than program_path().
+        std::optional<std::filesystem::path> program;
+        // Variables ("NAME=value") added to the environment.
+        std::vector<std::string> environment;
     };
 
     ProgramProcess(const std::filesystem::path& home, Options options);

@@ -5,8 +5,12 @@
 
 namespace tessary::testkit {
 
-ServedProgram::ServedProgram(const std::filesystem::path& home)
-    : program_(home, {.args = {"--serve", "127.0.0.1:0"}, .display = std::nullopt}) {
+ServedProgram::ServedProgram(const std::filesystem::path& home, ProgramProcess::Options options)
+    : program_(home, [&] {
+          options.args = {"--serve", "127.0.0.1:0"};
+          options.display = std::nullopt;
+          return std::move(options);
+      }()) {
     auto lines = program_.wait_for_lines(1);
     std::smatch match;
     static const std::regex serving(R"(serving http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{32}))");

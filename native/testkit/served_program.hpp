@@ -26,7 +26,7 @@ struct ServedEvent {
 // the start; stopped with SIGTERM when the object goes.
 class ServedProgram {
 public:
-    explicit ServedProgram(const std::filesystem::path& home);
+    explicit ServedProgram(const std::filesystem::path& home, ProgramProcess::Options options = {});
     ~ServedProgram();
     ServedProgram(const ServedProgram&) = delete;
     ServedProgram& operator=(const ServedProgram&) = delete;

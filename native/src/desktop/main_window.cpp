@@ -428,9 +428,15 @@ void MainWindow::on_script_message(JSCValue* value, WebKitScriptMessageReply* re
     if (permissions::is_shell_operation(name)) {
         auto arguments = body.empty() ? Result<json::Value>(json::Value::object()) : json::parse(body);
         if (!arguments) return refuse(fmt::format("invalid JSON body: {}", arguments.error()));
-        auto answer = shell_.call(name, *arguments, caller);
-        if (!answer) return refuse(answer.error());
-        return answer_on_main_thread(reply, context, page, true, app::to_json_text(*answer));
+        WebKitScriptMessageReply* held = webkit_script_message_reply_ref(reply);
+        JSCContext* held_context = JSC_CONTEXT(g_object_ref(context));
+        shell_.call_async(name, *arguments, caller, [held, held_context, page](Result<json::Value> answer) {
+            answer_on_main_thread(held, held_context, page, answer.has_value(),
+                                  app::to_json_text(answer ? *answer : json::Value(answer.error())));
+            webkit_script_message_reply_unref(held);
+            g_object_unref(held_context);
+        });
+        return;
     }
 
     auto payload = [&]() -> Result<app::Payload> {

@@ -20,6 +20,8 @@
 #include "logging/log.hpp"
 #include "platform/opener.hpp"
 #include "platform/windows_registry.hpp"
+#include "updater/program_path.hpp"
+#include "updater/updater.hpp"
 
 namespace tessary::lib {
 
@@ -118,10 +120,16 @@ int run(int argc, char** argv, std::span<const frontend::EmbeddedFile> files) {
     g_unix_signal_add(SIGTERM, on_exit_signal, &request_exit);
     g_unix_signal_add(SIGINT, on_exit_signal, &request_exit);
 
-    permissions::ShellServices shell{&app, nullptr, platform::make_xdg_opener(), [&] {
+    auto updater = std::make_shared<updater::Updater>(
+        updater::config_from_environment(),
+        updater::UpdaterOptions{.current_version = std::string(context.version),
+                                .program = updater::running_program_path()});
+    permissions::ShellServices shell{&app, nullptr, platform::make_xdg_opener(),
+                                     [&] {
                                          relaunch = true;
                                          schedule_exit();
-                                     }};
+                                     },
+                                     updater};
     window = std::make_unique<desktop::MainWindow>(context.main_window, app, dispatcher, context.files,
                                                    std::move(shell), schedule_exit);
     save_dialog->set_parent(window->gtk_window());
@@ -135,12 +143,14 @@ int run(int argc, char** argv, std::span<const frontend::EmbeddedFile> files) {
     if (!exiting) gtk_main();
     on_run_event(app, RunEvent::Exit);
     save_dialog->close();
+    updater->shut_down();
     runtime.shut_down();
     window.reset();
 
     if (relaunch) {
         log::uninstall();
-        execv("/proc/self/exe", argv);
+        // The file as named at start: after an update, /proc/self/exe names the old program, now removed.
+        execv(updater::running_program_path().c_str(), argv);
         fmt::print(stderr, "tessary: relaunch failed: {}\n", std::strerror(errno));
         return 1;
     }

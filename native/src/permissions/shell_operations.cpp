@@ -1,6 +1,12 @@
 #include "permissions/shell_operations.hpp"
 
+#include <future>
+
 #include <nlohmann/json.hpp>
+
+#include "app/command.hpp"
+#include "app/events.hpp"
+#include "panic_log/panic_log.hpp"
 
 #include "app/identity.hpp"
 #include "logging/log.hpp"
@@ -54,10 +60,59 @@ std::string needs_window_text(std::string_view name) {
     return fmt::format("{} needs the desktop window; the browser mode has none", name);
 }
 
+void ShellOperations::call_async(std::string_view name, const json::Value& args, const Caller& caller,
+                                 Answer answer) const {
+    if (auto admitted = admit(name, caller); !admitted) return answer(fail(admitted.error()));
+    if (split_name(name).first != "updater" || !services_.updater) return answer(run(name, args));
+    // The updater's steps wait on the network and the disk: never on the caller's (the window's) thread.
+    services_.app->runtime().spawn_blocking(
+        [this, name = std::string(name), args = args, answer = std::move(answer)] {
+            Result<json::Value> result = fail(fmt::format("{} panicked; see the application log", name));
+            panic_log::guard([&] { result = run_updater(name, args); });
+            answer(std::move(result));
+        });
+}
+
 Result<json::Value> ShellOperations::call(std::string_view name, const json::Value& args,
                                           const Caller& caller) const {
-    TRY_VOID(admit(name, caller));
-    return run(name, args);
+    std::promise<Result<json::Value>> answered;
+    auto future = answered.get_future();
+    call_async(name, args, caller,
+               [&answered](Result<json::Value> result) { answered.set_value(std::move(result)); });
+    return future.get();
+}
+
+Result<json::Value> ShellOperations::run_updater(std::string_view name, const json::Value& args) const {
+    auto [plugin, operation] = split_name(name);
+    updater::Updater& updater = *services_.updater;
+    if (operation == "check") {
+        std::optional<std::chrono::milliseconds> timeout;
+        if (args.is_object() && args.contains("timeout") && !args["timeout"].is_null()) {
+            if (!args["timeout"].is_number_integer() || args["timeout"].get<std::int64_t>() < 0)
+                return fail(fmt::format(
+                    "invalid args `timeout` for command `{}`: not a whole number of milliseconds", name));
+            timeout = std::chrono::milliseconds(args["timeout"].get<std::int64_t>());
+        }
+        auto found = TRY(updater.check(timeout));
+        return found ? updater::to_json(*found) : json::Value(nullptr);
+    }
+    if (!args.is_object() || !args.contains("rid") || !args["rid"].is_number_integer() ||
+        args["rid"].get<std::int64_t>() < 0 || args["rid"].get<std::int64_t>() > UINT32_MAX)
+        return fail(fmt::format("invalid args `rid` for command `{}`: missing or not an update id", name));
+    auto rid = args["rid"].get<std::uint32_t>();
+    if (operation == "download" || operation == "download_and_install") {
+        auto reference = text_arg(name, args, "onEvent");
+        if (!reference) return fail(reference.error());
+        auto id = app::parse_channel_reference(*reference);
+        if (!id) return fail(fmt::format("invalid args `onEvent` for command `{}`: {}", name, id.error()));
+        app::Channel channel(*id, services_.app->events());
+        TRY_VOID(updater.download(rid, [&channel](const json::Value& message) { channel.send(message); }));
+        if (operation == "download") return json::Value(nullptr);
+    } else if (operation != "install") {
+        return fail(not_available_text(name));
+    }
+    TRY_VOID(updater.install(rid));
+    return json::Value(nullptr);
 }
 
 Result<json::Value> ShellOperations::run(std::string_view name, const json::Value& args) const {

@@ -9,6 +9,7 @@
 #include "core/result.hpp"
 #include "permissions/page_permissions.hpp"
 #include "platform/opener.hpp"
+#include "updater/updater.hpp"
 #include "json/value.hpp"
 
 // The shell's own operations that the page calls ("plugin:window|minimize", "plugin:app|version", ...),
@@ -35,17 +36,27 @@ struct ShellServices {
     std::shared_ptr<platform::Opener> opener;
     // Ends the program and starts it again; absent where the program cannot relaunch itself.
     std::function<void()> restart;
+    // Checks for, downloads and installs updates; absent where the program offers none.
+    std::shared_ptr<updater::Updater> updater;
 };
 
 class ShellOperations {
 public:
     explicit ShellOperations(ShellServices services) : services_(std::move(services)) {}
 
-    // Admits the operation for the caller, then runs it: the answer as JSON, or the one error text.
+    using Answer = std::function<void(Result<json::Value>)>;
+
+    // Admits the operation for the caller, then runs it and hands over the answer as JSON or the one
+    // error text: at once on the calling thread, except the updater's, whose network and file work runs
+    // on the async runtime and answers from there.
+    void call_async(std::string_view name, const json::Value& args, const Caller& caller,
+                    Answer answer) const;
+    // The same, waiting for the answer.
     Result<json::Value> call(std::string_view name, const json::Value& args, const Caller& caller) const;
 
 private:
     Result<json::Value> run(std::string_view name, const json::Value& args) const;
+    Result<json::Value> run_updater(std::string_view name, const json::Value& args) const;
     Result<json::Value> run_window(std::string_view operation) const;
 
     ShellServices services_;

@@ -177,6 +177,7 @@ void BrowserModeServer::route() {
             if (payload->is_bytes())
                 return answer_json_text(res, 400,
                                         fmt::format("{} takes an argument object, not raw bytes", name));
+            // Waits here, on the server's worker, as a command call does; the work itself may run elsewhere.
             auto answer = shell_->call(name, payload->arguments(), caller);
             if (!answer) return answer_json_text(res, 400, answer.error());
             res.status = 200;
