@@ -15,7 +15,7 @@ namespace tessary::updater {
 namespace {
 
 constexpr std::string_view COMPILED_IN_ENDPOINT =
-    "https://rizedarer.quorvel.es/updates/{{target}}/{{arch}}/{{current_version}}";
+    "https://api.rizedarer.quorvel.es/updates/{{target}}/{{arch}}/{{current_version}}";
 // The public half of the program's update-signing key pair (minisign key 1E4FDB7D88CD3E18); the secret
 // half never leaves the release machine.
 constexpr std::string_view COMPILED_IN_PUBKEY =

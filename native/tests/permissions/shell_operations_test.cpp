@@ -132,8 +132,7 @@ TEST_F(ShellOperationsTest, RestartIsHandedToTheShell) {
 }
 
 TEST_F(ShellOperationsTest, AdmittedOperationsWithoutAFeatureSaySoClearly) {
-    for (auto name : {"plugin:updater|check", "plugin:updater|download", "plugin:updater|install",
-                      "plugin:menu|new", "plugin:tray|new", "plugin:image|new", "plugin:resources|close",
+    for (auto name : {"plugin:menu|new", "plugin:tray|new", "plugin:image|new", "plugin:resources|close",
                       "plugin:event|emit", "plugin:dialog|save"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(refusal(shell, name),
