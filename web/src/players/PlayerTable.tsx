@@ -92,7 +92,7 @@ export interface PlayerTableProps {
 
 /** The Player view: the current search as a scrolling, sortable table of players. */
 export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const gridTable = useFlag('ui.next.table');
   const valueCells = useFlag('ui.next.valueCell');
   const rows = useAppStore((s) => s.rows);
@@ -304,8 +304,9 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
       fm27 && lens === 'full' && visibleFull.includes('interest27'),
     );
     return orderColumns(built, order);
-    // filterColumns is derived from the filter.
-  }, [lens, visibleMb, inputs, grades, visibleFull, effectiveFor, attributeList, fm27, order]);
+    // filterColumns is derived from the filter; the headers are texts of the current language.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [lens, visibleMb, inputs, grades, visibleFull, effectiveFor, attributeList, fm27, order, i18n.language]);
 
   // Value cells: the columns the lens contract maps draw the row's checked, sealed record.
   const sealed = useMemo(

@@ -113,7 +113,7 @@ export function PlayerToolbar({
   onClearTiers,
   firstTierLabel,
 }: PlayerToolbarProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const next = useFlag('ui.next.recruit');
   const text: ChipText = (key, options) => t(key, options ?? {});
   const filter = useAppStore((s) => s.filter);
@@ -180,8 +180,9 @@ export function PlayerToolbar({
         { reach: managedReach, gameDate: readStatus?.game_date_packed, lens, hideAbility },
         text,
       ),
+    // The labels are texts of the current language: a language switch builds them again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [managedReach, readStatus?.game_date_packed, lens, hideAbility],
+    [managedReach, readStatus?.game_date_packed, lens, hideAbility, i18n.language],
   );
 
   const apply = (suggestion: Suggestion, combine: boolean) => {
