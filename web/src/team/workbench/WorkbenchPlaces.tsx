@@ -5,6 +5,8 @@ import type { PlayerListRow } from '../../players/types';
 import { catalogueRole } from '../../roles';
 import { roleFitsAvailable } from '../../roles/planningServices';
 import { gameTerm } from '../../i18n';
+import { fogForRow, roleFitRange, type FogMap } from '../../scout/fog';
+import { isFullyKnown } from '../../shared/players';
 import { PITCH_CELLS, type PitchCell } from '../../shared/pitch';
 import { appStore, useAppStore } from '../../store';
 import { formationAdvice, type FormationAdvice, type ScoredShape } from '../planning/advice';
@@ -109,6 +111,26 @@ export function WorkbenchPlace(host: PlanningHostProps) {
     () => (host.editable ? { key: poolKey, load } : null),
     [host.editable, poolKey, load],
   );
+  const fitRangeOf = useMemo(() => {
+    if (host.lens !== 'scout') return undefined;
+    const rows = new Map(host.squad.map((row) => [row.uid, row]));
+    const answers = new Map(host.sideAnswer.map((answer) => [answer.uid, answer]));
+    const fogs = new Map<number, FogMap | null>();
+    return (uid: number, roleId: string) => {
+      let fog = fogs.get(uid);
+      if (fog === undefined) {
+        const row = rows.get(uid);
+        const answer = answers.get(uid);
+        fog =
+          row && answer && !isFullyKnown(row)
+            ? fogForRow({ ...row, positions: answer.positions, attributes: answer.attributes })
+            : null;
+        fogs.set(uid, fog);
+      }
+      const side = host.side.get(uid);
+      return fog && side ? roleFitRange(side.attributes, fog, roleId) : null;
+    };
+  }, [host.lens, host.squad, host.sideAnswer, host.side]);
   if (host.saveId === null) return null;
   if (host.lens === 'moneyball')
     return (
@@ -130,6 +152,7 @@ export function WorkbenchPlace(host: PlanningHostProps) {
       considered={model.considered}
       {...(manualRank ? { manualRank } : {})}
       fitOf={model.fitOf}
+      {...(fitRangeOf ? { fitRangeOf } : {})}
       advice={advice}
       trialistSource={trialistSource}
       onOpenPlayer={(uid) => appStore.getState().navigate({ uid })}

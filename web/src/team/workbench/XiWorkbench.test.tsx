@@ -263,6 +263,25 @@ describe('tokens', () => {
   });
 });
 
+describe('the Scout lens', () => {
+  it('shows the fit range a scouted player allows, one number when its bounds meet', () => {
+    const unknown = squad.map((row, i) => (i === 0 ? { ...row, is_ours: false, knowledge_level: 1 } : row));
+    render(
+      props({
+        squad: unknown,
+        lens: 'scout',
+        fitRangeOf: (uid) => (uid === 100 ? { lo: 50.2, hi: 69.6 } : null),
+      }),
+    );
+    click(q('.xi-slot[data-slot="0"]'));
+    expect(q('.xi-slot-details')!.textContent).toMatch(/50–70%/);
+    testRoot.remount();
+    render(props({ squad: unknown, lens: 'scout', fitRangeOf: () => ({ lo: 61, hi: 61 }) }));
+    click(q('.xi-slot[data-slot="0"]'));
+    expect(q('.xi-slot-details')!.textContent).toMatch(/ 61% · OOP/);
+  });
+});
+
 describe('the shadow eleven', () => {
   it('lays a trialist over a slot with the player he displaces and compares their fits', async () => {
     const trialist: PlayerListRow = {

@@ -101,6 +101,8 @@ export interface XiWorkbenchProps {
   /** The shadow eleven's trialists: shortlisted and target players outside the squad (club page, editable). */
   trialistSource?: TrialistSource | null;
   advice?: FormationAdvice | null;
+  /** In the Scout lens, the range of a role fit a player's scouted attributes allow; null for a player known exactly. */
+  fitRangeOf?: (uid: number, roleId: string) => { lo: number; hi: number } | null;
   /** Role fits as the lens may use them (the Scout lens's lower bounds); exact fits without it. */
   fitOf?: RoleFitOf;
   /** Tells the host which formation the workbench shows. */
@@ -466,10 +468,23 @@ export function XiWorkbench(props: XiWorkbenchProps) {
     const best = bestRoleAtCell(uid, cell, p);
     return best ? { ...best, set: false } : null;
   };
-  const fitText = (uid: number, pct: number | null): FitText => {
+  const fitText = (uid: number, pct: number | null, at?: { cell: PitchCell; roleId: string }): FitText => {
+    // In the Scout lens a player who is not the user's shows the range his scouted attributes allow.
+    const range = at && hidden(uid) ? (props.fitRangeOf?.(uid, at.roleId) ?? null) : null;
+    if (range) {
+      const factor = familiarityFactor(familiarityAtCell(side.get(uid), at!.cell));
+      const lo = Math.round(range.lo * factor);
+      const hi = Math.round(range.hi * factor);
+      return { pct: lo, text: lo === hi ? `${lo}%` : `${lo}–${hi}%` };
+    }
     if (fitsHidden(uid)) return { pct: null, text: '–' };
     return { pct, text: pct === null ? '–' : `${pct}%` };
   };
+  const cellOf = (slot: number, p: Phase) => (p === 'IP' ? resolved.ipCells : resolved.oopCells)[slot]!;
+  const roleText = (uid: number, slot: number, p: Phase, r: { roleId: string; pct: number | null } | null) =>
+    r
+      ? `${roleName(r.roleId)} ${fitText(uid, r.pct, { cell: cellOf(slot, p), roleId: r.roleId }).text}`
+      : '–';
   const meanFitAt = (uid: number, slot: number): number | null => {
     if (fitsHidden(uid)) return null;
     const ip = slotRole(slot, uid, 'IP')?.pct ?? null;
@@ -755,7 +770,8 @@ export function XiWorkbench(props: XiWorkbenchProps) {
             abilityShown={abilityShown}
             ip={slotRole(selected, selectedUid, 'IP')}
             oop={slotRole(selected, selectedUid, 'OOP')}
-            fitText={(pct) => fitText(selectedUid, pct).text}
+            ipText={roleText(selectedUid, selected, 'IP', slotRole(selected, selectedUid, 'IP'))}
+            oopText={roleText(selectedUid, selected, 'OOP', slotRole(selected, selectedUid, 'OOP'))}
             roleName={roleName}
             onRemove={() => removeFrom(selected)}
             trialistAgainst={
@@ -897,10 +913,8 @@ export function XiWorkbench(props: XiWorkbenchProps) {
                   <th>{shownCells[slot]}</th>
                   <td>{nameOf(byUid.get(uid))}</td>
                   <td>
-                    {mine ? `${roleName(mine.roleId)} ${fitText(uid, mine.pct).text}` : '–'}{' '}
-                    <span className="grey">
-                      {theirs ? `${roleName(theirs.roleId)} ${fitText(uid, theirs.pct).text}` : ''}
-                    </span>
+                    {roleText(uid, slot, p, mine)}{' '}
+                    <span className="grey">{theirs ? roleText(uid, slot, other, theirs) : ''}</span>
                   </td>
                   {canEdit && realUid === uid && (
                     <td className="xi-role-pick">
@@ -919,7 +933,7 @@ export function XiWorkbench(props: XiWorkbenchProps) {
                               <option key={roleId} value={roleId}>
                                 {t('xi.roleOption', {
                                   role: roleName(roleId),
-                                  pct: fitText(uid, roleFitAt(uid, cell, roleId)).text,
+                                  pct: fitText(uid, roleFitAt(uid, cell, roleId), { cell, roleId }).text,
                                 })}
                               </option>
                             ))}
@@ -1198,7 +1212,8 @@ interface SlotDetailsProps {
   abilityShown: boolean;
   ip: { roleId: string; pct: number | null } | null;
   oop: { roleId: string; pct: number | null } | null;
-  fitText: (pct: number | null) => string;
+  ipText: string;
+  oopText: string;
   roleName: (roleId: string) => string;
   onRemove: () => void;
   trialistAgainst: {
@@ -1214,8 +1229,6 @@ interface SlotDetailsProps {
 function SlotDetails(props: SlotDetailsProps) {
   const { t } = useTranslation();
   const { uid, cell, row, abilityShown } = props;
-  const role = (r: { roleId: string; pct: number | null } | null) =>
-    r ? `${props.roleName(r.roleId)} ${props.fitText(r.pct)}` : '–';
   let compare: string | null = null;
   const against = props.trialistAgainst;
   if (against && !against.hidden) {
@@ -1236,7 +1249,7 @@ function SlotDetails(props: SlotDetailsProps) {
         {t('xi.slotMeta', { age: row?.age ?? '—', pos: row?.best_position_short ?? '—', slot: cell })}
         {abilityShown && typeof row?.ca === 'number' ? ` · ${t('xi.slotCa', { ca: row.ca })}` : ''}
       </span>
-      <span>{t('xi.slotRoles', { ip: role(props.ip), oop: role(props.oop) })}</span>
+      <span>{t('xi.slotRoles', { ip: props.ipText, oop: props.oopText })}</span>
       {compare && <span className="xi-compare">{compare}</span>}
       <button
         type="button"
