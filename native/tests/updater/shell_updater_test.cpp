@@ -76,6 +76,17 @@ TEST(ShellUpdater, RunsTheUpdaterOffTheCallersThreadAndStreamsTheDownload) {
         EXPECT_TRUE(events[1].payload.starts_with(R"({"event":"Progress","data":{"chunkLength":)"));
         EXPECT_EQ(events.back().payload, R"({"event":"Finished"})");
     }
+    // Both steps in one call: the package is verified, then unpacked over the program.
+    std::ofstream(dir.path() / "p") << "old program";
+    auto both = shell.call("plugin:updater|download_and_install",
+                           {{"rid", found["rid"]}, {"onEvent", "__CHANNEL__:8"}}, PAGE);
+    EXPECT_EQ(text(both), "null");
+    EXPECT_EQ(read_file(dir.path() / "p"), std::string(100'000, 'z'));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(events.back().name, "channel:8");
+        EXPECT_EQ(events.back().payload, R"({"event":"Finished"})");
+    }
     harness.events().unsubscribe(subscription);
 
     const std::pair<std::pair<const char*, const char*>, std::string> refusals[] = {
