@@ -39,7 +39,8 @@ let lastAdvice: { key: string; side: unknown; advice: FormationAdvice | null } |
 function useAdvice(host: PlanningHostProps, model: PlanningModel): FormationAdvice | null {
   const manualRank = useManualRank(host.editable, model);
   return useMemo(() => {
-    if (host.lens === 'moneyball' || !model.fits) return null;
+    // The advice belongs to the managed club's page; other clubs' workbenches do without its figure.
+    if (!host.editable || host.lens === 'moneyball' || !model.fits) return null;
     const key = [
       host.squad.map((row) => row.uid).join(','),
       model.ipCells.join(','),
