@@ -3,6 +3,7 @@ import { useStore } from 'zustand';
 import { AnalysisView } from '../analysis';
 import { connectMemory } from '../connect';
 import { LoadingScreen as ReadLoadingScreen } from '../loading';
+import { NationView } from '../nation/NationView';
 import { HeaderSearch } from '../players/HeaderSearch';
 import { PlayerTable } from '../players/PlayerTable';
 import { SearchView } from '../players/SearchView';
@@ -33,6 +34,7 @@ export const SearchBox: ComponentType<SearchBoxProps> | undefined = HeaderSearch
 /** The views whose screens exist; the header keeps the other view buttons disabled. */
 export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>([
   'analysis',
+  'nation',
   'player',
   'search',
   'staff',
@@ -72,6 +74,7 @@ export function ViewScreen({
   if (view === 'staff') return <StaffView lens={lens} />;
   if (view === 'team') return <TeamView lens={lens} />;
   if (view === 'analysis') return <AnalysisView lens={lens} />;
+  if (view === 'nation') return <NationView lens={lens} />;
   return null;
 }
 

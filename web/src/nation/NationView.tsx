@@ -1,0 +1,599 @@
+import { useEffect, useMemo, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { TFunction } from 'i18next';
+import { RichText } from '../i18n';
+import { invoke } from '../ipc';
+import { MiniPlayerTable } from '../players/MiniPlayerTable';
+import type { MiniColumn } from '../players/miniColumns';
+import type { PlayerListRow } from '../players/types';
+import { maskUnscoutedRows } from '../scout';
+import { NationFlag } from '../shared';
+import { appStore, useAppStore, type Lens } from '../store';
+import {
+  LANES,
+  NATION_LEVELS,
+  bySex,
+  directorySections,
+  headerStrength,
+  isManagedNation,
+  levelOf,
+  nationDisplayName,
+  nationScopeKey,
+  notCalledUp,
+  pinnedNationIds,
+  readOverrides,
+  seedCallupPlan,
+  strengthShown,
+  strengthTone,
+  verdictTag,
+  vsNation,
+  playerReputation,
+  workingSet,
+  writeOverrides,
+  type EligibleNation,
+  type Lane,
+  type LevelId,
+  type NationDirRow,
+  type NationalPoolRow,
+  type Overrides,
+  type PlanDepthRow,
+} from './nationModel';
+import { positionGroupOf, type PositionGroup } from '../shared/players';
+
+const GROUP_ORDER: readonly PositionGroup[] = ['GK', 'CB', 'FB', 'DM', 'CM', 'AM', 'W', 'ST'];
+
+type ListTab = 'squad' | 'uncalled' | 'pool';
+type PlanTab = 'pool' | 'plan';
+
+/** What the view keeps while the page runs, across leaving and re-entering it. */
+const kept: { level: LevelId; tab: ListTab; planTab: PlanTab } = {
+  level: 'senior',
+  tab: 'squad',
+  planTab: 'pool',
+};
+
+const openPlayer = (uid: number) => appStore.getState().navigate({ uid });
+
+function StrengthValue({ strength }: { strength: number | null | undefined }) {
+  const { t } = useTranslation();
+  const shown = strengthShown(strength);
+  if (shown === null) return <span className="nation-strength dim">{t('nation.unknown')}</span>;
+  return <span className={`nation-strength tone-${strengthTone(shown)}`}>{shown}</span>;
+}
+
+/** The save's nations, the user's own pinned on top while nothing is typed. */
+function NationDirectory({ lens, onOpen }: { lens: Lens; onOpen: (nation: NationDirRow) => void }) {
+  const { t } = useTranslation();
+  const sex = useAppStore((s) => s.sexScope);
+  const hideAbility = useAppStore((s) => s.hideAbility);
+  const scope = useAppStore((s) => s.scope);
+  const roster = useAppStore((s) => s.roster);
+  const [text, setText] = useState('');
+  const [rows, setRows] = useState<NationDirRow[] | null>(null);
+  const scoutFog = lens === 'scout' || (lens === 'full' && hideAbility);
+  const searching = text.trim() !== '';
+  useEffect(() => {
+    let live = true;
+    invoke<NationDirRow[]>('db_query_nation_directory', { q: searching ? text : null, sex, scoutFog }).then(
+      (answer) => live && setRows(Array.isArray(answer) ? answer : []),
+      () => live && setRows([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, [text, searching, sex, scoutFog]);
+  const pinned = useMemo(() => pinnedNationIds(scope, roster), [scope, roster]);
+  const { yours, others } = directorySections(rows ?? [], pinned, searching);
+  const card = (nation: NationDirRow) => (
+    <button key={nation.id} type="button" className="nation-card" onClick={() => onOpen(nation)}>
+      <NationFlag nationId={nation.id} size={28} />
+      <span className="nation-card-name">{nationDisplayName(nation.name)}</span>
+      {pinned.has(nation.id) && <span className="tag good">{t('nation.yoursMark')}</span>}
+      <span className="nation-card-fig">
+        <span className="faint">{t('nation.players')}</span> {nation.players ?? 0}
+      </span>
+      <span className="nation-card-fig">
+        <span className="faint">{t('nation.strength')}</span> <StrengthValue strength={nation.strength} />
+      </span>
+    </button>
+  );
+  return (
+    <section className="nation-directory">
+      <h2>{t('nation.findTitle')}</h2>
+      <p className="sub">{t('nation.findSub')}</p>
+      <input
+        type="search"
+        className="nation-search"
+        placeholder={t('nation.searchPlaceholder')}
+        aria-label={t('nation.searchPlaceholder')}
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+      />
+      {rows !== null && rows.length === 0 && (
+        <div className="empty">
+          <strong>{t('nation.noneFound')}</strong>
+          <p>{t('nation.noneFoundHint')}</p>
+        </div>
+      )}
+      {yours.length > 0 && (
+        <>
+          <h3>{t('nation.yourNation')}</h3>
+          <div className="nation-cards" data-section="yours">
+            {yours.map(card)}
+          </div>
+          <h3>{t('nation.allNations')}</h3>
+        </>
+      )}
+      <div className="nation-cards" data-section="all">
+        {others.map(card)}
+      </div>
+    </section>
+  );
+}
+
+function useNationData(nationId: number, levelId: LevelId, sex: 0 | 1 | null, recPass: number, lens: Lens) {
+  const level = levelOf(levelId);
+  const [pool, setPool] = useState<NationalPoolRow[] | null>(null);
+  const [squad, setSquad] = useState<PlayerListRow[] | null>(null);
+  const [refreshing, setRefreshing] = useState(false);
+  const squadArgs = useMemo(() => ({ nationId, level: level.squad, sex }), [nationId, level.squad, sex]);
+  useEffect(() => {
+    let live = true;
+    setPool(null);
+    setSquad(null);
+    invoke<NationalPoolRow[]>('db_query_national_pool', {
+      filter: { target_nation_id: nationId, max_age: level.maxAge, verdicts: [], caps_declared_only: false },
+    }).then(
+      (answer) => live && setPool(bySex(Array.isArray(answer) ? answer : [], sex, (entry) => entry.row.sex)),
+      () => live && setPool([]),
+    );
+    invoke<PlayerListRow[]>('db_query_national_squad', squadArgs).then(
+      (answer) => live && setSquad(bySex(Array.isArray(answer) ? answer : [], sex, (row) => row.sex)),
+      () => live && setSquad([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, [nationId, level.maxAge, squadArgs, sex, recPass]);
+  const refresh = async () => {
+    setRefreshing(true);
+    try {
+      await invoke('db_refresh_national_squads', {});
+      const answer = await invoke<PlayerListRow[]>('db_query_national_squad', squadArgs);
+      setSquad(bySex(Array.isArray(answer) ? answer : [], sex, (row) => row.sex));
+    } catch {
+      // A refresh that fails leaves the squad as it was.
+    } finally {
+      setRefreshing(false);
+    }
+  };
+  const poolRows = useMemo(
+    () =>
+      pool === null
+        ? null
+        : [
+            ...maskUnscoutedRows(
+              pool.map((entry) => entry.row),
+              lens,
+            ),
+          ],
+    [pool, lens],
+  );
+  const squadRows = useMemo(
+    () => (squad === null ? null : [...maskUnscoutedRows(squad, lens, true)]),
+    [squad, lens],
+  );
+  const targets = useMemo(() => {
+    const map = new Map<number, EligibleNation>();
+    for (const entry of pool ?? []) map.set(entry.row.uid, entry.target);
+    return map;
+  }, [pool]);
+  return { pool: poolRows, squad: squadRows, targets, refresh, refreshing };
+}
+
+function eligibilityColumn(targets: ReadonlyMap<number, EligibleNation>, label: string): MiniColumn {
+  return {
+    id: 'eligibility',
+    label,
+    sortValue: (row) => targets.get(row.uid)?.verdict ?? '',
+    cell: (row) => {
+      const answer = targets.get(row.uid);
+      if (!answer) return <span className="faint">—</span>;
+      const tag = verdictTag(answer);
+      return (
+        <span className={`tag ${tag.tone}`} title={tag.title}>
+          {tag.text}
+        </span>
+      );
+    },
+  };
+}
+
+function vsNationColumn(strength: number, t: TFunction): MiniColumn {
+  return {
+    id: 'vsnation',
+    label: t('nation.vsNation'),
+    sortValue: (row) => playerReputation(row) ?? -1,
+    cell: (row) => {
+      const verdict = vsNation(row, strength);
+      if (verdict === null) return <span className="faint">—</span>;
+      const tone = verdict === 'above' ? 'good' : verdict === 'below' ? 'bad' : 'neutral';
+      return (
+        <span
+          className={`tag ${tone}`}
+          title={t('nation.vsTip', {
+            rep: Math.round(playerReputation(row) ?? 0),
+            strength: Math.round(strength),
+          })}
+        >
+          {t(`nation.vs.${verdict}`)}
+        </span>
+      );
+    },
+  };
+}
+
+const LANE_KEYS: Record<Lane, string> = {
+  SQUAD: 'squad',
+  STANDBY: 'standby',
+  PHASE_OUT: 'phaseOut',
+  BLOOD: 'blood',
+};
+
+/** The call-up plan's four lanes over the working set, with the user's overrides. */
+function CallupPlan({
+  lens,
+  nationId,
+  levelId,
+  scopeKey,
+  pool,
+  squad,
+  targets,
+}: {
+  lens: Lens;
+  nationId: number;
+  levelId: LevelId;
+  scopeKey: string;
+  pool: readonly PlayerListRow[];
+  squad: readonly PlayerListRow[];
+  targets: ReadonlyMap<number, EligibleNation>;
+}) {
+  const { t } = useTranslation();
+  const hideAbility = useAppStore((s) => s.hideAbility);
+  const [overrides, setOverrides] = useState<Overrides>(() => readOverrides(scopeKey));
+  const [dragged, setDragged] = useState<number | null>(null);
+  useEffect(() => setOverrides(readOverrides(scopeKey)), [scopeKey]);
+  const working = useMemo(() => workingSet(pool, squad, false), [pool, squad]);
+  const entries = useMemo(() => {
+    const depth: PlanDepthRow[] = GROUP_ORDER.map((position) => ({
+      position,
+      label: position,
+      want: 2,
+      players: working
+        .filter((row) => positionGroupOf(row.best_position_short) === position)
+        .map((row) => row.uid),
+    }));
+    return seedCallupPlan({
+      level: levelOf(levelId),
+      nationId,
+      working,
+      squad,
+      depth,
+      targets,
+      full: lens === 'full' && !hideAbility,
+      overrides,
+    });
+  }, [working, squad, targets, lens, hideAbility, overrides, levelId, nationId]);
+  const byUid = useMemo(() => new Map(working.map((row) => [row.uid, row])), [working]);
+  const move = (uid: number, lane: Lane | null) => {
+    const next = { ...overrides };
+    if (lane === null) delete next[String(uid)];
+    else next[String(uid)] = lane;
+    writeOverrides(scopeKey, next);
+    setOverrides(next);
+  };
+  const showAbility = lens !== 'moneyball' && !hideAbility;
+  return (
+    <section className="panel callup-plan">
+      <p className="sub">{t('nation.plan.note')}</p>
+      <div className="callup-lanes">
+        {LANES.map((lane) => {
+          const inLane = entries.filter((entry) => entry.lane === lane);
+          return (
+            <div
+              key={lane}
+              className="callup-lane"
+              data-lane={lane}
+              onDragOver={(event) => event.preventDefault()}
+              onDrop={() => {
+                if (dragged !== null) move(dragged, lane);
+                setDragged(null);
+              }}
+            >
+              <h4>
+                {t(`nation.plan.lane.${LANE_KEYS[lane]}`)} · {inLane.length}
+              </h4>
+              {inLane.length === 0 && <p className="faint">{t(`nation.plan.empty.${LANE_KEYS[lane]}`)}</p>}
+              {inLane.map((entry) => {
+                const row = byUid.get(entry.uid);
+                if (!row) return null;
+                return (
+                  <div
+                    key={entry.uid}
+                    className="callup-card"
+                    draggable
+                    onDragStart={() => setDragged(entry.uid)}
+                    data-uid={entry.uid}
+                  >
+                    <button
+                      type="button"
+                      className="link"
+                      title={t('nation.openTip', { name: row.common_name ?? `#${row.uid}` })}
+                      onClick={() => openPlayer(row.uid)}
+                    >
+                      {row.common_name ?? `#${row.uid}`}
+                    </button>{' '}
+                    <span className="faint">{entry.posLabel ?? row.best_position_short ?? ''}</span>
+                    <div className="faint">
+                      {t('nation.plan.ageClub', { age: row.age ?? 0, club: row.club_name ?? '' })}
+                      {showAbility && typeof row.ca === 'number' && ` · ${row.ca}`}
+                    </div>
+                    <div className="callup-reasons">{entry.reasons.join(' · ')}</div>
+                    {entry.capTie && (
+                      <span className="tag warn" title={t('nation.plan.capTieTip')}>
+                        {t('nation.plan.capTie')}
+                      </span>
+                    )}
+                    {entry.verify && (
+                      <span className="tag neutral" title={t('nation.plan.verifyTip')}>
+                        {t('nation.plan.verify')}
+                      </span>
+                    )}
+                    <select
+                      aria-label={t('nation.plan.moveTo')}
+                      title={t('nation.plan.moveTo')}
+                      value=""
+                      onChange={(event) => {
+                        const value = event.target.value;
+                        if (value === 'reset') move(entry.uid, null);
+                        else if (value !== '') move(entry.uid, value as Lane);
+                      }}
+                    >
+                      <option value="">{t('nation.plan.moveTo')}</option>
+                      {LANES.filter((other) => other !== lane).map((other) => (
+                        <option key={other} value={other}>
+                          {t(`nation.plan.lane.${LANE_KEYS[other]}`)}
+                        </option>
+                      ))}
+                      {entry.manual && <option value="reset">{t('nation.plan.reset')}</option>}
+                    </select>
+                  </div>
+                );
+              })}
+            </div>
+          );
+        })}
+      </div>
+    </section>
+  );
+}
+
+/** One nation at one level: the call-up, the eligible players not called up and the eligibility pool. */
+function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow; onBack: () => void }) {
+  const { t } = useTranslation();
+  const sex = useAppStore((s) => s.sexScope);
+  const recPass = useAppStore((s) => s.recPassEpoch);
+  const scope = useAppStore((s) => s.scope);
+  const roster = useAppStore((s) => s.roster);
+  const saveId = useAppStore((s) => s.readStatus?.save_id ?? null);
+  const [levelId, setLevelId] = useState<LevelId>(kept.level);
+  const [tab, setTab] = useState<ListTab>(kept.tab);
+  const [planTab, setPlanTab] = useState<PlanTab>(kept.planTab);
+  kept.level = levelId;
+  kept.tab = tab;
+  kept.planTab = planTab;
+  const { pool, squad, targets, refresh, refreshing } = useNationData(nation.id, levelId, sex, recPass, lens);
+  const managed = isManagedNation(nation.id, scope, roster);
+  const name = nationDisplayName(nation.name);
+  const eligible = pool?.length ?? 0;
+  const called = squad?.length ?? 0;
+  const strength = headerStrength(nation.strength, squad ?? []);
+  const shownStrength = strengthShown(strength);
+  const uncalled = useMemo(() => notCalledUp(pool ?? [], squad ?? []), [pool, squad]);
+  const lists: Record<ListTab, readonly PlayerListRow[]> = {
+    squad: squad ?? [],
+    uncalled,
+    pool: pool ?? [],
+  };
+  const directoryStrength = nation.strength;
+  const extra =
+    typeof directoryStrength === 'number' && Number.isFinite(directoryStrength)
+      ? vsNationColumn(directoryStrength, t)
+      : eligibilityColumn(targets, t('nation.eligibility'));
+  const rows = lists[tab];
+  const loading = pool === null || squad === null;
+  const scopeKey = nationScopeKey(saveId ?? '', nation.id, levelId);
+
+  const emptyState = () => {
+    if (tab === 'squad')
+      return (
+        <div className="empty nation-empty">
+          <strong>{t('nation.empty.squadTitle', { name })}</strong>
+          <p>
+            <RichText k="nation.empty.squadHint" values={{ name }} components={{ b: <b /> }} />
+          </p>
+          <button type="button" className="btn" disabled={refreshing} onClick={() => void refresh()}>
+            {refreshing ? t('nation.empty.loading') : t('nation.empty.load')}
+          </button>
+        </div>
+      );
+    if (tab === 'uncalled') return <div className="empty nation-empty">{t('nation.empty.allCalled')}</div>;
+    return (
+      <div className="empty nation-empty">
+        <strong>{t('nation.empty.noneTitle')}</strong>
+        <p>{t('nation.empty.noneHint')}</p>
+      </div>
+    );
+  };
+
+  const poolPanel = (
+    <section className="panel nation-pool">
+      <div className="tabs" role="tablist">
+        {(
+          [
+            ['squad', t('nation.tab.squad', { n: called })],
+            ['uncalled', t('nation.tab.uncalled', { n: uncalled.length })],
+            ['pool', t('nation.tab.pool', { n: eligible })],
+          ] as const
+        ).map(([id, label]) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={tab === id}
+            title={id === 'uncalled' ? t('nation.tab.uncalledTip') : undefined}
+            className={tab === id ? 'tab active' : 'tab'}
+            onClick={() => setTab(id)}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+      {pool === null ? (
+        <p className="faint">{t('nation.loadingPool')}</p>
+      ) : loading ? null : rows.length === 0 ? (
+        emptyState()
+      ) : (
+        <MiniPlayerTable
+          players={rows.slice(0, 200)}
+          mode={lens}
+          onOpenPlayer={openPlayer}
+          extra={extra}
+          showRec
+          virtualize={rows.length > 60}
+          keepOrder={tab === 'squad'}
+          sortPersistKey={tab === 'uncalled' ? 'nationuncalled' : 'nationpool'}
+        />
+      )}
+    </section>
+  );
+
+  return (
+    <section className="nation-page">
+      <button type="button" className="btn-ghost" onClick={onBack}>
+        {t('nation.findAnother')}
+      </button>
+      <header className="nation-head">
+        <NationFlag nationId={nation.id} size={36} />
+        <h2>{name}</h2>
+        {managed && <span className="tag good">{t('nation.yourNationMark')}</span>}
+        <p className="sub nation-head-line">
+          {t('nation.headLine', {
+            eligible,
+            called,
+            hasStrength: shownStrength === null ? 'false' : 'true',
+            strength: shownStrength ?? 0,
+          })}
+        </p>
+        <span className="nation-head-strength">
+          <span className="faint">{t('nation.strength')}</span> <StrengthValue strength={strength} />
+        </span>
+      </header>
+      <div className="nation-levels" role="group" aria-label={t('nation.levels')}>
+        {NATION_LEVELS.map((level) => (
+          <button
+            key={level.id}
+            type="button"
+            aria-pressed={levelId === level.id}
+            className={levelId === level.id ? 'btn active' : 'btn'}
+            onClick={() => setLevelId(level.id)}
+          >
+            {level.id === 'senior' ? t('nation.levelSenior') : level.id.toUpperCase()}
+          </button>
+        ))}
+      </div>
+      {managed && (
+        <div className="tabs nation-plan-tabs" role="tablist">
+          {(
+            [
+              ['pool', t('nation.planTab.pool')],
+              ['plan', t('nation.planTab.plan')],
+            ] as const
+          ).map(([id, label]) => (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              aria-selected={planTab === id}
+              className={planTab === id ? 'tab active' : 'tab'}
+              onClick={() => setPlanTab(id)}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+      )}
+      {(!managed || planTab === 'pool') && poolPanel}
+      {managed &&
+        planTab === 'plan' &&
+        (lens === 'moneyball' ? (
+          <p className="faint">{t('nation.plan.moneyball')}</p>
+        ) : (
+          <CallupPlan
+            lens={lens}
+            nationId={nation.id}
+            levelId={levelId}
+            scopeKey={scopeKey}
+            pool={pool ?? []}
+            squad={squad ?? []}
+            targets={targets}
+          />
+        ))}
+    </section>
+  );
+}
+
+/** The Nation view: the nation directory, or the chosen nation. */
+export function NationView({ lens }: { lens: Lens }) {
+  const navNat = useAppStore((s) => s.navNat);
+  const navigate = useAppStore((s) => s.navigate);
+  const [nation, setNation] = useState<NationDirRow | null>(null);
+  const sex = useAppStore((s) => s.sexScope);
+  // A nation handed over by the navigation is looked up in the directory for its name and strength.
+  useEffect(() => {
+    if (navNat === null) {
+      setNation(null);
+      return;
+    }
+    if (nation?.id === navNat) return;
+    let live = true;
+    setNation({ id: navNat, name: `Nation #${navNat}`, strength: null });
+    invoke<NationDirRow[]>('db_query_nation_directory', { q: null, sex, scoutFog: false }).then(
+      (rows) => {
+        const found = (Array.isArray(rows) ? rows : []).find((row) => row.id === navNat);
+        if (live && found) setNation(found);
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [navNat, sex]);
+  return (
+    <>
+      <div hidden={navNat !== null}>
+        <NationDirectory
+          lens={lens}
+          onOpen={(chosen) => {
+            setNation(chosen);
+            navigate({ view: 'nation', nat: chosen.id, uid: null });
+          }}
+        />
+      </div>
+      {navNat !== null && nation !== null && nation.id === navNat && (
+        <NationPage key={nation.id} lens={lens} nation={nation} onBack={() => navigate({ nat: null })} />
+      )}
+    </>
+  );
+}
