@@ -776,6 +776,8 @@ describe('app frame', () => {
     expect(appStore.getState()).toMatchObject({ view: 'team', navTeam: { id: 10, name: 'Town' } });
     await choose('view-player');
     expect(appStore.getState()).toMatchObject({ view: 'player', selectedUid: null });
+    await choose('view-nation');
+    expect(appStore.getState()).toMatchObject({ view: 'nation', selectedUid: null });
     await choose('settings');
     const settings = () => document.querySelector('[data-testid="settings-page"]');
     expect(settings()).not.toBeNull();
