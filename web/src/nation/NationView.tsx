@@ -85,14 +85,14 @@ function NationDirectory({ lens, onOpen }: { lens: Lens; onOpen: (nation: Nation
   const pinned = useMemo(() => pinnedNationIds(scope, roster), [scope, roster]);
   const { yours, others } = directorySections(rows ?? [], pinned, searching);
   const card = (nation: NationDirRow) => (
-    <button key={nation.id} type="button" className="nation-card" onClick={() => onOpen(nation)}>
+    <button key={nation.id} type="button" className="natdir-card" onClick={() => onOpen(nation)}>
       <NationFlag nationId={nation.id} size={28} />
-      <span className="nation-card-name">{nationDisplayName(nation.name)}</span>
+      <span className="natdir-name">{nationDisplayName(nation.name)}</span>
       {pinned.has(nation.id) && <span className="tag good">{t('nation.yoursMark')}</span>}
-      <span className="nation-card-fig">
+      <span className="natdir-fig">
         <span className="faint">{t('nation.players')}</span> {nation.players ?? 0}
       </span>
-      <span className="nation-card-fig">
+      <span className="natdir-fig">
         <span className="faint">{t('nation.strength')}</span> <StrengthValue strength={nation.strength} />
       </span>
     </button>
