@@ -11,6 +11,15 @@ export function gameTerm(term: string): string {
   return i18n.t(term, { ...TERM_OPTIONS, defaultValue: term });
 }
 
+/**
+ * A job title for a woman: the language's female form ("{term} (f)") where its game terms have one, else the
+ * plain term.
+ */
+export function femaleGameTerm(term: string): string {
+  const female = `${term} (f)`;
+  return i18n.exists(female, TERM_OPTIONS) ? gameTerm(female) : gameTerm(term);
+}
+
 export function gameTermOrDash(term: string | null | undefined): string {
   return term ? gameTerm(term) : '—';
 }

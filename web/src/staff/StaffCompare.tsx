@@ -1,7 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import { DialogFrame } from '../shared';
 import { useAppStore } from '../store';
-import { bestStaffRole } from './staffModel';
+import { bestStaffRole, staffAttrName, staffGroupName, staffRoleName } from './staffModel';
 import { STAFF_ATTR_GROUPS, STAFF_ROLES } from './staffTables';
 import { staffFitForRole } from './staffRoleFit';
 import type { StaffRow } from './types';
@@ -85,18 +85,18 @@ export function StaffCompareDialog({ onClose }: { onClose: () => void }) {
           </tr>
           {STAFF_ROLES.map((role) =>
             line(
-              role.label,
+              staffRoleName(role.id),
               rows.map((row) => staffFitForRole(role.id, row) ?? null),
               '%',
             ),
           )}
           {STAFF_ATTR_GROUPS.flatMap((group) => [
             <tr key={group.group}>
-              <th colSpan={rows.length + 1}>{group.group}</th>
+              <th colSpan={rows.length + 1}>{staffGroupName(group.group)}</th>
             </tr>,
-            ...group.attrs.map(([key, name]) =>
+            ...group.attrs.map(([key]) =>
               line(
-                name,
+                staffAttrName(key),
                 rows.map((row) => row[key] as number | null),
               ),
             ),

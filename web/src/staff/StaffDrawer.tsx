@@ -3,15 +3,21 @@ import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
 import { errorText, invoke } from '../ipc';
 import { formatWage } from '../money/money';
+import { useFlag } from '../prefs/flags';
 import { DialogFrame } from '../shared';
-import { licenseLabel } from './staffChips';
-import { attrBand, bestStaffRole, staffEmployer, staffJobLabel, staffRoleFits } from './staffModel';
 import {
-  STAFF_ROLE_PREFERRED_JOB,
-  STAFF_ATTR_GROUPS,
-  PREFERRED_JOB_LABELS,
-  STAFF_ROLES,
-} from './staffTables';
+  attrBand,
+  bestStaffRole,
+  licenseName,
+  preferredJobName,
+  staffAttrName,
+  staffEmployer,
+  staffGroupName,
+  staffJobLabel,
+  staffRoleFits,
+  staffRoleName,
+} from './staffModel';
+import { STAFF_ROLE_PREFERRED_JOB, STAFF_ATTR_GROUPS, PREFERRED_JOB_LABELS } from './staffTables';
 import { staffRoleWeights } from './staffRoleFit';
 import type { StaffRow } from './types';
 
@@ -35,9 +41,10 @@ export interface StaffProfile extends StaffRow {
 type DrawerState =
   { kind: 'loading' } | { kind: 'missing' } | { kind: 'failed' } | { kind: 'loaded'; profile: StaffProfile };
 
-/** One member of staff, read afresh from the save. */
+/** One member of staff, read afresh from the save: a side drawer in the newer layout, else a centred dialog. */
 export function StaffDrawer({ uid, onClose }: { uid: number; onClose: () => void }) {
   const { t } = useTranslation();
+  const sideDrawer = useFlag('ui.next.tessary');
   const [state, setState] = useState<DrawerState>({ kind: 'loading' });
   const [attempt, setAttempt] = useState(0);
   const retry = useCallback(() => setAttempt((n) => n + 1), []);
@@ -60,7 +67,12 @@ export function StaffDrawer({ uid, onClose }: { uid: number; onClose: () => void
 
   const title = state.kind === 'loaded' ? (state.profile.name ?? `#${uid}`) : t('staff.drawer.title');
   return (
-    <DialogFrame title={title} className="staff-drawer" closeButton onClose={onClose}>
+    <DialogFrame
+      title={title}
+      className={sideDrawer ? 'staff-drawer side-drawer' : 'staff-drawer'}
+      closeButton
+      onClose={onClose}
+    >
       {state.kind === 'loading' && <p>{t('common.loading')}</p>}
       {state.kind === 'missing' && (
         <div role="status">
@@ -90,12 +102,15 @@ function StaffProfileBody({ profile }: { profile: StaffProfile }) {
   const weights = highlight === null ? undefined : staffRoleWeights(highlight);
   const highlighted = new Set(Object.keys(weights ?? {}));
   const nationJob = profile.appointments.find((a) => a.employer_kind === 'nation');
-  const preferred = Object.entries(PREFERRED_JOB_LABELS)
-    .map(([ordinal, label]) => ({ label, rating: profile.preferred_jobs[Number(ordinal)] ?? 0 }))
+  const preferred = Object.keys(PREFERRED_JOB_LABELS)
+    .map((ordinal) => ({
+      label: preferredJobName(Number(ordinal)) ?? ordinal,
+      rating: profile.preferred_jobs[Number(ordinal)] ?? 0,
+    }))
     .filter((p) => p.rating > 1)
     .sort((a, b) => b.rating - a.rating);
   const expiry = formatGameDate(profile.contract.expiry_packed ?? profile.expiry_packed);
-  const license = licenseLabel(profile.coaching_license);
+  const license = licenseName(profile.coaching_license);
   return (
     <div className="staff-profile">
       <p className="staff-profile-head">
@@ -152,20 +167,17 @@ function StaffProfileBody({ profile }: { profile: StaffProfile }) {
         <h3>
           {t('staff.drawer.attributes')}
           {highlight !== null && (
-            <span>
-              {' '}
-              {t('staff.drawer.highlighting', { role: STAFF_ROLES.find((r) => r.id === highlight)?.label })}
-            </span>
+            <span> {t('staff.drawer.highlighting', { role: staffRoleName(highlight) })}</span>
           )}
         </h3>
         {STAFF_ATTR_GROUPS.map((group) => (
           <div key={group.group} className="staff-attr-group">
-            <h4>{group.group}</h4>
-            {group.attrs.map(([key, name]) => {
+            <h4>{staffGroupName(group.group)}</h4>
+            {group.attrs.map(([key]) => {
               const value = profile[key] as number | null | undefined;
               return (
                 <div key={key} className={`staff-attr${highlighted.has(key) ? ' highlighted' : ''}`}>
-                  <span>{name}</span>
+                  <span>{staffAttrName(key)}</span>
                   <span className={`band-${attrBand(value)}`}>{value ?? '—'}</span>
                 </div>
               );

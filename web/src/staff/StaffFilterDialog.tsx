@@ -4,13 +4,8 @@ import { invoke } from '../ipc';
 import { DialogFrame } from '../shared';
 import { foldForMatch } from '../shared/text';
 import { STAFF_FILTER_ATTRS } from './staffChips';
-import {
-  COACHING_LICENSES,
-  PREFERRED_JOB_LABELS,
-  STAFF_ROLE_KEY_ATTRS,
-  STAFF_ROLES,
-  type StaffRoleId,
-} from './staffTables';
+import { licenseName, preferredJobName, staffAttrName, staffRoleName } from './staffModel';
+import { COACHING_LICENSES, STAFF_ROLE_KEY_ATTRS, STAFF_ROLES, type StaffRoleId } from './staffTables';
 import type { StaffFilterFields } from './types';
 
 /** How the "Within reach" choice of the Standing section stands for this career. */
@@ -124,7 +119,7 @@ export function StaffFilterDialog({
             <option value="">{t('staff.filters.noRole')}</option>
             {STAFF_ROLES.map((role) => (
               <option key={role.id} value={role.id}>
-                {role.label}
+                {staffRoleName(role.id)}
               </option>
             ))}
           </select>
@@ -175,7 +170,7 @@ export function StaffFilterDialog({
             <option value="">{t('staff.filters.anyJob')}</option>
             {PREFERRED_JOB_CHOICES.map((ordinal) => (
               <option key={ordinal} value={ordinal}>
-                {PREFERRED_JOB_LABELS[ordinal]}
+                {preferredJobName(ordinal)}
               </option>
             ))}
           </select>
@@ -208,7 +203,7 @@ export function StaffFilterDialog({
           <select value={prefillRole} onChange={(e) => setPrefillRole(e.target.value as StaffRoleId)}>
             {STAFF_ROLES.map((role) => (
               <option key={role.id} value={role.id}>
-                {role.label}
+                {staffRoleName(role.id)}
               </option>
             ))}
           </select>
@@ -230,9 +225,9 @@ export function StaffFilterDialog({
         </label>
         <p>{t('staff.filters.anyAttr')}</p>
         <div className="staff-attr-fields">
-          {STAFF_FILTER_ATTRS.map(([key, name]) => (
+          {STAFF_FILTER_ATTRS.map(([key]) => (
             <label key={key}>
-              {name}
+              {staffAttrName(key)}
               <input
                 type="number"
                 min={0}
@@ -277,9 +272,9 @@ export function StaffFilterDialog({
             onChange={(e) => update({ coaching_license_min: numberOrNull(e.target.value) })}
           >
             <option value="">{t('common.any')}</option>
-            {Object.entries(COACHING_LICENSES).map(([rank, name]) => (
+            {Object.keys(COACHING_LICENSES).map((rank) => (
               <option key={rank} value={rank}>
-                {name}
+                {licenseName(Number(rank))}
               </option>
             ))}
           </select>

@@ -122,10 +122,18 @@ describe('The staff list', () => {
     await act(async () => scroller.dispatchEvent(new Event('scroll')));
     expect(lastFilter('db_query_staff')).toMatchObject({ offset: 200, limit: 200 });
     await answer('db_query_staff', page(200, 50));
-    expect(view.container.querySelectorAll('tbody tr')).toHaveLength(250);
+    expect(text()).toContain('250 of 250');
+    // Only the rows in view are drawn; a spacer stands for the rest.
+    const drawn = () =>
+      [...view.container.querySelectorAll('tbody tr[data-uid]')].map((tr) => tr.getAttribute('data-uid'));
+    expect(drawn().length).toBeLessThan(60);
+    expect(drawn()).toContain('0');
+    Object.defineProperty(scroller, 'scrollTop', { configurable: true, value: 250 * 54 - 400 });
 
     await act(async () => scroller.dispatchEvent(new Event('scroll')));
     expect(transport.calls.filter((c) => c.command === 'db_query_staff')).toHaveLength(1);
+    expect(drawn()).toContain('249');
+    expect(drawn()).not.toContain('0');
   });
 
   it('reloads on a typed name, a job chip and a new read of the save, dropping superseded answers', async () => {

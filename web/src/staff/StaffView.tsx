@@ -1,49 +1,30 @@
-import { useCallback, useEffect, useMemo, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../ipc';
-import { formatGameDate } from '../data/gameDate';
-import { formatWage } from '../money/money';
-import { DialogFrame, DEFAULT_STAFF_FILTER, NationFlag } from '../shared';
+import { DEFAULT_STAFF_FILTER } from '../shared';
 import { useAppStore, type Lens } from '../store';
 import { ShortlistManager } from '../shortlists/ShortlistManager';
 import { useFlag } from '../prefs/flags';
-import { BandLegend } from '../table';
+import { BandLegend, ColumnPicker, ColumnPickerPopover, type ColumnPickerSection } from '../table';
 import { StaffCompareDialog, StaffCompareTray } from './StaffCompare';
 import { StaffDrawer } from './StaffDrawer';
 import { StaffFilterDialog, type StaffNation, type StaffReachOffer } from './StaffFilterDialog';
-import { clearedStaffFilter, licenseLabel, staffChips } from './staffChips';
+import { StaffTable, firstStaffSort, nextStaffSorts, sortedStaffRows, type StaffSort } from './StaffTable';
+import { clearedStaffFilter, staffChips } from './staffChips';
 import {
   DEFAULT_STAFF_COLUMNS,
   STAFF_OPTIONAL_COLUMNS,
-  STAFF_SORT_KEYS,
-  attrBand,
-  bestStaffRole,
-  fitBand,
   readStaffColumns,
-  sortStaffRows,
-  staffEmployer,
   staffJobLabel,
   writeStaffColumns,
-  type SortValue,
   type StaffColumn,
 } from './staffModel';
-import {
-  STAFF_ATTR_GROUPS,
-  STAFF_JOB_CHIPS,
-  STAFF_JOB_LABELS,
-  STAFF_ROLE_KEY_ATTRS,
-  STAFF_ROLES,
-  type StaffRoleId,
-} from './staffTables';
-import type { StaffFilterFields, StaffRow } from './types';
+import { STAFF_JOB_CHIPS } from './staffTables';
+import type { StaffFilterFields } from './types';
 import { nearEnd, useStaffList } from './useStaffList';
 
-const ATTR_NAMES = new Map(STAFF_ATTR_GROUPS.flatMap((group) => group.attrs));
-
-interface Sort {
-  col: string;
-  dir: 'asc' | 'desc';
-}
+export { StaffTable } from './StaffTable';
+export type { StaffTableProps } from './StaffTable';
 
 function baseFilter(): StaffFilterFields {
   return { ...DEFAULT_STAFF_FILTER, attr_minimums: [] } as StaffFilterFields;
@@ -66,174 +47,6 @@ function useFm27InterestSupport(fm27: boolean): boolean {
   return fm27 && supported;
 }
 
-export interface StaffTableProps {
-  rows: StaffRow[];
-  columns: readonly StaffColumn[];
-  role: string | null;
-  sorts: Sort[];
-  onSort?: (col: string, serverKey: string | null, add: boolean) => void;
-  onOpen: (uid: number) => void;
-  onScroll?: (element: HTMLDivElement) => void;
-  showCompare?: boolean;
-}
-
-/** The staff table, shared by the Staff view and a club's staff tab. */
-export function StaffTable({
-  rows,
-  columns,
-  role,
-  sorts,
-  onSort,
-  onOpen,
-  onScroll,
-  showCompare = true,
-}: StaffTableProps) {
-  const { t } = useTranslation();
-  const compare = useAppStore((s) => s.staffCompare);
-  const toggleCompare = useAppStore((s) => s.toggleStaffCompare);
-  const roleLabel = STAFF_ROLES.find((r) => r.id === role)?.label ?? null;
-  const keyAttrs = role === null ? [] : (STAFF_ROLE_KEY_ATTRS[role as StaffRoleId] ?? []);
-
-  const header = (col: string, label: string, serverKey: string | null, title?: string) => {
-    const sort = sorts.find((s) => s.col === col);
-    return (
-      <th
-        key={col}
-        scope="col"
-        title={title}
-        aria-sort={sort === undefined ? undefined : sort.dir === 'asc' ? 'ascending' : 'descending'}
-        onClick={(e: MouseEvent) => onSort?.(col, serverKey, e.shiftKey || e.ctrlKey || e.metaKey)}
-      >
-        {label}
-        {sort !== undefined && (sort.dir === 'asc' ? ' ▲' : ' ▼')}
-      </th>
-    );
-  };
-
-  return (
-    <div className="staff-table-wrap" onScroll={(e) => onScroll?.(e.currentTarget)}>
-      <table className="staff-table">
-        <thead>
-          <tr>
-            {header('name', t('staff.col.name'), 'name')}
-            {columns.includes('job') && header('job', t('staff.col.job'), 'job')}
-            {columns.includes('club') && header('club', t('staff.col.club'), 'club')}
-            {columns.includes('age') && header('age', t('staff.col.age'), 'age')}
-            {columns.includes('nat') && header('nat', t('staff.col.nat'), 'nat')}
-            {columns.includes('rep') && header('rep', t('staff.col.rep'), 'reputation')}
-            {columns.includes('license') && header('license', t('staff.col.license'), 'license')}
-            {columns.includes('wage') && header('wage', t('staff.col.wage'), 'wage')}
-            {columns.includes('expiry') && header('expiry', t('staff.col.expiry'), 'expiry')}
-            {header('best', `${t('staff.col.bestRole')} *`, null, t('staff.col.bestRoleTitle'))}
-            {role !== null && header('fit', roleLabel ?? t('staff.col.fit'), 'fit')}
-            {keyAttrs.map((key) => header(`attr:${key}`, ATTR_NAMES.get(key) ?? key, `attr:${key}`))}
-          </tr>
-        </thead>
-        <tbody>
-          {rows.map((row) => {
-            const best = bestStaffRole(row);
-            const employer = staffEmployer(row);
-            const inCompare = compare.some((entry) => entry.uid === row.uid);
-            return (
-              <tr key={row.uid} data-uid={row.uid} onDoubleClick={() => onOpen(row.uid)}>
-                <td className="sticky name">
-                  <button type="button" className="link" onClick={() => onOpen(row.uid)}>
-                    {row.name ?? `#${row.uid}`}
-                  </button>
-                  {!row.hireable && (
-                    <span className="pill una" title={t('staff.una.title')}>
-                      {t('staff.una.label')}
-                    </span>
-                  )}
-                  {showCompare && (
-                    <button
-                      type="button"
-                      className={`compare-toggle${inCompare ? ' on' : ''}`}
-                      aria-pressed={inCompare}
-                      title={t('staff.compare.tray')}
-                      aria-label={t('staff.compare.tray')}
-                      onClick={() => toggleCompare(row)}
-                    >
-                      ⇄
-                    </button>
-                  )}
-                  <div className="sub">{employer ?? t('staff.freeAgent')}</div>
-                </td>
-                {columns.includes('job') && <td>{staffJobLabel(row.job, row.gender) ?? '—'}</td>}
-                {columns.includes('club') && (
-                  <td>
-                    {employer ?? t('staff.freeAgent')}
-                    {row.employer_is_parent && row.club_name !== null && (
-                      <span title={t('staff.parentTitle')}> ({t('staff.parent')})</span>
-                    )}
-                  </td>
-                )}
-                {columns.includes('age') && <td>{row.age}</td>}
-                {columns.includes('nat') && (
-                  <td title={row.nation_name ?? undefined}>
-                    {row.nation_id !== null && (
-                      <NationFlag nationId={row.nation_id} nation={row.nation_name ?? undefined} />
-                    )}
-                  </td>
-                )}
-                {columns.includes('rep') && <td>{row.reputation ?? '—'}</td>}
-                {columns.includes('license') && <td>{licenseLabel(row.coaching_license) ?? '—'}</td>}
-                {columns.includes('wage') && <td>{(row.wage ?? 0) > 0 ? formatWage(row.wage) : '—'}</td>}
-                {columns.includes('expiry') && <td>{formatGameDate(row.expiry_packed) ?? '—'}</td>}
-                <td>{best !== null && best.fit > 0 ? `${best.label} ${best.fit}%` : ''}</td>
-                {role !== null && (
-                  <td className={`band-${fitBand(row.fit)}`}>{row.fit === null ? '—' : `${row.fit}%`}</td>
-                )}
-                {keyAttrs.map((key) => {
-                  const value = row[key] as number | null | undefined;
-                  return (
-                    <td key={key} className={`band-${attrBand(value)}`}>
-                      {value ?? '—'}
-                    </td>
-                  );
-                })}
-              </tr>
-            );
-          })}
-        </tbody>
-      </table>
-    </div>
-  );
-}
-
-function sortValue(col: string, row: StaffRow): SortValue {
-  switch (col) {
-    case 'name':
-      return row.name;
-    case 'job':
-      return staffJobLabel(row.job, row.gender);
-    case 'club':
-      return staffEmployer(row);
-    case 'age':
-      return row.age;
-    case 'nat':
-      return row.nation_name;
-    case 'rep':
-      return row.reputation;
-    case 'license':
-      return row.coaching_license;
-    case 'wage':
-      return row.wage;
-    case 'expiry':
-      return row.expiry_packed;
-    case 'best':
-      return bestStaffRole(row)?.fit ?? null;
-    case 'fit':
-      return row.fit;
-    default:
-      return col.startsWith('attr:') ? ((row[col.slice(5)] as number | null | undefined) ?? null) : null;
-  }
-}
-
-function firstSort(role: string | null): Sort[] {
-  return [{ col: role === null ? 'rep' : 'fit', dir: 'desc' }];
-}
-
 /** Every member of staff of the open save: search, job chips, filters, role ranking, columns, comparison. */
 export function StaffView({ lens }: { lens: Lens }) {
   const { t } = useTranslation();
@@ -247,7 +60,7 @@ export function StaffView({ lens }: { lens: Lens }) {
     dir: 'desc',
   });
   const role = typeof filter.role === 'string' && filter.role !== '' ? filter.role : null;
-  const [sorts, setSorts] = useState<Sort[]>(() => firstSort(null));
+  const [sorts, setSorts] = useState<StaffSort[]>(() => firstStaffSort(null));
   const [columns, setColumns] = useState<StaffColumn[]>(readStaffColumns);
   const [dialog, setDialog] = useState<'filters' | 'columns' | 'compare' | null>(null);
   const [drawerUid, setDrawerUid] = useState<number | null>(null);
@@ -262,6 +75,8 @@ export function StaffView({ lens }: { lens: Lens }) {
   const listUids = activeList?.uids ?? [];
   const recruitLayout = useFlag('ui.next.recruit');
   const tableFooter = useFlag('ui.next.table');
+  const overlays = useFlag('ui.next.overlays');
+  const columnsButton = useRef<HTMLButtonElement>(null);
   const fm27 = edition === 'fm27';
   const interestSupported = useFm27InterestSupport(fm27);
 
@@ -305,7 +120,7 @@ export function StaffView({ lens }: { lens: Lens }) {
   const applyFilter = (next: StaffFilterFields) => {
     if ((next.role ?? null) !== (filter.role ?? null)) {
       setServerSort({ by: null, dir: 'desc' });
-      setSorts(firstSort(typeof next.role === 'string' && next.role !== '' ? next.role : null));
+      setSorts(firstStaffSort(typeof next.role === 'string' && next.role !== '' ? next.role : null));
     }
     setFilter(next);
   };
@@ -314,29 +129,34 @@ export function StaffView({ lens }: { lens: Lens }) {
   const hasCriteria = chips.length > 0 || q.trim() !== '';
 
   const onSort = (col: string, serverKey: string | null, add: boolean) => {
-    const existing = sorts.find((s) => s.col === col);
-    const flipped: 'asc' | 'desc' = existing?.dir === 'desc' ? 'asc' : 'desc';
-    if (add) {
-      setSorts(
-        existing === undefined
-          ? [...sorts, { col, dir: 'desc' }]
-          : sorts.map((s) => (s.col === col ? { col, dir: flipped } : s)),
-      );
-      return;
-    }
-    const dir: 'asc' | 'desc' = sorts.length === 1 && existing !== undefined ? flipped : 'desc';
-    setSorts([{ col, dir }]);
-    if (serverKey !== null) setServerSort({ by: serverKey, dir });
+    const next = nextStaffSorts(sorts, col, add);
+    setSorts(next);
+    if (!add && serverKey !== null) setServerSort({ by: serverKey, dir: next[0]!.dir });
   };
 
-  const shownRows = useMemo(
-    () =>
-      sortStaffRows(
-        list.rows,
-        sorts.map((s) => ({ value: (row: StaffRow) => sortValue(s.col, row), dir: s.dir })),
-      ),
-    [list.rows, sorts],
-  );
+  const shownRows = useMemo(() => sortedStaffRows(list.rows, sorts), [list.rows, sorts]);
+
+  const columnSections: ColumnPickerSection[] = [
+    {
+      heading: t('staff.columns.group'),
+      items: STAFF_OPTIONAL_COLUMNS.map((col) => ({
+        id: col,
+        label: t(`staff.col.${col}`),
+        checked: columns.includes(col),
+        onToggle: () => {
+          const next = STAFF_OPTIONAL_COLUMNS.filter((c) =>
+            c === col ? !columns.includes(c) : columns.includes(c),
+          );
+          setColumns(next);
+          writeStaffColumns(next);
+        },
+      })),
+    },
+  ];
+  const resetColumns = () => {
+    writeStaffColumns(null);
+    setColumns([...DEFAULT_STAFF_COLUMNS]);
+  };
 
   const reachOffer: StaffReachOffer = fm27
     ? lens !== 'full'
@@ -376,7 +196,7 @@ export function StaffView({ lens }: { lens: Lens }) {
                 aria-pressed={filter.job === job}
                 onClick={() => setFilter({ ...filter, job: filter.job === job ? null : job })}
               >
-                {STAFF_JOB_LABELS[job]}
+                {staffJobLabel(job)}
               </button>
             ))}
           </div>
@@ -404,7 +224,13 @@ export function StaffView({ lens }: { lens: Lens }) {
             {t('players.toolbar.manage')}
           </button>
         )}
-        <button type="button" title={t('staff.columns.buttonTitle')} onClick={() => setDialog('columns')}>
+        <button
+          type="button"
+          ref={columnsButton}
+          title={t('staff.columns.buttonTitle')}
+          aria-expanded={dialog === 'columns'}
+          onClick={() => setDialog(dialog === 'columns' ? null : 'columns')}
+        >
           {t('staff.columns.button')}
         </button>
         <BandLegend />
@@ -447,6 +273,7 @@ export function StaffView({ lens }: { lens: Lens }) {
           sorts={sorts}
           onSort={onSort}
           onOpen={setDrawerUid}
+          virtualize
           onScroll={(element) => {
             if (nearEnd(element)) list.loadMore();
           }}
@@ -506,42 +333,25 @@ export function StaffView({ lens }: { lens: Lens }) {
           onClose={() => setDialog(null)}
         />
       )}
-      {dialog === 'columns' && (
-        <DialogFrame
-          title={t('staff.columns.title')}
-          className="staff-columns"
-          closeButton
-          onClose={() => setDialog(null)}
-        >
-          <h3>{t('staff.columns.group')}</h3>
-          {STAFF_OPTIONAL_COLUMNS.map((col) => (
-            <label key={col}>
-              <input
-                type="checkbox"
-                checked={columns.includes(col)}
-                onChange={(e) => {
-                  const next = STAFF_OPTIONAL_COLUMNS.filter((c) =>
-                    c === col ? e.target.checked : columns.includes(c),
-                  );
-                  setColumns(next);
-                  writeStaffColumns(next);
-                }}
-              />
-              {t(`staff.col.${col}`)}
-            </label>
-          ))}
-          <button
-            type="button"
-            onClick={() => {
-              writeStaffColumns(null);
-              setColumns([...DEFAULT_STAFF_COLUMNS]);
-            }}
-          >
-            {t('staff.columns.reset')}
-          </button>
-          <p>{t('staff.columns.footer')}</p>
-        </DialogFrame>
-      )}
+      {dialog === 'columns' &&
+        (overlays ? (
+          <ColumnPicker
+            title={t('staff.columns.title')}
+            sections={columnSections}
+            footer={t('staff.columns.footer')}
+            onReset={resetColumns}
+            onClose={() => setDialog(null)}
+            openerRef={columnsButton}
+          />
+        ) : (
+          <ColumnPickerPopover
+            title={t('staff.columns.button')}
+            sections={columnSections}
+            onReset={resetColumns}
+            onClose={() => setDialog(null)}
+            openerRef={columnsButton}
+          />
+        ))}
       <ShortlistManager
         open={managerOpen}
         onClose={() => setManagerOpen(false)}

@@ -1,10 +1,6 @@
-import {
-  COACHING_LICENSES,
-  PREFERRED_JOB_LABELS,
-  STAFF_ATTR_GROUPS,
-  STAFF_JOB_LABELS,
-  STAFF_ROLES,
-} from './staffTables';
+import { i18n } from '../i18n';
+import { preferredJobName, staffAttrName, staffJobLabel, staffRoleName } from './staffModel';
+import { STAFF_ATTR_GROUPS } from './staffTables';
 import type { StaffFilterFields } from './types';
 
 /** One active filter: its label, and for a limit the sign and the value. */
@@ -16,8 +12,6 @@ export interface StaffChip {
   /** The fields removing the chip resets. */
   clears: Partial<StaffFilterFields>;
 }
-
-const ATTR_NAMES = new Map(STAFF_ATTR_GROUPS.flatMap((group) => group.attrs));
 
 /** The staff attributes the search filters on: minimums are offered for these only. */
 export const STAFF_FILTER_ATTRS = STAFF_ATTR_GROUPS.flatMap((group) => group.attrs).slice(0, 22);
@@ -34,25 +28,24 @@ export function staffChips(
   const chips: StaffChip[] = [];
   const f = filter as Record<string, unknown>;
   if (typeof f.role === 'string' && f.role !== '') {
-    const role = STAFF_ROLES.find((r) => r.id === f.role);
-    chips.push({ id: 'role', label: role?.label ?? f.role, clears: { role: null, fit_min: null } });
+    chips.push({ id: 'role', label: staffRoleName(f.role), clears: { role: null, fit_min: null } });
   }
   if (f.hireable_only === true)
-    chips.push({ id: 'hireable', label: 'Hide unavailable staff', clears: { hireable_only: null } });
+    chips.push({ id: 'hireable', label: i18n.t('staff.chip.hireable'), clears: { hireable_only: null } });
   if (isSet(f.preferred_job_ordinal)) {
     const ordinal = f.preferred_job_ordinal as number;
     chips.push({
       id: 'preferred',
-      label: PREFERRED_JOB_LABELS[ordinal] ?? String(ordinal),
+      label: preferredJobName(ordinal) ?? String(ordinal),
       sign: '≥',
       value: (f.preferred_job_min as number | null) ?? 0,
       clears: { preferred_job_ordinal: null, preferred_job_min: null },
     });
   }
   if (f.hide_managers === true)
-    chips.push({ id: 'managers', label: 'Hide managers', clears: { hide_managers: null } });
+    chips.push({ id: 'managers', label: i18n.t('staff.chip.managers'), clears: { hide_managers: null } });
   if (isSet(f.reach_managed_club_rep))
-    chips.push({ id: 'reach', label: 'Within reach', clears: { reach_managed_club_rep: null } });
+    chips.push({ id: 'reach', label: i18n.t('staff.chip.reach'), clears: { reach_managed_club_rep: null } });
   if (isSet(f.nation_id)) {
     const id = f.nation_id as number;
     chips.push({ id: 'nation', label: nationName(id) ?? `#${id}`, clears: { nation_id: null } });
@@ -60,7 +53,7 @@ export function staffChips(
   if (isSet(f.coaching_license_min))
     chips.push({
       id: 'license',
-      label: 'License',
+      label: i18n.t('staff.chip.license'),
       sign: '≥',
       value: f.coaching_license_min as number,
       clears: { coaching_license_min: null },
@@ -68,7 +61,7 @@ export function staffChips(
   if (isSet(f.league_reputation_min))
     chips.push({
       id: 'leagueRep',
-      label: 'League rep',
+      label: i18n.t('staff.chip.leagueRep'),
       sign: '≥',
       value: f.league_reputation_min as number,
       clears: { league_reputation_min: null },
@@ -76,7 +69,7 @@ export function staffChips(
   if (isSet(f.age_min))
     chips.push({
       id: 'ageMin',
-      label: 'Age',
+      label: i18n.t('staff.chip.age'),
       sign: '≥',
       value: f.age_min as number,
       clears: { age_min: null },
@@ -84,20 +77,21 @@ export function staffChips(
   if (isSet(f.age_max))
     chips.push({
       id: 'ageMax',
-      label: 'Age',
+      label: i18n.t('staff.chip.age'),
       sign: '≤',
       value: f.age_max as number,
       clears: { age_max: null },
     });
   if (isSet(f.job)) {
     const job = f.job as number;
-    chips.push({ id: 'job', label: STAFF_JOB_LABELS[job] ?? String(job), clears: { job: null } });
+    chips.push({ id: 'job', label: staffJobLabel(job) ?? String(job), clears: { job: null } });
   }
-  if (isSet(f.club_id)) chips.push({ id: 'club', label: 'Club', clears: { club_id: null } });
+  if (isSet(f.club_id))
+    chips.push({ id: 'club', label: i18n.t('staff.chip.club'), clears: { club_id: null } });
   for (const [key, value] of filter.attr_minimums) {
     chips.push({
       id: `attr:${key}`,
-      label: ATTR_NAMES.get(key) ?? key,
+      label: staffAttrName(key),
       sign: '≥',
       value,
       clears: { attr_minimums: filter.attr_minimums.filter(([k]) => k !== key) },
@@ -129,8 +123,4 @@ export function clearedStaffFilter(filter: StaffFilterFields): StaffFilterFields
     within_reach27: null,
     attr_minimums: [],
   };
-}
-
-export function licenseLabel(rank: number | null | undefined): string | null {
-  return rank === null || rank === undefined ? null : (COACHING_LICENSES[rank] ?? null);
 }

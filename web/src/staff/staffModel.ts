@@ -1,4 +1,11 @@
-import { STAFF_JOB_LABELS, STAFF_ROLES } from './staffTables';
+import { femaleGameTerm, gameTerm, i18n } from '../i18n';
+import {
+  COACHING_LICENSES,
+  PREFERRED_JOB_LABELS,
+  STAFF_ATTR_GROUPS,
+  STAFF_JOB_LABELS,
+  STAFF_ROLES,
+} from './staffTables';
 import { staffFitForRole } from './staffRoleFit';
 import type { StaffRow } from './types';
 
@@ -16,19 +23,6 @@ export const STAFF_OPTIONAL_COLUMNS = [
 export type StaffColumn = (typeof STAFF_OPTIONAL_COLUMNS)[number];
 export const DEFAULT_STAFF_COLUMNS: readonly StaffColumn[] = ['job', 'club', 'age', 'nat', 'rep'];
 export const STAFF_COLUMNS_KEY = 'fmt_staff_cols';
-
-/** The server sort key of each optional column. */
-export const STAFF_SORT_KEYS: Readonly<Record<StaffColumn | 'name', string>> = {
-  name: 'name',
-  job: 'job',
-  club: 'club',
-  age: 'age',
-  nat: 'nat',
-  rep: 'reputation',
-  license: 'license',
-  wage: 'wage',
-  expiry: 'expiry',
-};
 
 export function readStaffColumns(): StaffColumn[] {
   try {
@@ -51,30 +45,61 @@ export function writeStaffColumns(columns: readonly StaffColumn[] | null): void 
   }
 }
 
-/** A job's label, in its feminine form for a woman where the table has one. */
+/** A job's label in the user's language; for a woman (gender 0) its female form where the language has one. */
 export function staffJobLabel(job: number | null | undefined, gender?: number | null): string | null {
   if (job === null || job === undefined) return null;
   const label = STAFF_JOB_LABELS[job];
   if (label === undefined) return null;
-  void gender;
-  return label;
+  return gender === 0 ? femaleGameTerm(label) : gameTerm(label);
+}
+
+/** A coaching assignment's or backroom role's name in the user's language; the id when it is none of them. */
+export function staffRoleName(id: string): string {
+  const role = STAFF_ROLES.find((r) => r.id === id);
+  return role === undefined ? id : gameTerm(role.label);
+}
+
+const ATTR_TERMS = new Map(STAFF_ATTR_GROUPS.flatMap((group) => group.attrs));
+
+/** A staff attribute's name in the user's language; the key when it is not a staff attribute. */
+export function staffAttrName(key: string): string {
+  const term = ATTR_TERMS.get(key);
+  return term === undefined ? key : gameTerm(term);
+}
+
+/** An attribute group's heading. */
+export function staffGroupName(group: string): string {
+  return i18n.t(`staff.group.${group}`);
+}
+
+/** A preferred job's name in the user's language; null for an ordinal without a label. */
+export function preferredJobName(ordinal: number): string | null {
+  const label = PREFERRED_JOB_LABELS[ordinal];
+  return label === undefined ? null : gameTerm(label);
+}
+
+/** A coaching badge's name in the user's language; null for none or an unknown rank. */
+export function licenseName(rank: number | null | undefined): string | null {
+  if (rank === null || rank === undefined) return null;
+  const label = COACHING_LICENSES[rank];
+  return label === undefined ? null : gameTerm(label);
 }
 
 /** The role with the highest fit over every role; the first counts on ties. */
 export function bestStaffRole(row: StaffRow): { id: string; label: string; fit: number } | null {
-  let best: { id: string; label: string; fit: number } | null = null;
+  let best: { id: string; fit: number } | null = null;
   for (const role of STAFF_ROLES) {
     const fit = staffFitForRole(role.id, row) ?? 0;
-    if (best === null || fit > best.fit) best = { id: role.id, label: role.label, fit };
+    if (best === null || fit > best.fit) best = { id: role.id, fit };
   }
-  return best;
+  return best === null ? null : { ...best, label: staffRoleName(best.id) };
 }
 
 /** Every role's fit, highest first. */
 export function staffRoleFits(row: StaffRow): { id: string; label: string; fit: number }[] {
   return STAFF_ROLES.map((role) => ({
     id: role.id,
-    label: role.label,
+    label: staffRoleName(role.id),
     fit: staffFitForRole(role.id, row) ?? 0,
   })).sort((a, b) => b.fit - a.fit);
 }

@@ -1,6 +1,6 @@
 import type { StaffAttrKey } from './staffRoleFit';
 
-/** The coaching assignments and backroom roles, in the order the page lists them, with their labels. */
+/** The coaching assignments and backroom roles, in the order the page lists them, with their English game terms. */
 export const STAFF_ROLES = [
   { id: 'attacking_tactical', label: 'Attacking (Tactical)', coaching: true },
   { id: 'attacking_technical', label: 'Attacking (Technical)', coaching: true },
@@ -74,7 +74,7 @@ export const STAFF_ROLE_KEY_ATTRS: Readonly<Record<StaffRoleId, readonly StaffAt
   possession_technical: ['coach_possession', 'coach_technical', 'mental_determination'],
 };
 
-/** The club job bytes with their labels. */
+/** The club job bytes with their English game terms. */
 export const STAFF_JOB_LABELS: Readonly<Record<number, string>> = {
   2: 'Coach',
   4: 'Chairperson',
@@ -108,7 +108,7 @@ export const STAFF_JOB_LABELS: Readonly<Record<number, string>> = {
 /** The job chips of the Staff view's toolbar, after "All staff". */
 export const STAFF_JOB_CHIPS = [20, 2, 26, 34, 64, 44, 14, 12, 60, 58, 48] as const;
 
-/** The preferred-job ordinals that have a label. */
+/** The preferred-job ordinals that have a label, as English game terms. */
 export const PREFERRED_JOB_LABELS: Readonly<Record<number, string>> = {
   0: 'Manager',
   1: 'Assistant Manager',
@@ -125,7 +125,7 @@ export const PREFERRED_JOB_LABELS: Readonly<Record<number, string>> = {
   14: 'Technical Director',
 };
 
-/** The coaching badges by rank, 1 the highest. */
+/** The coaching badges by rank, 1 the highest, as English game terms. */
 export const COACHING_LICENSES: Readonly<Record<number, string>> = {
   1: 'Continental Pro License',
   2: 'Continental A License',
@@ -136,10 +136,10 @@ export const COACHING_LICENSES: Readonly<Record<number, string>> = {
   7: 'National C License',
 };
 
-/** The attribute groups and names; the staff search filters on the first 22 keys only. */
+/** The attribute groups (their text key under `staff.group.`) with each attribute's English game term. */
 export const STAFF_ATTR_GROUPS: readonly { group: string; attrs: readonly [string, string][] }[] = [
   {
-    group: 'Coaching',
+    group: 'coaching',
     attrs: [
       ['coach_attacking', 'Attacking'],
       ['coach_defending', 'Defending'],
@@ -153,7 +153,7 @@ export const STAFF_ATTR_GROUPS: readonly { group: string; attrs: readonly [strin
     ],
   },
   {
-    group: 'Mental',
+    group: 'mental',
     attrs: [
       ['mental_authority', 'Authority'],
       ['mental_determination', 'Determination'],
@@ -162,7 +162,7 @@ export const STAFF_ATTR_GROUPS: readonly { group: string; attrs: readonly [strin
     ],
   },
   {
-    group: 'Knowledge',
+    group: 'knowledge',
     attrs: [
       [JPA, 'Judging Player Ability'],
       [JPP, 'Judging Player Potential'],
@@ -172,15 +172,15 @@ export const STAFF_ATTR_GROUPS: readonly { group: string; attrs: readonly [strin
     ],
   },
   {
-    group: 'Medical',
+    group: 'medical',
     attrs: [
       ['med_physiotherapy', 'Physiotherapy'],
       ['med_sports_science', 'Sports Science'],
     ],
   },
-  { group: 'Data', attrs: [['scout_analysing_data', 'Analysing Data']] },
+  { group: 'data', attrs: [['scout_analysing_data', 'Analysing Data']] },
   {
-    group: 'Personality',
+    group: 'personality',
     attrs: [
       ['adaptability', 'Adaptability'],
       ['ambition', 'Ambition'],

@@ -10,7 +10,9 @@ import {
   emptyClubFinderForm,
   type ClubFinderForm,
 } from '../shared/filters';
+import { useFlag } from '../prefs/flags';
 import { NationFlag } from '../shared';
+import { AppIcons } from '../shared/icons';
 import { useAppStore, type Lens } from '../store';
 import { ClubCard, ClubCrestMark, SORT_LABEL_KEYS, type ClubDirRow } from './ClubCard';
 import { clubFilterLimitCount, clubFinderFilter, isClubFilterActive, withoutMaxWage } from './clubFinder';
@@ -184,15 +186,26 @@ export function ClubFinder({ lens, onOpenClub }: ClubFinderProps) {
       />
     </div>
   );
+  const nextLayout = useFlag('ui.next.clubs');
   const millions = t('team.find.inMillions', { currency: currencySymbol() });
   const thousands = t('team.find.inThousands', { currency: currencySymbol(), period: wagePeriodLabel() });
 
   return (
     <div className="club-finder">
-      <header>
-        <h1>{t('team.find.title')}</h1>
-        <p>{t('team.find.sub')}</p>
-      </header>
+      {nextLayout ? (
+        <header className="finder-head next">
+          <h1>{t('team.find.title')}</h1>
+          <p>{t('team.find.sub')}</p>
+        </header>
+      ) : (
+        <header className="finder-head classic">
+          <AppIcons.team size={22} aria-hidden />
+          <div>
+            <h1>{t('team.find.title')}</h1>
+            <p>{t('team.find.sub')}</p>
+          </div>
+        </header>
+      )}
       <input
         type="search"
         placeholder={t('team.find.searchPh')}

@@ -4,7 +4,7 @@ import { invoke } from '../ipc';
 import { DEFAULT_STAFF_FILTER } from '../shared/filters';
 import { useAppStore } from '../store';
 import { StaffDrawer } from '../staff/StaffDrawer';
-import { StaffTable } from '../staff/StaffView';
+import { StaffTable, nextStaffSorts, sortedStaffRows, type StaffSort } from '../staff/StaffTable';
 import {
   JOB_ROLE,
   candidateFilter,
@@ -15,12 +15,31 @@ import {
   type UpgradeSettings,
 } from '../staff/backroom';
 import { STAFF_FILTER_ATTRS } from '../staff/staffChips';
-import { staffEmployer, staffJobLabel } from '../staff/staffModel';
+import { staffAttrName, staffEmployer, staffJobLabel, staffRoleName } from '../staff/staffModel';
 import { staffFitForRole } from '../staff/staffRoleFit';
 import { STAFF_ROLES, STAFF_ROLE_PREFERRED_JOB } from '../staff/staffTables';
 import type { StaffRow } from '../staff/types';
 
 const TAB_COLUMNS = ['job', 'age', 'nat', 'rep'] as const;
+/** Both lists start in the order they are asked in: reputation, highest first. */
+const TAB_FIRST_SORT: StaffSort[] = [{ col: 'rep', dir: 'desc' }];
+
+/** One of the tab's lists, sorted on the page by its headers. */
+function SortedStaffList({ rows, onOpen }: { rows: readonly StaffRow[]; onOpen: (uid: number) => void }) {
+  const [sorts, setSorts] = useState<StaffSort[]>(TAB_FIRST_SORT);
+  const shown = useMemo(() => sortedStaffRows(rows, sorts), [rows, sorts]);
+  return (
+    <StaffTable
+      rows={shown}
+      columns={TAB_COLUMNS}
+      role={null}
+      sorts={sorts}
+      onSort={(col, _serverKey, add) => setSorts((current) => nextStaffSorts(current, col, add))}
+      onOpen={onOpen}
+      showCompare={false}
+    />
+  );
+}
 
 /** The club's best fit per role among its signable staff, weakest first; a role with nobody counts -1. */
 export function bestFits(
@@ -36,7 +55,7 @@ export function bestFits(
         who = row;
       }
     }
-    return { id: role.id, label: role.label, best, who };
+    return { id: role.id, label: staffRoleName(role.id), best, who };
   }).sort((a, b) => (a.best ?? -1) - (b.best ?? -1));
 }
 
@@ -86,14 +105,7 @@ export function ClubStaffTab({ clubId }: { clubId: number }) {
     ) : rows.length === 0 ? (
       <p>{t('staff.empty.noMatch')}</p>
     ) : (
-      <StaffTable
-        rows={rows}
-        columns={TAB_COLUMNS}
-        role={null}
-        sorts={[]}
-        onOpen={setDrawerUid}
-        showCompare={false}
-      />
+      <SortedStaffList rows={rows} onOpen={setDrawerUid} />
     );
 
   return (
@@ -204,9 +216,9 @@ function UpgradePanel({
         {t('team.staff.floor')}
         <select value={floorKey} onChange={(e) => setFloorKey(e.target.value)}>
           <option value="">{t('team.staff.noMinimum')}</option>
-          {STAFF_FILTER_ATTRS.map(([attr, name]) => (
+          {STAFF_FILTER_ATTRS.map(([attr]) => (
             <option key={attr} value={attr}>
-              {name}
+              {staffAttrName(attr)}
             </option>
           ))}
         </select>
