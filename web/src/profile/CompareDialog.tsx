@@ -2,14 +2,11 @@ import { Fragment, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
 import { attributeTerm, gameTerm, positionTerm } from '../i18n';
-import { performanceScore, valueScore as efficiencyOf } from '../money/scores';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../players/PlayerMarks';
 import { statBand } from '../players/statBands';
 import { useFlag } from '../prefs';
-import { shownSummary, type EnrichmentRecord } from '../scout/enrichment';
 import { DialogFrame } from '../shared/DialogFrame';
-import { finiteNumber } from '../shared/numbers';
 import { appStore, useAppStore, type CompareEntry, type Lens } from '../store';
 import { countFeature } from '../usage';
 import {
@@ -25,12 +22,11 @@ import {
   slotColour,
   type LeadValue,
 } from './compare';
-import { toggleCompared } from './CompareTray';
+import { AddBox, toggleCompared } from './CompareTray';
+import { ClassicCompareDialog } from './ClassicCompareDialog';
+import { BreakdownPanel, CompareRadar, efficiency, nameOf, num, topRole, useBreakdown } from './compareParts';
 import { bandOfAttr, bandOfPct } from './factsTables';
 import { initials } from './profileModel';
-import { RadarChart } from './Radar';
-import type { RadarPoint } from './radar';
-import { fitColourPct, fitLabel, scoutedRoleIntervals } from './roleFit';
 
 interface Row {
   label: string;
@@ -45,66 +41,36 @@ interface Section {
   rows: Row[];
 }
 
-function num(value: unknown): number | null {
-  return finiteNumber(value);
-}
-
-function nameOf(entry: CompareEntry): string {
-  return entry.common_name || `#${entry.uid}`;
-}
-
-/** His best role as the lens shows it: the label, the percentage it is coloured by and the role's name. */
-function topRole(entry: CompareEntry, record: EnrichmentRecord | undefined, lens: Lens) {
-  if (!record) return null;
-  const fogged = comparedFogged(entry, lens);
-  const fit = shownSummary(record, fogged).bestRoles[0];
-  if (!fit) return { label: '0.00%', colourPct: 0, name: null, ranged: false };
-  const interval = fogged
-    ? (scoutedRoleIntervals([fit], record.attrs, record.knowledge).get(`${fit.roleId}:${fit.slot}`) ?? null)
-    : null;
-  return {
-    label: fitLabel(fit.pct, interval),
-    colourPct: fitColourPct(fit.pct, interval) ?? 0,
-    name: fit.name,
-    ranged: interval !== null && Math.round(interval.lo) !== Math.round(interval.hi),
-  };
-}
-
-function efficiency(entry: CompareEntry): number | null {
-  const output = performanceScore(num(entry.avg_rating), num(entry.minutes));
-  return efficiencyOf(output, num(entry.value_native), num(entry.wage_native), num(entry.age) ?? 0);
-}
-
-interface Breakdown {
-  axis: RadarPoint;
-  top: number;
-  left: number;
-}
-
-/** "Compare players": two or three players side by side in the lens, the leader of each row ticked. */
-export function CompareDialog({
-  lens,
-  onClose,
-  onOpenPlayer,
-}: {
+export interface CompareDialogProps {
   lens: Lens;
   onClose: () => void;
   onOpenPlayer: (uid: number) => void;
-}) {
-  const { t } = useTranslation();
+}
+
+/**
+ * "Compare players": two or three players side by side in the lens, in the newer styling (a table whose rows
+ * tick their leader) or the classic one (cards over a table that marks the best value). Opening it counts one
+ * use of the comparison.
+ */
+export function CompareDialog(props: CompareDialogProps) {
   const next = useFlag('ui.next.tessary');
+  const [counted] = useState(() => {
+    countFeature('compare');
+    return true;
+  });
+  void counted;
+  return next ? <NewerCompareDialog {...props} /> : <ClassicCompareDialog {...props} />;
+}
+
+function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps) {
+  const { t } = useTranslation();
   const compare = useAppStore((s) => s.compare) as CompareEntry[];
   const enriched = useAppStore((s) => s.enriched);
   const hideAbility = useAppStore((s) => s.hideAbility);
   const saveId = useAppStore((s) => s.readStatus?.save_id ?? null);
   useAppStore((s) => s.shortlistColl);
   const [sent, setSent] = useState<number | null>(null);
-  const [breakdown, setBreakdown] = useState<Breakdown | null>(null);
-  const [counted] = useState(() => {
-    countFeature('compare');
-    return true;
-  });
-  void counted;
+  const { breakdown, hover } = useBreakdown(compare.length, lens);
 
   if (compare.length < 2) return null;
   const abilityShown = lens === 'full' && !hideAbility;
@@ -116,7 +82,7 @@ export function CompareDialog({
   const roles = compare.map((entry, i) => topRole(entry, records[i], lens));
   const allOurs = compare.every((entry) => entry.is_ours === true);
   const toShortlist = shortlistable(compare);
-  const colours = compare.map((_, i) => slotColour(i, next));
+  const colours = compare.map((_, i) => slotColour(i, true));
 
   const numberRow = (
     label: string,
@@ -259,16 +225,7 @@ export function CompareDialog({
             </span>
           )),
           leads: values.map(({ lo, hi }) => (hi !== lo ? { lo, hi } : lo)),
-          onHover: (target) => {
-            if (!target) return setBreakdown(null);
-            const rect = target.getBoundingClientRect();
-            const width = Math.min(420, 160 + compare.length * (lens === 'scout' ? 56 : 34) + 24);
-            const height = 64 + 22 * axis.keys.length;
-            let left = rect.right + 12;
-            if (left + width > window.innerWidth) left = Math.max(8, rect.left - width - 12);
-            const top = Math.max(8, Math.min(rect.top, window.innerHeight - height - 8));
-            setBreakdown({ axis, top, left });
-          },
+          onHover: hover(axis),
         };
       }),
     });
@@ -379,7 +336,11 @@ export function CompareDialog({
                   </th>
                 );
               })}
-              {addColumn && <th className="compare-add-col" />}
+              {addColumn && (
+                <th className="compare-add-col">
+                  <AddBox compared={compare} below />
+                </th>
+              )}
             </tr>
           </thead>
           <tbody>
@@ -422,21 +383,7 @@ export function CompareDialog({
         </table>
       </div>
       {lens !== 'moneyball' && ready && (
-        <div className="compare-radar">
-          <RadarChart
-            data={[]}
-            size={300}
-            series={series.map((s, i) => ({ data: s.data, color: colours[i]! }))}
-          />
-          <div className="compare-legend">
-            {compare.map((entry, i) => (
-              <span key={entry.uid} style={{ color: colours[i] }}>
-                {nameOf(entry)}
-              </span>
-            ))}
-            {someKeepers && <span className="faint">{t('profile.compare.gkOnOutfield')}</span>}
-          </div>
-        </div>
+        <CompareRadar compare={compare} series={series} colours={colours} someKeepers={someKeepers} />
       )}
       {lens !== 'full' && (
         <p className="compare-note">
@@ -446,65 +393,13 @@ export function CompareDialog({
       )}
       <footer className="dialog-footer faint">{t('profile.compare.footer')}</footer>
       {breakdown && (
-        <div
-          className="compare-breakdown"
-          role="region"
-          aria-label={t('profile.compare.breakdown', { label: breakdown.axis.axis })}
-          style={{
-            position: 'fixed',
-            top: breakdown.top,
-            left: breakdown.left,
-            width: Math.min(420, 160 + compare.length * (lens === 'scout' ? 56 : 34) + 24),
-          }}
-        >
-          <h4>
-            {breakdown.axis.axis}{' '}
-            <span className="faint">
-              {t('profile.compare.breakdownCount', {
-                n: breakdown.axis.keys.length,
-                scouted: lens === 'scout' ? 'true' : 'false',
-              })}
-            </span>
-          </h4>
-          <table>
-            <thead>
-              <tr>
-                <th>{t('profile.compare.attribute')}</th>
-                {compare.map((entry, i) => (
-                  <th key={entry.uid}>
-                    <span className="compare-dot" style={{ background: colours[i] }} />
-                    {(nameOf(entry).split(' ').at(-1) ?? '').slice(0, 3)}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {breakdown.axis.keys.map((key) => {
-                const shown = compare.map((e, i) => lensAttribute(records[i], key, comparedFogged(e, lens)));
-                const values = shown.map((v) => (v === null ? null : 'value' in v ? v.value : v.lo));
-                const known = values.filter((v): v is number => v !== null);
-                const top = known.length > 0 ? Math.max(...known) : null;
-                const marked = top !== null && !values.every((v) => v === top);
-                return (
-                  <tr key={key}>
-                    <th scope="row">{attributeTerm(key)}</th>
-                    {shown.map((v, i) => (
-                      <td key={i} className={marked && values[i] === top ? 'win' : undefined}>
-                        {v === null ? (
-                          '—'
-                        ) : 'value' in v ? (
-                          <span className={`band-${bandOfAttr(v.value)}`}>{v.value}</span>
-                        ) : (
-                          <span className={`band-${bandOfAttr(v.lo)}`}>{`${v.lo}–${v.hi}`}</span>
-                        )}
-                      </td>
-                    ))}
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        </div>
+        <BreakdownPanel
+          breakdown={breakdown}
+          compare={compare}
+          records={records}
+          colours={colours}
+          lens={lens}
+        />
       )}
     </DialogFrame>
   );

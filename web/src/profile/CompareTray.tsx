@@ -26,7 +26,11 @@ export function toggleCompared(row: CompareEntry): void {
   if (!present) void state.enrichExternal([row as unknown as PlayerListRow]);
 }
 
-function AddBox({ compared }: { compared: readonly CompareEntry[] }) {
+/**
+ * "Add player": a button that opens a name search whose results add or remove a compared player. In the tray the
+ * open box floats above it; in the comparison's add column (`below`) it opens downwards.
+ */
+export function AddBox({ compared, below = false }: { compared: readonly CompareEntry[]; below?: boolean }) {
   const { t } = useTranslation();
   const sex = useAppStore((s) => s.ctxSex);
   const mode = useAppStore((s) => s.mode);
@@ -108,7 +112,7 @@ function AddBox({ compared }: { compared: readonly CompareEntry[] }) {
   const q = text.trim();
   // The open box floats above the tray, holding the collapsed button's place so nothing in the tray moves.
   return (
-    <span className="compare-addbox-anchor">
+    <span className={below ? 'compare-addbox-anchor below' : 'compare-addbox-anchor'}>
       <span className="compare-add-placeholder" aria-hidden>
         {t('profile.compare.add')}
       </span>

@@ -6,8 +6,15 @@ import type { EnrichmentRecord } from '../scout/enrichment';
 import { appStore, resetAppStoreForTests, type CompareEntry } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { readStatus } from '../test/readStatus';
-import { ScriptedTransport } from '../test/scriptedTransport';
-import { leadIndex, openCompareFromUids, sendToTransferPlan, TRANSFER_PLAN_KEY } from './compare';
+import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { setFlagOn } from '../prefs';
+import {
+  leadIndex,
+  markedIndexes,
+  openCompareFromUids,
+  sendToTransferPlan,
+  TRANSFER_PLAN_KEY,
+} from './compare';
 import { CompareTray } from './CompareTray';
 import { OUTFIELD_AXES } from './radar';
 
@@ -115,6 +122,18 @@ describe('the comparison', () => {
   });
 });
 
+describe('the classic marks', () => {
+  it.each<[string, (number | null)[], number[]]>([
+    ['the highest known value', [7.1, 6.8, 7.4], [2]],
+    ['every player holding the top value', [12, 15, 15], [1, 2]],
+    ['nothing when all are equal', [3, 3], []],
+    ['nothing with fewer than two known', [null, 9, null], []],
+    ['the top of the known values beside an unknown', [null, 9, 4], [1]],
+  ])('%s', (_name, values, marked) => {
+    expect(markedIndexes(values)).toEqual(marked);
+  });
+});
+
 describe('the compare tray and dialog', () => {
   const test = useTestRoot();
   const button = (label: string) =>
@@ -178,5 +197,133 @@ describe('the compare tray and dialog', () => {
     expect(pace.textContent).toContain('14–16');
     expect(pace.querySelector('td.lead')).toBeNull();
     expect(document.body.textContent).toContain('Not compared in Scout');
+  });
+
+  it("puts the add box in the dialog's add column, whose search adds a third player", async () => {
+    const found = { ...entry(3), ca: 120, club_display: 'Club Three', positions_short: 'ST' };
+    setTransport(
+      new ScriptedTransport(async (command: string, args: InvokeArgs) => {
+        if (command === 'db_query_players')
+          return (args as { filter: { q: string } }).filter.q === 'pla' ? [found] : [];
+        return [];
+      }),
+    );
+    appStore.setState({ mode: 'full', compare: [entry(1), entry(2)] });
+    act(() => test.root.render(<CompareTray onOpenPlayer={() => {}} />));
+    act(() => button('Compare 2')!.click());
+    const column = document.querySelector('.compare-table thead .compare-add-col')!;
+    const add = [...column.querySelectorAll('button')].find((b) => b.textContent === 'Add player')!;
+    act(() => add.click());
+    const input = column.querySelector<HTMLInputElement>('input[type=search]')!;
+    await act(async () => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+      setter.call(input, 'pla');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      await new Promise((resolve) => setTimeout(resolve, 220));
+      await flushPromises();
+    });
+    const result = column.querySelector<HTMLButtonElement>('.compare-result')!;
+    expect(result.textContent).toContain('Player 3');
+    await act(async () => result.click());
+    expect(appStore.getState().compare.map((e) => e.uid)).toEqual([1, 2, 3]);
+    // With three players the add column is gone.
+    expect(document.querySelector('.compare-add-col')).toBeNull();
+  });
+
+  describe('in the classic styling', () => {
+    beforeEach(() => setFlagOn('ui.next.tessary', false));
+
+    it('shows a card per player, marks the best of "This season" and opens a player on a double-click', () => {
+      const opened: number[] = [];
+      appStore.setState({
+        mode: 'full',
+        compare: [
+          entry(1, {
+            avg_rating: 7.4,
+            apps: 20,
+            goals: 3,
+            wage_native: 5000,
+            value_native: 2_000_000,
+            ca: 130,
+          }),
+          entry(2, {
+            avg_rating: 6.9,
+            apps: 20,
+            goals: 9,
+            wage_native: 9000,
+            value_native: 1_000_000,
+            ca: 110,
+          }),
+        ],
+        enriched: new Map([
+          [1, record(12)],
+          [2, record(8)],
+        ]),
+      });
+      act(() => test.root.render(<CompareTray onOpenPlayer={(uid) => opened.push(uid)} />));
+      act(() => button('Compare 2')!.click());
+      const dialog = document.querySelector('.compare-dialog.classic')!;
+      expect(dialog.textContent).toContain('2 selected');
+      const cards = [...dialog.querySelectorAll('.compare-card[data-uid]')];
+      expect(cards).toHaveLength(2);
+      expect(cards[0]!.textContent).toContain('Ability130');
+      expect(cards[0]!.textContent).toContain('Top role');
+      // The third place is the add column, with the add box.
+      expect(dialog.querySelector('.compare-cards .compare-add-col')?.textContent).toContain('Add player');
+
+      const row = (label: string) =>
+        [...dialog.querySelectorAll('.compare-table tr')].find(
+          (r) => r.querySelector('th')?.textContent === label,
+        )!;
+      const wins = (label: string) =>
+        [...row(label).querySelectorAll('td')].map((td) => td.classList.contains('win'));
+      expect(wins('Avg rating')).toEqual([true, false, false]);
+      expect(wins('Goals')).toEqual([false, true, false]);
+      // Equal values mark nobody; the asking price and the wage are marked like any other value.
+      expect(wins('Apps')).toEqual([false, false, false]);
+      expect(wins('Asking')).toEqual([true, false, false]);
+      expect(wins('Wage')).toEqual([false, true, false]);
+      expect(row('Goals').querySelector('td.win')?.textContent).toContain('✓');
+      // The profile axes show the higher player as a pill.
+      expect(row('Finishing').querySelector('.compare-pill')?.textContent).toBe('12');
+      expect(dialog.textContent).toContain('Double-click a card to open the full tessary');
+      // The newer table's head is not there.
+      expect(dialog.querySelector('.compare-table thead')).toBeNull();
+
+      act(() => cards[1]!.dispatchEvent(new MouseEvent('dblclick', { bubbles: true })));
+      expect(opened).toEqual([2]);
+    });
+
+    it('shows rating, efficiency and asking price on the cards in Moneyball, and no radar', () => {
+      appStore.setState({
+        mode: 'moneyball',
+        compare: [entry(1, { value_native: 3_000_000 }), entry(2, { avg_rating: null })],
+        enriched: new Map([
+          [1, record(12)],
+          [2, record(8)],
+        ]),
+      });
+      act(() => test.root.render(<CompareTray onOpenPlayer={() => {}} />));
+      act(() => button('Compare 2')!.click());
+      const cards = [...document.querySelectorAll('.compare-card[data-uid]')];
+      expect(cards[0]!.textContent).toContain('Rating7.00');
+      expect(cards[0]!.textContent).toContain('Efficiency');
+      expect(cards[0]!.textContent).toContain('Asking£3M');
+      expect(cards[1]!.textContent).toContain('Rating—');
+      expect(document.querySelector('svg.radar')).toBeNull();
+    });
+
+    it('shows how well each player is scouted in Scout', () => {
+      appStore.setState({
+        mode: 'scout',
+        compare: [entry(1, { is_ours: true }), entry(2, { knowledge_level: 3 })],
+      });
+      act(() => test.root.render(<CompareTray onOpenPlayer={() => {}} />));
+      act(() => button('Compare 2')!.click());
+      const cards = [...document.querySelectorAll('.compare-card[data-uid]')];
+      expect(cards[0]!.textContent).toContain('Scouted100%');
+      expect(cards[1]!.textContent).toContain('Scouted60%');
+      expect(cards[1]!.textContent).toContain('Top role…');
+    });
   });
 });

@@ -46,6 +46,18 @@ export function leadIndex(values: readonly LeadValue[]): number | null {
   return known.every((value, i) => i === best || bestLow > high(value)) ? best : null;
 }
 
+/**
+ * The cells the classic comparison marks in a row: those holding the highest known value, when at least two values
+ * are known and not every compared player has it.
+ */
+export function markedIndexes(values: readonly (number | null)[]): number[] {
+  const known = values.filter((v): v is number => v !== null);
+  if (known.length < 2) return [];
+  const top = Math.max(...known);
+  if (values.every((v) => v === top)) return [];
+  return values.flatMap((v, i) => (v === top ? [i] : []));
+}
+
 /** Whether the fog applies to a compared player in this lens. */
 export function comparedFogged(entry: CompareEntry, lens: Lens): boolean {
   return lens === 'scout' && entry.is_ours !== true;

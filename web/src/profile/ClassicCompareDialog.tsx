@@ -1,0 +1,312 @@
+import { Fragment, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { gameTerm, positionTerm } from '../i18n';
+import { formatMoney, formatWage } from '../money';
+import { BadgeGroup } from '../players/PlayerMarks';
+import { statBand } from '../players/statBands';
+import { DialogFrame } from '../shared/DialogFrame';
+import { useAppStore, type CompareEntry } from '../store';
+import { allGoalkeepers, compareSeries, firstPosition, markedIndexes, slotColour } from './compare';
+import type { CompareDialogProps } from './CompareDialog';
+import { AddBox, toggleCompared } from './CompareTray';
+import {
+  BreakdownPanel,
+  CompareRadar,
+  efficiency,
+  nameOf,
+  num,
+  topRole,
+  useBreakdown,
+  type ComparedRole,
+} from './compareParts';
+import { bandOfAttr, bandOfPct } from './factsTables';
+
+/** The colour of the "Scouted" figure on a classic card. */
+const SCOUTED_COLOUR = '#7aa2ff';
+
+function Figure({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="compare-figure">
+      <span className="faint">{label}</span>
+      <strong>{children}</strong>
+    </div>
+  );
+}
+
+function ratingFigure(entry: CompareEntry): ReactNode {
+  const rating = num(entry.avg_rating);
+  return rating === null ? (
+    <span className="faint">—</span>
+  ) : (
+    <span className={`band-${statBand('rating', rating)}`}>{rating.toFixed(2)}</span>
+  );
+}
+
+function roleFigure(role: ComparedRole | null): ReactNode {
+  if (!role) return '…';
+  return (
+    <span
+      className={role.ranged ? 'fogged' : ''}
+      style={{ color: `var(--band-${bandOfPct(role.colourPct)})` }}
+    >
+      {role.label}
+    </span>
+  );
+}
+
+/**
+ * The classic comparison: a card per player (double-click opens him) with the lens's figures, the radar, then a
+ * table whose rows mark the best value ("This season", and outside Moneyball the profile axes and best role).
+ */
+export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps) {
+  const { t } = useTranslation();
+  const compare = useAppStore((s) => s.compare) as CompareEntry[];
+  const enriched = useAppStore((s) => s.enriched);
+  const hideAbility = useAppStore((s) => s.hideAbility);
+  const { breakdown, hover } = useBreakdown(compare.length, lens);
+
+  if (compare.length < 2) return null;
+  const abilityShown = lens === 'full' && !hideAbility;
+  const keepers = allGoalkeepers(compare);
+  const someKeepers = !keepers && compare.some((entry) => firstPosition(entry) === 'GK');
+  const series = compareSeries(compare, enriched, lens);
+  const ready = series.every((s) => s.data.length > 0);
+  const records = compare.map((entry) => enriched.get(entry.uid));
+  const roles = compare.map((entry, i) => topRole(entry, records[i], lens));
+  const colours = compare.map((_, i) => slotColour(i, false));
+  const addColumn = compare.length < 3;
+  const columns = `160px repeat(${compare.length + (addColumn ? 1 : 0)}, minmax(0, 1fr))`;
+
+  const figures = (entry: CompareEntry, i: number): ReactNode => {
+    if (lens === 'moneyball') {
+      const eff = efficiency(entry);
+      return (
+        <>
+          <Figure label={t('profile.compare.rows.rating')}>{ratingFigure(entry)}</Figure>
+          <Figure label={t('profile.compare.rows.efficiency')}>
+            {eff === null ? '—' : <span className={`band-${bandOfPct(eff)}`}>{eff}</span>}
+          </Figure>
+          <Figure label={t('profile.compare.rows.asking')}>{formatMoney(num(entry.value_native))}</Figure>
+        </>
+      );
+    }
+    const level = num(entry.knowledge_level);
+    return (
+      <>
+        {lens === 'scout' ? (
+          <Figure label={t('profile.compare.rows.scouted')}>
+            <span style={{ color: SCOUTED_COLOUR }}>
+              {entry.is_ours === true ? '100%' : level === null ? '—' : `${Math.round((level / 5) * 100)}%`}
+            </span>
+          </Figure>
+        ) : abilityShown ? (
+          <Figure label={t('profile.compare.card.ability')}>
+            {num(entry.ca) === null ? (
+              '—'
+            ) : (
+              <span className={`band-${bandOfAttr(num(entry.ca)! / 10)}`}>{num(entry.ca)}</span>
+            )}
+          </Figure>
+        ) : (
+          <Figure label={t('profile.compare.rows.rating')}>{ratingFigure(entry)}</Figure>
+        )}
+        <Figure label={t('profile.compare.rows.topRole')}>{roleFigure(roles[i]!)}</Figure>
+        <Figure label={t('profile.compare.rows.value')}>{formatMoney(num(entry.value_native))}</Figure>
+      </>
+    );
+  };
+
+  interface Row {
+    label: string;
+    cells: ReactNode[];
+    /** The values whose highest is marked; none for a row without marks. */
+    marks?: (number | null)[];
+    onHover?: (target: HTMLElement | null) => void;
+    pills?: boolean;
+  }
+  const numberRow = (
+    label: string,
+    pick: (e: CompareEntry) => number | null,
+    show: (v: number) => ReactNode,
+  ) => {
+    const values = compare.map(pick);
+    return { label, cells: values.map((v) => (v === null ? '—' : show(v))), marks: values };
+  };
+  const sections: { title: ReactNode; rows: Row[] }[] = [
+    {
+      title: t('profile.compare.sections.season'),
+      rows: [
+        numberRow(
+          t('profile.compare.rows.avgRating'),
+          (e) => num(e.avg_rating),
+          (v) => v.toFixed(2),
+        ),
+        numberRow(t('profile.compare.rows.apps'), (e) => num(e.apps), String),
+        numberRow(t('profile.compare.rows.goals'), (e) => num(e.goals), String),
+        numberRow(t('profile.compare.rows.assists'), (e) => num(e.assists), String),
+        numberRow(t('profile.compare.rows.efficiency'), efficiency, String),
+        numberRow(
+          t('profile.compare.rows.asking'),
+          (e) => num(e.value_native),
+          (v) => formatMoney(v),
+        ),
+        numberRow(
+          t('profile.compare.rows.wage'),
+          (e) => num(e.wage_native),
+          (v) => formatWage(v),
+        ),
+      ],
+    },
+  ];
+  if (lens !== 'moneyball' && ready) {
+    sections.push({
+      title: (
+        <>
+          {t('profile.compare.sections.profile')}
+          {lens === 'scout' && <span className="faint"> {t('profile.compare.scoutEstimate')}</span>}
+          <span className="faint"> · {t('profile.compare.hoverHint')}</span>
+        </>
+      ),
+      rows: series[0]!.data.map((axis, a) => {
+        const values = series.map((s) => ({
+          lo: s.data[a]?.value ?? 1,
+          hi: (s.high ?? s.data)[a]?.value ?? 1,
+        }));
+        return {
+          label: axis.axis,
+          cells: values.map(({ lo, hi }) => (hi !== lo ? `${lo}–${hi}` : String(lo))),
+          marks: values.map(({ lo }) => lo),
+          pills: true,
+          onHover: hover(axis),
+        };
+      }),
+    });
+    sections.push({
+      title: t('profile.compare.sections.bestRole'),
+      rows: [
+        {
+          label: t('profile.compare.rows.topSuitability'),
+          cells: roles.map((role) =>
+            role ? (
+              <>
+                {role.name ? gameTerm(role.name) : ''} {roleFigure(role)}
+              </>
+            ) : (
+              '…'
+            ),
+          ),
+        },
+      ],
+    });
+  }
+
+  return (
+    <DialogFrame
+      title={t('profile.compare.dialogTitle')}
+      className="compare-dialog classic"
+      closeButton
+      onClose={onClose}
+    >
+      <p className="faint compare-sub">{t('profile.compare.selected', { n: compare.length })}</p>
+      <div className="compare-cards" style={{ gridTemplateColumns: columns }}>
+        <div />
+        {compare.map((entry, i) => {
+          const name = nameOf(entry);
+          const pos = firstPosition(entry);
+          return (
+            <div
+              key={entry.uid}
+              className="compare-card"
+              data-uid={entry.uid}
+              style={{ borderTopColor: colours[i] }}
+              onDoubleClick={() => onOpenPlayer(entry.uid)}
+            >
+              <button
+                type="button"
+                className="compare-remove"
+                title={t('profile.compare.removeCard')}
+                aria-label={t('profile.compare.remove', { name })}
+                onClick={() => toggleCompared(entry)}
+              >
+                ×
+              </button>
+              <div className="compare-card-name">
+                {name}
+                <BadgeGroup row={entry as never} />
+              </div>
+              <div className="faint">
+                {t('profile.compare.line', {
+                  pos: pos ? positionTerm(pos) : '—',
+                  age: entry.age ?? '',
+                  club: entry.club_display ?? '',
+                })}
+              </div>
+              <div className="compare-figures">{figures(entry, i)}</div>
+            </div>
+          );
+        })}
+        {addColumn && (
+          <div className="compare-card compare-add-col">
+            <AddBox compared={compare} below />
+          </div>
+        )}
+      </div>
+      {lens !== 'moneyball' && ready && (
+        <CompareRadar compare={compare} series={series} colours={colours} someKeepers={someKeepers} />
+      )}
+      <table className="compare-table classic">
+        <colgroup>
+          <col style={{ width: 160 }} />
+        </colgroup>
+        <tbody>
+          {sections.map((section, s) => (
+            <Fragment key={s}>
+              <tr className="compare-section">
+                <th colSpan={compare.length + (addColumn ? 2 : 1)}>{section.title}</th>
+              </tr>
+              {section.rows.map((row) => {
+                const marked = row.marks ? markedIndexes(row.marks) : [];
+                return (
+                  <tr
+                    key={row.label}
+                    onMouseEnter={row.onHover ? (event) => row.onHover!(event.currentTarget) : undefined}
+                    onMouseLeave={row.onHover ? () => row.onHover!(null) : undefined}
+                  >
+                    <th scope="row">{row.label}</th>
+                    {row.cells.map((cell, i) => {
+                      const win = marked.includes(i);
+                      const low = row.marks?.[i];
+                      return (
+                        <td key={i} className={win ? 'win' : undefined}>
+                          {row.pills ? (
+                            <span className={win ? 'compare-pill' : `band-${bandOfAttr(low ?? 0)}`}>
+                              {cell}
+                            </span>
+                          ) : (
+                            cell
+                          )}
+                          {win && !row.pills && <span aria-hidden> ✓</span>}
+                        </td>
+                      );
+                    })}
+                    {addColumn && <td />}
+                  </tr>
+                );
+              })}
+            </Fragment>
+          ))}
+        </tbody>
+      </table>
+      <footer className="dialog-footer faint">{t('profile.compare.footer')}</footer>
+      {breakdown && (
+        <BreakdownPanel
+          breakdown={breakdown}
+          compare={compare}
+          records={records}
+          colours={colours}
+          lens={lens}
+        />
+      )}
+    </DialogFrame>
+  );
+}
