@@ -137,6 +137,42 @@ describe('the player profile', () => {
     expect(full.markdown).toContain('"mode": "full"');
   });
 
+  it('exports without ability while the user hides it', async () => {
+    // No control of the page turns this preference on yet: it is stored where the page reads it at start-up
+    // ("fmt_hide_ability" = "1") and the page is loaded again.
+    await page.evaluate(() => localStorage.setItem('fmt_hide_ability', '1'));
+    await page.reload();
+    await page.waitForSelector('.lens-choice h1', { timeout: 30_000 });
+    await page
+      .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
+      .first()
+      .click();
+    await page.waitForSelector(rowSelector, { timeout: 30_000 });
+    await page.getByLabel('search', { exact: true }).fill(name);
+    await page.locator(`.typeahead-player`).first().waitFor({ timeout: 15_000 });
+    await page.locator('.typeahead-player', { hasText: name }).first().click();
+    await page.waitForSelector(profile, { timeout: 15_000 });
+    expect(await page.locator(profile).textContent()).toContain(`FM ID ${uid}`);
+
+    await page.locator(`${profile} .nx-actions`).getByRole('button', { name: 'Export for AI' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Export for AI' });
+    await dialog.waitFor();
+    const json = JSON.parse((await dialog.getByTestId('ai-export-preview').textContent()) ?? '') as Record<
+      string,
+      unknown
+    >;
+    expect(json.mode).toBe('full');
+    expect(json).not.toHaveProperty('ability');
+    expect(Object.keys(json).at(-1)).toBe('ability_hidden');
+    expect(JSON.stringify(json)).not.toMatch(/"(ca|pa|current_ability|potential_ability)"/);
+    expect(Object.keys(json.attributes as object).length).toBeGreaterThan(20);
+    await dialog.getByRole('button', { name: 'Markdown' }).click();
+    expect(await dialog.getByTestId('ai-export-preview').textContent()).toContain('"ability_hidden"');
+    await dialog.getByRole('button', { name: 'Close' }).last().click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.evaluate(() => localStorage.removeItem('fmt_hide_ability'));
+  });
+
   it('compares two players side by side', async () => {
     await page.locator(`${profile} .nx-actions`).getByRole('button', { name: 'Compare' }).click();
     const tray = page.getByRole('region', { name: 'Compare' });
@@ -153,8 +189,48 @@ describe('the player profile', () => {
     expect(await dialog.textContent()).toContain('Identity & money');
     await dialog.locator('svg.radar').waitFor({ timeout: 15_000 });
     expect(await dialog.locator('svg.radar .radar-series').count()).toBe(2);
+    // The third place is the add column, holding the add box.
+    expect(
+      await dialog.locator('thead .compare-add-col').getByRole('button', { name: 'Add player' }).count(),
+    ).toBe(1);
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
+  });
+
+  it('compares them in the classic styling, and a double-click on a card opens that player', async () => {
+    await page.evaluate(() => localStorage.setItem('fmt_flag.ui.next.tessary', '0'));
+    const tray = page.getByRole('region', { name: 'Compare' });
+    await tray.getByRole('button', { name: 'Compare 2' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Compare players' });
+    await dialog.waitFor();
+    expect(await dialog.textContent()).toContain('2 selected');
+    const cards = dialog.locator('.compare-card[data-uid]');
+    expect(await cards.count()).toBe(2);
+    expect(await cards.first().textContent()).toMatch(/Ability\d+/);
+    expect(await dialog.locator('.compare-cards .compare-add-col').textContent()).toContain('Add player');
+    expect(await dialog.locator('.compare-table').textContent()).toContain('This season');
+    expect(await dialog.locator('.compare-table').textContent()).toContain('Asking');
+    await dialog.locator('svg.radar').waitFor({ timeout: 15_000 });
+    // The asking row marks the dearer player (values that print alike may still differ underneath).
+    const values = await cards.evaluateAll((all) =>
+      all.map((card) => card.querySelector('.compare-figure:last-child strong')?.textContent ?? ''),
+    );
+    const asking = dialog.locator('.compare-table tr', { has: page.locator('th', { hasText: /^Asking$/ }) });
+    const marked = await asking.locator('td.win').count();
+    if (values[0] !== values[1]) expect(marked).toBe(1);
+    else expect(marked).toBeLessThanOrEqual(1);
+    expect(await dialog.textContent()).toContain('Double-click a card to open the full tessary');
+
+    const other = cards.nth(1);
+    const otherUid = (await other.getAttribute('data-uid')) ?? '';
+    await other.dblclick();
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForFunction(
+      (id) =>
+        document.querySelector('[data-testid="tessary"]')?.textContent?.includes(`FM ID ${id}`) ?? false,
+      otherUid,
+    );
+    await page.evaluate(() => localStorage.removeItem('fmt_flag.ui.next.tessary'));
   });
 
   it('returns to the results', async () => {

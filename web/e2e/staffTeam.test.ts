@@ -41,8 +41,75 @@ describe('the Staff view', () => {
     await page.waitForSelector('.staff-drawer .staff-profile', { timeout: 15_000 });
     expect(await page.locator('.staff-drawer').textContent()).toContain(name);
     expect(await page.locator('.staff-drawer').textContent()).toContain('Role fits');
+    // The newer layout shows the profile as a side drawer.
+    expect(await page.locator('.staff-drawer').getAttribute('class')).toContain('side-drawer');
     await page.keyboard.press('Escape');
     await page.locator('.active-chips button', { hasText: 'Clear all' }).click();
+  });
+
+  it('draws only the rows in view, sorts, moves and resizes columns, stars a person and shows the classic profile', async () => {
+    await page.waitForFunction(
+      () => !document.querySelector('.staff-toolbar .count')?.textContent?.includes('Searching'),
+    );
+    const [loaded] = ((await page.locator('.staff-toolbar .count').textContent()) ?? '').match(
+      /\d[\d,]*/,
+    ) ?? ['0'];
+    const loadedRows = Number(loaded.replace(/,/g, ''));
+    const drawn = await page.locator(staffRows).count();
+    expect(drawn).toBeGreaterThan(0);
+    // The window holds the rows in view and a few beyond; a spacer stands for the rest of a long list.
+    expect(drawn).toBeLessThanOrEqual(Math.min(loadedRows, 60));
+    if (loadedRows > 60) expect(await page.locator('.staff-table .staff-spacer').count()).toBeGreaterThan(0);
+
+    // A header click sorts (here by age, from the back end and on the page).
+    await page.locator('.staff-table thead th[data-col="age"]').click();
+    expect(await page.locator('.staff-table thead th[data-col="age"]').getAttribute('aria-sort')).toBe(
+      'descending',
+    );
+    await page.waitForFunction(
+      () => !document.querySelector('.staff-toolbar .count')?.textContent?.includes('Searching'),
+    );
+    const ages = (await page.locator(`${staffRows} td[data-col="age"]`).allTextContents()).map(Number);
+    expect(ages).toEqual([...ages].sort((a, b) => b - a));
+
+    // Dragging a header onto another moves its column, and the order is kept.
+    const headers = () =>
+      page
+        .locator('.staff-table thead th')
+        .evaluateAll((cells) => cells.map((c) => c.getAttribute('data-col')));
+    expect((await headers()).slice(0, 3)).toEqual(['name', 'job', 'club']);
+    await page
+      .locator('.staff-table thead th[data-col="rep"]')
+      .dragTo(page.locator('.staff-table thead th[data-col="job"]'));
+    expect((await headers()).slice(0, 3)).toEqual(['name', 'rep', 'job']);
+    const order = await page.evaluate(() => JSON.parse(localStorage.getItem('fmt_colorder') ?? '{}'));
+    expect(order.staff?.slice(0, 2)).toEqual(['rep', 'job']);
+
+    // The grip resizes a column and the width is kept.
+    const grip = page.locator('.staff-table thead th[data-col="club"] .th-grip');
+    const box = (await grip.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 80, box.y + box.height / 2, { steps: 4 });
+    await page.mouse.up();
+    const widths = await page.evaluate(() => JSON.parse(localStorage.getItem('fmt_colw.staff') ?? '{}'));
+    expect(widths.club).toBeGreaterThan(100);
+
+    // The star puts a person on the shortlist shared with players.
+    const star = page.locator(`${staffRows} button.star`).first();
+    await star.click();
+    expect(await star.getAttribute('aria-pressed')).toBe('true');
+    await star.click();
+    expect(await star.getAttribute('aria-pressed')).toBe('false');
+
+    // With the newer profiles switched off the profile is a centred dialog.
+    await page.evaluate(() => localStorage.setItem('fmt_flag.ui.next.tessary', '0'));
+    await page.locator(`${staffRows} td.name button.link`).first().click();
+    await page.waitForSelector('.staff-drawer .staff-profile', { timeout: 15_000 });
+    expect(await page.locator('.staff-drawer').getAttribute('class')).not.toContain('side-drawer');
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => localStorage.removeItem('fmt_flag.ui.next.tessary'));
+    expect(pageErrors).toEqual([]);
   });
 });
 
@@ -51,6 +118,18 @@ describe('the Team view', () => {
     await page.locator('.app-header button[data-view="team"]').first().click();
     await page.waitForSelector('.club-finder .nation-card', { timeout: 30_000 });
     await page.waitForSelector('.finder-yours .club-card.yours', { timeout: 15_000 });
+    // The newer header; the classic one, with the team icon, when the clubs layout is switched off.
+    expect(await page.locator('.club-finder .finder-head.next').count()).toBe(1);
+    await page.evaluate(() => {
+      localStorage.setItem('fmt_flag.ui.next.clubs', '0');
+      window.dispatchEvent(new CustomEvent('fmt:pref', { detail: { key: 'fmt_flag.ui.next.clubs' } }));
+    });
+    await page.waitForSelector('.club-finder .finder-head.classic svg', { timeout: 5_000 });
+    await page.evaluate(() => {
+      localStorage.removeItem('fmt_flag.ui.next.clubs');
+      window.dispatchEvent(new CustomEvent('fmt:pref', { detail: { key: 'fmt_flag.ui.next.clubs' } }));
+    });
+    await page.waitForSelector('.club-finder .finder-head.next', { timeout: 5_000 });
     expect(await page.locator('.finder-yours').textContent()).toContain('Your club');
     expect(await page.locator('.finder-yours').textContent()).toContain('★ Yours');
     await page.locator('.club-finder .nation-card').first().click();
@@ -71,6 +150,21 @@ describe('the Team view', () => {
     );
     expect(await page.locator('.club-staff-tab').textContent()).toContain('Backroom staff');
     expect(await page.locator('.club-staff-tab').textContent()).toContain('Board & medical');
+    // The tab's lists sort by their headers.
+    const tabTable = page.locator('.club-staff-tab .staff-table').first();
+    if ((await tabTable.count()) > 0) {
+      await tabTable.locator('thead th[data-col="age"]').click();
+      expect(await tabTable.locator('thead th[data-col="age"]').getAttribute('aria-sort')).toBe('descending');
+      const ages = (await tabTable.locator('tbody tr[data-uid] td[data-col="age"]').allTextContents()).map(
+        Number,
+      );
+      expect(ages).toEqual([...ages].sort((a, b) => b - a));
+      await tabTable.locator('thead th[data-col="age"]').click();
+      const rising = (await tabTable.locator('tbody tr[data-uid] td[data-col="age"]').allTextContents()).map(
+        Number,
+      );
+      expect(rising).toEqual([...rising].sort((a, b) => a - b));
+    }
     await page.getByRole('button', { name: 'Find another club' }).click();
     await page.waitForSelector('.club-finder .club-card', { state: 'visible', timeout: 15_000 });
   });

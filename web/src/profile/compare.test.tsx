@@ -225,7 +225,7 @@ describe('the compare tray and dialog', () => {
     const result = column.querySelector<HTMLButtonElement>('.compare-result')!;
     expect(result.textContent).toContain('Player 3');
     await act(async () => result.click());
-    expect(appStore.getState().compare.map((e) => e.uid)).toEqual([1, 2, 3]);
+    expect((appStore.getState().compare as CompareEntry[]).map((e) => e.uid)).toEqual([1, 2, 3]);
     // With three players the add column is gone.
     expect(document.querySelector('.compare-add-col')).toBeNull();
   });
