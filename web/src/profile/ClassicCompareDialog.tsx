@@ -16,6 +16,7 @@ import {
   nameOf,
   num,
   topRole,
+  keepOpenForAddBox,
   useBreakdown,
   type ComparedRole,
 } from './compareParts';
@@ -206,6 +207,7 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
       className="compare-dialog classic"
       closeButton
       onClose={onClose}
+      onEscapeKeyDown={keepOpenForAddBox}
     >
       <p className="faint compare-sub">{t('profile.compare.selected', { n: compare.length })}</p>
       <div className="compare-cards" style={{ gridTemplateColumns: columns }}>

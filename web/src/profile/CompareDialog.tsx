@@ -24,7 +24,16 @@ import {
 } from './compare';
 import { AddBox, toggleCompared } from './CompareTray';
 import { ClassicCompareDialog } from './ClassicCompareDialog';
-import { BreakdownPanel, CompareRadar, efficiency, nameOf, num, topRole, useBreakdown } from './compareParts';
+import {
+  BreakdownPanel,
+  CompareRadar,
+  efficiency,
+  keepOpenForAddBox,
+  nameOf,
+  num,
+  topRole,
+  useBreakdown,
+} from './compareParts';
 import { bandOfAttr, bandOfPct } from './factsTables';
 import { initials } from './profileModel';
 
@@ -272,6 +281,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
       className="compare-dialog"
       closeButton
       onClose={onClose}
+      onEscapeKeyDown={keepOpenForAddBox}
     >
       <div className="compare-head">
         <span>{t('profile.compare.selected', { n: compare.length })}</span>

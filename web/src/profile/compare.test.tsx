@@ -230,6 +230,26 @@ describe('the compare tray and dialog', () => {
     expect(document.querySelector('.compare-add-col')).toBeNull();
   });
 
+  it('closes the add box on Escape and keeps the comparison open', () => {
+    appStore.setState({ mode: 'full', compare: [entry(1), entry(2)] });
+    act(() => test.root.render(<CompareTray onOpenPlayer={() => {}} />));
+    act(() => button('Compare 2')!.click());
+    act(() => button('Add player')!.click());
+    const input = document.querySelector<HTMLInputElement>('.compare-add-col input[type=search]')!;
+    expect(document.activeElement).toBe(input);
+    act(() => {
+      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    });
+    expect(document.querySelector('.compare-add-col input[type=search]')).toBeNull();
+    expect(document.querySelector('.compare-dialog')).not.toBeNull();
+    act(() => {
+      document.activeElement!.dispatchEvent(
+        new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }),
+      );
+    });
+    expect(document.querySelector('.compare-dialog')).toBeNull();
+  });
+
   describe('in the classic styling', () => {
     beforeEach(() => setFlagOn('ui.next.tessary', false));
 

@@ -55,6 +55,12 @@ export function efficiency(entry: CompareEntry): number | null {
   return efficiencyOf(output, num(entry.value_native), num(entry.wage_native), num(entry.age) ?? 0);
 }
 
+/** Escape inside the add box closes the box, not the comparison around it. */
+export function keepOpenForAddBox(event: KeyboardEvent): void {
+  const target = event.target;
+  if (target instanceof Element && target.closest('.compare-addbox')) event.preventDefault();
+}
+
 interface Breakdown {
   axis: RadarPoint;
   top: number;

@@ -11,6 +11,8 @@ export interface DialogFrameProps {
   closeButton?: boolean;
   /** Called when the dialog is dismissed (Esc, a click outside, the ×). */
   onClose: () => void;
+  /** Sees Escape before the dialog does; preventing its default keeps the dialog open. */
+  onEscapeKeyDown?: (event: KeyboardEvent) => void;
   children: ReactNode;
 }
 
@@ -21,6 +23,7 @@ export function DialogFrame({
   width,
   closeButton = false,
   onClose,
+  onEscapeKeyDown,
   children,
 }: DialogFrameProps) {
   const { t } = useTranslation();
@@ -32,6 +35,7 @@ export function DialogFrame({
           className={`dialog ${className}`}
           {...(width !== undefined ? { style: { width } } : {})}
           aria-describedby={undefined}
+          {...(onEscapeKeyDown ? { onEscapeKeyDown } : {})}
         >
           <Dialog.Title>{title}</Dialog.Title>
           {closeButton && (
