@@ -148,7 +148,7 @@ function StaffProfileBody({ profile }: { profile: StaffProfile }) {
         )}
         {nationJob !== undefined && (
           <>
-            <dt>{staffJobLabel(nationJob.job_byte) ?? '—'}</dt>
+            <dt>{staffJobLabel(nationJob.job_byte, profile.gender) ?? '—'}</dt>
             <dd>{nationJob.employer_name ?? '—'}</dd>
           </>
         )}

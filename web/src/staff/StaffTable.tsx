@@ -15,6 +15,7 @@ import {
   useColumnWidths,
   viewportHeight,
   virtualWindow,
+  visibleRange,
 } from '../table';
 import {
   attrBand,
@@ -99,6 +100,8 @@ export function sortedStaffRows(rows: readonly StaffRow[], sorts: readonly Staff
   );
 }
 
+const NO_ATTRS: readonly string[] = [];
+
 interface Column {
   id: string;
   label: string;
@@ -130,6 +133,8 @@ export interface StaffTableProps {
   showCompare?: boolean;
   /** Draws only the rows in view (and a few beyond each edge) in a scrolling container. */
   virtualize?: boolean;
+  /** Told the rows in view (1-based) whenever they change, for the footer. */
+  onRange?: (range: { from: number; to: number }) => void;
 }
 
 /**
@@ -146,13 +151,14 @@ export function StaffTable({
   onScroll,
   showCompare = true,
   virtualize = false,
+  onRange,
 }: StaffTableProps) {
   const { t } = useTranslation();
   const compare = useAppStore((s) => s.staffCompare);
   const toggleCompare = useAppStore((s) => s.toggleStaffCompare);
   const shortlist = useAppStore((s) => s.shortlist);
   const toggleStar = useAppStore((s) => s.toggleStar);
-  const keyAttrs = role === null ? [] : (STAFF_ROLE_KEY_ATTRS[role as StaffRoleId] ?? []);
+  const keyAttrs = role === null ? NO_ATTRS : (STAFF_ROLE_KEY_ATTRS[role as StaffRoleId] ?? NO_ATTRS);
 
   const built: Column[] = useMemo(() => {
     const all: Record<StaffColumn, Column> = {
@@ -295,6 +301,18 @@ export function StaffTable({
       )
     : { start: 0, end: rows.length, offset: 0, total: 0 };
   const drawn = virtualize ? rows.slice(win.start, win.end) : rows;
+  const viewport = viewportHeight(
+    view.height,
+    null,
+    typeof window === 'undefined' ? null : window.innerHeight,
+  );
+  const headerHeight = wrap.current?.querySelector('thead')?.getBoundingClientRect().height ?? 0;
+  const range = visibleRange(view.top, viewport, rowHeight, headerHeight, rows.length);
+  const rangeRef = useRef(onRange);
+  rangeRef.current = onRange;
+  useEffect(() => {
+    rangeRef.current?.({ from: range.from, to: range.to });
+  }, [range.from, range.to]);
   const below = virtualize ? win.total - win.offset - drawn.length * rowHeight : 0;
   const span = ordered.length + 1;
 

@@ -115,7 +115,7 @@ describe('The staff list', () => {
     await answer('db_query_staff_counted', { rows: page(0, STAFF_PAGE_SIZE), total: 250 });
     expect(text()).toContain('200 of 250');
     expect(view.container.querySelector('.fmt-dt-foot')?.textContent).toBe(
-      'Rows 1–200 of 200 loaded250 matching',
+      'Rows 1–15 of 200 loaded250 matching',
     );
 
     const scroller = view.container.querySelector('.staff-table-wrap')!;
@@ -134,6 +134,8 @@ describe('The staff list', () => {
     expect(transport.calls.filter((c) => c.command === 'db_query_staff')).toHaveLength(1);
     expect(drawn()).toContain('249');
     expect(drawn()).not.toContain('0');
+    // The footer counts the rows in view.
+    expect(view.container.querySelector('.fmt-dt-foot')?.textContent).toBe('Rows 243–250 of 250 loaded');
   });
 
   it('reloads on a typed name, a job chip and a new read of the save, dropping superseded answers', async () => {

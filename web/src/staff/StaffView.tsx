@@ -76,6 +76,7 @@ export function StaffView({ lens }: { lens: Lens }) {
   const recruitLayout = useFlag('ui.next.recruit');
   const tableFooter = useFlag('ui.next.table');
   const overlays = useFlag('ui.next.overlays');
+  const [range, setRange] = useState({ from: 0, to: 0 });
   const columnsButton = useRef<HTMLButtonElement>(null);
   const fm27 = edition === 'fm27';
   const interestSupported = useFm27InterestSupport(fm27);
@@ -274,6 +275,7 @@ export function StaffView({ lens }: { lens: Lens }) {
           onSort={onSort}
           onOpen={setDrawerUid}
           virtualize
+          onRange={setRange}
           onScroll={(element) => {
             if (nearEnd(element)) list.loadMore();
           }}
@@ -281,7 +283,7 @@ export function StaffView({ lens }: { lens: Lens }) {
       ) : null}
       {tableFooter && shownRows.length > 0 && (
         <div className="fmt-dt-foot">
-          <span>{t('table.footer.rows', { from: 1, to: shownRows.length, loaded: shownRows.length })}</span>
+          <span>{t('table.footer.rows', { from: range.from, to: range.to, loaded: shownRows.length })}</span>
           {list.total !== null && list.total > shownRows.length && (
             <span>{t('table.footer.matching', { n: list.total })}</span>
           )}
