@@ -51,15 +51,31 @@ describe('the Staff view', () => {
     await page.waitForFunction(
       () => !document.querySelector('.staff-toolbar .count')?.textContent?.includes('Searching'),
     );
-    const [loaded] = ((await page.locator('.staff-toolbar .count').textContent()) ?? '').match(
-      /\d[\d,]*/,
-    ) ?? ['0'];
-    const loadedRows = Number(loaded.replace(/,/g, ''));
-    const drawn = await page.locator(staffRows).count();
-    expect(drawn).toBeGreaterThan(0);
-    // The window holds the rows in view and a few beyond; a spacer stands for the rest of a long list.
-    expect(drawn).toBeLessThanOrEqual(Math.min(loadedRows, 60));
-    if (loadedRows > 60) expect(await page.locator('.staff-table .staff-spacer').count()).toBeGreaterThan(0);
+    // On a short window the table draws the rows in view and a few beyond, a spacer standing for the rest, and
+    // draws the last rows once scrolled to the end.
+    await page.setViewportSize({ width: 1600, height: 420 });
+    const total = Number(
+      (((await page.locator('.staff-toolbar .count').textContent()) ?? '').match(/\d+/) ?? ['0'])[0],
+    );
+    expect(total).toBeGreaterThan(15);
+    await page.waitForFunction(
+      (all) => document.querySelectorAll('.staff-table tbody tr[data-uid]').length < all,
+      total,
+    );
+    expect(await page.locator('.staff-table .staff-spacer').count()).toBeGreaterThan(0);
+    const firstUid = await page.locator(staffRows).first().getAttribute('data-uid');
+    await page.locator('.staff-table-wrap').evaluate((wrap) => {
+      wrap.scrollTop = wrap.scrollHeight;
+    });
+    await page.waitForFunction(
+      (uid) => document.querySelector(`.staff-table tbody tr[data-uid="${uid}"]`) === null,
+      firstUid,
+    );
+    expect(await page.locator('.fmt-dt-foot').textContent()).toContain(`–${total} of ${total} loaded`);
+    await page.locator('.staff-table-wrap').evaluate((wrap) => {
+      wrap.scrollTop = 0;
+    });
+    await page.setViewportSize({ width: 1600, height: 900 });
 
     // A header click sorts (here by age, from the back end and on the page).
     await page.locator('.staff-table thead th[data-col="age"]').click();
