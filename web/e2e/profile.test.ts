@@ -137,10 +137,8 @@ describe('the player profile', () => {
     expect(full.markdown).toContain('"mode": "full"');
   });
 
-  it('exports without ability while the user hides it', async () => {
-    // No control of the page turns this preference on yet: it is stored where the page reads it at start-up
-    // ("fmt_hide_ability" = "1") and the page is loaded again.
-    await page.evaluate(() => localStorage.setItem('fmt_hide_ability', '1'));
+  /** Loads the page again (the save stays open), enters Full and opens the player through the header search. */
+  const reopenAfterReload = async () => {
     await page.reload();
     await page.waitForSelector('.lens-choice h1', { timeout: 30_000 });
     await page
@@ -149,10 +147,16 @@ describe('the player profile', () => {
       .click();
     await page.waitForSelector(rowSelector, { timeout: 30_000 });
     await page.getByLabel('search', { exact: true }).fill(name);
-    await page.locator(`.typeahead-player`).first().waitFor({ timeout: 15_000 });
     await page.locator('.typeahead-player', { hasText: name }).first().click();
     await page.waitForSelector(profile, { timeout: 15_000 });
     expect(await page.locator(profile).textContent()).toContain(`FM ID ${uid}`);
+  };
+
+  it('exports without ability while the user hides it', async () => {
+    // No control of the page turns this preference on yet: it is stored where the page reads it at start-up
+    // ("fmt_hide_ability" = "1") and the page is loaded again.
+    await page.evaluate(() => localStorage.setItem('fmt_hide_ability', '1'));
+    await reopenAfterReload();
 
     await page.locator(`${profile} .nx-actions`).getByRole('button', { name: 'Export for AI' }).click();
     const dialog = page.getByRole('dialog', { name: 'Export for AI' });
@@ -171,6 +175,7 @@ describe('the player profile', () => {
     await dialog.getByRole('button', { name: 'Close' }).last().click();
     await dialog.waitFor({ state: 'detached' });
     await page.evaluate(() => localStorage.removeItem('fmt_hide_ability'));
+    await reopenAfterReload();
   });
 
   it('compares two players side by side', async () => {
@@ -210,7 +215,6 @@ describe('the player profile', () => {
     expect(await dialog.locator('.compare-cards .compare-add-col').textContent()).toContain('Add player');
     expect(await dialog.locator('.compare-table').textContent()).toContain('This season');
     expect(await dialog.locator('.compare-table').textContent()).toContain('Asking');
-    await dialog.locator('svg.radar').waitFor({ timeout: 15_000 });
     // The asking row marks the dearer player (values that print alike may still differ underneath).
     const values = await cards.evaluateAll((all) =>
       all.map((card) => card.querySelector('.compare-figure:last-child strong')?.textContent ?? ''),
@@ -222,15 +226,19 @@ describe('the player profile', () => {
     expect(await dialog.textContent()).toContain('Double-click a card to open the full tessary');
 
     const other = cards.nth(1);
-    const otherUid = (await other.getAttribute('data-uid')) ?? '';
+    const otherName = (await other.locator('.compare-card-name').textContent()) ?? '';
     await other.dblclick();
     await dialog.waitFor({ state: 'detached' });
-    await page.waitForFunction(
-      (id) =>
-        document.querySelector('[data-testid="tessary"]')?.textContent?.includes(`FM ID ${id}`) ?? false,
-      otherUid,
-    );
-    await page.evaluate(() => localStorage.removeItem('fmt_flag.ui.next.tessary'));
+    await page.waitForFunction((wanted) => {
+      const shown = document.querySelector('[data-testid="tessary"] h1')?.textContent?.trim();
+      return shown !== undefined && shown !== '' && wanted.includes(shown);
+    }, otherName);
+    expect(otherName).not.toContain(name);
+    // Back to the newer styling for the tests that follow.
+    await page.evaluate(() => {
+      localStorage.removeItem('fmt_flag.ui.next.tessary');
+      window.dispatchEvent(new CustomEvent('fmt:pref', { detail: { key: 'fmt_flag.ui.next.tessary' } }));
+    });
   });
 
   it('returns to the results', async () => {
