@@ -8,7 +8,13 @@ import { PERSONA_HIDDEN } from '../profile/PersonaPanel';
 import { OFFER_POLICY, SQUAD_STATUS, moraleBand } from '../profile/factsTables';
 import { attributePanelLabel } from '../profile/AttributesPanel';
 import { ATTRIBUTE_NAMES, ROLE_RECORDS, TACTICAL_STYLES } from '../roles/catalogueData';
-import { PREFERRED_JOB_LABELS, STAFF_JOB_LABELS, STAFF_ROLES } from '../staff/staffTables';
+import {
+  COACHING_LICENSES,
+  PREFERRED_JOB_LABELS,
+  STAFF_ATTR_GROUPS,
+  STAFF_JOB_LABELS,
+  STAFF_ROLES,
+} from '../staff/staffTables';
 import { POSITION_LABELS } from './gameTables';
 
 // The back end names personalities and traits; their English names are read from its label tables.
@@ -52,12 +58,16 @@ const PAGE_TERMS: Record<string, () => string[]> = {
     ...Object.values(STAFF_JOB_LABELS),
     ...Object.values(PREFERRED_JOB_LABELS),
     ...STAFF_ROLES.map((role) => role.label),
+    // A woman's job title is looked up in its female form first.
+    ...Object.values(STAFF_JOB_LABELS).map((label) => `${label} (f)`),
   ],
   squadStatuses: () => Object.values(SQUAD_STATUS),
   transferOffers: () => Object.values(OFFER_POLICY),
   morale: () => Array.from({ length: 20 }, (_, n) => moraleBand(n + 1)!.text),
   bodyTypes: () => BODY_TYPES.map((type) => type.gameName),
   interestClasses: () => ['Interested', 'Not Interested', 'Loan only'],
+  staffAttributes: () => STAFF_ATTR_GROUPS.flatMap((group) => group.attrs.map(([, term]) => term)),
+  coachingLicenses: () => Object.values(COACHING_LICENSES),
 };
 
 const source = termSource as Record<string, string[]>;
