@@ -71,7 +71,11 @@ describe('the Staff view', () => {
       (uid) => document.querySelector(`.staff-table tbody tr[data-uid="${uid}"]`) === null,
       firstUid,
     );
-    expect(await page.locator('.fmt-dt-foot').textContent()).toContain(`–${total} of ${total} loaded`);
+    await page.waitForFunction(
+      (all) =>
+        document.querySelector('.fmt-dt-foot')?.textContent?.includes(`–${all} of ${all} loaded`) ?? false,
+      total,
+    );
     await page.locator('.staff-table-wrap').evaluate((wrap) => {
       wrap.scrollTop = 0;
     });
@@ -157,7 +161,10 @@ describe('the Team view', () => {
     ).trim();
     await page.locator('.club-finder .club-card').first().click();
     await page.waitForSelector('.club-page .club-tabs', { timeout: 30_000 });
-    expect(clubName).toContain((await page.locator('.club-page h1').textContent()) ?? '');
+    // The card and the heading each add their own mark for the user's club after the name.
+    expect((await page.locator('.club-page h1').textContent()) ?? '').toContain(
+      clubName.split('★')[0]!.trim(),
+    );
     await page.locator('.club-tabs button', { hasText: 'Staff' }).click();
     await page.waitForFunction(
       () => !document.querySelector('.club-staff-tab')?.textContent?.includes('Loading'),
