@@ -147,6 +147,21 @@ describe('A nation page', () => {
     expect(text()).toContain('Load from FM now');
   });
 
+  it('narrows the list to players trained in the nation, with the shown count', async () => {
+    script.db_query_national_pool = () => [
+      { row: row(1, { homegrown_nation_ids: [9] }), target: answer('EligibleNow') },
+      { row: row(2, { homegrown_nation_ids: [4] }), target: answer('EligibleNow') },
+    ];
+    await renderPage();
+    await click('Eligibility pool');
+    await click('Trained in Nineland');
+    expect(text()).toContain('Eligibility pool · 1 of 2');
+    expect(text()).not.toContain('Player 2');
+    await click('Clear');
+    expect(text()).toContain('Eligibility pool · 2');
+    expect(text()).toContain('Player 2');
+  });
+
   it('asks the pool with the level age limit', async () => {
     await renderPage();
     await click('U21');

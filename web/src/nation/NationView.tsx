@@ -4,6 +4,8 @@ import type { TFunction } from 'i18next';
 import { RichText } from '../i18n';
 import { invoke } from '../ipc';
 import { MiniPlayerTable } from '../players/MiniPlayerTable';
+import { rowMatchesFilter } from '../players/rowFilter';
+import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import type { MiniColumn } from '../players/miniColumns';
 import type { PlayerListRow } from '../players/types';
 import { maskUnscoutedRows } from '../scout';
@@ -46,10 +48,11 @@ type ListTab = 'squad' | 'uncalled' | 'pool';
 type PlanTab = 'pool' | 'plan';
 
 /** What the view keeps while the page runs, across leaving and re-entering it. */
-const kept: { level: LevelId; tab: ListTab; planTab: PlanTab } = {
+const kept: { level: LevelId; tab: ListTab; planTab: PlanTab; filter: PlayerFilter } = {
   level: 'senior',
   tab: 'squad',
   planTab: 'pool',
+  filter: basePlayerFilter(),
 };
 
 const openPlayer = (uid: number) => appStore.getState().navigate({ uid });
@@ -392,6 +395,10 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
   kept.level = levelId;
   kept.tab = tab;
   kept.planTab = planTab;
+  const [filter, setFilter] = useState<PlayerFilter>(kept.filter);
+  kept.filter = filter;
+  const trainedIn = filter.homegrown_mode === 'nation';
+  const filterSet = trainedIn;
   const { pool, squad, targets, refresh, refreshing } = useNationData(nation.id, levelId, sex, recPass, lens);
   const managed = isManagedNation(nation.id, scope, roster);
   const name = nationDisplayName(nation.name);
@@ -410,7 +417,14 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
     typeof directoryStrength === 'number' && Number.isFinite(directoryStrength)
       ? vsNationColumn(directoryStrength, t)
       : eligibilityColumn(targets, t('nation.eligibility'));
-  const rows = lists[tab];
+  const shownOf = (list: readonly PlayerListRow[]) =>
+    filterSet ? list.filter((row) => rowMatchesFilter(row, null, filter)) : [...list];
+  const count = (id: ListTab) => {
+    const total = lists[id].length;
+    const shown = shownOf(lists[id]).length;
+    return tab === id && filterSet && shown < total ? t('nation.shownOf', { shown, total }) : String(total);
+  };
+  const rows = shownOf(lists[tab]);
   const loading = pool === null || squad === null;
   const scopeKey = nationScopeKey(saveId ?? '', nation.id, levelId);
 
@@ -441,9 +455,9 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
       <div className="tabs" role="tablist">
         {(
           [
-            ['squad', t('nation.tab.squad', { n: called })],
-            ['uncalled', t('nation.tab.uncalled', { n: uncalled.length })],
-            ['pool', t('nation.tab.pool', { n: eligible })],
+            ['squad', t('nation.tab.squad', { n: count('squad') })],
+            ['uncalled', t('nation.tab.uncalled', { n: count('uncalled') })],
+            ['pool', t('nation.tab.pool', { n: count('pool') })],
           ] as const
         ).map(([id, label]) => (
           <button
@@ -458,6 +472,28 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
             {label}
           </button>
         ))}
+      </div>
+      <div className="nation-filters">
+        <button
+          type="button"
+          className={trainedIn ? 'btn active' : 'btn'}
+          aria-pressed={trainedIn}
+          title={t('nation.trainedInTip', { nation: name })}
+          onClick={() =>
+            setFilter((current) =>
+              current.homegrown_mode === 'nation'
+                ? { ...current, homegrown_mode: null, homegrown_nation_id: null }
+                : { ...current, homegrown_mode: 'nation', homegrown_nation_id: nation.id },
+            )
+          }
+        >
+          {t('nation.trainedIn', { nation: name })}
+        </button>
+        {filterSet && (
+          <button type="button" className="btn-ghost" onClick={() => setFilter(basePlayerFilter())}>
+            {t('nation.clear')}
+          </button>
+        )}
       </div>
       {pool === null ? (
         <p className="faint">{t('nation.loadingPool')}</p>
