@@ -1,3 +1,5 @@
+import { COARSE_POSITIONS } from '../shared/pitch';
+
 /** Display label of each position code (the English term, translated through `fmterms`). */
 export const POSITION_LABELS: Readonly<Record<string, string>> = {
   GK: 'GK',
@@ -17,22 +19,7 @@ export const POSITION_LABELS: Readonly<Record<string, string>> = {
 };
 
 /** Position codes line by line, from the goal outwards. */
-export const POSITION_LINE_ORDER = [
-  'GK',
-  'DC',
-  'DL',
-  'DR',
-  'WBL',
-  'WBR',
-  'DM',
-  'MC',
-  'ML',
-  'MR',
-  'AMC',
-  'AML',
-  'AMR',
-  'ST',
-] as const;
+export const POSITION_LINE_ORDER = COARSE_POSITIONS;
 
 /** Position codes left to right within each line, as drawn on a pitch. */
 export const PITCH_POSITION_ORDER = [

@@ -1,6 +1,7 @@
 // The page's compiled-in role catalogue: every role of both phases with its home slot and attribute tiers,
 // the slot maps of each phase, the scored attribute keys with their names and editor groups, the tactical
 // styles and the edition record.
+import { CELL_ORDER } from '../shared/pitch';
 
 export type Phase = 'IP' | 'OOP';
 
@@ -434,32 +435,7 @@ function records(rows: readonly Row[], phase: Phase): RoleRecord[] {
 export const ROLE_RECORDS: readonly RoleRecord[] = [...records(IP_ROLES, 'IP'), ...records(OOP_ROLES, 'OOP')];
 
 /** The slots of the slot maps, from the striker line back to the goalkeeper. */
-export const ROLE_SLOTS = [
-  'STCL',
-  'STC',
-  'STCR',
-  'AML',
-  'AMCL',
-  'AMC',
-  'AMCR',
-  'AMR',
-  'ML',
-  'MCL',
-  'MC',
-  'MCR',
-  'MR',
-  'WBL',
-  'DMCL',
-  'DMC',
-  'DMCR',
-  'WBR',
-  'DL',
-  'DCL',
-  'DC',
-  'DCR',
-  'DR',
-  'GK',
-] as const;
+export const ROLE_SLOTS = CELL_ORDER;
 
 const STRIKERS = [
   'DeepLyingForward',

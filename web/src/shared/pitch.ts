@@ -122,7 +122,7 @@ export const PITCH_CELLS: Readonly<Record<PitchCell, PitchCellInfo>> = Object.fr
 ) as Record<PitchCell, PitchCellInfo>;
 
 /** The canonical order of the cells, from the strikers back to the goalkeeper; shapes are sorted by it. */
-export const CELL_ORDER: readonly PitchCell[] = [
+export const CELL_ORDER = [
   'STCL',
   'STC',
   'STCR',
@@ -147,7 +147,7 @@ export const CELL_ORDER: readonly PitchCell[] = [
   'DCR',
   'DR',
   'GK',
-];
+] as const satisfies readonly PitchCell[];
 
 const CELL_RANK: ReadonlyMap<string, number> = new Map(CELL_ORDER.map((cell, index) => [cell, index]));
 

@@ -1,3 +1,4 @@
+import { POSITION_ORDER } from '../../data/positions';
 import type { CoarsePosition, PitchCell } from '../../shared/pitch';
 import { PITCH_CELLS } from '../../shared/pitch';
 import { naturalPositions, type ConsideredPositions, type PlanningPlayer } from './familiarity';
@@ -8,22 +9,7 @@ import type { FitTable } from './fits';
 export const BEST_PER_POSITION_COUNTS = [3, 5, 10] as const;
 
 /** The order the rows are shown in. */
-export const BEST_PER_POSITION_ORDER: readonly CoarsePosition[] = [
-  'GK',
-  'DR',
-  'DC',
-  'DL',
-  'WBR',
-  'DM',
-  'WBL',
-  'MR',
-  'MC',
-  'ML',
-  'AMR',
-  'AMC',
-  'AML',
-  'ST',
-];
+export const BEST_PER_POSITION_ORDER: readonly CoarsePosition[] = POSITION_ORDER;
 
 export interface RankedEntry {
   uid: number;
