@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { createRoot } from 'react-dom/client';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { isLanguageChosen } from '../prefs';
 import {
   LanguageSetupDialog,
@@ -170,10 +170,11 @@ describe('LanguageSetupDialog', () => {
     const escape = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true });
     act(() => void document.activeElement?.dispatchEvent(escape));
     expect(document.querySelector('[role="listbox"]')).not.toBeNull();
-    const buttons = [...document.querySelectorAll('button')];
-    const confirm = buttons.find((b) => b.textContent === 'Continue')!;
+    // The dialog speaks the preselected language as soon as its table has loaded.
+    const confirm = document.querySelector<HTMLButtonElement>('button.primary')!;
     await act(async () => confirm.click());
-    expect(dialog.isDone()).toBe(true);
+    // es-419 reads the Spanish table first, so the dialog closes once that has loaded
+    await vi.waitFor(() => expect(dialog.isDone()).toBe(true));
     expect(localStorage.getItem('fmt_language')).toBe('es-419');
     expect(isLanguageChosen()).toBe(true);
     dialog.cleanup();
