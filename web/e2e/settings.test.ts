@@ -9,6 +9,9 @@ import { callCommand, launchChromium, startBackend, type Backend } from './backe
 // Two stored saves built with the per-save migrations, opened without the game: the command palette from
 // Ctrl+K, the settings page it opens, a save renamed, switches stored and the role-ratings editor.
 
+const MAKER_SERVICE = 'https://api.rizedarer.quorvel.es';
+const makerPosts: string[] = [];
+
 const migrationsDir = fileURLToPath(new URL('../../native/src/db/migrations/save', import.meta.url));
 
 interface StoredSave {
@@ -70,6 +73,11 @@ beforeAll(async () => {
   });
   browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
+  // The maker's service is answered here, so switching usage statistics on sends nothing off the machine.
+  await page.route(`${MAKER_SERVICE}/**`, (route) => {
+    makerPosts.push(new URL(route.request().url()).pathname);
+    return route.fulfill({ status: 204, headers: { 'access-control-allow-origin': '*' } });
+  });
   page.on('pageerror', (error) => pageErrors.push(error.message));
   await page.addInitScript(() => {
     window.localStorage.setItem('fmt_lang_setup', '1');
@@ -183,6 +191,7 @@ describe('the command palette and the settings page in the browser', () => {
     const usage = settings().getByRole('button', { name: 'Share anonymous usage stats' });
     await usage.click();
     expect(await page.evaluate(() => window.localStorage.getItem('fmt_telemetry_on'))).toBe('1');
+    await expect.poll(() => makerPosts).toContain('/api/telemetry');
     await usage.click();
     expect(await page.evaluate(() => window.localStorage.getItem('fmt_telemetry_on'))).toBeNull();
   });

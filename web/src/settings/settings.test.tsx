@@ -25,7 +25,10 @@ beforeEach(() => {
   resetAppStoreForTests();
 });
 
-afterEach(() => setTransport(undefined));
+afterEach(() => {
+  setTransport(undefined);
+  vi.unstubAllGlobals();
+});
 
 const shownFor = (text: string) => SETTINGS_SECTIONS.filter((s) => sectionMatches(s, text)).map((s) => s.id);
 
@@ -301,6 +304,9 @@ describe('settings page', () => {
   });
 
   it('stores the privacy switches and forgets the install id once both are off', async () => {
+    // Switching usage statistics on sends the first report: it must not leave the machine.
+    const fetch = vi.fn(() => Promise.reject(new Error('offline')));
+    vi.stubGlobal('fetch', fetch);
     window.localStorage.setItem('fmt_install_id', '0f8e2a3c-1111-4222-8333-444455556666');
     window.localStorage.setItem('fmt_feature_counts', '{"compare":2}');
     await renderPage({});
