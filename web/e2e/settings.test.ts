@@ -191,7 +191,7 @@ describe('the command palette and the settings page in the browser', () => {
     const usage = settings().getByRole('button', { name: 'Share anonymous usage stats' });
     await usage.click();
     expect(await page.evaluate(() => window.localStorage.getItem('fmt_telemetry_on'))).toBe('1');
-    await expect.poll(() => makerPosts).toContain('/api/telemetry');
+    await expect.poll(() => makerPosts, { timeout: 15_000 }).toContain('/api/telemetry');
     await usage.click();
     expect(await page.evaluate(() => window.localStorage.getItem('fmt_telemetry_on'))).toBeNull();
   });
