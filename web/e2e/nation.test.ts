@@ -1,5 +1,6 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { callCommand } from './backend';
 import { enterFullLens, startReadSession, type ReadSession } from './playerView';
 
 // The Nation view on a save the program read from the synthetic game, whose human manager also manages a
@@ -89,4 +90,36 @@ describe('the Nation view', () => {
     await page.getByRole('button', { name: 'Find another nation' }).click();
     await page.waitForSelector('.nation-directory .natdir-card', { state: 'visible', timeout: 15_000 });
   });
+
+  it('shows the call-up plan lanes once the save names the nation as managed', async () => {
+    const human = await callCommand<{ roster: { nation_id: number | null }[] }>(
+      session.backend,
+      'db_query_human_managed',
+      {},
+    );
+    const nationId = human.roster.find((job) => job.nation_id !== null)!.nation_id!;
+    await callCommand(session.backend, 'db_set_managed_nation', { nationId });
+    await page.reload();
+    // The page reopens the save and asks for the lens again (the language was chosen before).
+    await page
+      .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
+      .first()
+      .click({ timeout: 30_000 });
+    await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
+    await page.locator('.app-header button[data-view="nation"]').first().click();
+    await page.waitForSelector('[data-section="yours"] .natdir-card', { timeout: 30_000 });
+    await page.locator('[data-section="yours"] .natdir-card').first().click();
+    await page.waitForSelector('.nation-plan-tabs', { timeout: 15_000 });
+    expect(await page.locator('.nation-page').textContent()).toContain('★ Your nation');
+    await page.locator('.nation-plan-tabs button', { hasText: 'Call-up plan' }).click();
+    await page.waitForSelector('.callup-lanes', { timeout: 15_000 });
+    const lanes = await page.locator('.callup-lane h4').allTextContents();
+    expect(lanes.map((lane) => lane.replace(/ · \d+$/, ''))).toEqual([
+      'Squad',
+      'Standby',
+      'Phase out',
+      'Blood',
+    ]);
+    expect(await page.locator('.callup-card').count()).toBeGreaterThan(0);
+  }, 120_000);
 });
