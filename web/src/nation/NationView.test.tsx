@@ -162,6 +162,29 @@ describe('A nation page', () => {
     expect(text()).toContain('Player 2');
   });
 
+  it('keeps "Trained in" on the next nation, for that nation', async () => {
+    script.db_query_nation_directory = () => [
+      { id: 9, name: 'Nineland', players: 2, strength: null },
+      { id: 4, name: 'Fourland', players: 2, strength: null },
+    ];
+    script.db_query_national_pool = () => [
+      { row: row(1, { homegrown_nation_ids: [9] }), target: answer('EligibleNow') },
+      { row: row(2, { homegrown_nation_ids: [4] }), target: answer('EligibleNow') },
+    ];
+    await renderPage();
+    await click('Eligibility pool');
+    await click('Trained in Nineland');
+    expect(text()).not.toContain('Player 2');
+    await act(async () => {
+      appStore.setState({ navNat: 4 });
+      await flushPromises();
+    });
+    expect(text()).toContain('Eligibility pool · 1 of 2');
+    expect(text()).toContain('Player 2');
+    expect(text()).not.toContain('Player 1');
+    await click('Clear');
+  });
+
   it('asks the pool with the level age limit', async () => {
     await renderPage();
     await click('U21');

@@ -395,9 +395,11 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
   kept.level = levelId;
   kept.tab = tab;
   kept.planTab = planTab;
-  const [filter, setFilter] = useState<PlayerFilter>(kept.filter);
-  kept.filter = filter;
-  const trainedIn = filter.homegrown_mode === 'nation';
+  const [keptFilter, setFilter] = useState<PlayerFilter>(kept.filter);
+  kept.filter = keptFilter;
+  const trainedIn = keptFilter.homegrown_mode === 'nation';
+  // "Trained in" kept from another nation's page means this nation's.
+  const filter = trainedIn ? { ...keptFilter, homegrown_nation_id: nation.id } : keptFilter;
   const filterSet = trainedIn;
   const { pool, squad, targets, refresh, refreshing } = useNationData(nation.id, levelId, sex, recPass, lens);
   const managed = isManagedNation(nation.id, scope, roster);
