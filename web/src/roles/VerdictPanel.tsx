@@ -1,10 +1,11 @@
+import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatMoney } from '../money';
 import type { RiskBand } from '../profile/signing';
 import { monthsOfContractLeft } from '../profile/aiExport';
 import { freeAgentWorth, isFreeAgent, type PlayerProfile } from '../profile/profileModel';
 import { finiteNumber } from '../shared/numbers';
-import type { Lens } from '../store';
+import { useAppStore, type Lens } from '../store';
 import type { MoneyballGrading } from './moneyball';
 import { archetypeById } from './moneyballEngine';
 import {
@@ -13,6 +14,7 @@ import {
   verdictNarrative,
   type AssessmentReason,
 } from './signingAssessment';
+import { managedSquad, squadFit, squadFitApplies, squadFitTone, type SquadFit } from './squadFit';
 
 const TONE_COLOURS = {
   good: 'var(--band-good)',
@@ -24,6 +26,48 @@ const RISK_TONE: Readonly<Record<RiskBand, keyof typeof TONE_COLOURS>> = {
   medium: 'info',
   low: 'good',
 };
+
+const FIT_COLOURS = {
+  good: 'var(--band-good)',
+  average: 'var(--band-avg)',
+  low: 'var(--band-low)',
+} as const;
+
+/** The managed squad's 4-3-3 gap this player would fill best; null while loading or when there is none. */
+function useSquadFit(profile: PlayerProfile, lens: Lens): SquadFit | null {
+  const managedClubId = useAppStore((s) => s.scope?.managed_club_id ?? null);
+  // An attribute reading: Moneyball shows no attributes.
+  const applies = lens !== 'moneyball' && squadFitApplies(managedClubId, profile);
+  const [fit, setFit] = useState<SquadFit | null>(null);
+  useEffect(() => {
+    setFit(null);
+    if (!applies) return;
+    let live = true;
+    void managedSquad(managedClubId).then((squad) => {
+      if (!live || !squad) return;
+      setFit(
+        squadFit(squad, {
+          uid: profile.uid,
+          side: {
+            uid: profile.uid,
+            attributes: profile.attributes.map((entry) => ({
+              attr_key: entry.attr_key,
+              true_value: entry.true_value,
+              knowledge: entry.knowledge ?? null,
+              masked_min: entry.masked_min ?? null,
+              masked_max: entry.masked_max ?? null,
+            })),
+            positions: profile.positions,
+          },
+        }),
+      );
+    });
+    return () => {
+      live = false;
+    };
+  }, [applies, managedClubId, profile]);
+  return applies ? fit : null;
+}
 
 function ReasonList({
   title,
@@ -74,6 +118,7 @@ export function VerdictPanel({ grading, lens, profile, valueScore, gameDatePacke
     sellOnPct: finiteNumber(profile.sell_on_pct),
   });
   const { signing, fee, risk, reasons } = assessment;
+  const fit = useSquadFit(profile, lens);
   const free = isFreeAgent(profile);
   const worth =
     free && lens !== 'moneyball' && lens !== 'scout'
@@ -143,6 +188,16 @@ export function VerdictPanel({ grading, lens, profile, valueScore, gameDatePacke
           )}
         </dl>
       </div>
+      {fit && (
+        <p
+          className="verdict-fit"
+          data-testid="squad-fit"
+          style={{ color: FIT_COLOURS[squadFitTone(fit.pct)] }}
+        >
+          {t('verdictPanel.squadFit', { slot: fit.slot, pct: fit.pct, role: fit.roleName })}{' '}
+          <small className="faint">{t('verdictPanel.vsFormation')}</small>
+        </p>
+      )}
       {moneyball && <p className="faint">{t('tessary.unavailable.moneyball')}</p>}
       <p className="verdict-narrative" data-testid="verdict-narrative">
         {narrative}
