@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the native tests (ctest), the page's tests
-# (vitest), the end-to-end tests in Chromium and the style checks. Exits non-zero when any fails.
+# (vitest), the end-to-end tests in Chromium, the style checks and the check of every language's tables.
+# Exits non-zero when any fails.
 set -uo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -30,6 +31,7 @@ done
 run "Style (clang-format)" bash -c \
     "git ls-files -co --exclude-standard -- 'native/*.cpp' 'native/*.hpp' | xargs -r clang-format --dry-run --Werror"
 run "Style (prettier)" bash -c 'cd web && npm run --silent format:check'
+run "Language tables" bash -c 'cd web && npm run --silent check:locales'
 
 echo
 if [ "${#failed[@]}" -ne 0 ]; then
