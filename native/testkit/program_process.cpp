@@ -32,6 +32,10 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& home, Options option
                                          "XDG_RUNTIME_DIR=" + (home / "runtime").string()};
     if (options.display) environment.push_back("DISPLAY=" + *options.display);
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    // The page checks for updates at start: unless the test names its own update service, the program asks
+    // a closed port on this machine, so no test reaches off it. The first of two same-named variables wins.
+    environment.emplace_back(
+        "TESSARY_UPDATE_ENDPOINT=http://127.0.0.1:9/updates/{{target}}/{{arch}}/{{current_version}}");
     for (char** entry = environ; *entry; ++entry) {
         std::string_view variable(*entry);
         if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_") &&

@@ -14,6 +14,11 @@ export const program = process.env.TESSARY_PROGRAM ?? join(repoRoot, 'build', 'n
 
 const SERVING_LINE = /^serving (http:\/\/127\.0\.0\.1:(\d+))\/#token=([0-9a-f]{32})$/;
 const START_TIMEOUT_MS = 30_000;
+// The page checks for updates at start; a program under test asks a closed port on this machine instead of
+// the maker's update service, so no test reaches off the machine. A test may name its own service.
+const NO_UPDATE_SERVICE = {
+  TESSARY_UPDATE_ENDPOINT: 'http://127.0.0.1:9/updates/{{target}}/{{arch}}/{{current_version}}',
+};
 const STOP_TIMEOUT_MS = 10_000;
 
 export interface Backend {
@@ -50,7 +55,7 @@ export async function startBackend({ env = {} }: BackendOptions = {}): Promise<B
   await Promise.all([mkdir(folders.XDG_DATA_HOME), mkdir(folders.XDG_CACHE_HOME)]);
 
   const child = spawn(program, ['--serve', '127.0.0.1:0'], {
-    env: { ...process.env, ...env, ...folders },
+    env: { ...process.env, ...NO_UPDATE_SERVICE, ...env, ...folders },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const output: string[] = [];

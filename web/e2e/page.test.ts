@@ -35,9 +35,10 @@ describe('the page in browser mode', () => {
 
   it('logs the breadcrumb of its start in the back end', async () => {
     const expected = '[breadcrumb] app.session start (issued 1, logged #1)';
+    // The first breadcrumb of the run; the page's start-up update check logs its own after it.
     await expect
-      .poll(() => backend.output.filter((line) => line.includes('[breadcrumb]')), { timeout: 15_000 })
-      .toEqual([expect.stringContaining(expected)]);
+      .poll(() => backend.output.find((line) => line.includes('[breadcrumb]')), { timeout: 15_000 })
+      .toContain(expected);
   });
 
   it("hears the back end's log lines as events", async () => {
