@@ -41,6 +41,7 @@ import {
   type PlanDepthRow,
 } from './nationModel';
 import { positionGroupOf, type PositionGroup } from '../shared/players';
+import { usePlayersSide, type PlayersSide } from './usePlayersSide';
 
 const GROUP_ORDER: readonly PositionGroup[] = ['GK', 'CB', 'FB', 'DM', 'CM', 'AM', 'W', 'ST'];
 
@@ -249,7 +250,7 @@ function CallupPlan({
   nationId,
   levelId,
   scopeKey,
-  pool,
+  working,
   squad,
   targets,
 }: {
@@ -257,7 +258,9 @@ function CallupPlan({
   nationId: number;
   levelId: LevelId;
   scopeKey: string;
-  pool: readonly PlayerListRow[];
+  working: readonly PlayerListRow[];
+  /** The working set's attributes and familiarities. */
+  side: PlayersSide;
   squad: readonly PlayerListRow[];
   targets: ReadonlyMap<number, EligibleNation>;
 }) {
@@ -266,7 +269,6 @@ function CallupPlan({
   const [overrides, setOverrides] = useState<Overrides>(() => readOverrides(scopeKey));
   const [dragged, setDragged] = useState<number | null>(null);
   useEffect(() => setOverrides(readOverrides(scopeKey)), [scopeKey]);
-  const working = useMemo(() => workingSet(pool, squad, false), [pool, squad]);
   const entries = useMemo(() => {
     const depth: PlanDepthRow[] = GROUP_ORDER.map((position) => ({
       position,
@@ -429,6 +431,12 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
   const rows = shownOf(lists[tab]);
   const loading = pool === null || squad === null;
   const scopeKey = nationScopeKey(saveId ?? '', nation.id, levelId);
+  // The managed nation's working set and its attributes, read once per set for the planning tabs.
+  const working = useMemo(
+    () => (managed ? workingSet(pool ?? [], squad ?? [], lens === 'moneyball') : []),
+    [managed, pool, squad, lens],
+  );
+  const workingSide = usePlayersSide(working, lens, managed && !loading);
 
   const emptyState = () => {
     if (tab === 'squad')
@@ -582,7 +590,8 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
             nationId={nation.id}
             levelId={levelId}
             scopeKey={scopeKey}
-            pool={pool ?? []}
+            working={working}
+            side={workingSide}
             squad={squad ?? []}
             targets={targets}
           />
