@@ -1,22 +1,7 @@
-import { COARSE_POSITIONS } from '../shared/pitch';
+import { COARSE_LABELS, COARSE_POSITIONS } from '../shared/pitch';
 
 /** Display label of each position code (the English term, translated through `fmterms`). */
-export const POSITION_LABELS: Readonly<Record<string, string>> = {
-  GK: 'GK',
-  DC: 'D (C)',
-  DL: 'D (L)',
-  DR: 'D (R)',
-  WBL: 'WB (L)',
-  WBR: 'WB (R)',
-  DM: 'DM',
-  MC: 'M (C)',
-  ML: 'M (L)',
-  MR: 'M (R)',
-  AMC: 'AM (C)',
-  AML: 'AM (L)',
-  AMR: 'AM (R)',
-  ST: 'ST',
-};
+export const POSITION_LABELS: Readonly<Record<string, string>> = COARSE_LABELS;
 
 /** Position codes line by line, from the goal outwards. */
 export const POSITION_LINE_ORDER = COARSE_POSITIONS;
