@@ -1,4 +1,4 @@
-import { COARSE_LABELS, COARSE_POSITIONS } from '../shared/pitch';
+import { COARSE_LABELS, COARSE_POSITIONS, type CoarsePosition } from '../shared/pitch';
 
 /** Display label of each position code (the English term, translated through `fmterms`). */
 export const POSITION_LABELS: Readonly<Record<string, string>> = COARSE_LABELS;
@@ -22,4 +22,4 @@ export const PITCH_POSITION_ORDER = [
   'AMC',
   'AMR',
   'ST',
-] as const;
+] as const satisfies readonly CoarsePosition[];

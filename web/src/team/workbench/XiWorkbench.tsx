@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { faceElement } from '../../gfx';
-import { gameTerm } from '../../i18n';
+import { PITCH_POSITION_ORDER, gameTerm } from '../../i18n';
 import { invoke } from '../../ipc';
 import { abilityBand, bandColour } from '../../money/bands';
 import type { PlayerAttrs, PlayerListRow } from '../../players/types';
@@ -124,22 +124,6 @@ export interface TrialistSource {
 
 const PHASES: Record<FormationPhase, Phase> = { ip: 'IP', oop: 'OOP' };
 const TOKEN_VIEWS: readonly TokenView[] = ['ca', 'face', 'pos', 'role', 'fit'];
-const FILTER_POSITIONS: readonly CoarsePosition[] = [
-  'GK',
-  'DL',
-  'DC',
-  'DR',
-  'WBL',
-  'WBR',
-  'DM',
-  'ML',
-  'MC',
-  'MR',
-  'AML',
-  'AMC',
-  'AMR',
-  'ST',
-];
 
 const nameOf = (row: PlayerListRow | undefined) => (row ? row.common_name || `#${row.uid}` : '');
 
@@ -851,7 +835,7 @@ export function XiWorkbench(props: XiWorkbenchProps) {
           aria-label={t('xi.allPositions')}
         >
           <option value="">{t('xi.allPositions')}</option>
-          {FILTER_POSITIONS.map((pos) => (
+          {PITCH_POSITION_ORDER.map((pos) => (
             <option key={pos} value={pos}>
               {COARSE_LABELS[pos]}
             </option>
