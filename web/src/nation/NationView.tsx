@@ -3,7 +3,10 @@ import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
 import { RichText } from '../i18n';
 import { invoke } from '../ipc';
+import { recGrade } from '../data';
+import { abilityColour, bandColour, percentBand } from '../money';
 import { MiniPlayerTable } from '../players/MiniPlayerTable';
+import { gradeColour } from '../players/statBands';
 import { rowMatchesFilter } from '../players/rowFilter';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import type { MiniColumn } from '../players/miniColumns';
@@ -38,15 +41,15 @@ import {
   type NationDirRow,
   type NationalPoolRow,
   type Overrides,
-  type PlanDepthRow,
+  planFit,
 } from './nationModel';
-import { positionGroupOf, type PositionGroup } from '../shared/players';
-import { usePlayersSide, type PlayersSide } from './usePlayersSide';
-
-const GROUP_ORDER: readonly PositionGroup[] = ['GK', 'CB', 'FB', 'DM', 'CM', 'AM', 'W', 'ST'];
+import type { SideData, FormationNeed } from '../team/planning';
+import { usePlanningModel, type PlanningModel } from '../team/planningModel';
+import { NationTactic, useNationHost } from './NationTactic';
+import { usePlayersSide } from './usePlayersSide';
 
 type ListTab = 'squad' | 'uncalled' | 'pool';
-type PlanTab = 'pool' | 'plan';
+type PlanTab = 'pool' | 'tactic' | 'plan';
 
 /** What the view keeps while the page runs, across leaving and re-entering it. */
 const kept: { level: LevelId; tab: ListTab; planTab: PlanTab; filter: PlayerFilter } = {
@@ -251,6 +254,8 @@ function CallupPlan({
   levelId,
   scopeKey,
   working,
+  model,
+  side,
   squad,
   targets,
 }: {
@@ -259,8 +264,10 @@ function CallupPlan({
   levelId: LevelId;
   scopeKey: string;
   working: readonly PlayerListRow[];
-  /** The working set's attributes and familiarities. */
-  side: PlayersSide;
+  /** The planning model over the working set: its depth chart files the players. */
+  model: PlanningModel;
+  /** The working set's attributes and familiarities, as the lens shows them. */
+  side: SideData;
   squad: readonly PlayerListRow[];
   targets: ReadonlyMap<number, EligibleNation>;
 }) {
@@ -270,25 +277,28 @@ function CallupPlan({
   const [dragged, setDragged] = useState<number | null>(null);
   useEffect(() => setOverrides(readOverrides(scopeKey)), [scopeKey]);
   const entries = useMemo(() => {
-    const depth: PlanDepthRow[] = GROUP_ORDER.map((position) => ({
-      position,
-      label: position,
-      want: 2,
-      players: working
-        .filter((row) => positionGroupOf(row.best_position_short) === position)
-        .map((row) => row.uid),
-    }));
+    const needs = new Map(model.needs.map((need) => [need.position, need]));
+    const filedAt = new Map<number, FormationNeed>();
+    for (const row of model.depth.rows) {
+      const need = needs.get(row.position);
+      if (need) for (const uid of row.players) filedAt.set(uid, need);
+    }
+    const phase = model.phase === 'oop' ? 'OOP' : 'IP';
     return seedCallupPlan({
       level: levelOf(levelId),
       nationId,
       working,
       squad,
-      depth,
+      depth: model.depth.rows,
       targets,
       full: lens === 'full' && !hideAbility,
       overrides,
+      fitOf: (uid) => {
+        const need = filedAt.get(uid);
+        return need ? planFit(uid, need, phase, side, model.fitOf) : null;
+      },
     });
-  }, [working, squad, targets, lens, hideAbility, overrides, levelId, nationId]);
+  }, [working, model, side, squad, targets, lens, hideAbility, overrides, levelId, nationId]);
   const byUid = useMemo(() => new Map(working.map((row) => [row.uid, row])), [working]);
   const move = (uid: number, lane: Lane | null) => {
     const next = { ...overrides };
@@ -339,9 +349,32 @@ function CallupPlan({
                       {row.common_name ?? `#${row.uid}`}
                     </button>{' '}
                     <span className="faint">{entry.posLabel ?? row.best_position_short ?? ''}</span>
+                    {entry.fit !== null && (lens !== 'scout' || row.is_ours === true) && (
+                      <b className="callup-fit" style={{ color: bandColour(percentBand(entry.fit)) }}>
+                        {' '}
+                        {entry.fit}%
+                      </b>
+                    )}
                     <div className="faint">
                       {t('nation.plan.ageClub', { age: row.age ?? 0, club: row.club_name ?? '' })}
-                      {showAbility && typeof row.ca === 'number' && ` · ${row.ca}`}
+                      {typeof row.rec_score === 'number' && (
+                        <>
+                          {' · '}
+                          <b
+                            className="callup-rec"
+                            style={{ color: gradeColour(recGrade(row.rec_score)) }}
+                            title={t('mini.recTip', { lowConf: row.rec_low_conf ? 'true' : 'false' })}
+                          >
+                            {recGrade(row.rec_score)}
+                          </b>
+                        </>
+                      )}
+                      {showAbility && typeof row.ca === 'number' && (
+                        <span className="callup-ca" style={{ color: abilityColour(row.ca) }}>
+                          {' · '}
+                          {row.ca}
+                        </span>
+                      )}
                     </div>
                     <div className="callup-reasons">{entry.reasons.join(' · ')}</div>
                     {entry.capTie && (
@@ -437,6 +470,8 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
     [managed, pool, squad, lens],
   );
   const workingSide = usePlayersSide(working, lens, managed && !loading);
+  const host = useNationHost({ saveId, scopeKey, lens, working, side: workingSide, squad: squad ?? [], sex });
+  const model = usePlanningModel(host);
 
   const emptyState = () => {
     if (tab === 'squad')
@@ -563,6 +598,7 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
           {(
             [
               ['pool', t('nation.planTab.pool')],
+              ['tactic', t('nation.planTab.tactic')],
               ['plan', t('nation.planTab.plan')],
             ] as const
           ).map(([id, label]) => (
@@ -580,6 +616,9 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
         </div>
       )}
       {(!managed || planTab === 'pool') && poolPanel}
+      {managed && planTab === 'tactic' && (
+        <NationTactic host={host} model={model} targets={targets} onOpenPlayer={openPlayer} />
+      )}
       {managed &&
         planTab === 'plan' &&
         (lens === 'moneyball' ? (
@@ -591,7 +630,8 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
             levelId={levelId}
             scopeKey={scopeKey}
             working={working}
-            side={workingSide}
+            model={model}
+            side={workingSide.side}
             squad={squad ?? []}
             targets={targets}
           />

@@ -1,6 +1,15 @@
 import type { PlayerListRow } from '../players/types';
 import type { ManagedScope, ManagerEntry } from '../saves/types';
 import { positionGroupOf, type PositionGroup } from '../shared/players';
+import {
+  familiarityFactor,
+  familiarityOver,
+  rolesOfCells,
+  type FormationNeed,
+  type Phase,
+  type RoleFitOf,
+  type SideData,
+} from '../team/planning';
 
 // The national teams: the four levels, the directory's pinned nations, the eligibility answers of the pool,
 // the verdict and reputation columns, the header's strength, the managed nation's working set and its
@@ -387,4 +396,62 @@ export function seedCallupPlan(input: PlanInput): PlanEntry[] {
     entry.manual = true;
   }
   return [...entries.values()];
+}
+
+// The managed nation's planning tools.
+
+/** A working-set player's fit where the plan files him; none without attributes or familiarity there. */
+export function planFit(
+  uid: number,
+  need: FormationNeed,
+  phase: Phase,
+  side: SideData,
+  fitOf: RoleFitOf,
+): number | null {
+  const data = side.get(uid);
+  if (!data) return null;
+  const factor = familiarityFactor(familiarityOver(data, need.natural));
+  if (factor === 0) return null;
+  let best: number | null = null;
+  for (const roleId of rolesOfCells(need.cells, phase)) {
+    const fit = fitOf(uid, data, roleId);
+    if (fit !== null && (best === null || fit > best)) best = fit;
+  }
+  return best === null ? null : Math.round(best * factor);
+}
+
+export const GAP_TARGETS = 5;
+
+export interface GapTargetPick {
+  row: PlayerListRow;
+  tag: 'recruitable' | 'verify' | null;
+  /** The eligibility answer asks for a check in the game. */
+  verify: boolean;
+}
+
+/**
+ * The targets of a flagged position: the first players of its depth row who are not called up, tagged by
+ * their eligibility answer.
+ */
+export function gapTargets(
+  depthRow: readonly number[],
+  called: ReadonlySet<number>,
+  rows: ReadonlyMap<number, PlayerListRow>,
+  targets: ReadonlyMap<number, EligibleNation>,
+): GapTargetPick[] {
+  const picks: GapTargetPick[] = [];
+  for (const uid of depthRow) {
+    if (picks.length >= GAP_TARGETS) break;
+    const row = rows.get(uid);
+    if (!row || called.has(uid)) continue;
+    const answer = targets.get(uid);
+    const tag =
+      answer?.verdict === 'PotentiallyEligible'
+        ? 'recruitable'
+        : answer?.verdict === 'Unverified'
+          ? 'verify'
+          : null;
+    picks.push({ row, tag, verify: answer?.verify_in_game ?? false });
+  }
+  return picks;
 }

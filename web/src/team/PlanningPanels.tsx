@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../ipc';
 import {
@@ -12,7 +12,7 @@ import {
 import { BEST_PER_POSITION_STEPS, getBestPerPosition, getCurrency, setBestPerPosition } from '../prefs';
 import type { PlayerListRow } from '../players/types';
 import { scoutFogFlag } from '../scout/lensFog';
-import { COARSE_LABELS, type CoarsePosition } from '../shared/pitch';
+import { COARSE_LABELS, COARSE_POSITIONS, type CoarsePosition } from '../shared/pitch';
 import { useAppStore } from '../store';
 import {
   DEPTH_WANT_MAX,
@@ -142,9 +142,67 @@ export function BestPerPositionPanel({ host, model, rows, onOpenPlayer }: PanelP
   );
 }
 
-/** "Squad depth": the players at each position of the shape, in the user's order, against the want. */
-export function SquadDepthPanel({ host, model, rows, onOpenPlayer }: PanelProps) {
+/** What the Nation view's depth chart adds: its own title and switch, marks and the considered-position menu. */
+export interface DepthPanelExtras {
+  title?: string;
+  headExtra?: ReactNode;
+  /** Players marked "●", with the mark's tooltip. */
+  mark?: { uids: ReadonlySet<number>; tip: string };
+  /** Sets a player's considered position (null: his best position). */
+  onConsidered?: (uid: number, position: CoarsePosition | null) => void;
+}
+
+/** The menu that files a player under a position of the user's choice. */
+function ConsideredMenu({
+  uid,
+  value,
+  onChange,
+}: {
+  uid: number;
+  value: CoarsePosition | null;
+  onChange: (uid: number, position: CoarsePosition | null) => void;
+}) {
   const { t } = useTranslation();
+  return (
+    <select
+      className="depth-considered"
+      aria-label={t('xi.considered')}
+      title={t('xi.considered')}
+      value={value ?? ''}
+      onChange={(event) =>
+        onChange(uid, event.target.value === '' ? null : (event.target.value as CoarsePosition))
+      }
+    >
+      <option value="">{t('xi.consideredAuto')}</option>
+      {COARSE_POSITIONS.map((position) => (
+        <option key={position} value={position}>
+          {COARSE_LABELS[position]}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+/** "Squad depth": the players at each position of the shape, in the user's order, against the want. */
+export function SquadDepthPanel({
+  host,
+  model,
+  rows,
+  onOpenPlayer,
+  extras,
+}: PanelProps & { extras?: DepthPanelExtras }) {
+  const { t } = useTranslation();
+  const marked = (uid: number) =>
+    extras?.mark?.uids.has(uid) ? (
+      <span className="mark" title={extras.mark.tip}>
+        {' '}
+        ●
+      </span>
+    ) : null;
+  const menu = (uid: number) =>
+    extras?.onConsidered ? (
+      <ConsideredMenu uid={uid} value={model.considered.get(uid) ?? null} onChange={extras.onConsidered} />
+    ) : null;
   const hideAbility = useAppStore((s) => s.hideAbility);
   const abilityShown = host.lens === 'full' && !hideAbility;
   const move = (position: CoarsePosition, row: number[], uid: number, how: DepthMove | 'reset') => {
@@ -157,7 +215,8 @@ export function SquadDepthPanel({ host, model, rows, onOpenPlayer }: PanelProps)
   return (
     <section className="panel squad-depth">
       <header className="panel-head">
-        <h3>{t('club.depth.title')}</h3>
+        <h3>{extras?.title ?? t('club.depth.title')}</h3>
+        {extras?.headExtra}
       </header>
       <ul className="depth-rows">
         {model.depth.rows.map((row) => (
@@ -171,9 +230,11 @@ export function SquadDepthPanel({ host, model, rows, onOpenPlayer }: PanelProps)
                 return (
                   <li key={uid}>
                     <PlayerLink row={player} uid={uid} onOpen={onOpenPlayer} />
+                    {marked(uid)}
                     {abilityShown && typeof player?.ca === 'number' && (
                       <small style={{ color: abilityColour(player.ca) }}> {player.ca}</small>
                     )}
+                    {menu(uid)}
                     <span className="depth-moves">
                       <button
                         type="button"
@@ -222,6 +283,8 @@ export function SquadDepthPanel({ host, model, rows, onOpenPlayer }: PanelProps)
               {model.depth.doesntFit.map((uid) => (
                 <li key={uid}>
                   <PlayerLink row={rows.get(uid)} uid={uid} onOpen={onOpenPlayer} />
+                  {marked(uid)}
+                  {menu(uid)}
                 </li>
               ))}
             </ol>
@@ -237,9 +300,29 @@ interface NationChoice {
   name: string;
 }
 
+/** A target taken from a known pool, with its tag. */
+export interface PoolTarget {
+  row: PlayerListRow;
+  tag: { text: string; title?: string } | null;
+}
+
+/** Targets that come from a pool rather than a market search (the Nation view's eligible players). */
+export interface GapTargetSource {
+  of: (position: CoarsePosition) => readonly PoolTarget[];
+  /** The text shown when no position needs listing. */
+  none: string;
+}
+
 /** "Gaps & targets": thin and weak positions, the depth wants, and market targets for each flagged one. */
-export function GapsPanel({ host, model, rows, onOpenPlayer }: PanelProps) {
+export function GapsPanel({
+  host,
+  model,
+  rows,
+  onOpenPlayer,
+  targetSource,
+}: PanelProps & { targetSource?: GapTargetSource }) {
   const { t } = useTranslation();
+  const pooled = targetSource ?? null;
   const hideAbility = useAppStore((s) => s.hideAbility);
   const [maxAge, setMaxAge] = useState('');
   const [maxValue, setMaxValue] = useState('');
@@ -247,6 +330,8 @@ export function GapsPanel({ host, model, rows, onOpenPlayer }: PanelProps) {
   const [nationText, setNationText] = useState('');
   const [directory, setDirectory] = useState<NationChoice[]>([]);
   useEffect(() => {
+    // The nationality picker belongs to the market search.
+    if (pooled) return;
     let live = true;
     invoke<NationChoice[]>('db_query_nation_directory', {
       q: null,
@@ -259,7 +344,7 @@ export function GapsPanel({ host, model, rows, onOpenPlayer }: PanelProps) {
     return () => {
       live = false;
     };
-  }, [host.sex, host.lens, hideAbility]);
+  }, [host.sex, host.lens, hideAbility, pooled]);
   const limits: TargetLimits = useMemo(() => {
     const age = Number.parseInt(maxAge, 10);
     const value = Number.parseFloat(maxValue.replace(',', '.'));
@@ -270,7 +355,7 @@ export function GapsPanel({ host, model, rows, onOpenPlayer }: PanelProps) {
     };
   }, [maxAge, maxValue, nations]);
   const listed = listedGaps(model.gaps);
-  const targets = useMarketTargets(host, model.gaps, limits, true);
+  const targets = useMarketTargets(host, model.gaps, limits, !pooled);
   const setWant = (position: CoarsePosition, want: number | null) => {
     const wants = { ...model.wants };
     if (want === null) delete wants[position];
@@ -303,57 +388,59 @@ export function GapsPanel({ host, model, rows, onOpenPlayer }: PanelProps) {
           </button>
         )}
       </header>
-      <div className="gaps-limits">
-        <label>
-          {t('club.gaps.maxAge')}{' '}
-          <input inputMode="numeric" value={maxAge} onChange={(e) => setMaxAge(e.target.value)} size={3} />
-        </label>
-        <label>
-          {t('club.gaps.maxValue')}{' '}
-          <input
-            inputMode="decimal"
-            value={maxValue}
-            onChange={(e) => setMaxValue(e.target.value)}
-            size={5}
-          />
-        </label>
-        <span className="gaps-nations">
-          {nations.map((nation) => (
-            <button
-              key={nation.id}
-              type="button"
-              className="chip"
-              onClick={() => setNations((list) => list.filter((n) => n.id !== nation.id))}
-            >
-              {nation.name} ×
-            </button>
-          ))}
-          <input
-            placeholder={t('club.gaps.nationality')}
-            aria-label={t('club.gaps.nationality')}
-            value={nationText}
-            onChange={(e) => setNationText(e.target.value)}
-          />
-          {offered.length > 0 && (
-            <span className="gaps-nation-offers">
-              {offered.map((nation) => (
-                <button
-                  key={nation.id}
-                  type="button"
-                  onClick={() => {
-                    setNations((list) => [...list, nation]);
-                    setNationText('');
-                  }}
-                >
-                  {nation.name}
-                </button>
-              ))}
-            </span>
-          )}
-        </span>
-      </div>
+      {!pooled && (
+        <div className="gaps-limits">
+          <label>
+            {t('club.gaps.maxAge')}{' '}
+            <input inputMode="numeric" value={maxAge} onChange={(e) => setMaxAge(e.target.value)} size={3} />
+          </label>
+          <label>
+            {t('club.gaps.maxValue')}{' '}
+            <input
+              inputMode="decimal"
+              value={maxValue}
+              onChange={(e) => setMaxValue(e.target.value)}
+              size={5}
+            />
+          </label>
+          <span className="gaps-nations">
+            {nations.map((nation) => (
+              <button
+                key={nation.id}
+                type="button"
+                className="chip"
+                onClick={() => setNations((list) => list.filter((n) => n.id !== nation.id))}
+              >
+                {nation.name} ×
+              </button>
+            ))}
+            <input
+              placeholder={t('club.gaps.nationality')}
+              aria-label={t('club.gaps.nationality')}
+              value={nationText}
+              onChange={(e) => setNationText(e.target.value)}
+            />
+            {offered.length > 0 && (
+              <span className="gaps-nation-offers">
+                {offered.map((nation) => (
+                  <button
+                    key={nation.id}
+                    type="button"
+                    onClick={() => {
+                      setNations((list) => [...list, nation]);
+                      setNationText('');
+                    }}
+                  >
+                    {nation.name}
+                  </button>
+                ))}
+              </span>
+            )}
+          </span>
+        </div>
+      )}
       {listed.length === 0 ? (
-        <p className="faint">{t('club.gaps.none')}</p>
+        <p className="faint">{pooled ? pooled.none : t('club.gaps.none')}</p>
       ) : (
         <ul className="gap-rows">
           {listed.map((gap) => {
@@ -399,7 +486,32 @@ export function GapsPanel({ host, model, rows, onOpenPlayer }: PanelProps) {
                     {flag}
                   </span>
                 ))}
-                {gap.flags.length > 0 && (
+                {gap.flags.length > 0 && pooled && (
+                  <div className="gap-targets">
+                    {pooled.of(gap.position).length === 0 ? (
+                      <small className="faint">{t('club.gaps.noTargets')}</small>
+                    ) : (
+                      pooled.of(gap.position).map(({ row, tag }) => (
+                        <span key={row.uid} className="gap-target">
+                          <PlayerLink row={row} uid={row.uid} onOpen={onOpenPlayer} />{' '}
+                          <small>
+                            {row.age}
+                            {abilityShown && typeof row.ca === 'number' ? ` · ${row.ca}` : ''}
+                          </small>
+                          {tag && (
+                            <>
+                              {' '}
+                              <span className="chip gap-tag" title={tag.title}>
+                                {tag.text}
+                              </span>
+                            </>
+                          )}
+                        </span>
+                      ))
+                    )}
+                  </div>
+                )}
+                {gap.flags.length > 0 && !pooled && (
                   <div className="gap-targets">
                     {found === undefined ? (
                       targets.loading ? (

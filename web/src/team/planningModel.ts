@@ -54,6 +54,8 @@ export interface PlanningModel {
   ipCells: ReturnType<typeof useSaveFormation>['formation']['ipCells'];
   oopCells: ReturnType<typeof useSaveFormation>['formation']['oopCells'];
   names: { ip: string; oop: string };
+  /** The phase the workbench shows; the depth chart and the gaps measure its shape. */
+  phase: ReturnType<typeof useSaveFormation>['phase'];
   considered: ReturnType<typeof useConsideredPositions>;
   /** The needs of the shape the workbench shows, and of the in-possession shape. */
   needs: FormationNeed[];
@@ -108,6 +110,7 @@ export function usePlanningModel(host: PlanningHostProps): PlanningModel {
       ipCells: formation.ipCells,
       oopCells: formation.oopCells,
       names: { ip: formation.ip, oop: formation.oop },
+      phase,
       considered,
       needs,
       ipNeeds,

@@ -8,6 +8,7 @@ import { gameTerm } from '../../i18n';
 import { fogForRow, roleFitRange, type FogMap } from '../../scout/fog';
 import { isFullyKnown } from '../../shared/players';
 import { PITCH_CELLS, type PitchCell } from '../../shared/pitch';
+import { setPositionOverride } from '../../profile/profileStorage';
 import { appStore, useAppStore } from '../../store';
 import { formationAdvice, type FormationAdvice, type ScoredShape } from '../planning/advice';
 import { manualRankFrom } from '../planning/autoXi';
@@ -108,9 +109,10 @@ export function WorkbenchPlace(host: PlanningHostProps) {
     ];
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [poolKey, managedReach, managedClubId, host.sex]);
+  const nation = host.nation;
   const trialistSource: TrialistSource | null = useMemo(
-    () => (host.editable ? { key: poolKey, load } : null),
-    [host.editable, poolKey, load],
+    () => (host.editable && !nation ? { key: poolKey, load } : null),
+    [host.editable, nation, poolKey, load],
   );
   const fitRangeOf = useMemo(() => {
     if (host.lens !== 'scout') return undefined;
@@ -148,8 +150,17 @@ export function WorkbenchPlace(host: PlanningHostProps) {
       side={host.side}
       editable={host.editable}
       scope={host.saveId}
-      saveId={host.saveId}
+      saveId={nation?.saveId ?? host.saveId}
       allowed={host.allowedXi}
+      {...(nation
+        ? {
+            preferred: nation.called,
+            mark: nation.called,
+            consideredScope: host.saveId,
+            onConsidered: (uid: number, position: string | null) =>
+              setPositionOverride(host.saveId, uid, position ?? ''),
+          }
+        : {})}
       considered={model.considered}
       {...(manualRank ? { manualRank } : {})}
       fitOf={model.fitOf}
