@@ -295,7 +295,7 @@ function CallupPlan({
       overrides,
       fitOf: (uid) => {
         const need = filedAt.get(uid);
-        return need ? planFit(uid, need, phase, side, model.fitOf) : null;
+        return need && model.fitsAvailable ? planFit(uid, need, phase, side, model.fitOf) : null;
       },
     });
   }, [working, model, side, squad, targets, lens, hideAbility, overrides, levelId, nationId]);

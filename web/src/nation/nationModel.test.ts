@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { PlayerListRow } from '../players/types';
+import { formationNeeds, rolesOfCells, type RoleFitOf } from '../team/planning';
 import {
   bySex,
+  gapTargets,
+  planFit,
   directorySections,
   headerStrength,
   isManagedNation,
@@ -238,6 +241,52 @@ describe('The call-up plan', () => {
       [1, true, true],
       [2, false, false],
       [3, false, false],
+    ]);
+  });
+});
+
+describe('planFit', () => {
+  const needs = formationNeeds(['GK', 'DL', 'DCL', 'DCR', 'DR', 'DMCL', 'DMCR', 'AML', 'AMC', 'AMR', 'STC']);
+  const st = needs.find((need) => need.position === 'ST')!;
+  const ipRoles = rolesOfCells(st.cells, 'IP');
+  const oopRoles = rolesOfCells(st.cells, 'OOP');
+  // Each role rates 40 plus its place in the list; the last in-possession role is the best.
+  const fitOf: RoleFitOf = (_uid, _side, roleId) => {
+    const at = ipRoles.indexOf(roleId);
+    return at >= 0 ? 40 + at : roleId === oopRoles[0] ? 90 : null;
+  };
+  const best = 40 + ipRoles.length - 1;
+  const sideWith = (familiarity: Record<string, number> | null) =>
+    new Map(familiarity === null ? [] : [[1, { attributes: {}, familiarity }]]);
+  it.each([
+    ['no attributes loaded', null, null],
+    ['familiarity 1 (factor 0)', { ST: 1 }, null],
+    ['natural', { ST: 20 }, best],
+    ['factor 9/18', { ST: 9 }, Math.round(best * 0.5)],
+    ['familiarity elsewhere only', { GK: 20 }, null],
+  ] as const)('%s', (_label, familiarity, expected) => {
+    expect(planFit(1, st, 'IP', sideWith(familiarity), fitOf)).toBe(expected);
+  });
+  it('rates the roles of the phase the workbench shows', () => {
+    expect(planFit(1, st, 'OOP', sideWith({ ST: 20 }), fitOf)).toBe(90);
+  });
+});
+
+describe('gapTargets', () => {
+  const rows = new Map([1, 2, 3, 4, 5, 6, 7, 8].map((uid) => [uid, { uid } as PlayerListRow]));
+  const targets = new Map<number, EligibleNation>([
+    [2, { verdict: 'PotentiallyEligible', reasons: [], verify_in_game: true }],
+    [3, { verdict: 'Unverified', reasons: [], verify_in_game: false }],
+    [4, { verdict: 'EligibleNow', reasons: [], verify_in_game: false }],
+  ]);
+  it('takes the first five of the row outside the call-up, tagged by verdict', () => {
+    const picks = gapTargets([1, 2, 3, 4, 5, 6, 7, 8], new Set([1, 5]), rows, targets);
+    expect(picks.map((pick) => [pick.row.uid, pick.tag, pick.verify])).toEqual([
+      [2, 'recruitable', true],
+      [3, 'verify', false],
+      [4, null, false],
+      [6, null, false],
+      [7, null, false],
     ]);
   });
 });
