@@ -142,6 +142,22 @@ describe('the toolbar', () => {
     expect(appStore.getState().filter.nation_ids).toEqual([]);
   });
 
+  it('names the chips’ nation and competition once the directories answer', async () => {
+    appStore.setState({ filter: { ...basePlayerFilter(), nation_ids: [7], competition_ids: [3] } });
+    setTransport(
+      new ScriptedTransport(async (command) =>
+        command === 'db_query_nation_directory'
+          ? [{ id: 7, name: 'Ruritania' }]
+          : [{ id: 3, name: 'Premier' }],
+      ),
+    );
+    renderToolbar();
+    await act(async () => flushPromises());
+    const chips = view.container.querySelector('[data-testid="chips-bar"]')!;
+    expect(chips.textContent).toContain('Nation Ruritania');
+    expect(chips.textContent).toContain('League Premier');
+  });
+
   it.each([
     { mode: 'scout', hideAbility: false, fog: true },
     { mode: 'full', hideAbility: true, fog: true },

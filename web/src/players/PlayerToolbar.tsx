@@ -1,15 +1,14 @@
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { invoke } from '../ipc';
 import { useFlag } from '../prefs';
-import { scoutFogFlag } from '../scout/lensFog';
 import { AppIcons } from '../shared/icons';
 import { ShortlistManager } from '../shortlists/ShortlistManager';
 import { BandLegend } from '../table';
-import { emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
+import { emptyPlayerFilter } from '../shared/filters';
 import { appStore, useAppStore, type Lens } from '../store';
 import { currentEdition } from '../store/saveContext';
 import { ExportIdsButton } from './exportIds';
+import { FilterChipsBar, useChipNames } from './FilterChipsBar';
 import { FilterPanel } from './FilterPanel';
 import { MessageToast, type ToastMessage } from './MessageToast';
 import { SelectionBar } from './SelectionBar';
@@ -76,29 +75,6 @@ export function shortlistHint(
   return { kind: 'retiring', n: matchTotal, m: listSize };
 }
 
-function needsNames(filter: PlayerFilter): boolean {
-  return (
-    (filter.nation_ids?.length ?? 0) > 0 ||
-    filter.nation_id != null ||
-    filter.homegrown_nation_id != null ||
-    (filter.competition_ids?.length ?? 0) > 0
-  );
-}
-
-interface NamedRow {
-  id: number;
-  name: string;
-}
-
-async function nameMap(command: string, args: Record<string, unknown>): Promise<Map<number, string>> {
-  try {
-    const rows = await invoke<NamedRow[]>(command, args);
-    return new Map((Array.isArray(rows) ? rows : []).map((row) => [row.id, row.name]));
-  } catch {
-    return new Map();
-  }
-}
-
 /** The player table's toolbar with the suggestion bar, the chips bar and the shortlist bar under it. */
 export function PlayerToolbar({
   lens,
@@ -132,27 +108,8 @@ export function PlayerToolbar({
   const [sugOpen, setSugOpen] = useState(false);
   const [toast, setToast] = useState<ToastMessage | null>(null);
   const [panelOpen, setPanelOpen] = useState(false);
-  const [nations, setNations] = useState<Map<number, string>>(new Map());
-  const [comps, setComps] = useState<Map<number, string>>(new Map());
-  const [namesAsked, setNamesAsked] = useState(false);
 
-  useEffect(() => {
-    if (namesAsked || !needsNames(filter)) return;
-    let live = true;
-    setNamesAsked(true);
-    const { mode, hideAbility: hidden } = appStore.getState();
-    void Promise.all([
-      nameMap('db_query_nation_directory', { q: null, sex: null, scoutFog: scoutFogFlag(mode, hidden) }),
-      nameMap('db_query_competition_directory', { sex: null }),
-    ]).then(([n, c]) => {
-      if (!live) return;
-      setNations(n);
-      setComps(c);
-    });
-    return () => {
-      live = false;
-    };
-  }, [filter, namesAsked]);
+  const names = useChipNames(filter);
 
   const activeList =
     shortlistColl.lists.find((l) => l.id === shortlistColl.activeId) ?? shortlistColl.lists[0];
@@ -162,15 +119,15 @@ export function PlayerToolbar({
     return filterChips(
       shown,
       {
-        natName: (id) => nations.get(id) ?? `Nation #${id}`,
-        compName: (id) => comps.get(id) ?? `Competition #${id}`,
+        natName: names.natName,
+        compName: names.compName,
         shortlist: { on: shortlistView, listName: activeList?.name ?? t('players.chip.shortlist') },
         interest27On: fm27 && lens === 'full',
       },
       text,
     );
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [filter, lens, nations, comps, shortlistView, activeList?.name, fm27]);
+  }, [filter, lens, names, shortlistView, activeList?.name, fm27]);
   const others = activeFilterChips(chips);
   const filtersCount = chips.filter((chip) => chip.key !== 'reach').length;
 
@@ -374,34 +331,15 @@ export function PlayerToolbar({
           }
         />
       )}
-      {chips.length > 0 && (
-        <div className="fmt-chips-bar" data-testid="chips-bar">
-          {chips.map((chip) => (
-            <span key={chip.key} className="fmt-chip" data-chip={chip.key}>
-              <span className="fmt-chip-k">{chip.k}</span> <span className="fmt-chip-v">{chip.v}</span>
-              <button
-                type="button"
-                className="fmt-chip-x"
-                aria-label={t('players.toolbar.clearChip', { label: chip.k })}
-                onClick={() =>
-                  chip.key === 'shortlist'
-                    ? actions.setShortlistView(false)
-                    : actions.applyFilterPatch(chip.clearPatch)
-                }
-              >
-                ×
-              </button>
-            </span>
-          ))}
-          <button
-            type="button"
-            className="btn btn-link"
-            onClick={() => actions.applyFilterPatch(emptyPlayerFilter())}
-          >
-            {t('players.toolbar.clearAll')}
-          </button>
-        </div>
-      )}
+      <FilterChipsBar
+        chips={chips}
+        onRemove={(chip) =>
+          chip.key === 'shortlist'
+            ? actions.setShortlistView(false)
+            : actions.applyFilterPatch(chip.clearPatch)
+        }
+        onClearAll={() => actions.applyFilterPatch(emptyPlayerFilter())}
+      />
       {shortlistView && (
         <div className="fmt-shortlist-bar" data-testid="shortlist-bar">
           <span>{t('players.toolbar.lists')}:</span>

@@ -12,7 +12,7 @@ import {
 import { BEST_PER_POSITION_STEPS, getBestPerPosition, getCurrency, setBestPerPosition } from '../prefs';
 import type { PlayerListRow } from '../players/types';
 import { scoutFogFlag } from '../scout/lensFog';
-import { COARSE_LABELS, COARSE_POSITIONS, type CoarsePosition } from '../shared/pitch';
+import { COARSE_LABELS, COARSE_POSITIONS, type CoarsePosition, type PitchCell } from '../shared/pitch';
 import { useAppStore } from '../store';
 import {
   DEPTH_WANT_MAX,
@@ -26,6 +26,7 @@ import {
   writeDepthOrder,
   writeDepthWants,
   type DepthMove,
+  type PositionRow,
   type TargetLimits,
 } from './planning';
 import type { PlanningHostProps } from './planningPlaces';
@@ -48,13 +49,15 @@ function PlayerLink({
   row,
   uid,
   onOpen,
+  title,
 }: {
   row: PlayerListRow | undefined;
   uid: number;
   onOpen: (uid: number) => void;
+  title?: ((name: string) => string) | undefined;
 }) {
   return (
-    <button type="button" className="linklike" onClick={() => onOpen(uid)}>
+    <button type="button" className="linklike" title={title?.(nameOf(row, uid))} onClick={() => onOpen(uid)}>
       {nameOf(row, uid)}
     </button>
   );
@@ -69,9 +72,6 @@ interface PanelProps {
 
 /** "Best per position": the strongest players at each position they can actually play. */
 export function BestPerPositionPanel({ host, model, rows, onOpenPlayer }: PanelProps) {
-  const { t } = useTranslation();
-  const [count, setCount] = useState(getBestPerPosition);
-  const [mine, setMine] = useState(true);
   const all = useMemo(
     () =>
       bestPerPosition({
@@ -82,13 +82,58 @@ export function BestPerPositionPanel({ host, model, rows, onOpenPlayer }: PanelP
       }),
     [host.squad, host.side, host.lens, model],
   );
-  const shown = rowsForFormation(all, mine ? model.ipCells : null);
-  const formationName = model.names.ip;
+  return (
+    <BestPerPositionList
+      all={all}
+      ipCells={model.ipCells}
+      formationName={model.names.ip}
+      rows={rows}
+      onOpenPlayer={onOpenPlayer}
+    />
+  );
+}
+
+export interface BestPerPositionListProps {
+  /** Every position's row, in the shown order. */
+  all: readonly PositionRow[];
+  /** The formation's in-possession cells and its name, for the "My formation" scope. */
+  ipCells: readonly PitchCell[];
+  formationName: string;
+  rows: ReadonlyMap<number, PlayerListRow>;
+  onOpenPlayer: (uid: number) => void;
+  /** A fixed number of players per position, in place of the user's "Top {n}" choice and the panel's title. */
+  count?: number;
+  /** Tags shown after a player's name. */
+  marks?: (uid: number) => ReactNode;
+  /** The tooltip of a player's name. */
+  linkTitle?: (name: string) => string;
+}
+
+/** The rows of the best-per-position list with its scope switch (all positions or the formation's). */
+export function BestPerPositionList({
+  all,
+  ipCells,
+  formationName,
+  rows,
+  onOpenPlayer,
+  count: fixedCount,
+  marks,
+  linkTitle,
+}: BestPerPositionListProps) {
+  const { t } = useTranslation();
+  const [chosenCount, setCount] = useState(getBestPerPosition);
+  const [mine, setMine] = useState(true);
+  const count = fixedCount ?? chosenCount;
+  const shown = rowsForFormation(all, mine ? ipCells : null);
   return (
     <section className="panel best-per-position">
       <header className="panel-head">
-        <h3>{t('club.best.title')}</h3>
-        <span className="sub">{t('club.best.hint', { n: count })}</span>
+        {fixedCount === undefined && (
+          <>
+            <h3>{t('club.best.title')}</h3>
+            <span className="sub">{t('club.best.hint', { n: count })}</span>
+          </>
+        )}
         <span className="seg" role="group">
           <button type="button" className={mine ? '' : 'on'} onClick={() => setMine(false)}>
             {t('club.best.all')}
@@ -99,38 +144,46 @@ export function BestPerPositionPanel({ host, model, rows, onOpenPlayer }: PanelP
               : t('club.best.mine')}
           </button>
         </span>
-        <span className="seg" role="group">
-          {BEST_PER_POSITION_STEPS.map((n) => (
-            <button
-              key={n}
-              type="button"
-              className={count === n ? 'on' : ''}
-              onClick={() => {
-                setBestPerPosition(n);
-                setCount(n);
-              }}
-            >
-              {t('club.best.top', { n })}
-            </button>
-          ))}
-        </span>
+        {fixedCount === undefined && (
+          <span className="seg" role="group">
+            {BEST_PER_POSITION_STEPS.map((n) => (
+              <button
+                key={n}
+                type="button"
+                className={count === n ? 'on' : ''}
+                onClick={() => {
+                  setBestPerPosition(n);
+                  setCount(n);
+                }}
+              >
+                {t('club.best.top', { n })}
+              </button>
+            ))}
+          </span>
+        )}
       </header>
       {all.length === 0 ? (
         <p className="faint">{t('club.best.none')}</p>
       ) : (
         <ul className="best-rows">
           {shown.map((row) => (
-            <li key={row.position}>
+            <li key={row.position} data-position={row.position}>
               <b className="best-pos">{COARSE_LABELS[row.position]}</b>
               {row.players.slice(0, count).map((entry) => (
-                <span key={entry.uid} className="best-entry">
-                  <PlayerLink row={rows.get(entry.uid)} uid={entry.uid} onOpen={onOpenPlayer} />
+                <span key={entry.uid} className="best-entry" data-uid={entry.uid}>
+                  <PlayerLink
+                    row={rows.get(entry.uid)}
+                    uid={entry.uid}
+                    onOpen={onOpenPlayer}
+                    title={linkTitle}
+                  />
                   {entry.fit !== null && (
                     <small style={{ color: bandColour(percentBand(entry.fit)) }}>
                       {' '}
                       {Math.round(entry.fit)}%
                     </small>
                   )}
+                  {marks?.(entry.uid)}
                 </span>
               ))}
               <small className="faint">{row.total}</small>
