@@ -7,7 +7,6 @@ import { recGrade } from '../data';
 import { abilityColour, bandColour, percentBand } from '../money';
 import { MiniPlayerTable } from '../players/MiniPlayerTable';
 import { gradeColour } from '../players/statBands';
-import { rowMatchesFilter } from '../players/rowFilter';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import type { MiniColumn } from '../players/miniColumns';
 import type { PlayerListRow } from '../players/types';
@@ -45,10 +44,13 @@ import {
 } from './nationModel';
 import type { SideData, FormationNeed } from '../team/planning';
 import { usePlanningModel, type PlanningModel } from '../team/planningModel';
+import { NationBestTab } from './NationBestTab';
+import { NationFilterBar, setFilterCount, useNationChips } from './NationFilterBar';
+import { listTestFilter, narrowRows, needsAttributes } from './nationFilter';
 import { NationTactic, useNationHost } from './NationTactic';
 import { usePlayersSide } from './usePlayersSide';
 
-type ListTab = 'squad' | 'uncalled' | 'pool';
+type ListTab = 'squad' | 'uncalled' | 'pool' | 'best';
 type PlanTab = 'pool' | 'tactic' | 'plan';
 
 /** What the view keeps while the page runs, across leaving and re-entering it. */
@@ -424,6 +426,7 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
   const scope = useAppStore((s) => s.scope);
   const roster = useAppStore((s) => s.roster);
   const saveId = useAppStore((s) => s.readStatus?.save_id ?? null);
+  const hideAbility = useAppStore((s) => s.hideAbility);
   const [levelId, setLevelId] = useState<LevelId>(kept.level);
   const [tab, setTab] = useState<ListTab>(kept.tab);
   const [planTab, setPlanTab] = useState<PlanTab>(kept.planTab);
@@ -434,8 +437,12 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
   kept.filter = keptFilter;
   const trainedIn = keptFilter.homegrown_mode === 'nation';
   // "Trained in" kept from another nation's page means this nation's.
-  const filter = trainedIn ? { ...keptFilter, homegrown_nation_id: nation.id } : keptFilter;
-  const filterSet = trainedIn;
+  const filter = useMemo(
+    () => (trainedIn ? { ...keptFilter, homegrown_nation_id: nation.id } : keptFilter),
+    [trainedIn, keptFilter, nation.id],
+  );
+  const chips = useNationChips(filter, lens);
+  const filterSet = setFilterCount(chips) > 0;
   const { pool, squad, targets, refresh, refreshing } = useNationData(nation.id, levelId, sex, recPass, lens);
   const managed = isManagedNation(nation.id, scope, roster);
   const name = nationDisplayName(nation.name);
@@ -448,14 +455,25 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
     squad: squad ?? [],
     uncalled,
     pool: pool ?? [],
+    best: pool ?? [],
   };
+  // The shown list's attributes, read while the filter tests them; until they arrive those criteria wait.
+  const wantAttrs =
+    filterSet && needsAttributes(lens === 'moneyball' ? { ...filter, role_attr_weights: [] } : filter);
+  const attrs = usePlayersSide(lists[tab], lens, wantAttrs);
+  const attrsArrived = wantAttrs && attrs.loaded;
+  const attrMap = useMemo(
+    () => new Map([...attrs.side].map(([uid, side]) => [uid, side.attributes])),
+    [attrs.side],
+  );
+  const testFilter = listTestFilter(filter, lens, hideAbility, attrsArrived);
   const directoryStrength = nation.strength;
   const extra =
     typeof directoryStrength === 'number' && Number.isFinite(directoryStrength)
       ? vsNationColumn(directoryStrength, t)
       : eligibilityColumn(targets, t('nation.eligibility'));
   const shownOf = (list: readonly PlayerListRow[]) =>
-    filterSet ? list.filter((row) => rowMatchesFilter(row, null, filter)) : [...list];
+    filterSet ? narrowRows(list, testFilter, attrsArrived ? attrMap : null) : [...list];
   const count = (id: ListTab) => {
     const total = lists[id].length;
     const shown = shownOf(lists[id]).length;
@@ -503,6 +521,7 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
             ['squad', t('nation.tab.squad', { n: count('squad') })],
             ['uncalled', t('nation.tab.uncalled', { n: count('uncalled') })],
             ['pool', t('nation.tab.pool', { n: count('pool') })],
+            ['best', t('nation.tab.best')],
           ] as const
         ).map(([id, label]) => (
           <button
@@ -510,7 +529,13 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
             type="button"
             role="tab"
             aria-selected={tab === id}
-            title={id === 'uncalled' ? t('nation.tab.uncalledTip') : undefined}
+            title={
+              id === 'uncalled'
+                ? t('nation.tab.uncalledTip')
+                : id === 'best'
+                  ? t('nation.tab.bestTip')
+                  : undefined
+            }
             className={tab === id ? 'tab active' : 'tab'}
             onClick={() => setTab(id)}
           >
@@ -518,31 +543,27 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
           </button>
         ))}
       </div>
-      <div className="nation-filters">
-        <button
-          type="button"
-          className={trainedIn ? 'btn active' : 'btn'}
-          aria-pressed={trainedIn}
-          title={t('nation.trainedInTip', { nation: name })}
-          onClick={() =>
-            setFilter((current) =>
-              current.homegrown_mode === 'nation'
-                ? { ...current, homegrown_mode: null, homegrown_nation_id: null }
-                : { ...current, homegrown_mode: 'nation', homegrown_nation_id: nation.id },
-            )
-          }
-        >
-          {t('nation.trainedIn', { nation: name })}
-        </button>
-        {filterSet && (
-          <button type="button" className="btn-ghost" onClick={() => setFilter(basePlayerFilter())}>
-            {t('nation.clear')}
-          </button>
-        )}
-      </div>
+      <NationFilterBar
+        filter={filter}
+        chips={chips}
+        nationId={nation.id}
+        nationName={name}
+        onChange={setFilter}
+      />
       {pool === null ? (
         <p className="faint">{t('nation.loadingPool')}</p>
-      ) : loading ? null : rows.length === 0 ? (
+      ) : loading ? null : tab === 'best' ? (
+        <NationBestTab
+          lens={lens}
+          pool={rows}
+          squad={squad ?? []}
+          nationId={nation.id}
+          saveId={saveId}
+          scopeKey={scopeKey}
+          sideAnswer={attrsArrived ? attrs.answer : null}
+          onOpenPlayer={openPlayer}
+        />
+      ) : rows.length === 0 ? (
         emptyState()
       ) : (
         <MiniPlayerTable

@@ -1,0 +1,50 @@
+import { rowMatchesFilter, type AttributeMap } from '../players/rowFilter';
+import { withLensFog } from '../scout/lensFog';
+import type { PlayerFilter } from '../shared/filters';
+import type { PlayerListRow } from '../players/types';
+import type { Lens } from '../store';
+
+// The Nation view narrows the lists it holds (call-up, pool) on the page with the player list's test.
+
+/** Whether the filter tests attributes: minimums, an any-of set, or role weights. */
+export function needsAttributes(filter: PlayerFilter): boolean {
+  return (
+    (filter.attr_minimums?.length ?? 0) > 0 ||
+    ((filter.attr_any_of?.length ?? 0) > 0 && (filter.attr_any_min ?? 0) >= 1) ||
+    (filter.role_attr_weights?.length ?? 0) > 0
+  );
+}
+
+/**
+ * The filter the rows are tested against: the lens's fog flags set (scout fog in Scout, ability fog in
+ * Moneyball), the ability bounds dropped and the fit held to the current one with ability hidden, and the
+ * attribute criteria left out until the list's attributes have arrived.
+ */
+export function listTestFilter(
+  filter: PlayerFilter,
+  lens: Lens,
+  hideAbility: boolean,
+  attrsArrived: boolean,
+): PlayerFilter {
+  const fogged = withLensFog(filter, lens, hideAbility);
+  if (attrsArrived) return fogged;
+  return {
+    ...fogged,
+    attr_minimums: [],
+    attr_any_of: [],
+    attr_any_min: null,
+    role_attr_weights: [],
+    role_fit_slots: [],
+    role_fit_min: null,
+    role_fit_max: null,
+  };
+}
+
+/** The rows that pass the test, in their order; `attrs` holds the attributes that arrived, by uid. */
+export function narrowRows(
+  rows: readonly PlayerListRow[],
+  filter: PlayerFilter,
+  attrs: ReadonlyMap<number, AttributeMap> | null,
+): PlayerListRow[] {
+  return rows.filter((row) => rowMatchesFilter(row, attrs?.get(row.uid) ?? null, filter));
+}
