@@ -86,6 +86,51 @@ describe('the Nation view', () => {
     expect(await page.locator('.nation-pool').textContent()).toMatch(/Called up · \d+/);
   });
 
+  it('filters the pool through the player list’s dialog and shows the filter as a chip', async () => {
+    await levelButton('Senior');
+    const tab = page.locator('.nation-pool button[role="tab"]', { hasText: /^Eligibility pool/ });
+    await tab.click();
+    const total = Number(/Eligibility pool · (\d+)/.exec((await tab.textContent()) ?? '')![1]);
+    expect(total).toBeGreaterThan(0);
+    await page.locator('[data-testid="nation-filters-button"]').click();
+    const dialog = page.locator('.fmt-filter-panel');
+    await dialog.waitFor({ timeout: 15_000 });
+    expect(await dialog.textContent()).not.toContain('Nationality — pick any');
+    expect(await dialog.textContent()).not.toContain('Release clause');
+    await dialog.locator('button.fmt-fp-section[data-section="physical"]').click();
+    await dialog.locator('input[aria-label="Age from"]').fill('40');
+    await dialog.getByRole('button', { name: 'Apply filters' }).click();
+    await page.waitForSelector('.nation-pool [data-chip="age"]', { timeout: 15_000 });
+    expect(await page.locator('.nation-pool [data-chip="age"]').textContent()).toContain('40–45');
+    expect(await page.locator('[data-testid="nation-filters-button"]').textContent()).toBe('Filters · 1');
+    const narrowed = /Eligibility pool · (\d+) of (\d+)/.exec((await tab.textContent()) ?? '');
+    expect(narrowed).not.toBeNull();
+    expect(Number(narrowed![2])).toBe(total);
+    expect(Number(narrowed![1])).toBeLessThan(total);
+    await page.locator('.nation-pool [aria-label="Clear Age"]').click();
+    await page.waitForSelector('.nation-pool [data-chip="age"]', { state: 'detached' });
+    expect(await tab.textContent()).toBe(`Eligibility pool · ${total}`);
+  });
+
+  it('lists the best eligible players per position with their call-up marks', async () => {
+    const tab = page.locator('.nation-pool button[role="tab"]', { hasText: /^Best per position$/ });
+    expect(await tab.getAttribute('title')).toBe(
+      'The strongest eligible players at every position, ranked — for picking a squad position by position',
+    );
+    await tab.click();
+    await page.locator('.nation-best').getByRole('button', { name: 'All positions' }).click();
+    await page.waitForSelector('.nation-best .best-rows li .best-entry', { timeout: 15_000 });
+    const rows = page.locator('.nation-best .best-rows li');
+    expect(await rows.count()).toBeGreaterThan(1);
+    for (const row of await rows.all())
+      expect(await row.locator('.best-entry').count()).toBeLessThanOrEqual(10);
+    const marks = await page.locator('.nation-best .best-entry .tag').allTextContents();
+    expect(marks.length).toBeGreaterThan(0);
+    for (const mark of marks) expect(mark).toMatch(/^(In squad|Not called up|2nd nationality)$/);
+    const entries = await page.locator('.nation-best .best-entry').allTextContents();
+    for (const entry of entries) expect(entry).toMatch(/ (In squad|Not called up)( 2nd nationality)?$/);
+  });
+
   it('returns to the directory with "Find another nation"', async () => {
     await page.getByRole('button', { name: 'Find another nation' }).click();
     await page.waitForSelector('.nation-directory .natdir-card', { state: 'visible', timeout: 15_000 });

@@ -136,6 +136,23 @@ describe('the best per position', () => {
     expect(view.container.querySelector('.nation-best [data-position="DC"]')).not.toBeNull();
   });
 
+  it('ranks by role fit where the managed nation’s working set has side data', async () => {
+    appStore.setState({ scope: { managed_nation_id: 9 } as never });
+    const attributes = ['Finishing', 'Composure', 'Off The Ball', 'First Touch', 'Anticipation', 'Pace'];
+    script.db_query_player_attrs = (args) =>
+      (args as { uids: number[] }).uids.map((uid) => ({
+        uid,
+        attributes: attributes.map((attr_key) => ({ attr_key, true_value: uid === 2 ? 18 : 6 })),
+        positions: [{ slot: 'STC', familiarity: 20 }],
+      }));
+    await render();
+    await press(button('Best per position'));
+    const entries = [...view.container.querySelectorAll('.nation-best [data-position="ST"] .best-entry')];
+    // Player 2 has the lower ability but the better fit.
+    expect(entries.map((e) => e.getAttribute('data-uid'))).toEqual(['2', '1']);
+    expect(entries[0]!.textContent).toMatch(/Player 2 \d+%/);
+  });
+
   it('shows the Moneyball note in place of the list', async () => {
     await render('moneyball');
     await press(button('Best per position'));
@@ -207,8 +224,8 @@ describe('the filters of the lists', () => {
     { lens: 'full', want: ['Player 1'] },
     { lens: 'moneyball', want: ['Player 1', 'Player 2', 'Player 3'] },
   ] as const)('keeps the players within the role-fit bounds in $lens mode', async ({ lens, want }) => {
-    script.db_query_player_attrs = ({ uids }) =>
-      (uids as number[]).map((uid) => ({
+    script.db_query_player_attrs = (args) =>
+      (args as { uids: number[] }).uids.map((uid) => ({
         uid,
         attributes: [{ attr_key: 'Finishing', true_value: uid === 1 ? 16 : 10 }],
         positions: [],

@@ -560,7 +560,7 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
           nationId={nation.id}
           saveId={saveId}
           scopeKey={scopeKey}
-          sideAnswer={attrsArrived ? attrs.answer : null}
+          sideAnswer={attrsArrived ? attrs.answer : managed && workingSide.loaded ? workingSide.answer : null}
           onOpenPlayer={openPlayer}
         />
       ) : rows.length === 0 ? (
