@@ -165,6 +165,8 @@ describe('the Nation view', () => {
       'Phase out',
       'Blood',
     ]);
+    // The lanes show before the pool has been read; the cards follow it.
+    await page.waitForSelector('.callup-card', { timeout: 30_000 });
     expect(await page.locator('.callup-card').count()).toBeGreaterThan(0);
   }, 120_000);
 });

@@ -17,8 +17,7 @@ export interface NationBestTabProps {
   pool: readonly PlayerListRow[];
   squad: readonly PlayerListRow[];
   nationId: number;
-  saveId: string | null;
-  /** The planning scope key the XI workbench keeps its formation under. */
+  /** The planning scope key the XI workbench keeps its formation and considered positions under. */
   scopeKey: string;
   /** The pool's attributes and familiarities as the back end answered them, when they were read. */
   sideAnswer: readonly PlayerAttrs[] | null;
@@ -34,14 +33,14 @@ export function NationBestTab({
   pool,
   squad,
   nationId,
-  saveId,
   scopeKey,
   sideAnswer,
   onOpenPlayer,
 }: NationBestTabProps) {
   const { t } = useTranslation();
   const { formation } = useSaveFormation(scopeKey);
-  const considered = useConsideredPositions(saveId);
+  // The positions the user files players under on this nation's planning tools.
+  const considered = useConsideredPositions(scopeKey);
   const rows = useMemo(() => new Map(pool.map((row) => [row.uid, row])), [pool]);
   const called = useMemo(() => new Set(squad.map((row) => row.uid)), [squad]);
   const all = useMemo(() => {

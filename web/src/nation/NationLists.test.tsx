@@ -96,7 +96,7 @@ async function applySaved(filter: Record<string, unknown>) {
   await press(buttons().find((b) => b.textContent === 'saved' && b.title === 'Apply this saved filter'));
 }
 
-describe('the best per position', () => {
+describe('the best per position', { timeout: 20_000 }, () => {
   it('ranks the pool per position, marks the call-up and a second nationality, and opens a player', async () => {
     await render();
     await press(button('Best per position'));
@@ -153,6 +153,15 @@ describe('the best per position', () => {
     expect(entries[0]!.textContent).toMatch(/Player 2 \d+%/);
   });
 
+  it('adds the position a player is filed under on this nation’s planning tools', async () => {
+    window.localStorage.setItem('fmt_pos_override.s1::nat.9.senior', JSON.stringify({ '3': 'ST' }));
+    await render();
+    await press(button('Best per position'));
+    await press(button('All positions'));
+    const striker = view.container.querySelector('.nation-best [data-position="ST"]')!;
+    expect(striker.querySelector('[data-uid="3"]')).not.toBeNull();
+  });
+
   it('shows the Moneyball note in place of the list', async () => {
     await render('moneyball');
     await press(button('Best per position'));
@@ -163,7 +172,7 @@ describe('the best per position', () => {
   });
 });
 
-describe('the filters of the lists', () => {
+describe('the filters of the lists', { timeout: 20_000 }, () => {
   it('opens the player list’s dialog without nationality and release clause, and applies it', async () => {
     await render();
     await press(button('Eligibility pool'));

@@ -558,7 +558,6 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
           pool={rows}
           squad={squad ?? []}
           nationId={nation.id}
-          saveId={saveId}
           scopeKey={scopeKey}
           sideAnswer={attrsArrived ? attrs.answer : managed && workingSide.loaded ? workingSide.answer : null}
           onOpenPlayer={openPlayer}
