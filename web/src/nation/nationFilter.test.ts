@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { PlayerListRow } from '../players/types';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
+import type { EditionState } from '../roles/catalogue';
 import type { Lens } from '../store';
 import { listTestFilter, narrowRows, needsAttributes } from './nationFilter';
 
@@ -90,6 +91,20 @@ describe('the Nation view’s page-side filter', () => {
     expect(kept(roleRows, { ...role, role_fit_min: 40, role_fit_max: 60 }, 'full', roleAttrs, true)).toEqual([
       1, 2,
     ]);
+  });
+
+  it.each([
+    { name: 'kept on FM26', edition: { edition: 'fm26', fm27: false, catalogueUsable: true }, want: [3, 4] },
+    {
+      name: 'dropped on FM27 when no catalogue role has these weights',
+      edition: { edition: 'fm27', fm27: true, catalogueUsable: true },
+      want: [1, 2, 3, 4],
+    },
+  ] as const)('role weights the edition cannot use — $name', ({ edition, want }) => {
+    const filter = { ...basePlayerFilter(), ...role };
+    const attrs = new Map(Object.entries(roleAttrs).map(([uid, a]) => [Number(uid), a]));
+    const test = listTestFilter(filter, 'full', true, true, edition as EditionState);
+    expect(narrowRows(roleRows, test, attrs).map((r) => r.uid)).toEqual(want);
   });
 
   it.each([
