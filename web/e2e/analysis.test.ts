@@ -1,23 +1,10 @@
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { callCommand } from './backend';
-import { enterFullLens, startReadSession, type ReadSession } from './playerView';
+import { fullLensSession } from './playerView';
 
 // The Analysis view on a save the program read from the synthetic game.
 
-let session: ReadSession;
-let page: Page;
-let pageErrors: string[];
-
-beforeAll(async () => {
-  session = await startReadSession(2000);
-  ({ page, pageErrors } = session);
-  await enterFullLens(page);
-}, 240_000);
-
-afterAll(async () => {
-  await session?.stop();
-});
+const session = fullLensSession(2000);
 
 describe('the Analysis view', () => {
   it('shows the managed club dashboard with its division and the number of clubs in it', async () => {
@@ -30,9 +17,9 @@ describe('the Analysis view', () => {
     })) as { league_name: string | null; clubs: number };
     expect(division.clubs).toBeGreaterThan(0);
 
-    await page.locator('.app-header button[data-view="analysis"]').first().click();
-    await page.waitForSelector('.an-view .an-actions', { timeout: 30_000 });
-    const view = page.locator('.an-view');
+    await session.page.locator('.app-header button[data-view="analysis"]').first().click();
+    await session.page.waitForSelector('.an-view .an-actions', { timeout: 30_000 });
+    const view = session.page.locator('.an-view');
     expect(await view.locator('.an-head h2').textContent()).toBe(scope.managed_club_name);
     expect(await view.textContent()).toContain('What do I do first?');
     expect(await view.textContent()).toContain('Biggest gaps');
@@ -42,8 +29,8 @@ describe('the Analysis view', () => {
     expect(await club.textContent()).toContain(`${division.clubs} clubs`);
 
     await view.locator('.an-tabs button', { hasText: 'Staff' }).click();
-    await page.waitForSelector('.an-view .an-areas', { timeout: 15_000 });
+    await session.page.waitForSelector('.an-view .an-areas', { timeout: 15_000 });
     expect(await view.textContent()).toContain('Am I over- or understaffed?');
-    expect(pageErrors).toEqual([]);
+    expect(session.pageErrors).toEqual([]);
   });
 });

@@ -1,44 +1,34 @@
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { callCommand } from './backend';
-import { enterFullLens, startReadSession, type ReadSession } from './playerView';
+import { fullLensSession } from './playerView';
 
 // The club page on a save the program read from the synthetic game: the managed club's planning tools and
 // transfer plan, and another club's page without them.
 
-let session: ReadSession;
-let page: Page;
-let pageErrors: string[];
+const session = fullLensSession(2000);
 
 beforeAll(async () => {
-  session = await startReadSession(2000);
-  ({ page, pageErrors } = session);
-  await enterFullLens(page);
   // A depth want stored above the most the page allows.
   const status = await callCommand<{ save_id: string }>(session.backend, 'db_query_read_status');
-  await page.evaluate((saveId) => {
+  await session.page.evaluate((saveId) => {
     localStorage.setItem(`fmt_depth_want.${saveId}`, JSON.stringify({ DC: 20 }));
   }, status.save_id);
-}, 240_000);
-
-afterAll(async () => {
-  await session?.stop();
 });
 
 async function openTeamView(): Promise<void> {
-  await page.locator('.app-header button[data-view="team"]').first().click();
-  await page.waitForSelector('.club-finder .nation-card', { timeout: 30_000 });
+  await session.page.locator('.app-header button[data-view="team"]').first().click();
+  await session.page.waitForSelector('.club-finder .nation-card', { timeout: 30_000 });
 }
 
 describe('the managed club’s page', () => {
   it('shows the planning panels, reads a stored depth want of 20 as 15 and shows the four lanes of the transfer plan', async () => {
     await openTeamView();
-    await page.waitForSelector('.finder-yours .club-card.yours', { timeout: 15_000 });
-    await page.locator('.finder-yours .club-card.yours').click();
-    await page.waitForSelector('.club-page.managed .club-tabs', { timeout: 30_000 });
-    expect(await page.locator('.club-head').textContent()).toContain('★ Your club');
+    await session.page.waitForSelector('.finder-yours .club-card.yours', { timeout: 15_000 });
+    await session.page.locator('.finder-yours .club-card.yours').click();
+    await session.page.waitForSelector('.club-page.managed .club-tabs', { timeout: 30_000 });
+    expect(await session.page.locator('.club-head').textContent()).toContain('★ Your club');
 
-    await page.waitForSelector('.squad-depth', { timeout: 15_000 });
+    await session.page.waitForSelector('.squad-depth', { timeout: 15_000 });
     for (const panel of [
       '.squad-table',
       '.best-per-position',
@@ -46,35 +36,35 @@ describe('the managed club’s page', () => {
       '.gaps-targets',
       '.consider-selling',
     ])
-      expect(await page.locator(panel).count(), panel).toBe(1);
-    const centreBacks = page.locator('.squad-depth li[data-position="DC"] .depth-pos');
+      expect(await session.page.locator(panel).count(), panel).toBe(1);
+    const centreBacks = session.page.locator('.squad-depth li[data-position="DC"] .depth-pos');
     expect(await centreBacks.textContent()).toMatch(/D \(C\)\s*\d+ of 15/);
-    expect(await page.locator('.gaps-targets li[data-position="DC"]').textContent()).toMatch(/of 15/);
+    expect(await session.page.locator('.gaps-targets li[data-position="DC"]').textContent()).toMatch(/of 15/);
 
-    await page.locator('.club-tabs button', { hasText: 'Transfer plan' }).click();
-    await page.waitForSelector('.transfer-plan .plan-lanes', { timeout: 15_000 });
-    const lanes = await page.locator('.transfer-plan .plan-lane h4').allTextContents();
+    await session.page.locator('.club-tabs button', { hasText: 'Transfer plan' }).click();
+    await session.page.waitForSelector('.transfer-plan .plan-lanes', { timeout: 15_000 });
+    const lanes = await session.page.locator('.transfer-plan .plan-lane h4').allTextContents();
     expect(lanes.map((lane) => lane.replace(/\s*\d+$/, '').trim())).toEqual([
       'Keep',
       'Fringe',
       'Sell',
       'Targets',
     ]);
-    const filed = await page.locator('.transfer-plan .plan-card').count();
+    const filed = await session.page.locator('.transfer-plan .plan-card').count();
     expect(filed).toBeGreaterThan(0);
-    expect(await page.locator('.transfer-plan .plan-xi').textContent()).toMatch(/XI \S+ → \S+/);
+    expect(await session.page.locator('.transfer-plan .plan-xi').textContent()).toMatch(/XI \S+ → \S+/);
   });
 
   it('moves a card to another lane through its menu and back to auto', async () => {
-    const card = page.locator('.plan-lane[data-lane="KEEP"] .plan-card').first();
+    const card = session.page.locator('.plan-lane[data-lane="KEEP"] .plan-card').first();
     const uid = await card.getAttribute('data-uid');
     await card.locator('.plan-menu-button').click();
     await card.getByRole('menuitem', { name: 'Move to Sell' }).click();
-    const moved = page.locator(`.plan-lane[data-lane="SELL"] .plan-card[data-uid="${uid}"]`);
+    const moved = session.page.locator(`.plan-lane[data-lane="SELL"] .plan-card[data-uid="${uid}"]`);
     await moved.waitFor({ timeout: 15_000 });
     await moved.locator('.plan-menu-button').click();
     await moved.getByRole('menuitem', { name: 'Reset to auto' }).click();
-    await page
+    await session.page
       .locator(`.plan-lane[data-lane="KEEP"] .plan-card[data-uid="${uid}"]`)
       .waitFor({ timeout: 15_000 });
   });
@@ -82,26 +72,26 @@ describe('the managed club’s page', () => {
 
 describe('another club’s page', () => {
   it('shows its squad and profile but no plan', async () => {
-    await page.getByRole('button', { name: 'Find another club' }).click();
-    await page.waitForSelector('.club-finder .nation-card', { state: 'visible', timeout: 15_000 });
-    await page.locator('.club-finder .nation-card').first().click();
-    await page.waitForSelector('.club-finder .comp-card', { timeout: 15_000 });
-    await page.locator('.club-finder .comp-card').first().click();
-    await page.waitForSelector('.club-finder .club-card', { timeout: 15_000 });
-    const others = page.locator('.club-finder .club-card:not(.yours)');
+    await session.page.getByRole('button', { name: 'Find another club' }).click();
+    await session.page.waitForSelector('.club-finder .nation-card', { state: 'visible', timeout: 15_000 });
+    await session.page.locator('.club-finder .nation-card').first().click();
+    await session.page.waitForSelector('.club-finder .comp-card', { timeout: 15_000 });
+    await session.page.locator('.club-finder .comp-card').first().click();
+    await session.page.waitForSelector('.club-finder .club-card', { timeout: 15_000 });
+    const others = session.page.locator('.club-finder .club-card:not(.yours)');
     await others.first().click();
-    await page.waitForSelector('.club-page h1', { timeout: 15_000 });
-    await page.waitForFunction(
+    await session.page.waitForSelector('.club-page h1', { timeout: 15_000 });
+    await session.page.waitForFunction(
       () => !document.querySelector('.club-page')?.textContent?.includes('Loading squad'),
       undefined,
       {
         timeout: 30_000,
       },
     );
-    expect(await page.locator('.club-page.managed').count()).toBe(0);
-    expect(await page.locator('.club-tabs button', { hasText: 'Transfer plan' }).count()).toBe(0);
-    expect(await page.locator('.squad-depth, .transfer-plan, .gaps-targets').count()).toBe(0);
-    expect(await page.locator('.club-head').textContent()).not.toContain('Export for AI');
-    expect(pageErrors).toEqual([]);
+    expect(await session.page.locator('.club-page.managed').count()).toBe(0);
+    expect(await session.page.locator('.club-tabs button', { hasText: 'Transfer plan' }).count()).toBe(0);
+    expect(await session.page.locator('.squad-depth, .transfer-plan, .gaps-targets').count()).toBe(0);
+    expect(await session.page.locator('.club-head').textContent()).not.toContain('Export for AI');
+    expect(session.pageErrors).toEqual([]);
   });
 });

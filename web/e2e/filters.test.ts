@@ -1,24 +1,13 @@
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
+import { describe, expect, it } from 'vitest';
+import { fullLensSession, rowSelector } from './playerView';
 
 // Filtering the player list from its toolbar, on a save the program read from the synthetic game.
 
-let session: ReadSession;
-let page: Page;
 /** The count pill's total before the user set any filter. */
 let unfiltered = 0;
 
-beforeAll(async () => {
-  // No display for the program: a save dialog cannot open in the browser mode, and none may block the run.
-  session = await startReadSession(3000, { env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
-  page = session.page;
-  await enterFullLens(page);
-}, 240_000);
-
-afterAll(async () => {
-  await session?.stop();
-});
+// No display for the program: a save dialog cannot open in the browser mode, and none may block the run.
+const session = fullLensSession(3000, { env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
 
 interface Pill {
   loaded: number;
@@ -33,7 +22,7 @@ function figure(text: string): number {
 }
 
 async function pill(): Promise<Pill> {
-  const text = ((await page.getByTestId('count-pill').textContent()) ?? '').trim();
+  const text = ((await session.page.getByTestId('count-pill').textContent()) ?? '').trim();
   const match = PILL_TEXT.exec(text);
   if (!match) throw new Error(`unexpected count pill: ${text}`);
   return { loaded: figure(match[1]!), matching: figure(match[2]!), narrowed: match[3] !== undefined };
@@ -47,12 +36,12 @@ async function pillWhen(holds: (figures: Pill) => boolean, timeout = 30_000): Pr
     last = await pill().catch(() => null);
     if (last && holds(last)) return last;
     if (Date.now() > deadline) throw new Error(`count pill stayed at ${JSON.stringify(last)}`);
-    await page.waitForTimeout(100);
+    await session.page.waitForTimeout(100);
   }
 }
 
-const searchBox = () => page.getByRole('searchbox', { name: 'Search players…' });
-const chip = (key: string) => page.locator(`[data-testid="chips-bar"] [data-chip="${key}"]`);
+const searchBox = () => session.page.getByRole('searchbox', { name: 'Search players…' });
+const chip = (key: string) => session.page.locator(`[data-testid="chips-bar"] [data-chip="${key}"]`);
 
 describe('the player toolbar', () => {
   it('counts the players the default filter shows before any filter of the user', async () => {
@@ -60,22 +49,24 @@ describe('the player toolbar', () => {
     // The default filter leaves retiring players and staff out: "matching" counts fewer than the save holds.
     expect(figures.matching).toBeGreaterThan(200);
     unfiltered = figures.matching;
-    expect(await page.getByTestId('chips-bar').count()).toBe(0);
+    expect(await session.page.getByTestId('chips-bar').count()).toBe(0);
   });
 
   it('narrows the list and the count pill to the names typed in its search box', async () => {
-    const name = ((await page.locator(`${rowSelector} .player-name`).first().textContent()) ?? '').trim();
+    const name = (
+      (await session.page.locator(`${rowSelector} .player-name`).first().textContent()) ?? ''
+    ).trim();
     expect(name.length).toBeGreaterThan(2);
     await searchBox().fill(name);
     // The count may come before the rows: the pill settles once both are in.
     const narrowed = await pillWhen((p) => p.matching < unfiltered && p.loaded === p.matching);
     expect(narrowed.matching).toBeGreaterThanOrEqual(1);
     expect(narrowed.narrowed).toBe(true);
-    await page.waitForFunction(([selector, n]) => document.querySelectorAll(selector).length === n, [
+    await session.page.waitForFunction(([selector, n]) => document.querySelectorAll(selector).length === n, [
       rowSelector,
       narrowed.loaded,
     ] as const);
-    const names = await page.locator(`${rowSelector} .player-name`).allTextContents();
+    const names = await session.page.locator(`${rowSelector} .player-name`).allTextContents();
     expect(names.map((shown) => shown.trim())).toContain(name);
 
     await searchBox().fill('');
@@ -86,8 +77,8 @@ describe('the player toolbar', () => {
 
 describe('the filter panel', () => {
   it('lowers its live count when "Age from" is 30, shows the age chip, and "Clear all" empties the filter', async () => {
-    await page.getByTestId('filters-button').click();
-    const dialog = page.getByRole('dialog', { name: 'Filter players' });
+    await session.page.getByTestId('filters-button').click();
+    const dialog = session.page.getByRole('dialog', { name: 'Filter players' });
     await dialog.waitFor();
     const show = dialog.getByRole('button', { name: /^Show [\d,]+ players$/ });
     const showCount = async () => figure(/[\d,]+/.exec((await show.textContent()) ?? '')![0]);
@@ -108,28 +99,28 @@ describe('the filter panel', () => {
       matching: thirtyAndOver,
       narrowed: true,
     });
-    await expect.poll(() => page.getByTestId('filters-button').textContent()).toBe('Filters1');
+    await expect.poll(() => session.page.getByTestId('filters-button').textContent()).toBe('Filters1');
     // The rows of the new search replace the old ones after the count: every shown player is 30 or older.
-    const ages = () => page.locator(`${rowSelector} td[data-col="age"]`).allTextContents();
+    const ages = () => session.page.locator(`${rowSelector} td[data-col="age"]`).allTextContents();
     await expect
       .poll(async () => (await ages()).map(Number).every((age) => age >= 30), { timeout: 30_000 })
       .toBe(true);
     expect((await ages()).length).toBeGreaterThan(0);
 
-    await page.getByTestId('chips-bar').getByRole('button', { name: 'Clear all' }).click();
-    await page.getByTestId('chips-bar').waitFor({ state: 'detached' });
+    await session.page.getByTestId('chips-bar').getByRole('button', { name: 'Clear all' }).click();
+    await session.page.getByTestId('chips-bar').waitFor({ state: 'detached' });
     expect((await pillWhen((p) => p.matching === unfiltered)).loaded).toBe(200);
   });
 });
 
 describe('the filter panel’s sections', () => {
-  const dialog = () => page.getByRole('dialog', { name: 'Filter players' });
+  const dialog = () => session.page.getByRole('dialog', { name: 'Filter players' });
   const panelChips = () => dialog().getByTestId('panel-chips');
   const show = () => dialog().getByRole('button', { name: /^Show [\d,]+ players$/ });
   const showCount = async () => figure(/[\d,]+/.exec((await show().textContent()) ?? '')![0]);
 
   it('narrows the live count to a nation picked from the nation directory, counted on its rail button', async () => {
-    await page.getByTestId('filters-button').click();
+    await session.page.getByTestId('filters-button').click();
     await dialog().waitFor();
     // "Search & scope" is the section the panel opens on.
     await dialog().getByLabel('Type a nation…').fill('engl');
@@ -166,18 +157,18 @@ describe('the filter panel’s sections', () => {
     expect(await hint.count()).toBe(0);
     await dialog().getByRole('button', { name: 'Close' }).click();
     await dialog().waitFor({ state: 'detached' });
-    expect(await page.getByTestId('chips-bar').count()).toBe(0);
+    expect(await session.page.getByTestId('chips-bar').count()).toBe(0);
   });
 });
 
 describe('the suggestions', () => {
   it('applies a suggestion at once when no filter is active, with its chip', async () => {
-    const suggestions = page.getByRole('group', { name: 'Suggestions' });
+    const suggestions = session.page.getByRole('group', { name: 'Suggestions' });
     await suggestions.getByRole('button', { name: /Experienced heads/ }).click();
     await chip('age').waitFor({ state: 'attached' });
     expect((await chip('age').textContent())?.replace('×', '').trim()).toBe('Age 30–45');
     // Nothing was asked: no filter was active to combine with.
-    expect(await page.locator('.fmt-ps-sugs-ask').count()).toBe(0);
+    expect(await session.page.locator('.fmt-ps-sugs-ask').count()).toBe(0);
     const narrowed = await pillWhen((p) => p.matching < unfiltered);
     expect(narrowed.narrowed).toBe(true);
   });
@@ -185,18 +176,18 @@ describe('the suggestions', () => {
 
 describe('select mode and new lists', () => {
   it('ticks a run of players in select mode and makes a new list of them from the selection bar', async () => {
-    await page.getByTestId('chips-bar').getByRole('button', { name: 'Clear all' }).click();
+    await session.page.getByTestId('chips-bar').getByRole('button', { name: 'Clear all' }).click();
     await pillWhen((p) => p.matching === unfiltered && p.loaded === 200);
 
-    const toolbar = page.getByRole('toolbar', { name: 'Player search' });
+    const toolbar = session.page.getByRole('toolbar', { name: 'Player search' });
     await toolbar.getByRole('button', { name: 'Select', exact: true }).click();
-    const bar = page.getByTestId('selection-bar');
+    const bar = session.page.getByTestId('selection-bar');
     await bar.waitFor();
     expect(await bar.textContent()).toContain(
       'Tick the players you want, or shift-click to take a whole run of them.',
     );
 
-    const rows = page.locator(rowSelector);
+    const rows = session.page.locator(rowSelector);
     await rows.nth(0).click();
     await rows.nth(2).click({ modifiers: ['Shift'] });
     await expect.poll(() => bar.textContent()).toContain('3 selected');
@@ -204,14 +195,14 @@ describe('select mode and new lists', () => {
       `200 of ${unfiltered.toLocaleString('en')} matching are loaded — scroll to load more`,
     );
     // The rows ticked: the run from the first to the third row as the table showed them.
-    const uids = await page
+    const uids = await session.page
       .locator(`${rowSelector}.selected`)
       .evaluateAll((trs) => trs.map((tr) => Number((tr as HTMLElement).dataset['uid'])));
     expect(uids).toHaveLength(3);
 
     await bar.getByRole('button', { name: /Add to shortlist/ }).click();
-    await page.getByTestId('selection-menu').getByRole('menuitem', { name: 'New list…' }).click();
-    const prompt = page.getByRole('dialog', { name: 'New shortlist' });
+    await session.page.getByTestId('selection-menu').getByRole('menuitem', { name: 'New list…' }).click();
+    const prompt = session.page.getByRole('dialog', { name: 'New shortlist' });
     await prompt.waitFor();
     const name = prompt.getByLabel('List name');
     expect(await name.inputValue()).toBe('List 2');
@@ -221,7 +212,7 @@ describe('select mode and new lists', () => {
 
     // The new list is the active one: the shortlist view shows exactly its three players.
     await toolbar.getByRole('button', { name: /^Shortlist/ }).click();
-    const lists = page.getByTestId('shortlist-bar');
+    const lists = session.page.getByTestId('shortlist-bar');
     await lists.waitFor();
     await expect.poll(() => lists.getByRole('button', { name: /^Wingers/ }).textContent()).toBe('Wingers 3');
     await pillWhen((p) => p.matching === 3 && p.loaded === 3);
@@ -233,14 +224,14 @@ describe('select mode and new lists', () => {
   });
 
   it('makes an empty list from the shortlist bar’s "+ New"', async () => {
-    const lists = page.getByTestId('shortlist-bar');
+    const lists = session.page.getByTestId('shortlist-bar');
     await lists.getByRole('button', { name: '+ New' }).click();
-    const prompt = page.getByRole('dialog', { name: 'New shortlist' });
+    const prompt = session.page.getByRole('dialog', { name: 'New shortlist' });
     expect(await prompt.getByLabel('List name').inputValue()).toBe('List 3');
     await prompt.getByRole('button', { name: 'Create' }).click();
     await prompt.waitFor({ state: 'detached' });
     await expect.poll(() => lists.getByRole('button', { name: /^List 3/ }).textContent()).toBe('List 3 0');
-    await page
+    await session.page
       .getByRole('toolbar', { name: 'Player search' })
       .getByRole('button', { name: /^Shortlist/ })
       .click();
@@ -250,7 +241,7 @@ describe('select mode and new lists', () => {
 
 describe('Export IDs', () => {
   it('says the export failed where the program has no display for its save dialog', async () => {
-    const exporter = page.locator('.fmt-export-ids');
+    const exporter = session.page.locator('.fmt-export-ids');
     await exporter.getByRole('button', { name: 'Export IDs' }).click();
     const message = exporter.getByRole('status');
     await message.waitFor({ timeout: 30_000 });

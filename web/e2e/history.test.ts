@@ -1,25 +1,17 @@
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { formatGameDate } from '../src/data/gameDate';
-import { callCommand, type Backend } from './backend';
-import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
-import { type SyntheticGame } from './syntheticGame';
+import { callCommand } from './backend';
+import { fullLensSession, rowSelector } from './playerView';
 
 // The profile's history panels on a save the program read twice from the synthetic game: the Progression
 // panel, scout notes added and deleted through the panel, the season's header line and, in the Moneyball
 // arrangement, the efficiency ring.
 
-let session: ReadSession;
-let backend: Backend;
-let page: Page;
-let game: SyntheticGame;
-let pageErrors: string[];
-
 const READ_TIMEOUT_MS = 120_000;
 const profile = '[data-testid="tessary"]';
 
 function ipc<T>(command: string, args: object = {}): Promise<T> {
-  return callCommand<T>(backend, command, args);
+  return callCommand<T>(session.backend, command, args);
 }
 
 interface Profile {
@@ -31,15 +23,7 @@ interface Profile {
   stats: { apps: number | null; minutes: number | null; avg_rating: number | null } | null;
 }
 
-beforeAll(async () => {
-  session = await startReadSession(2000);
-  ({ backend, page, game, pageErrors } = session);
-  await enterFullLens(page);
-}, 240_000);
-
-afterAll(async () => {
-  await session?.stop();
-});
+const session = fullLensSession(2000);
 
 describe('the profile history panels', () => {
   let uid = 0;
@@ -48,7 +32,7 @@ describe('the profile history panels', () => {
   let pageDate: number | null = null;
 
   it('picks a player who played this season and shortlists him, so that the next read records his history', async () => {
-    const uids = await page
+    const uids = await session.page
       .locator(rowSelector)
       .evaluateAll((rows) => rows.map((r) => Number(r.getAttribute('data-uid'))));
     for (const candidate of uids.slice(0, 60)) {
@@ -70,27 +54,27 @@ describe('the profile history panels', () => {
       }
     }
     expect(uid).toBeGreaterThan(0);
-    await page.locator(`${rowSelector}[data-uid="${uid}"]`).dblclick();
-    await page.waitForSelector('[data-testid="progression-panel"]', { timeout: 15_000 });
+    await session.page.locator(`${rowSelector}[data-uid="${uid}"]`).dblclick();
+    await session.page.waitForSelector('[data-testid="progression-panel"]', { timeout: 15_000 });
     const before = await ipc<{ tracked: boolean }>('db_query_player_progression', { uid });
     if (!before.tracked) {
-      await page.locator(`${profile} .dbar`).getByRole('button', { name: 'Shortlist' }).click();
+      await session.page.locator(`${profile} .dbar`).getByRole('button', { name: 'Shortlist' }).click();
       await expect
         .poll(async () => (await ipc<{ tracked: boolean }>('db_query_player_progression', { uid })).tracked, {
           timeout: 15_000,
         })
         .toBe(true);
     }
-    await page.getByRole('button', { name: 'Results' }).click();
-    await page.waitForSelector(rowSelector, { timeout: 15_000 });
+    await session.page.getByRole('button', { name: 'Results' }).click();
+    await session.page.waitForSelector(rowSelector, { timeout: 15_000 });
   });
 
   it(
     'reads the save again a month later, after every player lost a point of ability',
     async () => {
       pageDate = (await ipc<{ game_date_packed: number | null }>('db_query_read_status')).game_date_packed;
-      expect(await game!.ask('age 100000')).toBe('done');
-      expect(await game!.ask('days 30')).toBe('done');
+      expect(await session.game!.ask('age 100000')).toBe('done');
+      expect(await session.game!.ask('days 30')).toBe('done');
       await ipc('load_game', { activeHint: null });
       const status = await ipc<{ game_date_packed: number | null }>('db_query_read_status');
       gameDate = status.game_date_packed;
@@ -100,15 +84,15 @@ describe('the profile history panels', () => {
   );
 
   it('shows the Progression panel with its dates and the ability lost as a recent change', async () => {
-    await page.locator(`${rowSelector}[data-uid="${uid}"]`).dblclick();
-    await page.waitForSelector('[data-testid="progression-panel"]', { timeout: 15_000 });
+    await session.page.locator(`${rowSelector}[data-uid="${uid}"]`).dblclick();
+    await session.page.waitForSelector('[data-testid="progression-panel"]', { timeout: 15_000 });
     const progression = await ipc<{
       tracked_since: number | null;
       scalars: Array<{ date_packed: number; ca: number }>;
     }>('db_query_player_progression', { uid });
     const since = formatGameDate(progression.tracked_since)!;
     expect(progression.scalars).toHaveLength(2);
-    const panel = page.getByTestId('progression-panel');
+    const panel = session.page.getByTestId('progression-panel');
     expect(await panel.textContent()).toContain(`tracked since ${since} · re-read the save to update`);
     const chart = (await panel.locator('svg').first().textContent()) ?? '';
     expect(chart).toContain(since);
@@ -121,7 +105,7 @@ describe('the profile history panels', () => {
   });
 
   it('adds a note through the panel and deletes it again', async () => {
-    const notes = page.getByTestId('scout-notes');
+    const notes = session.page.getByTestId('scout-notes');
     await notes.getByPlaceholder('Add a scouting note…').fill('  Reads the game early  ');
     await notes.getByRole('button', { name: 'Add', exact: true }).click();
     await notes.locator('.scoutnote-row').first().waitFor({ timeout: 15_000 });
@@ -139,22 +123,23 @@ describe('the profile history panels', () => {
 
   it('heads the season with appearances and minutes', async () => {
     const record = await ipc<Profile>('db_query_player_tessary', { uid });
-    const sub = (await page.getByTestId('season-sub').textContent()) ?? '';
+    const sub = (await session.page.getByTestId('season-sub').textContent()) ?? '';
     expect(
       sub.startsWith(`${record.stats!.apps ?? 0} apps · ${record.stats!.minutes!.toLocaleString('en-GB')}′`),
     ).toBe(true);
   });
 
   it('draws the efficiency ring in the Moneyball arrangement', async () => {
-    await page.locator('.app-header [data-lens="moneyball"]').first().click();
-    await page.waitForSelector(
+    await session.page.locator('.app-header [data-lens="moneyball"]').first().click();
+    await session.page.waitForSelector(
       `${profile}[data-layout="moneyball"] [data-testid="efficiency-panel"] .eff-ring`,
       {
         timeout: 15_000,
       },
     );
-    const ring = (await page.locator('[data-testid="efficiency-panel"] .eff-ring').textContent()) ?? '';
+    const ring =
+      (await session.page.locator('[data-testid="efficiency-panel"] .eff-ring').textContent()) ?? '';
     expect(ring).toMatch(/^\d+output eff\.$/);
-    expect(pageErrors).toEqual([]);
+    expect(session.pageErrors).toEqual([]);
   });
 });

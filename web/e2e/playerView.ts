@@ -1,4 +1,5 @@
 import type { Browser, Page, Request } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 import { launchChromium, startBackend, type Backend, type BackendOptions } from './backend';
 import { startSyntheticGame, type SyntheticGame } from './syntheticGame';
 
@@ -55,6 +56,47 @@ export async function startReadSession(
     await stop();
     throw error;
   }
+}
+
+/**
+ * The read session of one test file, in the Full lens: started before the file's tests (and before its own
+ * `beforeAll` hooks registered after this call) and stopped after them. Its fields can be read from then on.
+ */
+export function fullLensSession(
+  players: number,
+  options: BackendOptions = {},
+  gameArgs: readonly string[] = [],
+): ReadSession {
+  let session: ReadSession | null = null;
+  const current = (): ReadSession => {
+    if (session === null) throw new Error('the read session has not started');
+    return session;
+  };
+  beforeAll(async () => {
+    session = await startReadSession(players, options, gameArgs);
+    await enterFullLens(session.page);
+  }, 240_000);
+  afterAll(async () => {
+    await session?.stop();
+  });
+  return {
+    get backend() {
+      return current().backend;
+    },
+    get browser() {
+      return current().browser;
+    },
+    get page() {
+      return current().page;
+    },
+    get game() {
+      return current().game;
+    },
+    get pageErrors() {
+      return current().pageErrors;
+    },
+    stop: () => current().stop(),
+  };
 }
 
 /** Picks the Full lens at the lens choice, answers the first start's language question, waits for rows. */

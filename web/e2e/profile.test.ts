@@ -1,22 +1,9 @@
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
+import { describe, expect, it } from 'vitest';
+import { fullLensSession, rowSelector } from './playerView';
 
 // The player profile, opened from the Player view on a save the program read from the synthetic game.
 
-let session: ReadSession;
-let page: Page;
-let pageErrors: string[];
-
-beforeAll(async () => {
-  session = await startReadSession(2000);
-  ({ page, pageErrors } = session);
-  await enterFullLens(page);
-}, 240_000);
-
-afterAll(async () => {
-  await session?.stop();
-});
+const session = fullLensSession(2000);
 
 const profile = '[data-testid="tessary"]';
 
@@ -27,72 +14,77 @@ describe('the player profile', () => {
 
   it('opens from the search with his name, FM ID, tiles and facts in Full', async () => {
     // A player of another club, so that the Scout lens fogs him later.
-    const row = page.locator(rowSelector).nth(3);
+    const row = session.page.locator(rowSelector).nth(3);
     uid = (await row.getAttribute('data-uid')) ?? '';
     name = ((await row.locator('.player-name').first().textContent()) ?? '').trim();
     expect(uid).toMatch(/^\d+$/);
     await row.dblclick();
-    await page.waitForSelector(profile, { timeout: 15_000 });
-    expect((await page.locator(`${profile} h1`).textContent())?.trim()).toBe(name);
-    expect(await page.locator(profile).textContent()).toContain(`FM ID ${uid}`);
-    const tiles = (await page.locator(`${profile} .tiles`).textContent()) ?? '';
+    await session.page.waitForSelector(profile, { timeout: 15_000 });
+    expect((await session.page.locator(`${profile} h1`).textContent())?.trim()).toBe(name);
+    expect(await session.page.locator(profile).textContent()).toContain(`FM ID ${uid}`);
+    const tiles = (await session.page.locator(`${profile} .tiles`).textContent()) ?? '';
     expect(tiles).toContain('Ability');
     expect(tiles).toMatch(/Ability\d+/);
     expect(tiles).toContain('Value');
-    const details = (await page.locator(`${profile} .details-panel`).textContent()) ?? '';
+    const details = (await session.page.locator(`${profile} .details-panel`).textContent()) ?? '';
     expect(details).toMatch(/Age\s*\d+/);
     expect(details).toContain('Foot');
     expect(details).toContain('Fitness');
-    expect(await page.locator(`${profile} [data-attr]`).count()).toBeGreaterThan(20);
+    expect(await session.page.locator(`${profile} [data-attr]`).count()).toBeGreaterThan(20);
   });
 
   it('in Scout shows what the scouts know and the reveal control', async () => {
-    await page.locator('.app-header [data-lens="scout"]').first().click();
-    await page.waitForFunction(
+    await session.page.locator('.app-header [data-lens="scout"]').first().click();
+    await session.page.waitForFunction(
       () =>
         document.querySelector('[data-testid="tessary"] .tiles')?.textContent?.includes('Scouting') ?? false,
     );
-    expect(await page.locator(`${profile} [data-attr]`).count()).toBeGreaterThan(20);
-    expect(await page.locator(`${profile} .idline`).textContent()).toMatch(/scouted \d+%/);
-    await page.locator(`${profile} .reveal-control`).click();
-    await page.getByRole('button', { name: 'Reveal', exact: true }).click();
-    await page.waitForFunction(() => document.querySelector('.reveal-control')?.textContent === 'Hide again');
-    const stored = await page.evaluate(() =>
+    expect(await session.page.locator(`${profile} [data-attr]`).count()).toBeGreaterThan(20);
+    expect(await session.page.locator(`${profile} .idline`).textContent()).toMatch(/scouted \d+%/);
+    await session.page.locator(`${profile} .reveal-control`).click();
+    await session.page.getByRole('button', { name: 'Reveal', exact: true }).click();
+    await session.page.waitForFunction(
+      () => document.querySelector('.reveal-control')?.textContent === 'Hide again',
+    );
+    const stored = await session.page.evaluate(() =>
       Object.keys(localStorage)
         .filter((key) => key.startsWith('fmt_reveal_attrs.'))
         .map((key) => localStorage.getItem(key)),
     );
     expect(stored).toEqual([`[${uid}]`]);
-    await page.locator(`${profile} .reveal-control`).click();
-    await page.waitForFunction(
+    await session.page.locator(`${profile} .reveal-control`).click();
+    await session.page.waitForFunction(
       () => document.querySelector('.reveal-control')?.textContent === 'Reveal attributes',
     );
   });
 
   it('writes the layout choice to fmt_layout', async () => {
-    await page.getByRole('group', { name: 'Tessary layout' }).getByRole('button', { name: 'Focus' }).click();
-    expect(await page.evaluate(() => localStorage.getItem('fmt_layout'))).toBe('B');
-    expect(await page.locator(profile).getAttribute('data-layout')).toBe('B');
-    await page
+    await session.page
+      .getByRole('group', { name: 'Tessary layout' })
+      .getByRole('button', { name: 'Focus' })
+      .click();
+    expect(await session.page.evaluate(() => localStorage.getItem('fmt_layout'))).toBe('B');
+    expect(await session.page.locator(profile).getAttribute('data-layout')).toBe('B');
+    await session.page
       .getByRole('group', { name: 'Tessary layout' })
       .getByRole('button', { name: 'Columns' })
       .click();
-    expect(await page.evaluate(() => localStorage.getItem('fmt_layout'))).toBe('A');
+    expect(await session.page.evaluate(() => localStorage.getItem('fmt_layout'))).toBe('A');
   });
 
   it('draws the fingerprint, banded in Scout, the personality panel and similar players', async () => {
-    const fingerprint = page.getByTestId('fingerprint-panel');
+    const fingerprint = session.page.getByTestId('fingerprint-panel');
     await fingerprint.waitFor({ timeout: 15_000 });
     expect(await fingerprint.textContent()).toMatch(/Player fingerprint(GK profile|8-axis profile)/);
     expect(await fingerprint.locator('svg[aria-label="Attribute radar"]').getAttribute('data-mode')).toBe(
       'band',
     );
     expect(await fingerprint.locator('.radar-label').count()).toBe(8);
-    const persona = page.getByTestId('persona-panel');
+    const persona = session.page.getByTestId('persona-panel');
     expect(await persona.textContent()).toContain('Personality & traits');
     // Hidden values are for the Full lens only.
     expect(await persona.locator('.hidden-row').count()).toBe(0);
-    const similar = page.getByTestId('similar-panel');
+    const similar = session.page.getByTestId('similar-panel');
     await similar.waitFor({ timeout: 30_000 });
     const rows = similar.locator('.similar-row');
     expect(await rows.count()).toBeGreaterThan(0);
@@ -103,8 +95,11 @@ describe('the player profile', () => {
 
   it('exports what the lens shows for an AI, as JSON and as Markdown', async () => {
     const exportOnce = async () => {
-      await page.locator(`${profile} .nx-actions`).getByRole('button', { name: 'Export for AI' }).click();
-      const dialog = page.getByRole('dialog', { name: 'Export for AI' });
+      await session.page
+        .locator(`${profile} .nx-actions`)
+        .getByRole('button', { name: 'Export for AI' })
+        .click();
+      const dialog = session.page.getByRole('dialog', { name: 'Export for AI' });
       await dialog.waitFor();
       const json = JSON.parse((await dialog.getByTestId('ai-export-preview').textContent()) ?? '') as Record<
         string,
@@ -123,10 +118,10 @@ describe('the player profile', () => {
     expect(scout.json).not.toHaveProperty('ability');
     expect(scout.markdown.startsWith(`# ${name} — FM Tessary (scout)\n\n\`\`\`json\n{`)).toBe(true);
 
-    await page.locator('.app-header [data-lens="full"]').first().click();
+    await session.page.locator('.app-header [data-lens="full"]').first().click();
     // Leaving Scout for Full asks first.
-    await page.getByRole('button', { name: 'Reveal true values' }).click();
-    await page.waitForFunction(
+    await session.page.getByRole('button', { name: 'Reveal true values' }).click();
+    await session.page.waitForFunction(
       () =>
         document.querySelector('[data-testid="tessary"] .tiles')?.textContent?.includes('Ability') ?? false,
     );
@@ -139,27 +134,30 @@ describe('the player profile', () => {
 
   /** Loads the page again (the save stays open), enters Full and opens the player through the header search. */
   const reopenAfterReload = async () => {
-    await page.reload();
-    await page.waitForSelector('.lens-choice h1', { timeout: 30_000 });
-    await page
+    await session.page.reload();
+    await session.page.waitForSelector('.lens-choice h1', { timeout: 30_000 });
+    await session.page
       .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
       .first()
       .click();
-    await page.waitForSelector(rowSelector, { timeout: 30_000 });
-    await page.getByLabel('search', { exact: true }).fill(name);
-    await page.locator('.typeahead-player', { hasText: name }).first().click();
-    await page.waitForSelector(profile, { timeout: 15_000 });
-    expect(await page.locator(profile).textContent()).toContain(`FM ID ${uid}`);
+    await session.page.waitForSelector(rowSelector, { timeout: 30_000 });
+    await session.page.getByLabel('search', { exact: true }).fill(name);
+    await session.page.locator('.typeahead-player', { hasText: name }).first().click();
+    await session.page.waitForSelector(profile, { timeout: 15_000 });
+    expect(await session.page.locator(profile).textContent()).toContain(`FM ID ${uid}`);
   };
 
   it('exports without ability while the user hides it', async () => {
     // No control of the page turns this preference on yet: it is stored where the page reads it at start-up
     // ("fmt_hide_ability" = "1") and the page is loaded again.
-    await page.evaluate(() => localStorage.setItem('fmt_hide_ability', '1'));
+    await session.page.evaluate(() => localStorage.setItem('fmt_hide_ability', '1'));
     await reopenAfterReload();
 
-    await page.locator(`${profile} .nx-actions`).getByRole('button', { name: 'Export for AI' }).click();
-    const dialog = page.getByRole('dialog', { name: 'Export for AI' });
+    await session.page
+      .locator(`${profile} .nx-actions`)
+      .getByRole('button', { name: 'Export for AI' })
+      .click();
+    const dialog = session.page.getByRole('dialog', { name: 'Export for AI' });
     await dialog.waitFor();
     const json = JSON.parse((await dialog.getByTestId('ai-export-preview').textContent()) ?? '') as Record<
       string,
@@ -174,20 +172,20 @@ describe('the player profile', () => {
     expect(await dialog.getByTestId('ai-export-preview').textContent()).toContain('"ability_hidden"');
     await dialog.getByRole('button', { name: 'Close' }).last().click();
     await dialog.waitFor({ state: 'detached' });
-    await page.evaluate(() => localStorage.removeItem('fmt_hide_ability'));
+    await session.page.evaluate(() => localStorage.removeItem('fmt_hide_ability'));
     await reopenAfterReload();
   });
 
   it('compares two players side by side', async () => {
-    await page.locator(`${profile} .nx-actions`).getByRole('button', { name: 'Compare' }).click();
-    const tray = page.getByRole('region', { name: 'Compare' });
+    await session.page.locator(`${profile} .nx-actions`).getByRole('button', { name: 'Compare' }).click();
+    const tray = session.page.getByRole('region', { name: 'Compare' });
     await tray.waitFor();
     await tray.getByRole('button', { name: 'Add player' }).click();
     await tray.getByLabel('Add player to comparison').fill(similarName);
     await tray.locator('.compare-result').first().waitFor({ timeout: 15_000 });
     await tray.getByLabel('Add player to comparison').press('Enter');
     await tray.getByRole('button', { name: 'Compare 2' }).click();
-    const dialog = page.getByRole('dialog', { name: 'Compare players' });
+    const dialog = session.page.getByRole('dialog', { name: 'Compare players' });
     await dialog.waitFor();
     expect(await dialog.textContent()).toContain('2 selected');
     expect(await dialog.locator('thead th[data-uid]').count()).toBe(2);
@@ -198,15 +196,15 @@ describe('the player profile', () => {
     expect(
       await dialog.locator('thead .compare-add-col').getByRole('button', { name: 'Add player' }).count(),
     ).toBe(1);
-    await page.keyboard.press('Escape');
+    await session.page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
   });
 
   it('compares them in the classic styling, and a double-click on a card opens that player', async () => {
-    await page.evaluate(() => localStorage.setItem('fmt_flag.ui.next.tessary', '0'));
-    const tray = page.getByRole('region', { name: 'Compare' });
+    await session.page.evaluate(() => localStorage.setItem('fmt_flag.ui.next.tessary', '0'));
+    const tray = session.page.getByRole('region', { name: 'Compare' });
     await tray.getByRole('button', { name: 'Compare 2' }).click();
-    const dialog = page.getByRole('dialog', { name: 'Compare players' });
+    const dialog = session.page.getByRole('dialog', { name: 'Compare players' });
     await dialog.waitFor();
     expect(await dialog.textContent()).toContain('2 selected');
     const cards = dialog.locator('.compare-card[data-uid]');
@@ -219,7 +217,9 @@ describe('the player profile', () => {
     const values = await cards.evaluateAll((all) =>
       all.map((card) => card.querySelector('.compare-figure:last-child strong')?.textContent ?? ''),
     );
-    const asking = dialog.locator('.compare-table tr', { has: page.locator('th', { hasText: /^Asking$/ }) });
+    const asking = dialog.locator('.compare-table tr', {
+      has: session.page.locator('th', { hasText: /^Asking$/ }),
+    });
     const marked = await asking.locator('td.win').count();
     if (values[0] !== values[1]) expect(marked).toBe(1);
     else expect(marked).toBeLessThanOrEqual(1);
@@ -229,22 +229,22 @@ describe('the player profile', () => {
     const otherName = (await other.locator('.compare-card-name').textContent()) ?? '';
     await other.dblclick();
     await dialog.waitFor({ state: 'detached' });
-    await page.waitForFunction((wanted) => {
+    await session.page.waitForFunction((wanted) => {
       const shown = document.querySelector('[data-testid="tessary"] h1')?.textContent?.trim();
       return shown !== undefined && shown !== '' && wanted.includes(shown);
     }, otherName);
     expect(otherName).not.toContain(name);
     // Back to the newer styling for the tests that follow.
-    await page.evaluate(() => {
+    await session.page.evaluate(() => {
       localStorage.removeItem('fmt_flag.ui.next.tessary');
       window.dispatchEvent(new CustomEvent('fmt:pref', { detail: { key: 'fmt_flag.ui.next.tessary' } }));
     });
   });
 
   it('returns to the results', async () => {
-    await page.getByRole('button', { name: 'Results' }).click();
-    await page.waitForSelector(rowSelector, { timeout: 15_000 });
-    expect(await page.locator(profile).count()).toBe(0);
-    expect(pageErrors).toEqual([]);
+    await session.page.getByRole('button', { name: 'Results' }).click();
+    await session.page.waitForSelector(rowSelector, { timeout: 15_000 });
+    expect(await session.page.locator(profile).count()).toBe(0);
+    expect(session.pageErrors).toEqual([]);
   });
 });

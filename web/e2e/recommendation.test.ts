@@ -1,27 +1,15 @@
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { ROLE_RECORDS } from '../src/roles/catalogueData';
 import { callCommand } from './backend';
-import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
+import { fullLensSession, rowSelector } from './playerView';
 
 // The recommendation pass scores a stored save with the page's Moneyball engine: three strikers of the reference
 // league with a season each, every other player without one, and the scores stored are those of the formulas.
 
-let session: ReadSession;
-let page: Page;
-
-beforeAll(async () => {
-  session = await startReadSession(3000);
-  page = session.page;
-  await enterFullLens(page);
-}, 240_000);
-
-afterAll(async () => {
-  await session?.stop();
-});
+const session = fullLensSession(3000);
 
 function storedSave(): string {
   const saves = join(session.backend.dataDir, 'saves');
@@ -107,22 +95,22 @@ describe('the recommendation pass', () => {
        COMMIT;`,
     );
     await callCommand(session.backend, 'db_set_reference_league', { leagueId });
-    await page.evaluate((weights) => {
+    await session.page.evaluate((weights) => {
       window.localStorage.setItem('fmt_role_weights', JSON.stringify(weights));
     }, USER_WEIGHTS);
 
-    await page.reload();
-    await page.waitForSelector('.lens-choice h1', { timeout: 60_000 });
-    await page
+    await session.page.reload();
+    await session.page.waitForSelector('.lens-choice h1', { timeout: 60_000 });
+    await session.page
       .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
       .first()
       .click();
-    await page.waitForSelector(rowSelector, { timeout: 30_000 });
+    await session.page.waitForSelector(rowSelector, { timeout: 30_000 });
 
     // The pass marks the save with the reference league it scored against once it has stored every page.
     const reference = Number(sql(file, `SELECT reputation FROM league WHERE id = ${leagueId}`)[0]![0]);
     const marker = () =>
-      page.evaluate(() => {
+      session.page.evaluate(() => {
         const key = Object.keys(window.localStorage).find((k) => k.startsWith('fmt_recpass.'));
         return key ? (JSON.parse(window.localStorage.getItem(key)!) as { refRep: number | null }) : null;
       });

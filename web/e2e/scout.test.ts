@@ -2,18 +2,16 @@ import { execFile } from 'node:child_process';
 import { readdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { FALLBACK_FOG_SALT, attributeDisplay, fogForRow, type FogRecord } from '../src/scout/fog';
 import { callCommand } from './backend';
-import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
+import { fullLensSession, rowSelector } from './playerView';
 
 // The Scout lens on a save whose scouting knowledge is missing: the banner offers to store it from the running
 // game, and the table's attribute cells then show the ranges the installation's salt places.
 
 const run = promisify(execFile);
 const ATTRIBUTES = ['Finishing', 'Passing', 'Heading', 'Tackling'];
-
-let session: ReadSession;
 
 function ipc<T>(command: string, args: object = {}): Promise<T> {
   return callCommand<T>(session.backend, command, args);
@@ -29,14 +27,7 @@ async function saveFiles(dir: string): Promise<string[]> {
   return found;
 }
 
-beforeAll(async () => {
-  session = await startReadSession(2000);
-  await enterFullLens(session.page);
-}, 240_000);
-
-afterAll(async () => {
-  await session?.stop();
-});
+const session = fullLensSession(2000);
 
 describe('the Scout lens', () => {
   it('offers to populate a save without knowledge and stores it from the running game', async () => {

@@ -1,26 +1,15 @@
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Page, Request } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Request } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { ROLE_RECORDS } from '../src/roles/catalogueData';
-import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
+import { fullLensSession, rowSelector } from './playerView';
 
 // The whole-save Top Role figures of a stored save come from the page's own catalogue with the user's weights:
 // a save whose figures are gone, opened again with weights in local storage, is ranked by them.
 
-let session: ReadSession;
-let page: Page;
-
-beforeAll(async () => {
-  session = await startReadSession(3000);
-  page = session.page;
-  await enterFullLens(page);
-}, 240_000);
-
-afterAll(async () => {
-  await session?.stop();
-});
+const session = fullLensSession(3000);
 
 /** The stored save the read wrote, the one file of the saves folder besides the registry's own. */
 function storedSave(): string {
@@ -73,16 +62,16 @@ describe('the whole-save Top Role figures', () => {
   it('are asked of the page catalogue with the user weights when a stored save without them is opened', async () => {
     await session.game.stop();
     forgetTopRoleFigures(storedSave());
-    await page.evaluate((weights) => {
+    await session.page.evaluate((weights) => {
       window.localStorage.setItem('fmt_role_weights', JSON.stringify(weights));
     }, USER_WEIGHTS);
 
     const precomputed: Request[] = [];
-    page.on('request', (request) => {
+    session.page.on('request', (request) => {
       if (request.url().endsWith('/ipc/db_precompute_top_role')) precomputed.push(request);
     });
     const rowsAnswers: ListRow[][] = [];
-    page.on('response', (response) => {
+    session.page.on('response', (response) => {
       if (!/\/ipc\/db_query_players(_counted)?$/.test(response.url())) return;
       void response.json().then(
         (body: unknown) => rowsAnswers.push(listRows(body)),
@@ -90,8 +79,8 @@ describe('the whole-save Top Role figures', () => {
       );
     });
 
-    await page.reload();
-    await page.waitForSelector('.lens-choice h1', { timeout: 60_000 });
+    await session.page.reload();
+    await session.page.waitForSelector('.lens-choice h1', { timeout: 60_000 });
     expect(precomputed.length).toBeGreaterThan(0);
     const { catalog } = precomputed[0]!.postDataJSON() as {
       catalog: { roles: Array<{ id: string; weights: Array<[string, number]> }>; roles_by_slot: object };
@@ -102,24 +91,26 @@ describe('the whole-save Top Role figures', () => {
     expect(weightsOf('OPCentreForward')!.length).toBeGreaterThan(0);
     expect(Object.keys(catalog.roles_by_slot)).toEqual(expect.arrayContaining(['WBL', 'WBR']));
 
-    await page
+    await session.page
       .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
       .first()
       .click();
-    await page.waitForSelector(rowSelector, { timeout: 30_000 });
-    await page.waitForFunction(() => document.querySelector('[data-testid="player-table"] .role-line.ip'));
+    await session.page.waitForSelector(rowSelector, { timeout: 30_000 });
+    await session.page.waitForFunction(() =>
+      document.querySelector('[data-testid="player-table"] .role-line.ip'),
+    );
 
     // The page rates a shown striker by the user's weights: the poacher is the one in-possession role his
     // slots reach that weighs anything.
     const rows = rowsAnswers.flat();
     const shown = new Set(
-      await page
+      await session.page
         .locator(rowSelector)
         .evaluateAll((trs) => trs.map((tr) => Number(tr.getAttribute('data-uid')))),
     );
     const striker = rows.find((row) => row.best_position_short === 'ST' && shown.has(row.uid));
     expect(striker).toBeDefined();
-    const line = page.locator(`${rowSelector}[data-uid="${striker!.uid}"] .role-line.ip`);
+    const line = session.page.locator(`${rowSelector}[data-uid="${striker!.uid}"] .role-line.ip`);
     await line.waitFor({ timeout: 15_000 });
     expect(await line.locator('.role-name').textContent()).toBe('Poacher');
     strikerShown = { uid: striker!.uid, text: (await line.textContent()) ?? '' };
