@@ -5,6 +5,7 @@ import { setTransport } from '../ipc';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { staffRow } from '../test/staffRow';
 import { StaffView } from './StaffView';
 import { STAFF_PAGE_SIZE } from './useStaffList';
 import type { StaffRow } from './types';
@@ -24,32 +25,7 @@ beforeEach(() => {
 afterEach(() => setTransport(undefined));
 
 function staff(uid: number, fields: Partial<StaffRow> = {}): StaffRow {
-  return {
-    uid,
-    name: `Person ${uid}`,
-    age: 40,
-    nation_id: null,
-    nation_name: null,
-    gender: 1,
-    job: 2,
-    club_id: 1,
-    club_name: 'Club One',
-    hireable: true,
-    reputation: 1000 - uid,
-    coaching_license: null,
-    fit: null,
-    wage: null,
-    expiry_packed: null,
-    nation_employer: null,
-    preferred_jobs: [],
-    employer_reputation: null,
-    employer_is_parent: false,
-    employer_league_reputation: null,
-    employer_league_tier: null,
-    employer_league_nation_id: null,
-    coach_attacking: 10,
-    ...fields,
-  };
+  return staffRow(uid, { club_id: 1, coach_attacking: 10, ...fields });
 }
 
 function page(from: number, count: number): StaffRow[] {

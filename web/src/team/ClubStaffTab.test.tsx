@@ -5,6 +5,7 @@ import { setTransport } from '../ipc';
 import { resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { staffRow } from '../test/staffRow';
 import type { StaffRow } from '../staff/types';
 import { ClubStaffTab } from './ClubStaffTab';
 
@@ -20,30 +21,7 @@ beforeEach(() => {
 afterEach(() => setTransport(undefined));
 
 function person(uid: number, name: string, age: number, reputation: number, hireable = true): StaffRow {
-  return {
-    uid,
-    name,
-    age,
-    nation_id: null,
-    nation_name: null,
-    gender: 1,
-    job: hireable ? 2 : 4,
-    club_id: 7,
-    club_name: 'Home FC',
-    hireable,
-    reputation,
-    coaching_license: null,
-    fit: null,
-    wage: null,
-    expiry_packed: null,
-    nation_employer: null,
-    preferred_jobs: [],
-    employer_reputation: null,
-    employer_is_parent: false,
-    employer_league_reputation: null,
-    employer_league_tier: null,
-    employer_league_nation_id: null,
-  };
+  return staffRow(uid, { name, age, reputation, hireable, job: hireable ? 2 : 4, club_name: 'Home FC' });
 }
 
 describe('a club’s staff tab', () => {

@@ -5,6 +5,7 @@ import { setTransport, type InvokeArgs } from '../ipc';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { staffRow } from '../test/staffRow';
 import type { StaffRow } from '../staff/types';
 import { TeamView } from './TeamView';
 
@@ -127,31 +128,7 @@ describe('The club finder', () => {
 });
 
 function person(uid: number, fields: Partial<StaffRow>): StaffRow {
-  return {
-    uid,
-    name: `Person ${uid}`,
-    age: 40,
-    nation_id: null,
-    nation_name: null,
-    gender: 1,
-    job: 2,
-    club_id: 7,
-    club_name: 'Home FC',
-    hireable: true,
-    reputation: 100,
-    coaching_license: null,
-    fit: null,
-    wage: null,
-    expiry_packed: null,
-    nation_employer: null,
-    preferred_jobs: [],
-    employer_reputation: null,
-    employer_is_parent: false,
-    employer_league_reputation: null,
-    employer_league_tier: null,
-    employer_league_nation_id: null,
-    ...fields,
-  };
+  return staffRow(uid, { club_name: 'Home FC', reputation: 100, ...fields });
 }
 
 describe('A chosen club’s staff tab', () => {
