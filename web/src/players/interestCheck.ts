@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
-import { errorText, invokeTimed, listen, type Unlisten } from '../ipc';
+import { invokeTimed } from '../ipc';
 import { PrefStore } from '../prefs';
 import type { PlayerFilter } from '../shared/filters';
+import { MatchSetCheckRun, checkErrorCode } from '../shared/matchSetCheck';
 
 /** The experimental switch of the FM27 interest check. */
 export const INTEREST_EXPERIMENTAL_KEY = 'fmt_interest27_experimental';
@@ -40,10 +41,7 @@ export type InterestCheckState =
 
 /** The code of a failed check: what follows "interest27." when the page knows it, else "failed". */
 export function interestErrorCode(reason: unknown): InterestErrorCode {
-  const text = errorText(reason);
-  if (!text.startsWith(ERROR_PREFIX)) return 'failed';
-  const code = text.slice(ERROR_PREFIX.length);
-  return (INTEREST_ERROR_CODES as readonly string[]).includes(code) ? (code as InterestErrorCode) : 'failed';
+  return checkErrorCode(reason, ERROR_PREFIX, INTEREST_ERROR_CODES);
 }
 
 /** The key a run belongs to: the read and the filter without its paging. */
@@ -52,72 +50,46 @@ export function interestStateKey(readKey: string, filter: PlayerFilter): string 
   return `${readKey}|${JSON.stringify(rest)}`;
 }
 
-interface ProgressPayload {
-  run?: unknown;
-  done?: unknown;
-  total?: unknown;
-}
-
 /**
  * One interest check over the match set, for one state key: follows the progress of its newest run, ends in
  * "done" or "error" (refreshing the rows unless cancelled), and cancels its newest run when stopped.
  */
-export class InterestCheckRun {
+export class InterestCheckRun extends MatchSetCheckRun<InterestSummary, InterestCheckState> {
   private newestRun: number | null = null;
-  private stopped = false;
-  private unlisten: Unlisten | null = null;
 
   constructor(
     private readonly filter: PlayerFilter,
     private readonly next: boolean,
-    private readonly onState: (state: InterestCheckState) => void,
-    private readonly refreshRows: () => void,
-  ) {}
-
-  async start(): Promise<void> {
-    this.unlisten = listen<ProgressPayload>(INTEREST_PROGRESS_EVENT, (payload) => this.progress(payload));
-    this.onState({ phase: 'running', done: 0, total: 0 });
-    try {
-      const summary = await invokeTimed<InterestSummary>('fm27_interest_check', {
-        filter: this.filter,
-        experimental: PrefStore.get(INTEREST_EXPERIMENTAL_KEY) === '1',
-        next: this.next,
-      });
-      if (this.stopped) return;
-      const result: InterestSummary = typeof summary === 'object' && summary !== null ? summary : {};
-      const cancelled = result.cancelled === true;
-      const more = !cancelled && (result.matching ?? 0) > (result.checked ?? 0);
-      this.onState({ phase: 'done', summary: result, more });
-      if (!cancelled) this.refreshRows();
-    } catch (reason) {
-      if (this.stopped) return;
-      this.onState({ phase: 'error', code: interestErrorCode(reason) });
-      this.refreshRows();
-    } finally {
-      this.detach();
-    }
+    onState: (state: InterestCheckState) => void,
+    refreshRows: () => void,
+  ) {
+    super(INTEREST_PROGRESS_EVENT, onState, refreshRows);
   }
 
-  private progress(payload: ProgressPayload): void {
-    if (this.stopped || typeof payload !== 'object' || payload === null) return;
-    const run = typeof payload.run === 'number' ? payload.run : null;
-    if (run === null || (this.newestRun !== null && run < this.newestRun)) return;
+  protected ask(): Promise<InterestSummary> {
+    return invokeTimed<InterestSummary>('fm27_interest_check', {
+      filter: this.filter,
+      experimental: PrefStore.get(INTEREST_EXPERIMENTAL_KEY) === '1',
+      next: this.next,
+    });
+  }
+
+  protected follows(run: unknown): boolean {
+    if (typeof run !== 'number' || (this.newestRun !== null && run < this.newestRun)) return false;
     this.newestRun = run;
-    const done = typeof payload.done === 'number' ? payload.done : 0;
-    const total = typeof payload.total === 'number' ? payload.total : 0;
-    this.onState({ phase: 'running', done, total });
+    return true;
   }
 
-  private detach(): void {
-    this.unlisten?.();
-    this.unlisten = null;
+  protected finished(summary: InterestSummary, cancelled: boolean): InterestCheckState {
+    const more = !cancelled && (summary.matching ?? 0) > (summary.checked ?? 0);
+    return { phase: 'done', summary, more };
   }
 
-  /** The key changed or the view went away: stop listening and cancel the newest run. */
-  stop(): void {
-    if (this.stopped) return;
-    this.stopped = true;
-    this.detach();
+  protected failed(reason: unknown): InterestCheckState {
+    return { phase: 'error', code: interestErrorCode(reason) };
+  }
+
+  protected cancel(): void {
     if (this.newestRun !== null) invokeTimed('fm27_interest_cancel', { run: this.newestRun }).catch(() => {});
   }
 }

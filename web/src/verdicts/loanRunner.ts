@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
-import { errorText, invokeTimed, listen, type Unlisten } from '../ipc';
+import { invokeTimed } from '../ipc';
 import type { PlayerFilter } from '../shared/filters';
+import { MatchSetCheckRun, checkErrorCode } from '../shared/matchSetCheck';
 import { INTEREST_ERROR_CODES, interestStateKey } from '../players/interestCheck';
 
 export const RECRUIT_PROGRESS_EVENT = 'fm27-recruit-progress';
@@ -29,10 +30,7 @@ export type LoanCheckState =
   | { phase: 'error'; code: LoanErrorCode };
 
 export function loanErrorCode(reason: unknown): LoanErrorCode {
-  const text = errorText(reason);
-  if (!text.startsWith(ERROR_PREFIX)) return 'failed';
-  const code = text.slice(ERROR_PREFIX.length);
-  return (INTEREST_ERROR_CODES as readonly string[]).includes(code) ? (code as LoanErrorCode) : 'failed';
+  return checkErrorCode(reason, ERROR_PREFIX, INTEREST_ERROR_CODES);
 }
 
 // The page names each loan run; ids only grow, within this page and across its reloads.
@@ -42,74 +40,49 @@ function nextRunId(): number {
   return lastRunId;
 }
 
-interface ProgressPayload {
-  run?: unknown;
-  done?: unknown;
-  total?: unknown;
-}
-
 /**
  * One loan check over the match set: follows its own run's progress, ends in "done" or "error" (refreshing the
  * rows unless cancelled), and cancels its run when stopped.
  */
-export class LoanCheckRun {
+export class LoanCheckRun extends MatchSetCheckRun<LoanSummary, LoanCheckState> {
   readonly run = nextRunId();
-  private stopped = false;
-  private unlisten: Unlisten | null = null;
 
   constructor(
     private readonly filter: PlayerFilter,
     private readonly options: { next: boolean; deep: boolean },
-    private readonly onState: (state: LoanCheckState) => void,
-    private readonly refreshRows: () => void,
-  ) {}
-
-  async start(): Promise<void> {
-    this.unlisten = listen<ProgressPayload>(RECRUIT_PROGRESS_EVENT, (payload) => this.progress(payload));
-    this.onState({ phase: 'running', done: 0, total: 0 });
-    try {
-      const answer = await invokeTimed<LoanSummary>('fm27_recruit_check', {
-        filter: this.filter,
-        run: this.run,
-        deep: this.options.deep,
-        next: this.options.next,
-      });
-      if (this.stopped) return;
-      const summary: LoanSummary = typeof answer === 'object' && answer !== null ? answer : {};
-      const cancelled = summary.cancelled === true;
-      this.onState({
-        phase: 'done',
-        summary,
-        more: !cancelled && (summary.matching ?? 0) > (summary.checked ?? 0),
-        deepen: !cancelled && (summary.deepable ?? 0) > 0,
-      });
-      if (!cancelled) this.refreshRows();
-    } catch (reason) {
-      if (this.stopped) return;
-      this.onState({ phase: 'error', code: loanErrorCode(reason) });
-      this.refreshRows();
-    } finally {
-      this.detach();
-    }
+    onState: (state: LoanCheckState) => void,
+    refreshRows: () => void,
+  ) {
+    super(RECRUIT_PROGRESS_EVENT, onState, refreshRows);
   }
 
-  private progress(payload: ProgressPayload): void {
-    if (this.stopped || typeof payload !== 'object' || payload === null || payload.run !== this.run) return;
-    const done = typeof payload.done === 'number' ? payload.done : 0;
-    const total = typeof payload.total === 'number' ? payload.total : 0;
-    this.onState({ phase: 'running', done, total });
+  protected ask(): Promise<LoanSummary> {
+    return invokeTimed<LoanSummary>('fm27_recruit_check', {
+      filter: this.filter,
+      run: this.run,
+      deep: this.options.deep,
+      next: this.options.next,
+    });
   }
 
-  private detach(): void {
-    this.unlisten?.();
-    this.unlisten = null;
+  protected follows(run: unknown): boolean {
+    return run === this.run;
   }
 
-  /** The key changed or the view went away: stop listening and cancel the run. */
-  stop(): void {
-    if (this.stopped) return;
-    this.stopped = true;
-    this.detach();
+  protected finished(summary: LoanSummary, cancelled: boolean): LoanCheckState {
+    return {
+      phase: 'done',
+      summary,
+      more: !cancelled && (summary.matching ?? 0) > (summary.checked ?? 0),
+      deepen: !cancelled && (summary.deepable ?? 0) > 0,
+    };
+  }
+
+  protected failed(reason: unknown): LoanCheckState {
+    return { phase: 'error', code: loanErrorCode(reason) };
+  }
+
+  protected cancel(): void {
     invokeTimed('fm27_recruit_cancel', { run: this.run }).catch(() => {});
   }
 }
