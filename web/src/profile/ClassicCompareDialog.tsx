@@ -1,24 +1,30 @@
-import { Fragment, type ReactNode } from 'react';
+import { type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { gameTerm, positionTerm } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../players/PlayerMarks';
 import { statBand } from '../players/statBands';
 import { DialogFrame } from '../shared/DialogFrame';
 import { useAppStore, type CompareEntry } from '../store';
-import { allGoalkeepers, compareSeries, firstPosition, markedIndexes, slotColour } from './compare';
+import { firstPosition, markedIndexes, slotColour } from './compare';
 import type { CompareDialogProps } from './CompareDialog';
 import { AddBox, toggleCompared } from './CompareTray';
 import {
-  BreakdownPanel,
+  CompareFooter,
   CompareRadar,
+  CompareSections,
+  PlayerLine,
+  ProfileSectionTitle,
+  axisValues,
+  bestRoleCell,
+  comparedModel,
   efficiency,
+  keepOpenForAddBox,
   nameOf,
   num,
-  topRole,
-  keepOpenForAddBox,
+  roleFigure,
+  scoutedShare,
   useBreakdown,
-  type ComparedRole,
+  type CompareRow,
 } from './compareParts';
 import { bandOfAttr, bandOfPct } from './factsTables';
 
@@ -43,18 +49,6 @@ function ratingFigure(entry: CompareEntry): ReactNode {
   );
 }
 
-function roleFigure(role: ComparedRole | null): ReactNode {
-  if (!role) return '…';
-  return (
-    <span
-      className={role.ranged ? 'fogged' : ''}
-      style={{ color: `var(--band-${bandOfPct(role.colourPct)})` }}
-    >
-      {role.label}
-    </span>
-  );
-}
-
 /**
  * The classic comparison: a card per player (double-click opens him) with the lens's figures, the radar, then a
  * table whose rows mark the best value ("This season", and outside Moneyball the profile axes and best role).
@@ -67,13 +61,12 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
   const { breakdown, hover } = useBreakdown(compare.length, lens);
 
   if (compare.length < 2) return null;
-  const abilityShown = lens === 'full' && !hideAbility;
-  const keepers = allGoalkeepers(compare);
-  const someKeepers = !keepers && compare.some((entry) => firstPosition(entry) === 'GK');
-  const series = compareSeries(compare, enriched, lens);
-  const ready = series.every((s) => s.data.length > 0);
-  const records = compare.map((entry) => enriched.get(entry.uid));
-  const roles = compare.map((entry, i) => topRole(entry, records[i], lens));
+  const { abilityShown, someKeepers, series, ready, records, roles } = comparedModel(
+    compare,
+    enriched,
+    lens,
+    hideAbility,
+  );
   const colours = compare.map((_, i) => slotColour(i, false));
   const addColumn = compare.length < 3;
   const columns = `160px repeat(${compare.length + (addColumn ? 1 : 0)}, minmax(0, 1fr))`;
@@ -91,14 +84,11 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
         </>
       );
     }
-    const level = num(entry.knowledge_level);
     return (
       <>
         {lens === 'scout' ? (
           <Figure label={t('profile.compare.rows.scouted')}>
-            <span style={{ color: SCOUTED_COLOUR }}>
-              {entry.is_ours === true ? '100%' : level === null ? '—' : `${Math.round((level / 5) * 100)}%`}
-            </span>
+            <span style={{ color: SCOUTED_COLOUR }}>{scoutedShare(entry)}</span>
           </Figure>
         ) : abilityShown ? (
           <Figure label={t('profile.compare.card.ability')}>
@@ -117,12 +107,10 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
     );
   };
 
-  interface Row {
-    label: string;
+  interface Row extends CompareRow {
     cells: ReactNode[];
     /** The values whose highest is marked; none for a row without marks. */
     marks?: (number | null)[];
-    onHover?: (target: HTMLElement | null) => void;
     pills?: boolean;
   }
   const numberRow = (
@@ -161,18 +149,9 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
   ];
   if (lens !== 'moneyball' && ready) {
     sections.push({
-      title: (
-        <>
-          {t('profile.compare.sections.profile')}
-          {lens === 'scout' && <span className="faint"> {t('profile.compare.scoutEstimate')}</span>}
-          <span className="faint"> · {t('profile.compare.hoverHint')}</span>
-        </>
-      ),
+      title: <ProfileSectionTitle lens={lens} />,
       rows: series[0]!.data.map((axis, a) => {
-        const values = series.map((s) => ({
-          lo: s.data[a]?.value ?? 1,
-          hi: (s.high ?? s.data)[a]?.value ?? 1,
-        }));
+        const values = axisValues(series, a);
         return {
           label: axis.axis,
           cells: values.map(({ lo, hi }) => (hi !== lo ? `${lo}–${hi}` : String(lo))),
@@ -187,15 +166,7 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
       rows: [
         {
           label: t('profile.compare.rows.topSuitability'),
-          cells: roles.map((role) =>
-            role ? (
-              <>
-                {role.name ? gameTerm(role.name) : ''} {roleFigure(role)}
-              </>
-            ) : (
-              '…'
-            ),
-          ),
+          cells: roles.map(bestRoleCell),
         },
       ],
     });
@@ -236,13 +207,7 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
                 {name}
                 <BadgeGroup row={entry as never} />
               </div>
-              <div className="faint">
-                {t('profile.compare.line', {
-                  pos: pos ? positionTerm(pos) : '—',
-                  age: entry.age ?? '',
-                  club: entry.club_display ?? '',
-                })}
-              </div>
+              <PlayerLine entry={entry} position={pos} />
               <div className="compare-figures">{figures(entry, i)}</div>
             </div>
           );
@@ -261,54 +226,37 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
           <col style={{ width: 160 }} />
         </colgroup>
         <tbody>
-          {sections.map((section, s) => (
-            <Fragment key={s}>
-              <tr className="compare-section">
-                <th colSpan={compare.length + (addColumn ? 2 : 1)}>{section.title}</th>
-              </tr>
-              {section.rows.map((row) => {
-                const marked = row.marks ? markedIndexes(row.marks) : [];
+          <CompareSections
+            sections={sections}
+            players={compare.length}
+            addColumn={addColumn}
+            cells={(row) => {
+              const marked = row.marks ? markedIndexes(row.marks) : [];
+              return row.cells.map((cell, i) => {
+                const win = marked.includes(i);
+                const low = row.marks?.[i];
                 return (
-                  <tr
-                    key={row.label}
-                    onMouseEnter={row.onHover ? (event) => row.onHover!(event.currentTarget) : undefined}
-                    onMouseLeave={row.onHover ? () => row.onHover!(null) : undefined}
-                  >
-                    <th scope="row">{row.label}</th>
-                    {row.cells.map((cell, i) => {
-                      const win = marked.includes(i);
-                      const low = row.marks?.[i];
-                      return (
-                        <td key={i} className={win ? 'win' : undefined}>
-                          {row.pills ? (
-                            <span className={win ? 'compare-pill' : `band-${bandOfAttr(low ?? 0)}`}>
-                              {cell}
-                            </span>
-                          ) : (
-                            cell
-                          )}
-                          {win && !row.pills && <span aria-hidden> ✓</span>}
-                        </td>
-                      );
-                    })}
-                    {addColumn && <td />}
-                  </tr>
+                  <td key={i} className={win ? 'win' : undefined}>
+                    {row.pills ? (
+                      <span className={win ? 'compare-pill' : `band-${bandOfAttr(low ?? 0)}`}>{cell}</span>
+                    ) : (
+                      cell
+                    )}
+                    {win && !row.pills && <span aria-hidden> ✓</span>}
+                  </td>
                 );
-              })}
-            </Fragment>
-          ))}
+              });
+            }}
+          />
         </tbody>
       </table>
-      <footer className="dialog-footer faint">{t('profile.compare.footer')}</footer>
-      {breakdown && (
-        <BreakdownPanel
-          breakdown={breakdown}
-          compare={compare}
-          records={records}
-          colours={colours}
-          lens={lens}
-        />
-      )}
+      <CompareFooter
+        breakdown={breakdown}
+        compare={compare}
+        records={records}
+        colours={colours}
+        lens={lens}
+      />
     </DialogFrame>
   );
 }

@@ -1,7 +1,7 @@
-import { Fragment, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { attributeTerm, gameTerm, positionTerm } from '../i18n';
+import { attributeTerm, positionTerm } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../players/PlayerMarks';
 import { statBand } from '../players/statBands';
@@ -10,9 +10,7 @@ import { DialogFrame } from '../shared/DialogFrame';
 import { appStore, useAppStore, type CompareEntry, type Lens } from '../store';
 import { countFeature } from '../usage';
 import {
-  allGoalkeepers,
   comparedFogged,
-  compareSeries,
   firstPosition,
   KEY_ATTRIBUTES,
   leadIndex,
@@ -25,24 +23,30 @@ import {
 import { AddBox, toggleCompared } from './CompareTray';
 import { ClassicCompareDialog } from './ClassicCompareDialog';
 import {
-  BreakdownPanel,
+  CompareFooter,
   CompareRadar,
+  CompareSections,
+  PlayerLine,
+  ProfileSectionTitle,
+  axisValues,
+  bestRoleCell,
+  comparedModel,
   efficiency,
   keepOpenForAddBox,
   nameOf,
   num,
-  topRole,
+  roleFigure,
+  scoutedShare,
   useBreakdown,
+  type CompareRow,
 } from './compareParts';
 import { bandOfAttr, bandOfPct } from './factsTables';
 import { initials } from './profileModel';
 
-interface Row {
-  label: string;
+interface Row extends CompareRow {
   cells: ReactNode[];
   /** The lead values of a ticked row; none for a plain row. */
   leads?: LeadValue[];
-  onHover?: (target: HTMLElement | null) => void;
 }
 
 interface Section {
@@ -82,13 +86,12 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
   const { breakdown, hover } = useBreakdown(compare.length, lens);
 
   if (compare.length < 2) return null;
-  const abilityShown = lens === 'full' && !hideAbility;
-  const keepers = allGoalkeepers(compare);
-  const someKeepers = !keepers && compare.some((entry) => firstPosition(entry) === 'GK');
-  const series = compareSeries(compare, enriched, lens);
-  const ready = series.every((s) => s.data.length > 0);
-  const records = compare.map((entry) => enriched.get(entry.uid));
-  const roles = compare.map((entry, i) => topRole(entry, records[i], lens));
+  const { abilityShown, keepers, someKeepers, series, ready, records, roles } = comparedModel(
+    compare,
+    enriched,
+    lens,
+    hideAbility,
+  );
   const allOurs = compare.every((entry) => entry.is_ours === true);
   const toShortlist = shortlistable(compare);
   const colours = compare.map((_, i) => slotColour(i, true));
@@ -131,18 +134,6 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
       },
     ],
   });
-  const roleCell = (i: number) => {
-    const role = roles[i];
-    if (!role) return '…';
-    return (
-      <span
-        className={role.ranged ? 'fogged' : ''}
-        style={{ color: `var(--band-${bandOfPct(role.colourPct)})` }}
-      >
-        {role.label}
-      </span>
-    );
-  };
   if (lens === 'full') {
     const rows: Row[] = abilityShown
       ? [
@@ -166,7 +157,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
         ];
     rows.push({
       label: t('profile.compare.rows.topRole'),
-      cells: compare.map((_, i) => roleCell(i)),
+      cells: roles.map(roleFigure),
       leads: roles.map((role) => (role ? role.colourPct : null)),
     });
     sections.push({ title: t('profile.compare.sections.ability'), rows });
@@ -177,13 +168,9 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
       rows: [
         {
           label: t('profile.compare.rows.scouted'),
-          cells: compare.map((e) => {
-            if (e.is_ours === true) return '100%';
-            const level = num(e.knowledge_level);
-            return level === null ? '—' : `${Math.round((level / 5) * 100)}%`;
-          }),
+          cells: compare.map(scoutedShare),
         },
-        { label: t('profile.compare.rows.topRole'), cells: compare.map((_, i) => roleCell(i)) },
+        { label: t('profile.compare.rows.topRole'), cells: roles.map(roleFigure) },
       ],
     });
   }
@@ -214,18 +201,9 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
   if (lens !== 'moneyball' && ready) {
     const axes = series[0]!.data;
     sections.push({
-      title: (
-        <>
-          {t('profile.compare.sections.profile')}
-          {lens === 'scout' && <span className="faint"> {t('profile.compare.scoutEstimate')}</span>}
-          <span className="faint"> · {t('profile.compare.hoverHint')}</span>
-        </>
-      ),
+      title: <ProfileSectionTitle lens={lens} />,
       rows: axes.map((axis, a) => {
-        const values = series.map((s) => ({
-          lo: s.data[a]?.value ?? 1,
-          hi: (s.high ?? s.data)[a]?.value ?? 1,
-        }));
+        const values = axisValues(series, a);
         return {
           label: axis.axis,
           cells: values.map(({ lo, hi }) => (
@@ -243,15 +221,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
       rows: [
         {
           label: t('profile.compare.rows.topSuitability'),
-          cells: compare.map((_, i) => {
-            const role = roles[i];
-            if (!role) return '…';
-            return (
-              <>
-                {role.name ? gameTerm(role.name) : ''} {roleCell(i)}
-              </>
-            );
-          }),
+          cells: roles.map(bestRoleCell),
         },
       ],
     });
@@ -328,13 +298,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
                       {name}
                     </button>
                     <BadgeGroup row={entry as never} />
-                    <div className="faint">
-                      {t('profile.compare.line', {
-                        pos: pos ? positionTerm(pos) : '—',
-                        age: entry.age ?? '',
-                        club: entry.club_display ?? '',
-                      })}
-                    </div>
+                    <PlayerLine entry={entry} position={pos} />
                     <button
                       type="button"
                       className="compare-remove"
@@ -354,41 +318,29 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
             </tr>
           </thead>
           <tbody>
-            {sections.map((section, s) => (
-              <Fragment key={s}>
-                <tr className="compare-section">
-                  <th colSpan={compare.length + (addColumn ? 2 : 1)}>{section.title}</th>
-                </tr>
-                {section.rows.map((row) => {
-                  const lead = row.leads ? leadIndex(row.leads) : null;
-                  return (
-                    <tr
-                      key={row.label}
-                      onMouseEnter={row.onHover ? (event) => row.onHover!(event.currentTarget) : undefined}
-                      onMouseLeave={row.onHover ? () => row.onHover!(null) : undefined}
-                    >
-                      <th scope="row">{row.label}</th>
-                      {row.cells.map((cell, i) => (
-                        <td key={i} className={lead === i ? 'lead' : undefined}>
-                          {cell}
-                          {lead === i && (
-                            <span
-                              className="lead-tick"
-                              style={{ color: colours[i] }}
-                              aria-label={t('profile.compare.leads')}
-                            >
-                              {' '}
-                              ✓
-                            </span>
-                          )}
-                        </td>
-                      ))}
-                      {addColumn && <td />}
-                    </tr>
-                  );
-                })}
-              </Fragment>
-            ))}
+            <CompareSections
+              sections={sections}
+              players={compare.length}
+              addColumn={addColumn}
+              cells={(row) => {
+                const lead = row.leads ? leadIndex(row.leads) : null;
+                return row.cells.map((cell, i) => (
+                  <td key={i} className={lead === i ? 'lead' : undefined}>
+                    {cell}
+                    {lead === i && (
+                      <span
+                        className="lead-tick"
+                        style={{ color: colours[i] }}
+                        aria-label={t('profile.compare.leads')}
+                      >
+                        {' '}
+                        ✓
+                      </span>
+                    )}
+                  </td>
+                ));
+              }}
+            />
           </tbody>
         </table>
       </div>
@@ -401,16 +353,13 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
           {t(lens === 'scout' ? 'profile.compare.notComparedScout' : 'profile.compare.notComparedMoneyball')}
         </p>
       )}
-      <footer className="dialog-footer faint">{t('profile.compare.footer')}</footer>
-      {breakdown && (
-        <BreakdownPanel
-          breakdown={breakdown}
-          compare={compare}
-          records={records}
-          colours={colours}
-          lens={lens}
-        />
-      )}
+      <CompareFooter
+        breakdown={breakdown}
+        compare={compare}
+        records={records}
+        colours={colours}
+        lens={lens}
+      />
     </DialogFrame>
   );
 }

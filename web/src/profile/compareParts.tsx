@@ -1,12 +1,19 @@
-import { useState } from 'react';
+import { Fragment, type ReactNode, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { attributeTerm } from '../i18n';
+import { attributeTerm, gameTerm, positionTerm } from '../i18n';
 import { performanceScore, valueScore as efficiencyOf } from '../money/scores';
 import { shownSummary, type EnrichmentRecord } from '../scout/enrichment';
 import { finiteNumber } from '../shared/numbers';
 import type { CompareEntry, Lens } from '../store';
-import { comparedFogged, lensAttribute, type CompareSeries } from './compare';
-import { bandOfAttr } from './factsTables';
+import {
+  allGoalkeepers,
+  comparedFogged,
+  compareSeries,
+  firstPosition,
+  lensAttribute,
+  type CompareSeries,
+} from './compare';
+import { bandOfAttr, bandOfPct } from './factsTables';
 import { RadarChart } from './Radar';
 import type { RadarPoint } from './radar';
 import { fitColourPct, fitLabel, scoutedRoleIntervals } from './roleFit';
@@ -47,6 +54,129 @@ export function topRole(
     name: fit.name,
     ranged: interval !== null && Math.round(interval.lo) !== Math.round(interval.hi),
   };
+}
+
+/** What both stylings work out of the compared players in the lens. */
+export function comparedModel(
+  compare: readonly CompareEntry[],
+  enriched: ReadonlyMap<number, EnrichmentRecord>,
+  lens: Lens,
+  hideAbility: boolean,
+) {
+  const keepers = allGoalkeepers(compare);
+  const series = compareSeries(compare, enriched, lens);
+  const records = compare.map((entry) => enriched.get(entry.uid));
+  return {
+    abilityShown: lens === 'full' && !hideAbility,
+    keepers,
+    someKeepers: !keepers && compare.some((entry) => firstPosition(entry) === 'GK'),
+    series,
+    ready: series.every((s) => s.data.length > 0),
+    records,
+    roles: compare.map((entry, i) => topRole(entry, records[i], lens)),
+  };
+}
+
+/** His best role's figure, coloured by its band and faint where the scouts give a range. */
+export function roleFigure(role: ComparedRole | null): ReactNode {
+  if (!role) return '…';
+  return (
+    <span
+      className={role.ranged ? 'fogged' : ''}
+      style={{ color: `var(--band-${bandOfPct(role.colourPct)})` }}
+    >
+      {role.label}
+    </span>
+  );
+}
+
+/** His best role's name and figure, as the "Best role" row shows them. */
+export function bestRoleCell(role: ComparedRole | null): ReactNode {
+  if (!role) return '…';
+  return (
+    <>
+      {role.name ? gameTerm(role.name) : ''} {roleFigure(role)}
+    </>
+  );
+}
+
+/** How well the scouts know him: all of a player of ours, else his knowledge level as a share. */
+export function scoutedShare(entry: CompareEntry): string {
+  if (entry.is_ours === true) return '100%';
+  const level = num(entry.knowledge_level);
+  return level === null ? '—' : `${Math.round((level / 5) * 100)}%`;
+}
+
+/** Each player's value on one profile axis: the low end and the high end of the scouts' range (equal when known). */
+export function axisValues(series: readonly CompareSeries[], axis: number): { lo: number; hi: number }[] {
+  return series.map((s) => ({
+    lo: s.data[axis]?.value ?? 1,
+    hi: (s.high ?? s.data)[axis]?.value ?? 1,
+  }));
+}
+
+/** The title of the profile section: scouts' estimates in Scout, and the hint that a row shows its breakdown. */
+export function ProfileSectionTitle({ lens }: { lens: Lens }) {
+  const { t } = useTranslation();
+  return (
+    <>
+      {t('profile.compare.sections.profile')}
+      {lens === 'scout' && <span className="faint"> {t('profile.compare.scoutEstimate')}</span>}
+      <span className="faint"> · {t('profile.compare.hoverHint')}</span>
+    </>
+  );
+}
+
+/** His position, age and club under his name. */
+export function PlayerLine({ entry, position }: { entry: CompareEntry; position: string | null }) {
+  const { t } = useTranslation();
+  return (
+    <div className="faint">
+      {t('profile.compare.line', {
+        pos: position ? positionTerm(position) : '—',
+        age: entry.age ?? '',
+        club: entry.club_display ?? '',
+      })}
+    </div>
+  );
+}
+
+/** A row of the comparison table: its label, and the breakdown it shows while hovered. */
+export interface CompareRow {
+  label: string;
+  onHover?: (target: HTMLElement | null) => void;
+}
+
+/** The comparison table's sections: a heading row each, then its rows, each player's cells as `cells` draws them. */
+export function CompareSections<Row extends CompareRow>({
+  sections,
+  players,
+  addColumn,
+  cells,
+}: {
+  sections: readonly { title: ReactNode; rows: readonly Row[] }[];
+  players: number;
+  addColumn: boolean;
+  cells: (row: Row) => ReactNode;
+}) {
+  return sections.map((section, s) => (
+    <Fragment key={s}>
+      <tr className="compare-section">
+        <th colSpan={players + (addColumn ? 2 : 1)}>{section.title}</th>
+      </tr>
+      {section.rows.map((row) => (
+        <tr
+          key={row.label}
+          onMouseEnter={row.onHover ? (event) => row.onHover!(event.currentTarget) : undefined}
+          onMouseLeave={row.onHover ? () => row.onHover!(null) : undefined}
+        >
+          <th scope="row">{row.label}</th>
+          {cells(row)}
+          {addColumn && <td />}
+        </tr>
+      ))}
+    </Fragment>
+  ));
 }
 
 /** His output efficiency from rating, minutes, value, wage and age. */
@@ -194,5 +324,36 @@ export function CompareRadar({
         {someKeepers && <span className="faint">{t('profile.compare.gkOnOutfield')}</span>}
       </div>
     </div>
+  );
+}
+
+/** The comparison's footer, with the breakdown of the hovered profile row over the dialog. */
+export function CompareFooter({
+  breakdown,
+  compare,
+  records,
+  colours,
+  lens,
+}: {
+  breakdown: Breakdown | null;
+  compare: readonly CompareEntry[];
+  records: readonly (EnrichmentRecord | undefined)[];
+  colours: readonly string[];
+  lens: Lens;
+}) {
+  const { t } = useTranslation();
+  return (
+    <>
+      <footer className="dialog-footer faint">{t('profile.compare.footer')}</footer>
+      {breakdown && (
+        <BreakdownPanel
+          breakdown={breakdown}
+          compare={compare}
+          records={records}
+          colours={colours}
+          lens={lens}
+        />
+      )}
+    </>
   );
 }
