@@ -3,6 +3,7 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { initI18n } from '../i18n';
 import type { PlayerListRow } from '../players/types';
 import { appStore, resetAppStoreForTests } from '../store';
+import { managedScope } from '../test/managedScope';
 import { readStatus } from '../test/readStatus';
 import { useTestRoot } from '../test/reactRoot';
 import { flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
@@ -24,22 +25,7 @@ beforeEach(() => {
     mode: 'full',
     hideAbility: false,
     readStatus: readStatus({ save_id: 'career', game_date_packed: GAME }),
-    scope: {
-      human_uid: 1,
-      managed_club_id: 10,
-      managed_club_name: 'Athletic',
-      managed_nation_id: null,
-      managed_nation_name: null,
-      managed_league_id: null,
-      managed_league_name: null,
-      managed_league_reputation: null,
-      managed_league_tier: null,
-      managed_league_nation_id: null,
-      reference_league_id: null,
-      reference_league_name: null,
-      reference_league_reputation: null,
-      roster: [],
-    },
+    scope: managedScope({ managed_club_id: 10, managed_club_name: 'Athletic' }),
   });
 });
 

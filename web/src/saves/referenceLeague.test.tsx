@@ -4,10 +4,10 @@ import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import type { PlayerListRow } from '../players/types';
 import { appStore, resetAppStoreForTests } from '../store';
+import { managedScope } from '../test/managedScope';
 import { useTestRoot } from '../test/reactRoot';
 import { deferred, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { ReferenceLeaguePicker, matchingLeagues, suggestLeague } from './ReferenceLeaguePicker';
-import type { ManagedScope } from './types';
 
 const view = useTestRoot();
 
@@ -21,26 +21,6 @@ beforeEach(() => {
 });
 
 afterEach(() => setTransport(undefined));
-
-function scope(over: Partial<ManagedScope> = {}): ManagedScope {
-  return {
-    human_uid: 1,
-    managed_club_id: null,
-    managed_club_name: null,
-    managed_nation_id: null,
-    managed_nation_name: null,
-    managed_league_id: null,
-    managed_league_name: null,
-    managed_league_reputation: null,
-    managed_league_tier: null,
-    managed_league_nation_id: null,
-    reference_league_id: null,
-    reference_league_name: null,
-    reference_league_reputation: null,
-    roster: [],
-    ...over,
-  };
-}
 
 const player = (uid: number, competition_id: number | null, competition_name: string | null = null) =>
   ({ uid, age: 25, competition_id, competition_name }) as PlayerListRow;
@@ -115,7 +95,11 @@ describe('matchingLeagues', () => {
 describe('ReferenceLeaguePicker', () => {
   it('lists the directory with reputations, the suggestion of the managed nation and the current choice', async () => {
     appStore.setState({
-      scope: scope({ managed_nation_id: 5, reference_league_id: 41, reference_league_name: 'Eliteserien Ø' }),
+      scope: managedScope({
+        managed_nation_id: 5,
+        reference_league_id: 41,
+        reference_league_name: 'Eliteserien Ø',
+      }),
       ctxSex: 0,
     });
     const transport = scriptedBackEnd({
@@ -144,7 +128,7 @@ describe('ReferenceLeaguePicker', () => {
   });
 
   it('names an unnamed choice and suggestion by their ids and shows no suggestion without a managed nation', async () => {
-    appStore.setState({ scope: scope({ managed_nation_id: 5, reference_league_id: 99 }) });
+    appStore.setState({ scope: managedScope({ managed_nation_id: 5, reference_league_id: 99 }) });
     scriptedBackEnd({
       db_query_competition_directory: () => [],
       db_query_national_squad: () => [player(1, 12)],
@@ -154,7 +138,7 @@ describe('ReferenceLeaguePicker', () => {
     expect(button('Competition #12')).toBeTruthy();
 
     act(() => view.root.render(<></>));
-    appStore.setState({ scope: scope() });
+    appStore.setState({ scope: managedScope() });
     const transport = scriptedBackEnd({
       db_query_competition_directory: () => {
         throw 'database is locked';
@@ -170,13 +154,14 @@ describe('ReferenceLeaguePicker', () => {
   it('stores a pick, re-reads the scope, reloads the list and closes; a failed store keeps it open', async () => {
     const refreshRows = vi.fn(async () => {});
     const warmMoneyball = vi.fn(async () => {});
-    appStore.setState({ scope: scope({ reference_league_id: 41 }), refreshRows, warmMoneyball });
+    appStore.setState({ scope: managedScope({ reference_league_id: 41 }), refreshRows, warmMoneyball });
     const stored = deferred<null>();
     let storeAnswer: () => Promise<null> = () => stored.promise;
     const transport = scriptedBackEnd({
       db_query_competition_directory: () => LEAGUES,
       db_set_reference_league: () => storeAnswer(),
-      db_query_human_managed: () => scope({ reference_league_id: 40, reference_league_reputation: 7200 }),
+      db_query_human_managed: () =>
+        managedScope({ reference_league_id: 40, reference_league_reputation: 7200 }),
     });
     const onClose = await open();
 
