@@ -10,6 +10,7 @@
 #include "../db/save_fixture.hpp"
 #include "app_harness.hpp"
 #include "db/migrations.hpp"
+#include "empty_memory.hpp"
 #include "loadgame/binding_phase.hpp"
 #include "reader/memory.hpp"
 
@@ -21,15 +22,6 @@ using db::testing::query_rows;
 using db::testing::Rows;
 
 constexpr std::int64_t NOW = 1'800'000'000'000;
-
-class NoGame final : public reader::MemorySource {
-public:
-    std::optional<reader::Bytes> read(std::uint64_t, std::uint64_t) const override { return std::nullopt; }
-    std::vector<reader::MemoryRegion> all_regions() const override { return {}; }
-    std::vector<reader::MemoryRegion> regions() const override { return {}; }
-    std::vector<reader::ModuleEntry> modules() const override { return {}; }
-    std::uint32_t pid() const override { return 0; }
-};
 
 db::ManagerEntry club_job(std::int64_t id) {
     return {id, id, std::nullopt, std::nullopt, std::nullopt, true, false};
@@ -44,7 +36,7 @@ protected:
     testkit::AppHarness harness;
     db::testing::TempDir temp;
     std::filesystem::path folder = temp.path();
-    NoGame memory;
+    testkit::EmptyMemory memory;
     app::GlobalDb global{db::testing::open_memory()};
     LoadRun run = make_run();
 

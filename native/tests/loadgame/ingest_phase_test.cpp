@@ -11,6 +11,7 @@
 #include "../db/db_test_support.hpp"
 #include "app_harness.hpp"
 #include "db/migrations.hpp"
+#include "empty_memory.hpp"
 
 namespace tessary::loadgame {
 namespace {
@@ -20,16 +21,6 @@ using db::testing::LogCapture;
 using db::testing::query_rows;
 using db::testing::query_value;
 using db::testing::Rows;
-
-// Game memory with nothing in it: no statistics, nationalities, squads or knowledge to find.
-class EmptyGame final : public reader::MemorySource {
-public:
-    std::optional<reader::Bytes> read(std::uint64_t, std::uint64_t) const override { return std::nullopt; }
-    std::vector<reader::MemoryRegion> all_regions() const override { return {}; }
-    std::vector<reader::MemoryRegion> regions() const override { return {}; }
-    std::vector<reader::ModuleEntry> modules() const override { return {}; }
-    std::uint32_t pid() const override { return static_cast<std::uint32_t>(getpid()); }
-};
 
 // 1,000 players, two of them with an ethnicity out of range, in a freshly migrated save.
 struct IngestPhase : ::testing::Test {
@@ -63,7 +54,7 @@ struct IngestPhase : ::testing::Test {
     }
 
     testkit::AppHarness harness;
-    EmptyGame memory;
+    testkit::EmptyMemory memory{static_cast<std::uint32_t>(getpid())};
     std::vector<std::string> progress;
 };
 

@@ -8,6 +8,7 @@
 
 #include "../db/save_fixture.hpp"
 #include "app_harness.hpp"
+#include "empty_memory.hpp"
 #include "loadgame/names_phase.hpp"
 #include "reader/memory.hpp"
 
@@ -17,20 +18,6 @@ namespace {
 using db::testing::exec;
 using db::testing::query_rows;
 using db::testing::Rows;
-
-// Game memory with nothing in it, answering for a process of the given id (0: none).
-class EmptyGame final : public reader::MemorySource {
-public:
-    explicit EmptyGame(std::uint32_t pid) : pid_(pid) {}
-    std::optional<reader::Bytes> read(std::uint64_t, std::uint64_t) const override { return std::nullopt; }
-    std::vector<reader::MemoryRegion> all_regions() const override { return {}; }
-    std::vector<reader::MemoryRegion> regions() const override { return {}; }
-    std::vector<reader::ModuleEntry> modules() const override { return {}; }
-    std::uint32_t pid() const override { return pid_; }
-
-private:
-    std::uint32_t pid_;
-};
 
 db::ManagerEntry club_job(std::int64_t id) {
     return {id, id, std::nullopt, std::nullopt, std::nullopt, true, false};
@@ -74,7 +61,7 @@ protected:
 };
 
 TEST_F(NamesPhase, WithoutABindingADateOrAProcessStillRecordsTheRead) {
-    EmptyGame memory(0);
+    testkit::EmptyMemory memory(0);
     LoadRun run = make_run(memory, "native_2026");
     testkit::LogCapture capture;
     ASSERT_TRUE(run_names_phase(run));
@@ -91,7 +78,7 @@ TEST_F(NamesPhase, WithoutABindingADateOrAProcessStillRecordsTheRead) {
 }
 
 TEST_F(NamesPhase, MarksTheManagerStoresTheRosterOnceAndTheGameProcess) {
-    EmptyGame memory(static_cast<std::uint32_t>(getpid()));
+    testkit::EmptyMemory memory(static_cast<std::uint32_t>(getpid()));
     LoadRun run = make_run(memory, "5");
     run.binding = ScopeBinding{5, 5, std::nullopt};
     run.detected_scopes = {club_job(5), nation_job(44, false)};

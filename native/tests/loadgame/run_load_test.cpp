@@ -13,6 +13,7 @@
 #include "app_harness.hpp"
 #include "compat/validated_on_read.hpp"
 #include "db/save_registry.hpp"
+#include "empty_memory.hpp"
 #include "loadgame/connecting_gate.hpp"
 #include "loadgame/load_command.hpp"
 #include "loadgame/open_phase.hpp"
@@ -30,25 +31,11 @@ using tessary::testkit::AppHarness;
 using tessary::testkit::LogCapture;
 using tessary::testkit::TempDir;
 
-// Game memory with nothing in it, answering for a process of the given id.
-class EmptyGame final : public reader::MemorySource {
-public:
-    explicit EmptyGame(std::uint32_t pid) : pid_(pid) {}
-    std::optional<reader::Bytes> read(std::uint64_t, std::uint64_t) const override { return std::nullopt; }
-    std::vector<reader::MemoryRegion> all_regions() const override { return {}; }
-    std::vector<reader::MemoryRegion> regions() const override { return {}; }
-    std::vector<reader::ModuleEntry> modules() const override { return {}; }
-    std::uint32_t pid() const override { return pid_; }
-
-private:
-    std::uint32_t pid_;
-};
-
 // A run over the given memory, its "load-progress" payloads kept.
 struct RunFixture {
     AppHarness harness;
     std::vector<std::string> progress;
-    EmptyGame memory{static_cast<std::uint32_t>(getpid())};
+    tessary::testkit::EmptyMemory memory{static_cast<std::uint32_t>(getpid())};
 
     RunFixture() {
         harness.events().subscribe([this](const tessary::app::Event& event) {
