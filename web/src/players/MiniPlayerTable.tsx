@@ -17,11 +17,10 @@ import { appStore, useAppStore, type Lens } from '../store';
 import type { EnrichmentRecord } from '../scout';
 import {
   defaultColumnWidth,
+  drawnRows,
   minimumColumnWidth,
   useColumnReorder,
   useColumnWidths,
-  viewportHeight,
-  virtualWindow,
 } from '../table';
 import { TABLE_OVERSCAN, densityRowHeight, movedOrder } from './tableModel';
 import { nameClassOf } from './badges';
@@ -235,17 +234,7 @@ export function MiniPlayerTable({
   // viewport.
   const [view, setView] = useState({ top: 0, height: 0 });
   const rowHeight = densityRowHeight();
-  const win = virtualize
-    ? virtualWindow(
-        view.top,
-        rowHeight,
-        viewportHeight(view.height, null, typeof window === 'undefined' ? null : window.innerHeight),
-        shown.length,
-        TABLE_OVERSCAN,
-      )
-    : { start: 0, end: shown.length, offset: 0, total: 0 };
-  const drawn = virtualize ? shown.slice(win.start, win.end) : shown;
-  const below = virtualize ? win.total - win.offset - drawn.length * rowHeight : 0;
+  const { win, drawn, below } = drawnRows(shown, virtualize, view, rowHeight, TABLE_OVERSCAN);
   const onScroll = () => {
     const element = wrap.current;
     if (element) setView({ top: element.scrollTop, height: element.clientHeight });

@@ -10,11 +10,11 @@ import { useAppStore } from '../store';
 import { TABLE_OVERSCAN, densityRowHeight, movedOrder } from '../players/tableModel';
 import {
   defaultColumnWidth,
+  drawnRows,
   minimumColumnWidth,
   useColumnReorder,
   useColumnWidths,
   viewportHeight,
-  virtualWindow,
   visibleRange,
 } from '../table';
 import {
@@ -291,16 +291,7 @@ export function StaffTable({
     return () => observer.disconnect();
   }, [virtualize]);
   const rowHeight = densityRowHeight();
-  const win = virtualize
-    ? virtualWindow(
-        view.top,
-        rowHeight,
-        viewportHeight(view.height, null, typeof window === 'undefined' ? null : window.innerHeight),
-        rows.length,
-        TABLE_OVERSCAN,
-      )
-    : { start: 0, end: rows.length, offset: 0, total: 0 };
-  const drawn = virtualize ? rows.slice(win.start, win.end) : rows;
+  const { win, drawn, below } = drawnRows(rows, virtualize, view, rowHeight, TABLE_OVERSCAN);
   const viewport = viewportHeight(
     view.height,
     null,
@@ -313,7 +304,6 @@ export function StaffTable({
   useEffect(() => {
     rangeRef.current?.({ from: range.from, to: range.to });
   }, [range.from, range.to]);
-  const below = virtualize ? win.total - win.offset - drawn.length * rowHeight : 0;
   const span = ordered.length + 1;
 
   const header = (col: string, label: string, serverKey: string | null, title?: string, movable = true) => {

@@ -10,7 +10,7 @@ import { fitColumns, scaleWidths, type FitColumn } from './fitWidths';
 import { nextActiveIndex, pageSizeOf, revealScrollTop, visibleRange } from './keyboardNav';
 import { TableFooter } from './TableFooter';
 import { autoFitWidth, readColumnWidths, resizedWidth } from './useColumnWidths';
-import { viewportHeight, virtualWindow } from './virtualWindow';
+import { drawnRows, viewportHeight, virtualWindow } from './virtualWindow';
 
 beforeAll(async () => {
   await initI18n();
@@ -161,6 +161,20 @@ describe('the virtual window', () => {
     expect(viewportHeight(0, 300, 500)).toBe(300);
     expect(viewportHeight(0, 0, 500)).toBe(800);
     expect(viewportHeight(null, undefined)).toBe(800);
+  });
+
+  it('draws the window’s rows and keeps the height below them when virtual, else every row', () => {
+    const rows = Array.from({ length: 100 }, (_, i) => i);
+    const view = { top: 400, height: 100 };
+    const virtual = drawnRows(rows, true, view, 20, 4);
+    expect(virtual.drawn).toEqual(rows.slice(16, 29));
+    expect(virtual.win).toEqual({ start: 16, end: 29, offset: 320, total: 2000 });
+    expect(virtual.below).toBe(2000 - 320 - 13 * 20);
+    expect(drawnRows(rows, false, view, 20, 4)).toEqual({
+      win: { start: 0, end: 100, offset: 0, total: 0 },
+      drawn: rows,
+      below: 0,
+    });
   });
 });
 

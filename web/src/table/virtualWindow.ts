@@ -38,3 +38,34 @@ export function viewportHeight(
   if (height === null) return FALLBACK_VIEWPORT;
   return windowHeight && windowHeight > 0 ? Math.min(height, windowHeight) : height;
 }
+
+/** The rows a table draws and the height left below them above its window. */
+export interface DrawnRows<T> {
+  win: VirtualWindow;
+  drawn: readonly T[];
+  below: number;
+}
+
+/**
+ * With `virtualize`, the rows in a container's view (`top` scrolled, `height` high, at most the browser window's
+ * height) with the overscan, and the height below them; without, every row and nothing below.
+ */
+export function drawnRows<T>(
+  rows: readonly T[],
+  virtualize: boolean,
+  view: { top: number; height: number },
+  rowHeight: number,
+  overscan: number,
+): DrawnRows<T> {
+  if (!virtualize) return { win: { start: 0, end: rows.length, offset: 0, total: 0 }, drawn: rows, below: 0 };
+  const windowHeight = typeof window === 'undefined' ? null : window.innerHeight;
+  const win = virtualWindow(
+    view.top,
+    rowHeight,
+    viewportHeight(view.height, null, windowHeight),
+    rows.length,
+    overscan,
+  );
+  const drawn = rows.slice(win.start, win.end);
+  return { win, drawn, below: win.total - win.offset - drawn.length * rowHeight };
+}
