@@ -107,6 +107,22 @@ describe('staff sorting', () => {
   });
 });
 
+describe('the staff filter chips', () => {
+  it('give each limit set its own chip, in the toolbar’s order, that clears only its field', () => {
+    const chips = staffChips(
+      { attr_minimums: [], age_max: 40, age_min: 25, league_reputation_min: 0, coaching_license_min: 3 },
+      () => null,
+    );
+    expect(chips).toEqual([
+      { id: 'license', label: 'License', sign: '≥', value: 3, clears: { coaching_license_min: null } },
+      { id: 'leagueRep', label: 'League rep', sign: '≥', value: 0, clears: { league_reputation_min: null } },
+      { id: 'ageMin', label: 'Age', sign: '≥', value: 25, clears: { age_min: null } },
+      { id: 'ageMax', label: 'Age', sign: '≤', value: 40, clears: { age_max: null } },
+    ]);
+    expect(staffChips({ attr_minimums: [], age_min: null, age_max: undefined }, () => null)).toEqual([]);
+  });
+});
+
 describe('staff names through the game terms', () => {
   afterEach(async () => {
     await act(async () => {

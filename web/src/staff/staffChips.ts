@@ -50,38 +50,14 @@ export function staffChips(
     const id = f.nation_id as number;
     chips.push({ id: 'nation', label: nationName(id) ?? `#${id}`, clears: { nation_id: null } });
   }
-  if (isSet(f.coaching_license_min))
-    chips.push({
-      id: 'license',
-      label: i18n.t('staff.chip.license'),
-      sign: '≥',
-      value: f.coaching_license_min as number,
-      clears: { coaching_license_min: null },
-    });
-  if (isSet(f.league_reputation_min))
-    chips.push({
-      id: 'leagueRep',
-      label: i18n.t('staff.chip.leagueRep'),
-      sign: '≥',
-      value: f.league_reputation_min as number,
-      clears: { league_reputation_min: null },
-    });
-  if (isSet(f.age_min))
-    chips.push({
-      id: 'ageMin',
-      label: i18n.t('staff.chip.age'),
-      sign: '≥',
-      value: f.age_min as number,
-      clears: { age_min: null },
-    });
-  if (isSet(f.age_max))
-    chips.push({
-      id: 'ageMax',
-      label: i18n.t('staff.chip.age'),
-      sign: '≤',
-      value: f.age_max as number,
-      clears: { age_max: null },
-    });
+  const limit = (id: string, label: string, sign: '≥' | '≤', field: string) => {
+    if (isSet(f[field]))
+      chips.push({ id, label, sign, value: f[field] as number, clears: { [field]: null } });
+  };
+  limit('license', i18n.t('staff.chip.license'), '≥', 'coaching_license_min');
+  limit('leagueRep', i18n.t('staff.chip.leagueRep'), '≥', 'league_reputation_min');
+  limit('ageMin', i18n.t('staff.chip.age'), '≥', 'age_min');
+  limit('ageMax', i18n.t('staff.chip.age'), '≤', 'age_max');
   if (isSet(f.job)) {
     const job = f.job as number;
     chips.push({ id: 'job', label: staffJobLabel(job) ?? String(job), clears: { job: null } });
