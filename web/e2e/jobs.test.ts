@@ -1,20 +1,14 @@
-import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, startBackend, type Backend } from './backend';
+import { buildStoredSave } from './storedSave';
 
 // A stored save of a manager with a club and a national team, built with the per-save migrations, opened
 // without the game; the header's manager switcher moves to the national team and back.
 
-const migrationsDir = fileURLToPath(new URL('../../native/src/db/migrations/save', import.meta.url));
-
 function buildSave(path: string): void {
-  const files = readdirSync(migrationsDir)
-    .filter((name) => name.endsWith('.sql'))
-    .sort();
   const roster = JSON.stringify([
     {
       entity_id: 10,
@@ -35,11 +29,9 @@ function buildSave(path: string): void {
       manual: false,
     },
   ]);
-  const script = [
-    ...files.map((name) => readFileSync(join(migrationsDir, name), 'utf8')),
-    `CREATE TABLE schema_version (component TEXT PRIMARY KEY, version INTEGER NOT NULL);
-     INSERT INTO schema_version VALUES ('save', ${files.length});
-     INSERT INTO club (id, name) VALUES (10, 'Town');
+  buildStoredSave(
+    path,
+    `INSERT INTO club (id, name) VALUES (10, 'Town');
      INSERT INTO nation (id, name) VALUES (4, 'Wales');
      INSERT INTO player (uid, idx, age, dob_year, native_club_id, native_nation_id) VALUES
        (1, 1, 20, 2006, 10, 4), (2, 2, 21, 2005, 10, 5), (3, 3, 22, 2004, 11, 4);
@@ -47,8 +39,7 @@ function buildSave(path: string): void {
      INSERT INTO save_meta (save_id, manager_uid, save_year, fm_version, last_read_at, native_count,
                             reader_version, data_epoch, managed_club_id, managed_club_source, manager_roster)
        VALUES ('10', 77, 2026, '26.1.0', 1000, 3, '1.16.0', 12, 10, 'binding', '${roster}');`,
-  ].join('\n;\n');
-  execFileSync('sqlite3', [path], { input: script });
+  );
 }
 
 let backend: Backend;

@@ -1,18 +1,14 @@
-import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { callCommand, launchChromium, startBackend, type Backend } from './backend';
+import { buildStoredSave } from './storedSave';
 
 // Two stored saves built with the per-save migrations, opened without the game: the command palette from
 // Ctrl+K, the settings page it opens, a save renamed, switches stored and the role-ratings editor.
 
 const MAKER_SERVICE = 'https://api.rizedarer.quorvel.es';
 const makerPosts: string[] = [];
-
-const migrationsDir = fileURLToPath(new URL('../../native/src/db/migrations/save', import.meta.url));
 
 interface StoredSave {
   stem: string;
@@ -22,9 +18,6 @@ interface StoredSave {
 }
 
 function buildSave(path: string, save: StoredSave): void {
-  const files = readdirSync(migrationsDir)
-    .filter((name) => name.endsWith('.sql'))
-    .sort();
   const roster = JSON.stringify([
     {
       entity_id: save.clubId,
@@ -36,11 +29,9 @@ function buildSave(path: string, save: StoredSave): void {
       manual: false,
     },
   ]);
-  const script = [
-    ...files.map((name) => readFileSync(join(migrationsDir, name), 'utf8')),
-    `CREATE TABLE schema_version (component TEXT PRIMARY KEY, version INTEGER NOT NULL);
-     INSERT INTO schema_version VALUES ('save', ${files.length});
-     INSERT INTO club (id, name) VALUES (${save.clubId}, '${save.club}');
+  buildStoredSave(
+    path,
+    `INSERT INTO club (id, name) VALUES (${save.clubId}, '${save.club}');
      INSERT INTO nation (id, name) VALUES (4, 'Wales'), (5, 'Curaçao');
      INSERT INTO player (uid, idx, age, dob_year, native_club_id, native_nation_id) VALUES
        (1, 1, 20, 2006, ${save.clubId}, 4), (2, 2, 21, 2005, ${save.clubId}, 5), (3, 3, 22, 2004, 11, 4);
@@ -48,8 +39,7 @@ function buildSave(path: string, save: StoredSave): void {
                             reader_version, data_epoch, managed_club_id, managed_club_source, manager_roster)
        VALUES ('${save.stem}', 77, 2026, '26.1.0', ${save.lastReadAt}, 3, '1.16.0', 12, ${save.clubId},
                'binding', '${roster}');`,
-  ].join('\n;\n');
-  execFileSync('sqlite3', [path], { input: script });
+  );
 }
 
 let backend: Backend;

@@ -1,0 +1,23 @@
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// A stored save as the program would find it in its data folder, built without the game: the per-save
+// migrations in order, the schema version they reach, then the rows a test puts in.
+
+const migrationsDir = fileURLToPath(new URL('../../native/src/db/migrations/save', import.meta.url));
+
+/** Writes a save at `path` with every per-save migration applied, then runs `rows` (SQL) in it. */
+export function buildStoredSave(path: string, rows: string): void {
+  const files = readdirSync(migrationsDir)
+    .filter((name) => name.endsWith('.sql'))
+    .sort();
+  const script = [
+    ...files.map((name) => readFileSync(join(migrationsDir, name), 'utf8')),
+    `CREATE TABLE schema_version (component TEXT PRIMARY KEY, version INTEGER NOT NULL);
+     INSERT INTO schema_version VALUES ('save', ${files.length});
+     ${rows}`,
+  ].join('\n;\n');
+  execFileSync('sqlite3', [path], { input: script });
+}
