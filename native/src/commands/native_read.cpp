@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/managed_states.hpp"
+#include "compat/harvest_folder.hpp"
 #include "compat/preflight.hpp"
 #include "db/editions.hpp"
 #include "db/io_error.hpp"
@@ -21,6 +22,7 @@
 #include "reader/ingest/ingest_all.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
+#include "reader/read_players.hpp"
 
 namespace tessary::commands {
 
@@ -120,7 +122,8 @@ read_and_ingest(db::Connection& connection, const reader::MemorySource& memory, 
             fmt::format("[perf] read_native_into_db: read_all={}ms (merged staff scan)", read_ms));
     std::optional<reader::StaffAnchors> staff;
     if (!read.staff_anchors.empty()) staff = std::move(read.staff_anchors);
-    return ingest::ingest_all(connection, memory, read.players, std::move(staff), read_ms);
+    return ingest::ingest_all(connection, memory, read.players, std::move(staff), read_ms,
+                              compat::running_game_harvest_folder);
 }
 
 std::optional<std::int64_t> infer_native_game_date(const reader::MemorySource& memory,
@@ -158,10 +161,19 @@ std::optional<std::int64_t> infer_native_game_date(const reader::MemorySource& m
     return static_cast<std::int64_t>(best_value) << 8;
 }
 
+Result<reader::ReadPlayersResult> read_players(const app::AppHandle& app) {
+    return reader::read_players(app, [](std::uint32_t pid) -> VoidResult {
+        TRY_VOID(compat::native_read_preflight(pid, "native read"));
+        return {};
+    });
+}
+
 std::vector<app::Command> native_read_commands() {
-    return {app::command<read_native_into_db>("read_native_into_db", app::Mode::Async, app::app_handle,
-                                              app::state<app::SaveDb>("save"),
-                                              app::state<app::SaveDbRo>("ro"))};
+    return {
+        app::command<read_native_into_db>("read_native_into_db", app::Mode::Async, app::app_handle,
+                                          app::state<app::SaveDb>("save"), app::state<app::SaveDbRo>("ro")),
+        app::command<read_players>("read_players", app::Mode::Async, app::app_handle),
+    };
 }
 
 } // namespace tessary::commands

@@ -12,6 +12,7 @@
 #include "db/connection.hpp"
 #include "reader/ingest/player_ingest.hpp"
 #include "reader/memory.hpp"
+#include "reader/read_players.hpp"
 #include "json/record.hpp"
 
 // The read of the running game into a database of its own, native-provisional.sqlite, which then becomes
@@ -36,7 +37,10 @@ read_and_ingest(db::Connection& connection, const reader::MemorySource& memory, 
 std::optional<std::int64_t> infer_native_game_date(const reader::MemorySource& memory,
                                                    std::int32_t save_year);
 
-// The registry row of read_native_into_db.
+// The read_players command: the batched player read behind the native-read preflight.
+Result<reader::ReadPlayersResult> read_players(const app::AppHandle& app);
+
+// The registry rows of read_native_into_db and read_players.
 std::vector<app::Command> native_read_commands();
 
 } // namespace tessary::commands

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/identity.hpp"
+#include "compat/build_identity.hpp"
 #include "compat/gate_context.hpp"
 #include "compat/preflight.hpp"
 #include "compat/registry.hpp"
@@ -84,8 +85,7 @@ std::optional<std::string> compose_build_report(const GateContext& context) {
             return format_build_report(app::VERSION, *refused);
 
     const auto& probes = context.probes;
-    auto games =
-        fmgame::running_games(probes.game_processes(), probes.version_of, reader::identity_from_version);
+    auto games = fmgame::running_games(probes.game_processes(), probes.version_of, identity_from_version);
     const auto* chosen = fmgame::choose_game_process(games);
     if (!chosen) return std::nullopt;
     auto path = probes.loaded_plugin(chosen->pid);

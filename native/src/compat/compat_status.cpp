@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "compat/build_identity.hpp"
 #include "db/editions.hpp"
 #include "platform/windows_registry.hpp"
 #include "reader/gameversion.hpp"
@@ -37,10 +38,9 @@ CompatStatus gather_compat_evidence(const app::AppHandle& app, const GameProbes&
             if (!version) return std::nullopt;
             return std::move(*version);
         },
-        reader::identity_from_version);
+        identity_from_version);
     bool context_fm27 = db::current_edition_is_fm27(app);
-    auto running =
-        fmgame::running_games(probes.game_processes(), probes.version_of, reader::identity_from_version);
+    auto running = fmgame::running_games(probes.game_processes(), probes.version_of, identity_from_version);
     return build_evidence(context_fm27, std::move(running), std::move(installs));
 }
 

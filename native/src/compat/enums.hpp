@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "reader/game_identity.hpp"
 #include "json/record.hpp"
 
 // The closed value sets that the compatibility code, the game identity and the load result exchange with
@@ -11,19 +12,11 @@
 // of every map keyed by these values and of the answers that list them.
 namespace tessary::compat {
 
-enum class EditionId { Fm26, Fm27, Unknown };
-
-// Where a game identity's version came from.
-enum class IdentitySource { VersionResource, InstallFolder, None };
-
-enum class SupportStatus {
-    Supported,
-    SupportedNewerPatch,
-    VerifiedOnRead,
-    DetectedNotCertified,
-    UnknownBuild,
-    UnsupportedVersion,
-};
+// The edition, the source of a version and the support status belong to the game identity, which the
+// reader's version identification builds; they are defined with it.
+using reader::EditionId;
+using reader::IdentitySource;
+using reader::SupportStatus;
 
 // Why a capability is not offered.
 enum class UnavailableReason { NotCertified, UnsupportedVersion, UnknownBuild };
@@ -91,31 +84,6 @@ std::string_view display_name(ConnState value);
 EditionId edition_of_major(unsigned major);
 
 } // namespace tessary::compat
-
-template <> struct tessary::json::Enum<tessary::compat::EditionId> {
-    using E = tessary::compat::EditionId;
-    static constexpr std::array variants{variant(E::Fm26, "fm26"), variant(E::Fm27, "fm27"),
-                                         variant(E::Unknown, "unknown")};
-};
-
-template <> struct tessary::json::Enum<tessary::compat::IdentitySource> {
-    using E = tessary::compat::IdentitySource;
-    static constexpr std::array variants{variant(E::VersionResource, "version_resource"),
-                                         variant(E::InstallFolder, "install_folder"),
-                                         variant(E::None, "none")};
-};
-
-template <> struct tessary::json::Enum<tessary::compat::SupportStatus> {
-    using E = tessary::compat::SupportStatus;
-    static constexpr std::array variants{
-        variant(E::Supported, "supported"),
-        variant(E::SupportedNewerPatch, "supported_newer_patch"),
-        variant(E::VerifiedOnRead, "verified_on_read"),
-        variant(E::DetectedNotCertified, "detected_not_certified"),
-        variant(E::UnknownBuild, "unknown_build"),
-        variant(E::UnsupportedVersion, "unsupported_version"),
-    };
-};
 
 template <> struct tessary::json::Enum<tessary::compat::UnavailableReason> {
     using E = tessary::compat::UnavailableReason;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "compat/build_identity.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
 
@@ -68,7 +69,7 @@ const GateContext& live_gate_context() {
             .locate_plugin = reader::locate_game_plugin,
             .fingerprint = [](const std::string& path) { return reader::plugin_fingerprint(path); },
             .plugin_head = plugin_head_of_process,
-            .release_pins = reader::release_pins_for_version,
+            .release_pins = release_pins_for_version,
             .env = process_env,
         },
         &process_slots(),

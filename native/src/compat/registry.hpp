@@ -10,6 +10,7 @@
 
 #include "compat/enums.hpp"
 #include "core/result.hpp"
+#include "reader/game_identity.hpp"
 #include "json/decode.hpp"
 #include "json/record.hpp"
 
@@ -31,13 +32,9 @@ struct Evidence {
     std::string ref;
 };
 
-// One certified distributed copy of a build.
-struct ReleasePin {
-    std::uint64_t plugin_size = 0;
-    std::string plugin_sha256;
-    std::optional<std::string> distribution;
-    bool operator==(const ReleasePin&) const = default;
-};
+// One certified distributed copy of a build; the reader's release identification compares module files
+// with these.
+using reader::ReleasePin;
 
 struct BuildRecord {
     std::string product;
@@ -102,14 +99,6 @@ template <> struct tessary::json::Record<tessary::compat::Evidence> {
     using T = tessary::compat::Evidence;
     static constexpr std::string_view name = "Evidence";
     static constexpr auto fields = std::tuple{field("kind", &T::kind), field("ref", &T::ref)};
-};
-
-template <> struct tessary::json::Record<tessary::compat::ReleasePin> {
-    using T = tessary::compat::ReleasePin;
-    static constexpr std::string_view name = "ReleasePin";
-    static constexpr auto fields =
-        std::tuple{field("plugin_size", &T::plugin_size), field("plugin_sha256", &T::plugin_sha256),
-                   field("distribution", &T::distribution)};
 };
 
 template <> struct tessary::json::Record<tessary::compat::BuildRecord> {

@@ -1,7 +1,5 @@
 #include "compat/support.hpp"
 
-#include <variant>
-
 #include "core/ascii.hpp"
 
 namespace tessary::compat {
@@ -11,24 +9,6 @@ std::optional<reader::ModuleEntry> find_module_by_name(const std::vector<reader:
     for (const auto& module : modules)
         if (equals_ascii_ci(module.name, name)) return module;
     return std::nullopt;
-}
-
-std::vector<ProcessMajor>
-process_majors(const std::vector<std::uint32_t>& pids,
-               const std::function<reader::VersionReading(std::uint32_t)>& version_of) {
-    std::vector<ProcessMajor> out;
-    out.reserve(pids.size());
-    for (auto pid : pids) {
-        auto reading = version_of(pid);
-        std::optional<std::uint16_t> major;
-        if (const auto* version = std::get_if<reader::GameVersion>(&reading)) major = version->major;
-        out.emplace_back(pid, major);
-    }
-    return out;
-}
-
-std::vector<ProcessMajor> process_majors(const std::vector<std::uint32_t>& pids) {
-    return process_majors(pids, reader::game_version_of_process);
 }
 
 std::vector<std::string> unpassed_check_names(const std::vector<ContractCheck>& checks) {

@@ -25,11 +25,9 @@ std::optional<reader::ModuleEntry> find_module_by_name(const std::vector<reader:
                                                        std::string_view name);
 
 // Each process id with the major version of its game build, or none when the version cannot be read.
-using ProcessMajor = std::pair<std::uint32_t, std::optional<std::uint16_t>>;
-std::vector<ProcessMajor> process_majors(const std::vector<std::uint32_t>& pids);
-std::vector<ProcessMajor>
-process_majors(const std::vector<std::uint32_t>& pids,
-               const std::function<reader::VersionReading(std::uint32_t)>& version_of);
+// The process search below the compatibility code needs it, so the version reader keeps it.
+using reader::process_majors;
+using reader::ProcessMajor;
 
 // The names of the checks that did not pass (failed or inconclusive), in order.
 std::vector<std::string> unpassed_check_names(const std::vector<ContractCheck>& checks);

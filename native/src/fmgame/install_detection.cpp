@@ -54,13 +54,13 @@ json::Value sorted_keys(const json::Value& value) {
 
 } // namespace
 
-compat::GameIdentity fallback_identity(std::optional<std::uint16_t> major) {
-    compat::GameIdentity identity;
-    identity.edition = compat::EditionId::Unknown;
+reader::GameIdentity fallback_identity(std::optional<std::uint16_t> major) {
+    reader::GameIdentity identity;
+    identity.edition = reader::EditionId::Unknown;
     identity.major = major;
     identity.build = std::nullopt;
-    identity.source = major ? compat::IdentitySource::InstallFolder : compat::IdentitySource::None;
-    identity.status = compat::SupportStatus::UnknownBuild;
+    identity.source = major ? reader::IdentitySource::InstallFolder : reader::IdentitySource::None;
+    identity.status = reader::SupportStatus::UnknownBuild;
     identity.recognised_build = false;
     return identity;
 }
@@ -173,7 +173,7 @@ std::vector<RunningGame> running_games(const std::vector<std::uint32_t>& pids,
 const RunningGame* choose_game_process(const std::vector<RunningGame>& games) {
     if (games.empty()) return nullptr;
     auto from_resource = [](const RunningGame& game) {
-        return game.identity.source == compat::IdentitySource::VersionResource;
+        return game.identity.source == reader::IdentitySource::VersionResource;
     };
     for (const auto& game : games)
         if (from_resource(game) && game.identity.major == 26) return &game;
@@ -185,8 +185,8 @@ const RunningGame* choose_game_process(const std::vector<RunningGame>& games) {
 json::Value read_install_identity(const std::vector<InstallEntry>& installs) {
     json::Value answer = json::Value::object();
     for (const auto& install : installs) {
-        if (install.identity.edition != compat::EditionId::Fm26 ||
-            install.identity.source != compat::IdentitySource::VersionResource)
+        if (install.identity.edition != reader::EditionId::Fm26 ||
+            install.identity.source != reader::IdentitySource::VersionResource)
             continue;
         answer["found"] = true;
         answer["installDir"] = install.install_dir;

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "compat/game_identity.hpp"
+#include "reader/game_identity.hpp"
 #include "reader/gameversion.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
@@ -23,13 +23,13 @@ struct InstallEntry {
     std::string install_dir;
     // The install folder's own name; empty when the path has none.
     std::string folder;
-    compat::GameIdentity identity;
+    reader::GameIdentity identity;
     bool operator==(const InstallEntry&) const = default;
 };
 
 // One running game process.
 struct RunningGame {
-    compat::GameIdentity identity;
+    reader::GameIdentity identity;
     std::uint32_t pid = 0;
     bool operator==(const RunningGame&) const = default;
 };
@@ -41,11 +41,11 @@ inline constexpr std::uint32_t PLUGIN_SEARCH_DEPTH = 6;
 // The version of a game_plugin.dll file, or none when it cannot be read.
 using VersionReader = std::function<std::optional<reader::GameVersion>(const std::string& plugin_path)>;
 // The identity of a build whose version was read.
-using IdentityOfVersion = std::function<compat::GameIdentity(const reader::GameVersion&)>;
+using IdentityOfVersion = std::function<reader::GameIdentity(const reader::GameVersion&)>;
 
 // The identity of an install or process whose version could not be read: the major from the path (26 or
 // 27) when it names one.
-compat::GameIdentity fallback_identity(std::optional<std::uint16_t> major);
+reader::GameIdentity fallback_identity(std::optional<std::uint16_t> major);
 
 // game_plugin.dll of an install folder: at "fm_Data/Plugins/x86_64", else by a bounded search.
 std::optional<std::filesystem::path> probe_game_plugin(const std::filesystem::path& install_dir);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "compat/build_identity.hpp"
 #include "compat/enums.hpp"
 #include "compat/preflight.hpp"
 #include "compat/validated_on_read.hpp"
@@ -15,7 +16,7 @@ constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
 }
 
 bool build_needs_contract(const reader::GameVersion& version) {
-    return reader::needs_data_contract(reader::VersionReading{version});
+    return compat::needs_data_contract(reader::VersionReading{version});
 }
 
 LoadVoid run_connecting_gate(LoadRun& run) {
@@ -23,7 +24,7 @@ LoadVoid run_connecting_gate(LoadRun& run) {
     const reader::GameVersion& version = run.in.version;
     run.version_text = reader::format_game_version(version);
     log::info(LOG_TARGET, "load_game: FM build {} (support={})", run.version_text,
-              compat::display_name(reader::identity_from_version(version).status));
+              compat::display_name(compat::identity_from_version(version).status));
 
     if (version.major != 27) {
         if (auto accepted = compat::unsupported_version_message(reader::VersionReading{version}); !accepted) {

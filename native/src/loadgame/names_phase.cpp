@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "compat/harvest_folder.hpp"
 #include "db/roster.hpp"
 #include "db/save_meta.hpp"
 #include "db/writers/marking.hpp"
@@ -34,7 +35,8 @@ void name_clubs_competitions_and_nations(LoadRun& run) {
     reader::ClubNameMap applied;
     {
         reader::BlockCache cache(run.memory(), reader::BlockCache::DEFAULT_BLOCK_SIZE);
-        auto resolved = reader::resolve_and_write_names(run.db(), cache, run.in.players, run.club_names);
+        auto resolved = reader::resolve_and_write_names(run.db(), cache, run.in.players, run.club_names,
+                                                        compat::running_game_harvest_folder);
         if (resolved)
             applied = std::move(*resolved);
         else

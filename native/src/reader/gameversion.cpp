@@ -12,7 +12,6 @@
 
 #include <fmt/format.h>
 
-#include "compat/registry.hpp"
 #include "core/ascii.hpp"
 #include "core/panic.hpp"
 #include "db/editions.hpp"
@@ -208,14 +207,6 @@ std::vector<SectionMap> file_sections(std::span<const std::uint8_t> file) {
     return out;
 }
 
-bool registry_has_product(compat::EditionId edition, std::string_view build, bool needs_pin) {
-    const auto* record = compat::edition_record_of(compat::compat_registry(), edition);
-    if (!record) return false;
-    return std::ranges::any_of(record->recognised_builds, [&](const compat::BuildRecord& b) {
-        return b.product == build && (!needs_pin || b.release.has_value());
-    });
-}
-
 } // namespace
 
 std::string format_game_version(const GameVersion& version) {
@@ -293,29 +284,6 @@ Result<GameVersion> game_version_from_image(std::uint32_t pid) {
     return version;
 }
 
-compat::GameIdentity identity_from_version(const GameVersion& version) {
-    compat::GameIdentity identity;
-    identity.edition = version.major == 26   ? compat::EditionId::Fm26
-                       : version.major == 27 ? compat::EditionId::Fm27
-                                             : compat::EditionId::Unknown;
-    identity.major = version.major;
-    identity.build = format_game_version(version);
-    identity.source = compat::IdentitySource::VersionResource;
-    if (version.major == 26) {
-        identity.status = version.minor >= 4 ? compat::SupportStatus::SupportedNewerPatch
-                                             : compat::SupportStatus::Supported;
-    } else if (version.major == 27) {
-        identity.status = registry_has_product(compat::EditionId::Fm27, *identity.build, true)
-                              ? compat::SupportStatus::Supported
-                              : compat::SupportStatus::VerifiedOnRead;
-    } else {
-        identity.status = compat::SupportStatus::UnsupportedVersion;
-    }
-    identity.recognised_build = identity.edition != compat::EditionId::Unknown &&
-                                registry_has_product(identity.edition, *identity.build, false);
-    return identity;
-}
-
 VersionReading resolve_game_version(const std::optional<std::string>& module_path, std::uint32_t pid,
                                     const std::optional<std::string>& exe_path, const FileVersionReader& file,
                                     const ImageVersionReader& image, const InstallProbe& probe) {
@@ -367,6 +335,23 @@ VersionReading game_version_of_process(std::uint32_t pid) {
             LOG_TARGET,
             "game version: no version resource from the module, its mapped image or the install on disk");
     return reading;
+}
+
+std::vector<ProcessMajor> process_majors(const std::vector<std::uint32_t>& pids,
+                                         const std::function<VersionReading(std::uint32_t)>& version_of) {
+    std::vector<ProcessMajor> out;
+    out.reserve(pids.size());
+    for (auto pid : pids) {
+        auto reading = version_of(pid);
+        std::optional<std::uint16_t> major;
+        if (const auto* version = std::get_if<GameVersion>(&reading)) major = version->major;
+        out.emplace_back(pid, major);
+    }
+    return out;
+}
+
+std::vector<ProcessMajor> process_majors(const std::vector<std::uint32_t>& pids) {
+    return process_majors(pids, game_version_of_process);
 }
 
 PeHeaderFields pe_header_fields(std::span<const std::uint8_t> bytes) {

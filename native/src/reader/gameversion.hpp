@@ -5,9 +5,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
-#include "compat/game_identity.hpp"
 #include "core/result.hpp"
 #include "reader/memory.hpp"
 
@@ -56,9 +57,6 @@ Result<GameVersion> file_version_info(const std::string& path);
 // Opens the process and reads the version from game_plugin.dll's mapped image.
 Result<GameVersion> game_version_from_image(std::uint32_t pid);
 
-// The identity of a build whose version resource was read.
-compat::GameIdentity identity_from_version(const GameVersion& version);
-
 using FileVersionReader = std::function<Result<GameVersion>(const std::string& path)>;
 using ImageVersionReader = std::function<Result<GameVersion>(std::uint32_t pid)>;
 using InstallProbe = std::function<std::optional<std::string>(const std::string& install_folder)>;
@@ -78,6 +76,13 @@ std::optional<std::string> locate_game_plugin(std::uint32_t pid);
 // The version of a running game process: from the game module's version resource, else its mapped
 // image, else the install on disk.
 VersionReading game_version_of_process(std::uint32_t pid);
+
+// Each process id with the major version of its game build, or none when the version cannot be read;
+// same order and length as the ids.
+using ProcessMajor = std::pair<std::uint32_t, std::optional<std::uint16_t>>;
+std::vector<ProcessMajor> process_majors(const std::vector<std::uint32_t>& pids);
+std::vector<ProcessMajor> process_majors(const std::vector<std::uint32_t>& pids,
+                                         const std::function<VersionReading(std::uint32_t)>& version_of);
 
 // Header fields of a PE image, from its first bytes; each absent when the bytes do not hold it.
 struct PeHeaderFields {

@@ -8,11 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "compat/availability.hpp"
-#include "compat/support.hpp"
 #include "logging/log.hpp"
 #include "platform/process_list.hpp"
 #include "platform/process_vm.hpp"
+#include "reader/gameversion.hpp"
 #include "reader/process_memory.hpp"
 
 namespace tessary::reader {
@@ -95,9 +94,8 @@ std::optional<std::uint32_t> choose_game_process(const std::vector<std::uint32_t
 }
 
 std::optional<std::uint32_t> find_fm_process() {
-    return choose_game_process(list_game_processes(), [](const std::vector<std::uint32_t>& pids) {
-        return compat::process_majors(pids);
-    });
+    return choose_game_process(list_game_processes(),
+                               [](const std::vector<std::uint32_t>& pids) { return process_majors(pids); });
 }
 
 std::string open_process_error(std::uint32_t pid, std::uint32_t code) {
@@ -163,39 +161,6 @@ std::optional<std::string> process_image_path(std::uint32_t pid) {
             if (entry.file_backed() && platform::equals_ascii_ci(platform::file_name_of(entry.path), *image))
                 return entry.path;
     return platform::process_exe_link(pid);
-}
-
-std::optional<std::string> fm_tessary_dir_of(std::uint32_t pid, const compat::GameIdentity& identity) {
-    if (identity.edition != compat::EditionId::Fm26 ||
-        !compat::capability_availability(identity, compat::Capability::MemoryRead).available) {
-        auto edition = identity.edition == compat::EditionId::Fm26   ? "Fm26"
-                       : identity.edition == compat::EditionId::Fm27 ? "Fm27"
-                                                                     : "Unknown";
-        std::string build = "None";
-        if (identity.build) {
-            build = "Some(\"";
-            for (char c : *identity.build) {
-                if (c == '"' || c == '\\') build += '\\';
-                build += c;
-            }
-            build += "\")";
-        }
-        log::warn(LOG_TARGET, "fm_tessary_dir: skipped \u2014 the FM26 harvest folder is not read for {} {}",
-                  edition, build);
-        return std::nullopt;
-    }
-    auto image = process_image_path(pid);
-    if (!image) return std::nullopt;
-    std::filesystem::path path(*image);
-    if (!path.has_parent_path() || path.parent_path() == path) return std::nullopt;
-    return (path.parent_path() / "FM26Tessary").string();
-}
-
-std::optional<std::string>
-fm_tessary_dir(const std::function<compat::GameIdentity(std::uint32_t pid)>& identity_of) {
-    auto pid = find_fm_process();
-    if (!pid) return std::nullopt;
-    return fm_tessary_dir_of(*pid, identity_of(*pid));
 }
 
 std::optional<std::uint64_t> process_start_time(std::uint32_t pid) {

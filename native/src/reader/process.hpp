@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "compat/game_identity.hpp"
 #include "core/result.hpp"
 #include "reader/memory.hpp"
 
@@ -65,16 +64,6 @@ std::optional<std::string> game_module_path(std::uint32_t pid, std::string_view 
 // The full path of the process's executable: the first mapped file named as the executable (the game's
 // own file even under a Wine loader), else the target of the process's executable link.
 std::optional<std::string> process_image_path(std::uint32_t pid);
-
-// The folder "FM26Tessary" beside the executable of the game process, when the game is an FM26 build
-// that may be read (the identity decides); nothing, with a warning, for any other game. Whether the
-// folder exists is not checked.
-std::optional<std::string> fm_tessary_dir_of(std::uint32_t pid, const compat::GameIdentity& identity);
-
-// The same for the running game, whose identity is asked of the given function; nothing when no game
-// runs.
-std::optional<std::string>
-fm_tessary_dir(const std::function<compat::GameIdentity(std::uint32_t pid)>& identity_of);
 
 // The creation time of a process in 100-nanosecond intervals since 1 January 1601 UTC, or nothing when
 // it cannot be read. Together with the process id it

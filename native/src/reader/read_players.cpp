@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "compat/preflight.hpp"
 #include "reader/full_read.hpp"
 #include "reader/game_string.hpp"
 #include "reader/process.hpp"
@@ -14,8 +13,6 @@
 namespace tessary::reader {
 
 namespace {
-
-constexpr std::string_view PREFLIGHT_LABEL = "native read";
 
 // Events are best effort: a send that goes nowhere changes nothing.
 void send_progress(const app::AppHandle& app, std::string_view phase, std::uint64_t done,
@@ -143,11 +140,11 @@ std::vector<NativePlayer> read_all_for_scout(const MemorySource& source) {
     return read_all(source).players;
 }
 
-Result<ReadPlayersResult> read_players(const app::AppHandle& app) {
+Result<ReadPlayersResult> read_players(const app::AppHandle& app, const ReadPreflight& preflight) {
     send_progress(app, SCANNING_PHASE, 0, 0);
     auto pid = find_fm_process();
     if (!pid) return fail("Football Manager is not running");
-    TRY_VOID(compat::native_read_preflight(*pid, PREFLIGHT_LABEL));
+    TRY_VOID(preflight(*pid));
     std::unique_ptr<ProcessMemory> memory = TRY(open_game_process(*pid));
 
     std::vector<NativePlayer> batch;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,9 +66,12 @@ std::vector<NativePlayer> read_players_batched(const MemorySource& source, std::
 // The full read without events, answering only its players (Scout mode's population).
 std::vector<NativePlayer> read_all_for_scout(const MemorySource& source);
 
-// The command: finds the game, passes the native-read preflight, opens the process and reads its
-// players in batches; "read-done" closes a successful run.
-Result<ReadPlayersResult> read_players(const app::AppHandle& app);
+// Decides, before anything of the game is read, whether the game process of this id may be read.
+using ReadPreflight = std::function<VoidResult(std::uint32_t pid)>;
+
+// The body of the read_players command: finds the game, passes the given preflight, opens the process and
+// reads its players in batches; "read-done" closes a successful run.
+Result<ReadPlayersResult> read_players(const app::AppHandle& app, const ReadPreflight& preflight);
 
 } // namespace tessary::reader
 

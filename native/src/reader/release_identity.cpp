@@ -121,22 +121,8 @@ InstallStore install_kind(const std::filesystem::path& file) {
     return install_store_by_path(file.string(), epic, microsoft);
 }
 
-std::optional<std::vector<compat::ReleasePin>> release_pins_for_version(const VersionReading& reading) {
-    const auto* version = std::get_if<GameVersion>(&reading);
-    if (!version || version->major != 27) return std::nullopt;
-    const auto* record = compat::edition_record_of(compat::compat_registry(), compat::EditionId::Fm27);
-    if (!record) return std::nullopt;
-    std::string text = format_game_version(*version);
-    std::vector<compat::ReleasePin> pins;
-    for (const auto& build : record->recognised_builds) {
-        if (build.product == text && build.release) pins.push_back(*build.release);
-    }
-    if (pins.empty()) return std::nullopt;
-    return pins;
-}
-
-Result<compat::ReleasePin> match_release_pins(const PluginFingerprint& fingerprint,
-                                              const std::vector<compat::ReleasePin>& pins) {
+Result<ReleasePin> match_release_pins(const PluginFingerprint& fingerprint,
+                                      const std::vector<ReleasePin>& pins) {
     for (const auto& pin : pins) {
         if (pin.plugin_size == fingerprint.size && equals_ascii_ci(pin.plugin_sha256, fingerprint.sha256))
             return pin;
@@ -154,7 +140,7 @@ Result<compat::ReleasePin> match_release_pins(const PluginFingerprint& fingerpri
 }
 
 SupportBasis decide_support_basis(std::uint16_t major, const PluginFingerprint& fingerprint,
-                                  const std::optional<std::vector<compat::ReleasePin>>& pins,
+                                  const std::optional<std::vector<ReleasePin>>& pins,
                                   const std::optional<std::string>& read_failure) {
     if (major != 27) return ByMajor{};
     if (read_failure)
@@ -173,14 +159,6 @@ SupportBasis fm26_support_basis(const GameVersion& version) {
                                             version.major, format_game_version(version))};
     }
     return ByMajor{};
-}
-
-bool needs_data_contract(const VersionReading& reading) {
-    const auto* version = std::get_if<GameVersion>(&reading);
-    if (!version) return false;
-    if (version->major == 26) return version->minor >= 4;
-    if (version->major == 27) return !release_pins_for_version(reading).has_value();
-    return false;
 }
 
 std::string classify_build(const VersionReading& reading) {

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "compat/registry.hpp"
 #include "core/result.hpp"
+#include "reader/game_identity.hpp"
 #include "reader/gameversion.hpp"
 
 // Which release of the game a build is, and on what basis it may be read.
@@ -64,21 +64,15 @@ InstallStore install_store_by_path(std::string_view path, bool epic_marker, bool
 // The store of a game file: markers in its folder and up to four folders above, else the path's text.
 InstallStore install_kind(const std::filesystem::path& file);
 
-// The release pins of the recognised FM27 builds whose product is this version's text; nothing without.
-std::optional<std::vector<compat::ReleasePin>> release_pins_for_version(const VersionReading& reading);
-
 // The first pin of the file's size and digest (digest compared ignoring ASCII case), or the mismatch text.
-Result<compat::ReleasePin> match_release_pins(const PluginFingerprint& fingerprint,
-                                              const std::vector<compat::ReleasePin>& pins);
+Result<ReleasePin> match_release_pins(const PluginFingerprint& fingerprint,
+                                      const std::vector<ReleasePin>& pins);
 
 SupportBasis decide_support_basis(std::uint16_t major, const PluginFingerprint& fingerprint,
-                                  const std::optional<std::vector<compat::ReleasePin>>& pins,
+                                  const std::optional<std::vector<ReleasePin>>& pins,
                                   const std::optional<std::string>& read_failure);
 
 SupportBasis fm26_support_basis(const GameVersion& version);
-
-// Whether every read of this build has to pass the data contract.
-bool needs_data_contract(const VersionReading& reading);
 
 // "compat:read_refused:{class}:{version}" for a build that is not read.
 std::string classify_build(const VersionReading& reading);

@@ -12,7 +12,6 @@
 #include "fmgame/install_detection.hpp"
 
 namespace fs = std::filesystem;
-namespace compat = tessary::compat;
 namespace fmgame = tessary::fmgame;
 namespace reader = tessary::reader;
 
@@ -32,19 +31,19 @@ fmgame::VersionReader versions_of(std::vector<std::pair<fs::path, reader::GameVe
     };
 }
 
-compat::GameIdentity resource_identity(std::uint16_t major, std::string build) {
-    compat::GameIdentity identity;
-    identity.edition = major == 26 ? compat::EditionId::Fm26 : compat::EditionId::Fm27;
+reader::GameIdentity resource_identity(std::uint16_t major, std::string build) {
+    reader::GameIdentity identity;
+    identity.edition = major == 26 ? reader::EditionId::Fm26 : reader::EditionId::Fm27;
     identity.major = major;
     identity.build = std::move(build);
-    identity.source = compat::IdentitySource::VersionResource;
-    identity.status = compat::SupportStatus::Supported;
+    identity.source = reader::IdentitySource::VersionResource;
+    identity.status = reader::SupportStatus::Supported;
     identity.recognised_build = true;
     return identity;
 }
 
 // The registry's verdict is not what these tests look at: a version becomes a plain resource identity.
-compat::GameIdentity identity_of(const reader::GameVersion& version) {
+reader::GameIdentity identity_of(const reader::GameVersion& version) {
     return resource_identity(version.major, version.text);
 }
 
@@ -166,7 +165,7 @@ TEST(FallbackIdentity, NamesItsSourceByWhetherThePathGaveAMajor) {
         tessary::json::encode(with_major).dump(),
         R"({"edition":"unknown","major":26,"build":null,"source":"install_folder","status":"unknown_build","recognised_build":false})");
     auto without = fmgame::fallback_identity(std::nullopt);
-    EXPECT_EQ(without.source, compat::IdentitySource::None);
+    EXPECT_EQ(without.source, reader::IdentitySource::None);
     EXPECT_EQ(without.major, std::nullopt);
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_harness.hpp"
+#include "compat/commands.hpp"
 #include "home_at.hpp"
 #include "pe_image.hpp"
 #include "reader/commands.hpp"
@@ -86,7 +87,7 @@ TEST(ReaderStatus, AnswersThePidAndWhetherTheGameRuns) {
 }
 
 TEST(DetectFm, AnswersNotFoundWithoutASteamClient) {
-    testkit::AppHarness harness(reader::reader_commands());
+    testkit::AppHarness harness(tessary::compat::compat_commands());
     HomeAt home(harness.root());
     auto reply = harness.call("detect_fm");
     ASSERT_TRUE(reply && reply->ok);
@@ -94,7 +95,7 @@ TEST(DetectFm, AnswersNotFoundWithoutASteamClient) {
 }
 
 TEST(DetectFm, LooksIntoTheLibrariesOfTheRegistrysClient) {
-    testkit::AppHarness harness(reader::reader_commands());
+    testkit::AppHarness harness(tessary::compat::compat_commands());
     HomeAt home(harness.root());
     auto steam = harness.root() / "Steam";
     auto library = harness.root() / "Library";
@@ -112,7 +113,7 @@ TEST(DetectFm, LooksIntoTheLibrariesOfTheRegistrysClient) {
 }
 
 TEST(DetectFm, AnswersTheFm26WhoseModuleGivesItsVersion) {
-    testkit::AppHarness harness(reader::reader_commands());
+    testkit::AppHarness harness(tessary::compat::compat_commands());
     HomeAt home(harness.root());
     auto steam = harness.root() / ".steam" / "steam";
     auto common = steam / "steamapps" / "common";

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app_harness.hpp"
+#include "commands/native_read.hpp"
 #include "db/connection.hpp"
 #include "db/save_schema.hpp"
-#include "reader/commands.hpp"
 #include "reader/fm27_club_identity.hpp"
 #include "reader/fm27_contracts.hpp"
 #include "reader/fm27_reoffset.hpp"
@@ -241,7 +241,7 @@ TEST_F(Fm27World, IdentityWriteThatFailsOnItsLastLinkLeavesTheDatabaseUntouched)
 
 TEST_F(Fm27World, ReadPlayersCommandRefusesTheFm27Edition) {
     if (other_game_) GTEST_SKIP() << "an fm.exe runs on this machine";
-    testkit::AppHarness harness(reader::reader_commands());
+    testkit::AppHarness harness(commands::native_read_commands());
     auto reply = harness.call("read_players");
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->ok);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app_harness.hpp"
+#include "compat/build_identity.hpp"
 #include "pe_image.hpp"
 #include "plausible_read.hpp"
 #include "reader/gameversion.hpp"
@@ -155,7 +156,7 @@ TEST(GameIdentityFromVersion, GivesEditionStatusAndRecognisedBuild) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(format_game_version(c.version));
-        auto identity = identity_from_version(c.version);
+        auto identity = compat::identity_from_version(c.version);
         EXPECT_EQ(identity.edition, c.edition);
         EXPECT_EQ(identity.major, c.version.major);
         EXPECT_EQ(identity.build, format_game_version(c.version));

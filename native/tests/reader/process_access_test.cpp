@@ -23,10 +23,12 @@
 
 #include "app_harness.hpp"
 #include "compat/availability.hpp"
+#include "compat/harvest_folder.hpp"
 #include "platform/process_list.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
 
+namespace compat = tessary::compat;
 namespace reader = tessary::reader;
 namespace testkit = tessary::testkit;
 using Majors = std::vector<std::pair<std::uint32_t, std::optional<std::uint16_t>>>;
@@ -179,7 +181,7 @@ TEST(HarvestFolder, LiesBesideAReadableFm26GameOnly) {
         compat::EditionId::Fm26,          26,  "26.1.0", compat::IdentitySource::VersionResource,
         compat::SupportStatus::Supported, true};
     ASSERT_TRUE(compat::capability_availability(fm26, compat::Capability::MemoryRead).available);
-    EXPECT_EQ(reader::fm_tessary_dir_of(game.pid(), fm26), (folder.path() / "FM26Tessary").string());
+    EXPECT_EQ(compat::fm_tessary_dir_of(game.pid(), fm26), (folder.path() / "FM26Tessary").string());
 
     struct Case {
         const char* label;
@@ -199,7 +201,7 @@ TEST(HarvestFolder, LiesBesideAReadableFm26GameOnly) {
          }) {
         SCOPED_TRACE(c.label);
         testkit::LogCapture capture;
-        EXPECT_EQ(reader::fm_tessary_dir_of(game.pid(), c.identity), std::nullopt);
+        EXPECT_EQ(compat::fm_tessary_dir_of(game.pid(), c.identity), std::nullopt);
         auto lines = capture.lines_containing("fm_tessary_dir");
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(lines[0].ends_with(
@@ -209,7 +211,7 @@ TEST(HarvestFolder, LiesBesideAReadableFm26GameOnly) {
             << lines[0];
     }
     game.stop();
-    EXPECT_EQ(reader::fm_tessary_dir_of(game.pid(), fm26), std::nullopt);
+    EXPECT_EQ(compat::fm_tessary_dir_of(game.pid(), fm26), std::nullopt);
 }
 
 TEST(ChooseGameProcess, PrefersMajor26ThenAnUnreadableVersionThenTheFirst) {

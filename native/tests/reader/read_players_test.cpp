@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app_harness.hpp"
+#include "commands/native_read.hpp"
 #include "plausible_read.hpp"
-#include "reader/commands.hpp"
 #include "reader/game_string.hpp"
 #include "reader/process.hpp"
 #include "reader/read_players.hpp"
@@ -298,7 +298,7 @@ TEST(BatchedReader, FindsNoSpanAndSendsNothingWithoutAnArray) {
 
 TEST(ReadPlayersCommand, AnswersThatTheGameIsNotRunningAfterTheScanningEvent) {
     if (!reader::list_game_processes().empty()) GTEST_SKIP() << "an fm.exe runs on this machine";
-    AppHarness harness(reader::reader_commands());
+    AppHarness harness(tessary::commands::native_read_commands());
     EventLog log(harness);
 
     auto reply = harness.call("read_players");
@@ -315,7 +315,7 @@ TEST(ReadPlayersCommand, RefusesAnFm27GameInItsPreflight) {
     options.players = 20;
     auto game = synthetic::SyntheticGame::start(options);
     ASSERT_TRUE(game.has_value()) << game.error();
-    AppHarness harness(reader::reader_commands());
+    AppHarness harness(tessary::commands::native_read_commands());
     EventLog log(harness);
 
     auto reply = harness.call("read_players");
@@ -360,7 +360,7 @@ TEST(ReadPlayersCommand, ReadsTheSyntheticGamesPlayerArrayInBatches) {
         const std::size_t kept = records_a_read_keeps(world);
         ASSERT_LT(kept, records) << "the array holds records a read drops";
 
-        AppHarness harness(reader::reader_commands());
+        AppHarness harness(tessary::commands::native_read_commands());
         EventLog log(harness);
         std::size_t batched = 0;
         harness.events().subscribe([&](const app::Event& e) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app_harness.hpp"
+#include "compat/build_identity.hpp"
 #include "pe_image.hpp"
 #include "reader/redact_path.hpp"
 #include "reader/release_identity.hpp"
@@ -45,13 +46,13 @@ TEST(ReleasePins, MatchSizeAndDigestIgnoringLetterCase) {
 }
 
 TEST(ReleasePins, ComeOnlyFromPinnedFm27BuildsOfTheSameText) {
-    auto pinned = release_pins_for_version(GameVersion{"27.0.0+2486695", 27, 0, 0});
+    auto pinned = tessary::compat::release_pins_for_version(GameVersion{"27.0.0+2486695", 27, 0, 0});
     ASSERT_TRUE(pinned);
     ASSERT_EQ(pinned->size(), 1u);
     EXPECT_EQ(pinned->front().plugin_size, 433986560u);
-    EXPECT_FALSE(release_pins_for_version(GameVersion{"27.0.1", 27, 0, 1}));
-    EXPECT_FALSE(release_pins_for_version(GameVersion{"26.3.2+2329565", 26, 3, 2}));
-    EXPECT_FALSE(release_pins_for_version(VersionFromInstallFolder{27}));
+    EXPECT_FALSE(tessary::compat::release_pins_for_version(GameVersion{"27.0.1", 27, 0, 1}));
+    EXPECT_FALSE(tessary::compat::release_pins_for_version(GameVersion{"26.3.2+2329565", 26, 3, 2}));
+    EXPECT_FALSE(tessary::compat::release_pins_for_version(VersionFromInstallFolder{27}));
 }
 
 TEST(SupportBasis, FollowsTheFirstRuleThatApplies) {
@@ -103,7 +104,7 @@ TEST(BuildClassification, GivesRefusalCodesAndContractNeeds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(classify_build(c.reading), c.code);
-        EXPECT_EQ(needs_data_contract(c.reading), c.contract);
+        EXPECT_EQ(tessary::compat::needs_data_contract(c.reading), c.contract);
     }
 }
 

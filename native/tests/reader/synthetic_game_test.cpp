@@ -21,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app_harness.hpp"
+#include "compat/build_identity.hpp"
+#include "compat/commands.hpp"
 #include "compat/game_identity.hpp"
 #include "core/panic.hpp"
 #include "home_at.hpp"
@@ -329,7 +331,7 @@ TEST(SyntheticGameProcess, ItsVersionIsReadFromTheFileAndFromTheMappedImage) {
         EXPECT_EQ(version, c.expected);
         EXPECT_EQ(reader::game_version_from_image((*game)->pid()), c.expected);
 
-        auto identity = reader::identity_from_version(version);
+        auto identity = tessary::compat::identity_from_version(version);
         EXPECT_EQ(identity.edition, c.identified_edition);
         EXPECT_EQ(identity.build, c.expected.text.empty() ? fmt::format("{}.{}.{}", c.expected.major,
                                                                         c.expected.minor, c.expected.patch)
@@ -445,7 +447,7 @@ TEST(SyntheticGameProcess, ReaderStatusAnswersItsPidWhileItRuns) {
 }
 
 TEST(SyntheticGameProcess, DetectFmFindsItsInstallInTheSteamFolderOfTheHome) {
-    tessary::testkit::AppHarness harness(reader::reader_commands());
+    tessary::testkit::AppHarness harness(tessary::compat::compat_commands());
     auto game = SyntheticGame::start(SyntheticGame::Options{.home = harness.root(), .version = "26.2.0.0"});
     ASSERT_TRUE(game.has_value()) << game.error();
     HomeAt home((*game)->home());

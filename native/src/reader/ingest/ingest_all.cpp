@@ -40,7 +40,8 @@ private:
 Result<PlayerIngestSummary> ingest_all(db::Connection& connection, const reader::MemorySource& memory,
                                        const std::vector<reader::NativePlayer>& players,
                                        std::optional<reader::StaffAnchors> merged_staff_scan,
-                                       std::uint64_t read_duration_ms) {
+                                       std::uint64_t read_duration_ms,
+                                       const reader::HarvestFolderLookup& harvest_folder) {
     using Clock = std::chrono::steady_clock;
     const bool perf = loadgame::perf_switch_on();
     RelaxedSync relaxed(connection);
@@ -51,7 +52,7 @@ Result<PlayerIngestSummary> ingest_all(db::Connection& connection, const reader:
         loadgame::write_perf_line(fmt::format("[perf] ingest_all: ingest_players={}ms", elapsed_ms(started)));
 
     started = Clock::now();
-    TRY(reader::resolve_and_write_names(connection, memory, players, std::nullopt));
+    TRY(reader::resolve_and_write_names(connection, memory, players, std::nullopt, harvest_folder));
     if (perf)
         loadgame::write_perf_line(
             fmt::format("[perf] ingest_all: names(club+comp+nation)={}ms", elapsed_ms(started)));

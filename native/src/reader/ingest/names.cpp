@@ -9,13 +9,10 @@
 
 #include "db/transaction.hpp"
 #include "db/writers/reference_upserts.hpp"
-#include "fmgame/install_detection.hpp"
-#include "reader/gameversion.hpp"
 #include "reader/ingest/agreement.hpp"
 #include "reader/ingest/club_profiles.hpp"
 #include "reader/ingest/harvest.hpp"
 #include "reader/ingest/league_tiers.hpp"
-#include "reader/process.hpp"
 
 namespace tessary::reader {
 
@@ -137,18 +134,12 @@ Result<ClubNameMap> resolve_and_write_names_with_harvest(db::Connection& connect
     return applied;
 }
 
-std::optional<std::string> running_game_harvest_folder() {
-    return fm_tessary_dir([](std::uint32_t pid) {
-        auto games = fmgame::running_games({pid}, game_version_of_process, identity_from_version);
-        return games.empty() ? compat::GameIdentity{} : games.front().identity;
-    });
-}
-
 Result<ClubNameMap> resolve_and_write_names(db::Connection& connection, const MemorySource& memory,
                                             const std::vector<NativePlayer>& players,
-                                            std::optional<ClubNameMap> club_names) {
+                                            std::optional<ClubNameMap> club_names,
+                                            const HarvestFolderLookup& harvest_folder) {
     return resolve_and_write_names_with_harvest(connection, memory, players, std::move(club_names),
-                                                running_game_harvest_folder());
+                                                harvest_folder());
 }
 
 } // namespace tessary::reader

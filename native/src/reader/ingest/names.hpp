@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,12 +17,16 @@
 // reputations. Later sources override earlier ones within the run.
 namespace tessary::reader {
 
-// Resolves and writes everything; the harvest folder is asked of the running game. Gives the club-name
-// map as applied (entries with id 0 or an empty name left out), or the error that rolled the whole run
-// back. Without a given map the club names are scanned from game memory.
+// Gives the folder of the harvest files, when there is one to read; asked once, as the names are written.
+using HarvestFolderLookup = std::function<std::optional<std::string>()>;
+
+// Resolves and writes everything; the harvest folder is asked of the lookup. Gives the club-name map as
+// applied (entries with id 0 or an empty name left out), or the error that rolled the whole run back.
+// Without a given map the club names are scanned from game memory.
 Result<ClubNameMap> resolve_and_write_names(db::Connection& connection, const MemorySource& memory,
                                             const std::vector<NativePlayer>& players,
-                                            std::optional<ClubNameMap> club_names);
+                                            std::optional<ClubNameMap> club_names,
+                                            const HarvestFolderLookup& harvest_folder);
 
 // The same with the harvest folder given (nothing: no harvest).
 Result<ClubNameMap> resolve_and_write_names_with_harvest(db::Connection& connection,
@@ -29,8 +34,5 @@ Result<ClubNameMap> resolve_and_write_names_with_harvest(db::Connection& connect
                                                          const std::vector<NativePlayer>& players,
                                                          std::optional<ClubNameMap> club_names,
                                                          const std::optional<std::string>& harvest_folder);
-
-// The harvest folder of the running game, when it is an FM26 build that may be read.
-std::optional<std::string> running_game_harvest_folder();
 
 } // namespace tessary::reader

@@ -41,7 +41,8 @@ Ingested ingest_world(db::Connection& db, std::size_t players, bool merged, bool
     if (merged) staff = reader::scan_staff_anchors(*memory);
     testing::internal::CaptureStderr();
     if (without_players) world.players.clear();
-    auto summary = ingest_all(db, *memory, world.players, std::move(staff), 1234);
+    auto summary = ingest_all(db, *memory, world.players, std::move(staff), 1234,
+                              [] { return std::optional<std::string>{}; });
     return {std::move(summary), testing::internal::GetCapturedStderr()};
 }
 
