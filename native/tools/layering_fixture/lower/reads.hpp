@@ -1,0 +1,6 @@
+#pragma once
+
+#include <vector>
+
+#include "lower/types.hpp"
+#include "middle/helpers.hpp"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "lower/types.hpp"
+#include "upper/decisions.hpp"
