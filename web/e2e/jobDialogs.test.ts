@@ -24,6 +24,20 @@ async function openMenuEntry(entry: string): Promise<Locator> {
   return dialog;
 }
 
+/** Searches the dialog for a name, waits until only its rows are listed and picks the first. */
+async function pickRow(dialog: Locator, name: string): Promise<void> {
+  await dialog.getByRole('searchbox').fill(name);
+  await page.waitForFunction(
+    (wanted) =>
+      [...document.querySelectorAll('[role="dialog"] .job-dialog-row strong')].every(
+        (strong) => strong.textContent?.includes(wanted) ?? false,
+      ),
+    name,
+    { timeout: 15_000 },
+  );
+  await dialog.locator('.job-dialog-row', { hasText: name }).first().click();
+}
+
 async function listedNames(dialog: Locator): Promise<string[]> {
   await dialog.locator('.job-dialog-row').first().waitFor({ timeout: 15_000 });
   return dialog.locator('.job-dialog-row strong').allTextContents();
@@ -72,16 +86,7 @@ describe('the job dialogs against the directories', () => {
     expect(names.length).toBeGreaterThan(1);
 
     const target = directory[directory.length - 1]!;
-    await dialog.getByRole('searchbox').fill(target.name);
-    await page.waitForFunction(
-      (name) =>
-        [...document.querySelectorAll('[role="dialog"] .job-dialog-row strong')].every(
-          (strong) => strong.textContent?.includes(name) ?? false,
-        ),
-      target.name,
-      { timeout: 15_000 },
-    );
-    await dialog.locator('.job-dialog-row', { hasText: target.name }).first().click();
+    await pickRow(dialog, target.name);
     await dialog.waitFor({ state: 'detached', timeout: 15_000 });
 
     const scope = await ipc<{ managed_club_id: number | null }>('db_query_human_managed', {});
@@ -115,16 +120,7 @@ describe('the job dialogs against the directories', () => {
     expect(names).toEqual(directory.map((club) => club.name));
 
     const target = directory[0]!;
-    await dialog.getByRole('searchbox').fill(target.name);
-    await page.waitForFunction(
-      (name) =>
-        [...document.querySelectorAll('[role="dialog"] .job-dialog-row strong')].every(
-          (strong) => strong.textContent?.includes(name) ?? false,
-        ),
-      target.name,
-      { timeout: 15_000 },
-    );
-    await dialog.locator('.job-dialog-row', { hasText: target.name }).first().click();
+    await pickRow(dialog, target.name);
     const alert = dialog.getByRole('alert');
     await alert.waitFor({ timeout: 15_000 });
     expect(await alert.textContent()).toBe('this save already has a club; a manager cannot hold two');
