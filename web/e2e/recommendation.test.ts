@@ -1,24 +1,15 @@
 import { execFileSync } from 'node:child_process';
-import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { ROLE_RECORDS } from '../src/roles/catalogueData';
 import { callCommand } from './backend';
 import { fullLensSession, rowSelector } from './playerView';
+import { readSave } from './storedSave';
 
 // The recommendation pass scores a stored save with the page's Moneyball engine: three strikers of the reference
 // league with a season each, every other player without one, and the scores stored are those of the formulas.
 
 const session = fullLensSession(3000);
-
-function storedSave(): string {
-  const saves = join(session.backend.dataDir, 'saves');
-  const files = readdirSync(saves, { recursive: true, encoding: 'utf8' }).filter((file) =>
-    file.endsWith('.sqlite'),
-  );
-  expect(files).toHaveLength(1);
-  return join(saves, files[0]!);
-}
 
 function sql(file: string, text: string): string[][] {
   const out = execFileSync('sqlite3', ['-cmd', '.timeout 10000', '-separator', '|', file, text], {
@@ -60,7 +51,7 @@ const round1 = (value: number) => Math.round(value * 10) / 10;
 describe('the recommendation pass', () => {
   it('stores the recommendation scores of the formulas for a save with a reference league', async () => {
     await session.game.stop();
-    const file = storedSave();
+    const file = readSave(session.backend.dataDir);
     // Three strikers of one league with a reputation, of one sex.
     const [league] = sql(
       file,

@@ -2,6 +2,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { expect } from 'vitest';
 
 // A stored save as the program would find it in its data folder, built without the game: the per-save
 // migrations in order, the schema version they reach, then the rows a test puts in.
@@ -20,4 +21,14 @@ export function buildStoredSave(path: string, rows: string): void {
      ${rows}`,
   ].join('\n;\n');
   execFileSync('sqlite3', [path], { input: script });
+}
+
+/** The one save a read stored in the program's data folder `dataDir`. */
+export function readSave(dataDir: string): string {
+  const saves = join(dataDir, 'saves');
+  const files = readdirSync(saves, { recursive: true, encoding: 'utf8' }).filter((file) =>
+    file.endsWith('.sqlite'),
+  );
+  expect(files).toHaveLength(1);
+  return join(saves, files[0]!);
 }

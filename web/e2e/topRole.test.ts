@@ -1,25 +1,14 @@
 import { execFileSync } from 'node:child_process';
-import { readdirSync } from 'node:fs';
-import { join } from 'node:path';
 import type { Request } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { ROLE_RECORDS } from '../src/roles/catalogueData';
 import { fullLensSession, rowSelector } from './playerView';
+import { readSave } from './storedSave';
 
 // The whole-save Top Role figures of a stored save come from the page's own catalogue with the user's weights:
 // a save whose figures are gone, opened again with weights in local storage, is ranked by them.
 
 const session = fullLensSession(3000);
-
-/** The stored save the read wrote, the one file of the saves folder besides the registry's own. */
-function storedSave(): string {
-  const saves = join(session.backend.dataDir, 'saves');
-  const files = readdirSync(saves, { recursive: true, encoding: 'utf8' }).filter((file) =>
-    file.endsWith('.sqlite'),
-  );
-  expect(files).toHaveLength(1);
-  return join(saves, files[0]!);
-}
 
 /** Forgets every best-role figure of the stored save, as a save stored before the figures existed. */
 function forgetTopRoleFigures(file: string): void {
@@ -61,7 +50,7 @@ let listedRows: ListRow[] = [];
 describe('the whole-save Top Role figures', () => {
   it('are asked of the page catalogue with the user weights when a stored save without them is opened', async () => {
     await session.game.stop();
-    forgetTopRoleFigures(storedSave());
+    forgetTopRoleFigures(readSave(session.backend.dataDir));
     await session.page.evaluate((weights) => {
       window.localStorage.setItem('fmt_role_weights', JSON.stringify(weights));
     }, USER_WEIGHTS);
