@@ -11,5 +11,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // Some tests render a whole view in jsdom and click through it; on a busy two-core CI machine
+    // they take several seconds, so the default 5 s limit would report the machine's load, not a fault.
+    testTimeout: 20_000,
   },
 });
