@@ -169,4 +169,38 @@ describe('the Nation view', () => {
     await page.waitForSelector('.callup-card', { timeout: 30_000 });
     expect(await page.locator('.callup-card').count()).toBeGreaterThan(0);
   }, 120_000);
+
+  it('files the call-up plan cards under the depth chart with their fits', async () => {
+    // The fits come once the working set's attributes are read; right after the reload the save may still be
+    // busy with its precomputes.
+    await page.waitForSelector('.callup-card .callup-fit', { timeout: 150_000 });
+    const fits = await page.locator('.callup-card .callup-fit').allTextContents();
+    for (const fit of fits) expect(fit.trim()).toMatch(/^\d{1,3}%$/);
+    const reasons = await page.locator('.callup-card .callup-reasons').allTextContents();
+    // Players are filed under the formation's positions (labels such as "D (C)" or "ST"), no longer by group.
+    expect(reasons.some((reason) => /(next in line|-choice) (GK|D \(|DM|AM \(|ST)/.test(reason))).toBe(true);
+  }, 180_000);
+
+  it('shows the XI workbench and the depth chart on the Tactic tab', async () => {
+    await page.locator('.nation-plan-tabs button', { hasText: 'Tactic' }).click();
+    await page.waitForSelector('.nation-tactic .xi-workbench', { timeout: 15_000 });
+    expect(await page.locator('.nation-tactic .xi-workbench .xi-slot').count()).toBeGreaterThan(0);
+    const depth = page.locator('.nation-tactic .squad-depth');
+    expect(await depth.locator('h3').textContent()).toBe('Pool depth');
+    // The working set is filed under the formation's positions, the called-up players marked.
+    expect(await depth.locator('li[data-position] > ol > li').count()).toBeGreaterThan(0);
+    const poolMarks = await depth.locator('.mark').count();
+    expect(poolMarks).toBeLessThan(await depth.locator('li > ol > li').count());
+    expect(await page.locator('.nation-tactic .gaps-targets').count()).toBe(1);
+    const line = (await page.locator(header).textContent()) ?? '';
+    const called = Number(/(\d+) called up/.exec(line)?.[1] ?? '0');
+    await depth.locator('.seg button', { hasText: 'Call-ups' }).click();
+    expect(await depth.locator('h3').textContent()).toBe('Call-up depth');
+    const chips = depth.locator('li[data-position] > ol > li, .depth-misfits > ol > li');
+    if (called > 0) {
+      // Over the call-up only: every chip is a called-up player and carries the mark.
+      expect(await chips.count()).toBeGreaterThan(0);
+      expect(await depth.locator('.mark').count()).toBe(await chips.count());
+    } else expect(await chips.count()).toBe(0);
+  });
 });

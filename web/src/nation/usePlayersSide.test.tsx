@@ -77,6 +77,10 @@ describe('usePlayersSide', () => {
     expect(calls).toEqual([{ uids: [1, 2] }]);
     expect(seen.loaded).toBe(true);
     expect(seen.side.get(1)?.familiarity).toEqual({ ST: 20, AMC: 12 });
+    // Disabled while the lists reload, then the same players again: no second read.
+    await show([row(1), row(2)], 'full', false);
+    await show([row(2), row(1)]);
+    expect(calls).toHaveLength(1);
     await show([row(1), row(3)]);
     expect(calls[1]).toEqual({ uids: [1, 3] });
     expect(playerSetKey([row(3), row(1), row(3)])).toBe('1,3');

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { invoke } from '../ipc';
 import type { PlayerAttrs, PlayerListRow } from '../players/types';
 import { foggedAttributesAnswer } from '../scout/fog';
@@ -51,8 +51,11 @@ export function usePlayersSide(rows: readonly PlayerListRow[], lens: Lens, enabl
     answer: [],
   });
   const wanted = `${lastReadAt ?? ''}|${key}`;
+  // The set whose answer is held: coming back to it (after a reload of the same pool) asks nothing.
+  const held = useRef<string | null>(null);
+  held.current = state.key;
   useEffect(() => {
-    if (!enabled) return;
+    if (!enabled || held.current === wanted) return;
     if (key === '') {
       setState({ key: wanted, answer: [] });
       return;
