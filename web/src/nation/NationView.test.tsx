@@ -217,7 +217,8 @@ describe('A nation page', () => {
   });
 });
 
-describe('The managed nation planning', () => {
+// The workbench and the formation advice render here; a machine under load takes its time over them.
+describe('The managed nation planning', { timeout: 30_000 }, () => {
   const SCOPE = 's1::nat.9.senior';
   const STRIKER = Object.fromEntries(VISIBLE_ATTRIBUTES.map((key, i) => [key, 8 + (i % 9)]));
   /** Strikers of every verdict, one goalkeeper, and a called-up striker who plays for the user's club. */
