@@ -313,6 +313,23 @@ describe('The managed nation planning', { timeout: 30_000 }, () => {
     expect(calls.filter((call) => call.command === 'db_query_player_attrs')).toHaveLength(1);
   });
 
+  it('keeps planning over the last working set while the lists are read again', async () => {
+    await renderManaged();
+    await click('Tactic');
+    const chips = () =>
+      [...view.container.querySelectorAll('.squad-depth li[data-position="ST"] > ol > li')].length;
+    expect(chips()).toBe(5);
+    // A new recommendation pass reads the lists again; the answer is slow to come.
+    script.db_query_national_pool = () => new Promise(() => undefined);
+    await act(async () => {
+      appStore.setState({ recPassEpoch: appStore.getState().recPassEpoch + 1 });
+      await flushPromises();
+    });
+    expect(chips()).toBe(5);
+    expect(view.container.querySelectorAll('.squad-depth .mark')).toHaveLength(2);
+    expect(calls.filter((call) => call.command === 'db_query_player_attrs')).toHaveLength(1);
+  });
+
   it('takes the targets of a thin position from its depth row, tagged by verdict', async () => {
     await renderManaged();
     await click('Tactic');

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
 import { RichText } from '../i18n';
@@ -482,13 +482,30 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
   const rows = shownOf(lists[tab]);
   const loading = pool === null || squad === null;
   const scopeKey = nationScopeKey(saveId ?? '', nation.id, levelId);
-  // The managed nation's working set and its attributes, read once per set for the planning tabs.
-  const working = useMemo(
-    () => (managed ? workingSet(pool ?? [], squad ?? [], lens === 'moneyball') : []),
-    [managed, pool, squad, lens],
+  // The managed nation's working set and its attributes, read once per set for the planning tabs. While the
+  // lists of the same level are read again (a new recommendation pass), the planning keeps the last set.
+  const held = useRef<{ scopeKey: string; lens: Lens; working: PlayerListRow[]; squad: PlayerListRow[] }>(
+    null,
   );
+  const planned = useMemo(() => {
+    const last = held.current;
+    if (loading && last && last.scopeKey === scopeKey && last.lens === lens) return last;
+    const squadRows = squad ?? [];
+    const rows = managed ? workingSet(pool ?? [], squadRows, lens === 'moneyball') : [];
+    return { scopeKey, lens, working: rows, squad: squadRows };
+  }, [managed, pool, squad, lens, loading, scopeKey]);
+  held.current = planned;
+  const working = planned.working;
   const workingSide = usePlayersSide(working, lens, managed && !loading);
-  const host = useNationHost({ saveId, scopeKey, lens, working, side: workingSide, squad: squad ?? [], sex });
+  const host = useNationHost({
+    saveId,
+    scopeKey,
+    lens,
+    working,
+    side: workingSide,
+    squad: planned.squad,
+    sex,
+  });
   const model = usePlanningModel(host);
 
   const emptyState = () => {
@@ -652,7 +669,7 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
             working={working}
             model={model}
             side={workingSide.side}
-            squad={squad ?? []}
+            squad={planned.squad}
             targets={targets}
           />
         ))}
