@@ -113,32 +113,34 @@ export function NationTactic({ host, model, targets, onOpenPlayer }: NationTacti
     </span>
   );
   return (
-    <div className="nation-tactic planning-tools">
+    <div className="nation-tactic">
       <div className="club-place">
         <FormationPlace {...host} />
       </div>
       <div className="club-place">
         <AdvicePlace {...host} />
       </div>
-      <SquadDepthPanel
-        host={depthHost}
-        model={depthModel}
-        rows={rows}
-        onOpenPlayer={onOpenPlayer}
-        extras={{
-          title: t(scope === 'pool' ? 'nation.tactic.poolDepth' : 'nation.tactic.callupDepth'),
-          headExtra: scopeSwitch,
-          mark: { uids: called, tip: t('nation.tactic.inCallup') },
-          onConsidered,
-        }}
-      />
-      <GapsPanel
-        host={host}
-        model={model}
-        rows={rows}
-        onOpenPlayer={onOpenPlayer}
-        targetSource={targetSource}
-      />
+      <div className="planning-tools">
+        <SquadDepthPanel
+          host={depthHost}
+          model={depthModel}
+          rows={rows}
+          onOpenPlayer={onOpenPlayer}
+          extras={{
+            title: t(scope === 'pool' ? 'nation.tactic.poolDepth' : 'nation.tactic.callupDepth'),
+            headExtra: scopeSwitch,
+            mark: { uids: called, tip: t('nation.tactic.inCallup') },
+            onConsidered,
+          }}
+        />
+        <GapsPanel
+          host={host}
+          model={model}
+          rows={rows}
+          onOpenPlayer={onOpenPlayer}
+          targetSource={targetSource}
+        />
+      </div>
     </div>
   );
 }
