@@ -474,8 +474,9 @@ unsigned joins_read(std::string_view sql) {
     return joins;
 }
 
-std::string source_block(unsigned joins) {
+std::string source_block(unsigned joins, std::string_view player_index) {
     std::string text = "FROM player p";
+    if (!player_index.empty()) text += fmt::format(" INDEXED BY {}", player_index);
     for (const auto& join : SOURCE_JOINS)
         if ((joins & join.bit) != 0) text += join.join;
     return text;
@@ -501,8 +502,13 @@ Conditions build_conditions(Connection& connection, const PlayerFilter& filter, 
     Conditions conditions;
     if (!filter.scout_fog && !filter.ability_fog && !filter.scout_unknown_only)
         conditions.read_key = interest27::current_read_key(connection);
-    conditions.sql = Builder(filter, role_fit_joined, form).build(conditions.read_key);
+    conditions.sql = condition_sql(filter, role_fit_joined, form, conditions.read_key);
     return conditions;
+}
+
+SqlText condition_sql(const PlayerFilter& filter, bool role_fit_joined, ConditionForm form,
+                      const std::optional<interest27::ReadKey>& read_key) {
+    return Builder(filter, role_fit_joined, form).build(read_key);
 }
 
 Result<Statement> prepare_bound(Connection& connection, const std::string& text,

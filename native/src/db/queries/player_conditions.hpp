@@ -50,8 +50,9 @@ enum JoinAlias : unsigned {
 // The joins an SQL text reads through the block's aliases ("s.minutes" reads s; "s2.uid" does not). The
 // owner league brings the owner club with it.
 unsigned joins_read(std::string_view sql);
-// "FROM player p" and the left joins named by the bits, in the block's order.
-std::string source_block(unsigned joins);
+// "FROM player p" and the left joins named by the bits, in the block's order; with an index named, the
+// player table is read through that index alone ("FROM player p INDEXED BY ...").
+std::string source_block(unsigned joins, std::string_view player_index = {});
 
 // What the conditions answer besides their text: the read key when the stored-verdict filters were
 // enabled (an FM27 career with a current read, and no fog flag set).
@@ -69,6 +70,9 @@ bool uses_hidden_ability(const PlayerFilter& filter, bool role_fit_joined);
 // The fragments of the effective filter in their fixed order; the read key is asked at most once.
 Conditions build_conditions(Connection& connection, const PlayerFilter& filter, bool role_fit_joined,
                             ConditionForm form);
+// The same fragments for a read key already asked: either form binds the same values in the same order.
+SqlText condition_sql(const PlayerFilter& filter, bool role_fit_joined, ConditionForm form,
+                      const std::optional<interest27::ReadKey>& read_key);
 
 // The statement from the connection's cache with every value bound by position, after checking their
 // number against its parameters.

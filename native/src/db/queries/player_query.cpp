@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <iterator>
 #include <unordered_map>
 #include <variant>
@@ -80,6 +81,69 @@ constexpr std::array<SortColumn, 28> SORT_TABLE{{
     {"top_oop_proj_pct", "p.top_oop_proj_pct"},
 }};
 
+// A sort the player table gives in the order of one of its indexes: the sort expression, the column whose
+// known values the index orders, the index, and which values are known. Every other value sorts after the
+// known ones (NULLS LAST in either direction), by uid among themselves.
+struct IndexedOrder {
+    std::string_view expression;
+    std::string_view column;
+    std::string_view index;
+    std::string_view known;
+    std::string_view unknown;
+};
+
+constexpr std::array<IndexedOrder, 14> INDEXED_ORDERS{{
+    {"p.ca", "p.ca", "idx_player_ca", "p.ca IS NOT NULL", "p.ca IS NULL"},
+    {"p.pa", "p.pa", "idx_player_pa", "p.pa IS NOT NULL", "p.pa IS NULL"},
+    {"p.age", "p.age", "idx_player_age", "p.age IS NOT NULL", "p.age IS NULL"},
+    {"p.wage_native", "p.wage_native", "idx_player_wage", "p.wage_native IS NOT NULL",
+     "p.wage_native IS NULL"},
+    {"p.common_name", "p.common_name", "idx_player_name", "p.common_name IS NOT NULL",
+     "p.common_name IS NULL"},
+    {"p.native_surname", "p.native_surname", "idx_player_surname", "p.native_surname IS NOT NULL",
+     "p.native_surname IS NULL"},
+    {"p.eff_score", "p.eff_score", "idx_player_eff_score", "p.eff_score IS NOT NULL", "p.eff_score IS NULL"},
+    {"p.rec_score", "p.rec_score", "idx_player_rec_score", "p.rec_score IS NOT NULL", "p.rec_score IS NULL"},
+    {"p.release_clause_native", "p.release_clause_native", "idx_player_release_clause",
+     "p.release_clause_native IS NOT NULL", "p.release_clause_native IS NULL"},
+    {"p.top_ip_pct", "p.top_ip_pct", "idx_player_top_ip", "p.top_ip_pct IS NOT NULL", "p.top_ip_pct IS NULL"},
+    {"p.top_oop_pct", "p.top_oop_pct", "idx_player_top_oop", "p.top_oop_pct IS NOT NULL",
+     "p.top_oop_pct IS NULL"},
+    {"p.top_ip_proj_pct", "p.top_ip_proj_pct", "idx_player_top_ip_proj", "p.top_ip_proj_pct IS NOT NULL",
+     "p.top_ip_proj_pct IS NULL"},
+    {"p.top_oop_proj_pct", "p.top_oop_proj_pct", "idx_player_top_oop_proj", "p.top_oop_proj_pct IS NOT NULL",
+     "p.top_oop_proj_pct IS NULL"},
+    // A value is known unless missing or the not-for-sale mark, which the sort expression reads as NULL.
+    {VALUE_ORDER, "p.value_native", "idx_player_value",
+     "p.value_native IS NOT NULL AND p.value_native <> 300000000",
+     "(p.value_native IS NULL OR p.value_native = 300000000)"},
+}};
+
+const IndexedOrder* indexed_order(std::string_view expression) {
+    for (const auto& order : INDEXED_ORDERS)
+        if (order.expression == expression) return &order;
+    return nullptr;
+}
+
+// How many rows an index walk may read, on average, to fill a page, before sorting every match is the
+// cheaper way to it.
+constexpr std::int64_t WALK_ROWS = 10'000;
+
+// The number of player rows the planner's statistics counted (the bulk write takes them), if any.
+std::optional<std::int64_t> counted_players(Connection& connection) {
+    auto statement = connection.prepare_cached(
+        "SELECT stat FROM sqlite_stat1 WHERE tbl = 'player' AND stat IS NOT NULL LIMIT 1");
+    if (!statement) return std::nullopt;
+    auto row = statement->step();
+    if (!row || !*row) return std::nullopt;
+    auto stat = text_column(*statement, 0);
+    if (!stat) return std::nullopt;
+    std::int64_t rows = 0;
+    auto [end, error] = std::from_chars(stat->data(), stat->data() + stat->size(), rows);
+    if (error != std::errc{} || rows <= 0) return std::nullopt;
+    return rows;
+}
+
 // The sort expression of a key, binding what it needs.
 std::string sort_expression(const std::optional<std::string>& sort_by,
                             const std::optional<interest27::ReadKey>& read_key, SqlText& sql) {
@@ -144,26 +208,29 @@ Result<std::vector<std::int64_t>> read_uids(Statement& statement) {
     return uids;
 }
 
-// The value order ranks an unknown value (none, or the not-for-sale mark) after every known one. Its page
-// is read in two parts that each walk an index instead of sorting every match: the players with a known
-// value in the value index's order (a known value is the sort expression's own value), then, where the
-// page reaches past them, the others by uid, which is their order among themselves.
-Result<std::vector<std::int64_t>> value_page_uids(Connection& connection, const std::string& source,
-                                                  const std::string& where, std::vector<BoundValue> values,
-                                                  std::string_view direction, std::uint32_t limit,
-                                                  std::uint32_t offset) {
-    const std::string known =
-        fmt::format(" AND p.value_native IS NOT NULL AND p.value_native <> {}", NOT_FOR_SALE_VALUE);
-    const std::string unknown =
-        fmt::format(" AND (p.value_native IS NULL OR p.value_native = {})", NOT_FOR_SALE_VALUE);
+// A statement's source block and its conditions ("FROM ... WHERE 1=1 ...").
+struct Pass {
+    std::string source;
+    std::string where;
+};
+
+// A page in an indexed order is read in two parts that each walk an index instead of sorting every match:
+// the players with a known value in the index's order (a known value is the sort expression's own value),
+// then, where the page reaches past them, the others by uid, which is their order among themselves. The
+// first part reads `known`'s statement, the count and the rest read `rest`'s: both select the same players.
+Result<std::vector<std::int64_t>> indexed_page_uids(Connection& connection, const IndexedOrder& order,
+                                                    const Pass& known, const Pass& rest,
+                                                    std::vector<BoundValue> values,
+                                                    std::string_view direction, std::uint32_t limit,
+                                                    std::uint32_t offset) {
     const std::size_t conditions = values.size();
     values.emplace_back(limit);
     values.emplace_back(offset);
-    auto first = TRY(
-        prepare_bound(connection,
-                      fmt::format("SELECT p.uid {}{}{} ORDER BY p.value_native {}, p.uid LIMIT ? OFFSET ?",
-                                  source, where, known, direction),
-                      values));
+    auto first =
+        TRY(prepare_bound(connection,
+                          fmt::format("SELECT p.uid {}{} AND {} ORDER BY {} {}, p.uid LIMIT ? OFFSET ?",
+                                      known.source, known.where, order.known, order.column, direction),
+                          values));
     auto uids = TRY(read_uids(first));
     if (uids.size() >= limit) return uids;
 
@@ -171,7 +238,9 @@ Result<std::vector<std::int64_t>> value_page_uids(Connection& connection, const 
     std::int64_t known_count = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(uids.size());
     if (uids.empty() && offset > 0) {
         values.resize(conditions);
-        auto count = TRY(prepare_bound(connection, "SELECT COUNT(*) " + source + where + known, values));
+        auto count = TRY(prepare_bound(
+            connection, fmt::format("SELECT COUNT(*) {}{} AND {}", rest.source, rest.where, order.known),
+            values));
         if (!TRY(count.step()))
             return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
         known_count = TRY(integer_column(count, 0));
@@ -180,12 +249,22 @@ Result<std::vector<std::int64_t>> value_page_uids(Connection& connection, const 
     }
     values[conditions] = static_cast<std::int64_t>(limit - uids.size());
     values[conditions + 1] = std::max<std::int64_t>(static_cast<std::int64_t>(offset) - known_count, 0);
-    auto rest = TRY(prepare_bound(
-        connection,
-        fmt::format("SELECT p.uid {}{}{} ORDER BY p.uid LIMIT ? OFFSET ?", source, where, unknown), values));
-    auto more = TRY(read_uids(rest));
+    auto others = TRY(prepare_bound(connection,
+                                    fmt::format("SELECT p.uid {}{} AND {} ORDER BY p.uid LIMIT ? OFFSET ?",
+                                                rest.source, rest.where, order.unknown),
+                                    values));
+    auto more = TRY(read_uids(others));
     uids.insert(uids.end(), more.begin(), more.end());
     return uids;
+}
+
+// Whether walking the sort's index, testing each player's conditions on the way, reaches the page's end
+// within WALK_ROWS rows on average: the matches are spread over the player rows the statistics counted.
+bool walk_pays(Connection& connection, std::int64_t total, std::uint32_t limit, std::uint32_t offset) {
+    const auto players = counted_players(connection);
+    if (!players || total <= 0) return false;
+    const __int128 reach = static_cast<__int128>(offset) + limit;
+    return reach * *players <= static_cast<__int128>(WALK_ROWS) * total;
 }
 
 void clear_reach_inputs(PlayerFilter& filter) {
@@ -208,7 +287,7 @@ bool sort_key_reveals_hidden(const std::optional<std::string>& sort_by) {
 }
 
 Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& given, bool count_only,
-                                 std::vector<UidPair>* uid_sink, StatementForm form) {
+                                 std::vector<UidPair>* uid_sink, StatementForm form, PageRoute route) {
     PlayerFilter filter = given.ability_fog ? strip_ability_criteria(given) : given;
     if (filter.reach_managed_club_rep && !club_reputation_probe(connection)) clear_reach_inputs(filter);
 
@@ -219,18 +298,24 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     Conditions conditions = build_conditions(connection, filter, role_fit,
                                              literal ? ConditionForm::Exists : ConditionForm::Membership);
     SqlText sql = std::move(conditions.sql);
-    const std::string where = fmt::format("{} WHERE 1=1{}", role_fit ? ROLE_FIT_JOIN : "", sql.text);
+    const std::string_view role_fit_join = role_fit ? ROLE_FIT_JOIN : "";
+    const std::string where = fmt::format("{} WHERE 1=1{}", role_fit_join, sql.text);
     // The program's statements join only what their conditions (and, for a page, its order) read: every
     // left join of the list is on a unique key, so leaving one out changes no count and no order.
     const unsigned condition_joins = literal ? JOIN_ALL : joins_read(sql.text);
+    const std::string count_text = "SELECT COUNT(*) " + source_block(condition_joins) + where;
 
-    PlayerPage page;
-    {
-        auto count = TRY(prepare_bound(connection, "SELECT COUNT(*) " + source_block(condition_joins) + where,
-                                       sql.values));
+    auto count_matches = [&]() -> Result<std::int64_t> {
+        auto count = TRY(prepare_bound(connection, count_text, sql.values));
         if (!TRY(count.step()))
             return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
-        page.total = TRY(integer_column(count, 0));
+        return integer_column(count, 0);
+    };
+
+    PlayerPage page;
+    const bool page_mode = !count_only && uid_sink == nullptr;
+    if (!page_mode) {
+        page.total = TRY(count_matches());
     }
     if (count_only) return page;
     if (uid_sink != nullptr) {
@@ -245,7 +330,8 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
         return page;
     }
 
-    std::string expression = sort_expression(filter.sort_by, conditions.read_key, sql);
+    SqlText sort;
+    std::string expression = sort_expression(filter.sort_by, conditions.read_key, sort);
     if (filter.scout_fog) {
         if (filter.sort_by == "rec_score")
             expression =
@@ -256,24 +342,50 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     const std::string_view direction = filter.sort_dir == "asc" ? "ASC" : "DESC";
     const std::string order =
         fmt::format(" ORDER BY {} {} NULLS LAST, p.uid LIMIT ? OFFSET ?", expression, direction);
-    sql.values.emplace_back(page_size(filter));
-    sql.values.emplace_back(filter.offset);
+    const std::uint32_t limit = page_size(filter);
+    std::vector<BoundValue> values = sql.values;
+    values.insert(values.end(), sort.values.begin(), sort.values.end());
+    values.emplace_back(limit);
+    values.emplace_back(filter.offset);
 
     if (literal) {
-        auto statement = TRY(prepare_bound(connection, player_list_select_sql() + where + order, sql.values));
+        page.total = TRY(count_matches());
+        auto statement = TRY(prepare_bound(connection, player_list_select_sql() + where + order, values));
         page.rows = TRY(read_player_list_rows(statement));
     } else {
         // The page's uids in order first, then the list's columns for those players alone.
         std::vector<std::int64_t> uids;
         const std::string source = source_block(condition_joins | joins_read(expression));
-        if (expression == VALUE_ORDER) {
-            sql.values.resize(sql.values.size() - 2);
-            uids = TRY(value_page_uids(connection, source, where, sql.values, direction, page_size(filter),
-                                       filter.offset));
+        if (const IndexedOrder* indexed = indexed_order(expression)) {
+            page.total = TRY(count_matches());
+            if (filter.offset < page.total) {
+                const Pass sorted{source, where};
+                // Where matches are common, the first players down the sort's index fill the page: each is
+                // tested by lookups of its own rows elsewhere rather than by gathering every match first.
+                const bool walk =
+                    route == PageRoute::Walk ||
+                    (route == PageRoute::Chosen && walk_pays(connection, page.total, limit, filter.offset));
+                const Pass walked =
+                    walk ? Pass{source_block(condition_joins, indexed->index),
+                                fmt::format("{} WHERE 1=1{}", role_fit_join,
+                                            condition_sql(filter, role_fit, ConditionForm::Exists,
+                                                          conditions.read_key)
+                                                .text)}
+                         : sorted;
+                uids = TRY(indexed_page_uids(connection, *indexed, walked, sorted, sql.values, direction,
+                                             limit, filter.offset));
+            }
         } else {
-            auto statement =
-                TRY(prepare_bound(connection, "SELECT p.uid " + source + where + order, sql.values));
-            uids = TRY(read_uids(statement));
+            // Every match is sorted for such an order, so the same pass counts them.
+            auto statement = TRY(prepare_bound(
+                connection, "SELECT p.uid, COUNT(*) OVER () " + source + where + order, values));
+            while (TRY(statement.step())) {
+                uids.push_back(TRY(integer_column(statement, 0)));
+                page.total = TRY(integer_column(statement, 1));
+            }
+            if (uids.empty() && filter.offset > 0) {
+                page.total = TRY(count_matches());
+            }
         }
         page.rows = TRY(read_rows_in_order(connection, uids));
     }

@@ -31,13 +31,18 @@ struct PlayerPage {
 // Both give the same answers.
 enum class StatementForm { Program, Literal };
 
+// How the program's statements find a page in an indexed order: as the match count suggests, by walking
+// the sort's index and testing each player on the way, or by sorting every match. The answer is the same.
+enum class PageRoute { Chosen, Walk, Sort };
+
 inline constexpr std::uint32_t DEFAULT_PAGE_SIZE = 200;
 inline constexpr std::uint32_t MAX_PAGE_SIZE = 5000;
 
 // Page mode (count_only false, no sink): the page's rows and the total. Count mode (count_only): the total.
 // Uid mode (a sink): the total, and every match appended to the sink in the database's order.
 Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& filter, bool count_only,
-                                 std::vector<UidPair>* uid_sink, StatementForm form = StatementForm::Program);
+                                 std::vector<UidPair>* uid_sink, StatementForm form = StatementForm::Program,
+                                 PageRoute route = PageRoute::Chosen);
 
 // False only for the sort keys whose order tells nothing hidden about a player the user does not know.
 bool sort_key_reveals_hidden(const std::optional<std::string>& sort_by);

@@ -231,8 +231,9 @@ struct Answer {
     std::int64_t total = 0;
 };
 
-Answer page(Connection& db, const PlayerFilter& filter, StatementForm form) {
-    auto answer = query_players(db, filter, false, nullptr, form);
+Answer page(Connection& db, const PlayerFilter& filter, StatementForm form,
+            PageRoute route = PageRoute::Chosen) {
+    auto answer = query_players(db, filter, false, nullptr, form, route);
     if (!answer) throw std::runtime_error(answer.error());
     auto rows = respond_player_rows(std::move(answer->rows));
     if (!rows) throw std::runtime_error(rows.error());
@@ -251,10 +252,10 @@ std::vector<std::pair<std::int64_t, std::string>> uid_pairs(Connection& db, cons
     return pairs;
 }
 
-void expect_same(Connection& db, const std::string& json) {
+void expect_same(Connection& db, const std::string& json, PageRoute route = PageRoute::Chosen) {
     SCOPED_TRACE(json);
     const auto filter = filter_from(json);
-    const auto fast = page(db, filter, StatementForm::Program);
+    const auto fast = page(db, filter, StatementForm::Program, route);
     const auto literal = page(db, filter, StatementForm::Literal);
     EXPECT_EQ(fast.total, literal.total);
     EXPECT_EQ(fast.rows, literal.rows);
@@ -288,7 +289,8 @@ TEST(SearchEquivalence, EverySortKeyLensDirectionAndOffsetGivesTheSamePage) {
     for (const auto& key : SORT_KEYS)
         for (const auto& lens : lenses)
             for (const auto* direction : {"asc", "desc"})
-                for (const auto* paging : {R"("limit":50)", R"("limit":40,"offset":35)", R"("offset":1100)"})
+                for (const auto* paging : {R"("limit":50)", R"("limit":40,"offset":35)", R"("offset":1100)",
+                                           R"("limit":10,"offset":5000)"})
                     expect_same(db, fmt::format(R"({{{}"sort_by":"{}","sort_dir":"{}",{}}})", lens, key,
                                                 direction, paging));
 }
@@ -303,6 +305,53 @@ TEST(SearchEquivalence, ValuePagesAgreeOnEitherSideOfThePlayersWithoutAKnownValu
         for (std::int64_t offset = 0; offset <= *total + 10; offset += 9)
             expect_same(db, fmt::format(R"({{"sort_by":"value","sort_dir":"{}","limit":{},"offset":{}}})",
                                         direction, 1 + offset % 13, offset));
+}
+
+// The sort keys the player table keeps an index for.
+const std::vector<std::string> INDEXED_KEYS = {"ca",
+                                               "pa",
+                                               "age",
+                                               "wage",
+                                               "name",
+                                               "surname",
+                                               "value",
+                                               "eff_score",
+                                               "rec_score",
+                                               "release_clause",
+                                               "top_ip_pct",
+                                               "top_oop_pct",
+                                               "top_ip_proj_pct",
+                                               "top_oop_proj_pct"};
+
+// A page in an indexed order is found either by walking the sort's index, testing each player on the way,
+// or by sorting every match: each route gives the literal page and total for every filter, every indexed
+// key, both directions, pages across the players without a value and pages past the last match.
+TEST(SearchEquivalence, EitherRouteToAPageInAnIndexedOrderGivesTheSamePage) {
+    Connection& db = shared_save();
+    const auto filters = filter_table(db);
+    for (const auto route : {PageRoute::Walk, PageRoute::Sort}) {
+        SCOPED_TRACE(route == PageRoute::Walk ? "walk" : "sort");
+        for (const auto& key : INDEXED_KEYS)
+            for (const auto* direction : {"asc", "desc"})
+                for (const auto* paging : {R"("limit":40)", R"("limit":60,"offset":1030)",
+                                           R"("limit":25,"offset":1180)", R"("limit":10,"offset":5000)"})
+                    expect_same(
+                        db, fmt::format(R"({{"sort_by":"{}","sort_dir":"{}",{}}})", key, direction, paging),
+                        route);
+        for (std::size_t i = 0; i < filters.size(); ++i) {
+            auto json = filters[i];
+            json.pop_back(); // the closing brace
+            const std::string sort =
+                json.find("\"sort_by\"") == std::string::npos
+                    ? fmt::format(R"("sort_by":"{}",)", INDEXED_KEYS[i % INDEXED_KEYS.size()])
+                    : "";
+            for (const auto* paging : {R"("limit":30,"offset":10)", R"("limit":50,"offset":400)"})
+                expect_same(db,
+                            fmt::format(R"({}{}{}"sort_dir":"{}",{}}})", json, json.size() > 1 ? "," : "",
+                                        sort, i % 2 == 0 ? "asc" : "desc", paging),
+                            route);
+        }
+    }
 }
 
 TEST(SearchEquivalence, FiltersKeepTheirAnswersUnderEverySortAndPage) {
