@@ -267,6 +267,18 @@ bool walk_pays(Connection& connection, std::int64_t total, std::uint32_t limit, 
     return reach * *players <= static_cast<__int128>(WALK_ROWS) * total;
 }
 
+// Whether the conditions read more than the player's own row (besides the staff list that the page's base
+// filter reads): testing them then costs about as much as the pass that sorts a page, so that pass counts.
+bool conditions_reach_beyond_player(const std::string& conditions, unsigned joins, bool role_fit,
+                                    bool staff_hidden) {
+    if (joins != 0 || role_fit) return true;
+    std::size_t subqueries = 0;
+    for (auto at = conditions.find("(SELECT "); at != std::string::npos;
+         at = conditions.find("(SELECT ", at + 1))
+        ++subqueries;
+    return subqueries > (staff_hidden ? 1u : 0u);
+}
+
 void clear_reach_inputs(PlayerFilter& filter) {
     filter.reach_managed_club_rep.reset();
     filter.reach_managed_league_rep.reset();
@@ -375,7 +387,10 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
                 uids = TRY(indexed_page_uids(connection, *indexed, walked, sorted, sql.values, direction,
                                              limit, filter.offset));
             }
-        } else {
+        } else if (route == PageRoute::OnePass ||
+                   (route == PageRoute::Chosen &&
+                    conditions_reach_beyond_player(sql.text, condition_joins, role_fit,
+                                                   filter.hide_staff_employed))) {
             // Every match is sorted for such an order, so the same pass counts them.
             auto statement = TRY(prepare_bound(
                 connection, "SELECT p.uid, COUNT(*) OVER () " + source + where + order, values));
@@ -385,6 +400,13 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
             }
             if (uids.empty() && filter.offset > 0) {
                 page.total = TRY(count_matches());
+            }
+        } else {
+            page.total = TRY(count_matches());
+            if (filter.offset < page.total) {
+                auto statement =
+                    TRY(prepare_bound(connection, "SELECT p.uid " + source + where + order, values));
+                uids = TRY(read_uids(statement));
             }
         }
         page.rows = TRY(read_rows_in_order(connection, uids));

@@ -31,9 +31,11 @@ struct PlayerPage {
 // Both give the same answers.
 enum class StatementForm { Program, Literal };
 
-// How the program's statements find a page in an indexed order: as the match count suggests, by walking
-// the sort's index and testing each player on the way, or by sorting every match. The answer is the same.
-enum class PageRoute { Chosen, Walk, Sort };
+// How the program's statements find a page: as the filter and its match count suggest; by walking the
+// sort's index and testing each player on the way (an order some index gives; others as chosen); by
+// counting, then sorting every match; or by counting in the pass that sorts every match (an order no index
+// gives; others as chosen). The answer is the same.
+enum class PageRoute { Chosen, Walk, Sort, OnePass };
 
 inline constexpr std::uint32_t DEFAULT_PAGE_SIZE = 200;
 inline constexpr std::uint32_t MAX_PAGE_SIZE = 5000;

@@ -323,15 +323,17 @@ const std::vector<std::string> INDEXED_KEYS = {"ca",
                                                "top_ip_proj_pct",
                                                "top_oop_proj_pct"};
 
-// A page in an indexed order is found either by walking the sort's index, testing each player on the way,
-// or by sorting every match: each route gives the literal page and total for every filter, every indexed
-// key, both directions, pages across the players without a value and pages past the last match.
-TEST(SearchEquivalence, EitherRouteToAPageInAnIndexedOrderGivesTheSamePage) {
+// A page is found by walking the sort's index and testing each player on the way (orders an index gives),
+// by counting and then sorting every match, or by counting in the pass that sorts: each route gives the
+// literal page and total for every filter, every key, both directions, pages across the players without a
+// value and pages past the last match.
+TEST(SearchEquivalence, EveryRouteToAPageGivesTheSamePage) {
     Connection& db = shared_save();
     const auto filters = filter_table(db);
-    for (const auto route : {PageRoute::Walk, PageRoute::Sort}) {
-        SCOPED_TRACE(route == PageRoute::Walk ? "walk" : "sort");
-        for (const auto& key : INDEXED_KEYS)
+    for (const auto route : {PageRoute::Walk, PageRoute::Sort, PageRoute::OnePass}) {
+        SCOPED_TRACE(route == PageRoute::Walk ? "walk" : route == PageRoute::Sort ? "sort" : "one pass");
+        const auto& keys = route == PageRoute::Walk ? INDEXED_KEYS : SORT_KEYS;
+        for (const auto& key : keys)
             for (const auto* direction : {"asc", "desc"})
                 for (const auto* paging : {R"("limit":40)", R"("limit":60,"offset":1030)",
                                            R"("limit":25,"offset":1180)", R"("limit":10,"offset":5000)"})
@@ -341,10 +343,9 @@ TEST(SearchEquivalence, EitherRouteToAPageInAnIndexedOrderGivesTheSamePage) {
         for (std::size_t i = 0; i < filters.size(); ++i) {
             auto json = filters[i];
             json.pop_back(); // the closing brace
-            const std::string sort =
-                json.find("\"sort_by\"") == std::string::npos
-                    ? fmt::format(R"("sort_by":"{}",)", INDEXED_KEYS[i % INDEXED_KEYS.size()])
-                    : "";
+            const std::string sort = json.find("\"sort_by\"") == std::string::npos
+                                         ? fmt::format(R"("sort_by":"{}",)", keys[i % keys.size()])
+                                         : "";
             for (const auto* paging : {R"("limit":30,"offset":10)", R"("limit":50,"offset":400)"})
                 expect_same(db,
                             fmt::format(R"({}{}{}"sort_dir":"{}",{}}})", json, json.size() > 1 ? "," : "",
