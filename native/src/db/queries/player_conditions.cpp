@@ -59,19 +59,22 @@ bool identifier_char(char c) {
 
 // A condition on another table keyed by the player's uid: "EXISTS (SELECT 1 FROM {from} WHERE {before}
 // {alias}.uid = p.uid{gap}{rest})", or "p.uid IN (SELECT {alias}.uid FROM {from} WHERE {before}{rest})".
+// A membership may read its tables in another order ("member_from") that joins the same rows.
 struct Related {
     std::string_view from;
     std::string_view alias;
     std::string_view rest;
     std::string_view before = "";
     std::string_view gap = " AND ";
+    std::string_view member_from = "";
 };
 
 std::string related(ConditionForm form, const Related& r) {
     if (form == ConditionForm::Exists)
         return fmt::format("EXISTS (SELECT 1 FROM {} WHERE {}{}.uid = p.uid{}{})", r.from, r.before, r.alias,
                            r.gap, r.rest);
-    return fmt::format("p.uid IN (SELECT {}.uid FROM {} WHERE {}{})", r.alias, r.from, r.before, r.rest);
+    return fmt::format("p.uid IN (SELECT {}.uid FROM {} WHERE {}{})", r.alias,
+                       r.member_from.empty() ? r.from : r.member_from, r.before, r.rest);
 }
 
 std::string zero_filled(std::string_view column) {
@@ -379,10 +382,12 @@ private:
         if (yes(f_.exclude_not_for_sale)) add(" AND p.not_for_sale = 0");
         const std::string nationality =
             related_to({.from = "player_nationality pn", .alias = "pn", .rest = NATIONALITY});
+        // As a membership, the few European nations lead to their nationals through the nation index.
         const std::string european =
             related_to({.from = "player_nationality pn JOIN nation nn ON nn.id = pn.nation_id",
                         .alias = "pn",
-                        .rest = EUROPEAN_NATIONALITY});
+                        .rest = EUROPEAN_NATIONALITY,
+                        .member_from = "nation nn CROSS JOIN player_nationality pn ON pn.nation_id = nn.id"});
         if (f_.eu_status == "eu") add(" AND " + european);
         if (f_.eu_status == "non_eu") add(" AND " + nationality + " AND NOT " + european);
         if (f_.eu_status == "unknown") add(" AND NOT " + nationality);

@@ -351,14 +351,15 @@ std::vector<Golden> golden_table() {
          "pp.slot = 'GK' THEN 15 ELSE 2 END) AND ((CASE WHEN p.uid IN (SELECT pa.uid FROM player_attribute "
          "pa WHERE "
          "pa.attr_key = ? AND pa.true_value >= ?) THEN 1 ELSE 0 END)) >= ?" +
-             with_in_save("",
-                          " AND (p.uid IN (SELECT h.uid FROM player_homegrown h WHERE h.scope = 'club') OR "
-                          "p.uid IN (SELECT h.uid FROM player_homegrown h WHERE h.scope = 'nation')) AND NOT "
-                          "p.uid IN (SELECT s2.uid FROM staff s2 WHERE s2.in_save = 1) AND p.uid IN (SELECT "
-                          "pn.uid FROM player_nationality pn WHERE pn.status <> 'EligibleForNation') AND NOT "
-                          "p.uid IN (SELECT pn.uid FROM player_nationality pn JOIN nation nn ON nn.id = "
-                          "pn.nation_id WHERE pn.status <> 'EligibleForNation' AND (nn.is_eu_member = 1 OR "
-                          "nn.is_eea_extra = 1 OR nn.counts_as_eu_default = 1))"),
+             with_in_save(
+                 "",
+                 " AND (p.uid IN (SELECT h.uid FROM player_homegrown h WHERE h.scope = 'club') OR "
+                 "p.uid IN (SELECT h.uid FROM player_homegrown h WHERE h.scope = 'nation')) AND NOT "
+                 "p.uid IN (SELECT s2.uid FROM staff s2 WHERE s2.in_save = 1) AND p.uid IN (SELECT "
+                 "pn.uid FROM player_nationality pn WHERE pn.status <> 'EligibleForNation') AND NOT "
+                 "p.uid IN (SELECT pn.uid FROM nation nn CROSS JOIN player_nationality pn ON "
+                 "pn.nation_id = nn.id WHERE pn.status <> 'EligibleForNation' AND (nn.is_eu_member = 1 OR "
+                 "nn.is_eea_extra = 1 OR nn.counts_as_eu_default = 1))"),
          {T("ST"), T("Pace"), I32(15), I32(1)},
          false,
          ConditionForm::Membership},
