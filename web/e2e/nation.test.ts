@@ -9,7 +9,7 @@ import { enterFullLens, startReadSession, type ReadSession } from './playerView'
 let session: ReadSession;
 let page: Page;
 
-const header = '.nation-page .nation-head-line';
+const header = '.nation-page .nation-head-figures';
 
 async function levelButton(label: string) {
   await page.locator('.nation-levels button', { hasText: new RegExp(`^${label}$`) }).click();
@@ -42,13 +42,18 @@ describe('the Nation view', () => {
     await page.locator('[data-section="yours"] .natdir-card').first().click();
     await page.waitForSelector(header, { timeout: 15_000 });
     await levelButton('Senior');
-    const line = (await page.locator(header).textContent()) ?? '';
-    const counts = /National team · (\d+) eligible · (\d+) called up/.exec(line);
-    expect(counts).not.toBeNull();
-    expect(Number(counts![1])).toBeGreaterThan(0);
+    // The newer layout shows the header's facts as figures.
+    const figure = async (id: string) =>
+      (await page.locator(`${header} [data-figure="${id}"] dd`).textContent()) ?? '';
+    const eligible = await figure('eligible');
+    const called = await figure('called');
+    expect(eligible).toMatch(/^\d+$/);
+    expect(called).toMatch(/^\d+$/);
+    expect(Number(eligible)).toBeGreaterThan(0);
+    expect(await figure('strength')).toMatch(/^(\d+|Unknown)$/);
     const tabs = (await page.locator('.nation-pool [role="tablist"]').textContent()) ?? '';
-    expect(tabs).toContain(`Eligibility pool · ${counts![1]}`);
-    expect(tabs).toContain(`Called up · ${counts![2]}`);
+    expect(tabs).toContain(`Eligibility pool · ${eligible}`);
+    expect(tabs).toContain(`Called up · ${called}`);
     await page.locator('.nation-pool button[role="tab"]', { hasText: /^Eligibility pool/ }).click();
     await page.waitForSelector('.nation-pool td .tag', { timeout: 15_000 });
     // The extra column: verdict tags when the nation has no directory strength, the measure against it otherwise.
@@ -192,8 +197,7 @@ describe('the Nation view', () => {
     const poolMarks = await depth.locator('.mark').count();
     expect(poolMarks).toBeLessThan(await depth.locator('li > ol > li').count());
     expect(await page.locator('.nation-tactic .gaps-targets').count()).toBe(1);
-    const line = (await page.locator(header).textContent()) ?? '';
-    const called = Number(/(\d+) called up/.exec(line)?.[1] ?? '0');
+    const called = Number((await page.locator(`${header} [data-figure="called"] dd`).textContent()) ?? '0');
     await depth.locator('.seg button', { hasText: 'Call-ups' }).click();
     expect(await depth.locator('h3').textContent()).toBe('Call-up depth');
     const chips = depth.locator('li[data-position] > ol > li, .depth-misfits > ol > li');
@@ -203,4 +207,58 @@ describe('the Nation view', () => {
       expect(await depth.locator('.mark').count()).toBe(await chips.count());
     } else expect(await chips.count()).toBe(0);
   });
+
+  it('exports the managed nation shown list with its call-up plan for an AI', async () => {
+    await page.locator('.nation-plan-tabs button', { hasText: /^Pool$/ }).click();
+    await page.locator('.nation-pool button[role="tab"]', { hasText: /^Eligibility pool/ }).click();
+    await page.waitForFunction(() =>
+      /Eligibility pool · [1-9]/.test(
+        document.querySelector('.nation-pool [role="tablist"]')?.textContent ?? '',
+      ),
+    );
+    const shown = Number(
+      /Eligibility pool · (\d+)/.exec(
+        (await page.locator('.nation-pool [role="tablist"]').textContent()) ?? '',
+      )![1],
+    );
+    const name = ((await page.locator('.nation-head h2').textContent()) ?? '').trim();
+    // The preview is cut for long documents: the copied text is the whole document.
+    await page.evaluate(() => {
+      const copied = window as unknown as { copiedExport?: string };
+      Object.defineProperty(navigator, 'clipboard', {
+        configurable: true,
+        value: { writeText: async (text: string) => void (copied.copiedExport = text) },
+      });
+    });
+    await page.locator('.nation-head button', { hasText: 'Export for AI' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Export for AI' });
+    await dialog.getByTestId('ai-export-preview').waitFor({ timeout: 60_000 });
+    const label = `${name} eligibility pool (senior)`;
+    expect(await dialog.textContent()).toContain(`${label} · full mode`);
+    await dialog.getByRole('button', { name: 'Copy to clipboard' }).click();
+    const text = await page.waitForFunction(
+      () => (window as unknown as { copiedExport?: string }).copiedExport,
+    );
+    const exported = JSON.parse((await text.jsonValue()) as string) as {
+      scope: { kind: string; label: string; players: number };
+      players: unknown[];
+      tactic: { formation: string; xi: { cell: string; player: string }[]; depth: unknown[] };
+      callup_plan: { level: string; lanes: Record<string, { name: string; reasons: string[] }[]> };
+    };
+    expect(exported.scope).toEqual({ kind: 'nation', label, players: shown });
+    expect(exported.players).toHaveLength(shown);
+    // The tactic summary of the nation's own planning scope.
+    expect(exported.tactic.formation).not.toBe('');
+    expect(exported.tactic.xi).toHaveLength(11);
+    expect(exported.tactic.depth.length).toBeGreaterThan(0);
+    expect(exported.callup_plan.level).toBe('senior');
+    expect(Object.keys(exported.callup_plan.lanes)).toEqual(['SQUAD', 'STANDBY', 'PHASE_OUT', 'BLOOD']);
+    const entries = Object.values(exported.callup_plan.lanes).flat();
+    for (const entry of entries) expect(entry.reasons.length).toBeGreaterThan(0);
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    // The document's plan is the one the page shows.
+    await page.locator('.nation-plan-tabs button', { hasText: 'Call-up plan' }).click();
+    await page.waitForSelector('.callup-lanes', { timeout: 15_000 });
+    expect(entries.length).toBe(await page.locator('.callup-card').count());
+  }, 120_000);
 });

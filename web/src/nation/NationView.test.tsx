@@ -102,6 +102,7 @@ describe('A nation page', () => {
   });
 
   it('counts the eligible and called-up players and falls back to the squad reputation', async () => {
+    window.localStorage.setItem('fmt_flag.ui.next.nation', '0');
     await renderPage();
     // Player 3 is of the other sex; player 7 is called up but outside the pool.
     expect(text()).toContain('National team · 2 eligible · 2 called up · measured vs strength 50');

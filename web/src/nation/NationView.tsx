@@ -26,13 +26,10 @@ import {
   notCalledUp,
   pinnedNationIds,
   readOverrides,
-  seedCallupPlan,
-  strengthShown,
-  strengthTone,
   verdictTag,
   vsNation,
-  playerReputation,
   workingSet,
+  playerReputation,
   writeOverrides,
   type EligibleNation,
   type Lane,
@@ -40,15 +37,17 @@ import {
   type NationDirRow,
   type NationalPoolRow,
   type Overrides,
-  planFit,
 } from './nationModel';
-import type { SideData, FormationNeed } from '../team/planning';
+import type { SideData } from '../team/planning';
 import { usePlanningModel, type PlanningModel } from '../team/planningModel';
 import { NationBestTab } from './NationBestTab';
 import { NationFilterBar, setFilterCount, useNationChips } from './NationFilterBar';
 import { listTestFilter, narrowRows, needsAttributes } from './nationFilter';
 import { NationTactic, useNationHost } from './NationTactic';
 import { usePlayersSide } from './usePlayersSide';
+import { callupPlanEntries } from './callupPlanEntries';
+import { NationExport } from './NationExport';
+import { NationHeadFacts, StrengthValue } from './NationHead';
 
 type ListTab = 'squad' | 'uncalled' | 'pool' | 'best';
 type PlanTab = 'pool' | 'tactic' | 'plan';
@@ -62,13 +61,6 @@ const kept: { level: LevelId; tab: ListTab; planTab: PlanTab; filter: PlayerFilt
 };
 
 const openPlayer = (uid: number) => appStore.getState().navigate({ uid });
-
-function StrengthValue({ strength }: { strength: number | null | undefined }) {
-  const { t } = useTranslation();
-  const shown = strengthShown(strength);
-  if (shown === null) return <span className="nation-strength dim">{t('nation.unknown')}</span>;
-  return <span className={`nation-strength tone-${strengthTone(shown)}`}>{shown}</span>;
-}
 
 /** The save's nations, the user's own pinned on top while nothing is typed. */
 function NationDirectory({ lens, onOpen }: { lens: Lens; onOpen: (nation: NationDirRow) => void }) {
@@ -278,29 +270,22 @@ function CallupPlan({
   const [overrides, setOverrides] = useState<Overrides>(() => readOverrides(scopeKey));
   const [dragged, setDragged] = useState<number | null>(null);
   useEffect(() => setOverrides(readOverrides(scopeKey)), [scopeKey]);
-  const entries = useMemo(() => {
-    const needs = new Map(model.needs.map((need) => [need.position, need]));
-    const filedAt = new Map<number, FormationNeed>();
-    for (const row of model.depth.rows) {
-      const need = needs.get(row.position);
-      if (need) for (const uid of row.players) filedAt.set(uid, need);
-    }
-    const phase = model.phase === 'oop' ? 'OOP' : 'IP';
-    return seedCallupPlan({
-      level: levelOf(levelId),
-      nationId,
-      working,
-      squad,
-      depth: model.depth.rows,
-      targets,
-      full: lens === 'full' && !hideAbility,
-      overrides,
-      fitOf: (uid) => {
-        const need = filedAt.get(uid);
-        return need && model.fitsAvailable ? planFit(uid, need, phase, side, model.fitOf) : null;
-      },
-    });
-  }, [working, model, side, squad, targets, lens, hideAbility, overrides, levelId, nationId]);
+  const entries = useMemo(
+    () =>
+      callupPlanEntries({
+        lens,
+        hideAbility,
+        nationId,
+        levelId,
+        working,
+        model,
+        side,
+        squad,
+        targets,
+        overrides,
+      }),
+    [working, model, side, squad, targets, lens, hideAbility, overrides, levelId, nationId],
+  );
   const byUid = useMemo(() => new Map(working.map((row) => [row.uid, row])), [working]);
   const move = (uid: number, lane: Lane | null) => {
     const next = { ...overrides };
@@ -449,7 +434,6 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
   const eligible = pool?.length ?? 0;
   const called = squad?.length ?? 0;
   const strength = headerStrength(nation.strength, squad ?? []);
-  const shownStrength = strengthShown(strength);
   const uncalled = useMemo(() => notCalledUp(pool ?? [], squad ?? []), [pool, squad]);
   const lists: Record<ListTab, readonly PlayerListRow[]> = {
     squad: squad ?? [],
@@ -605,17 +589,27 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
         <NationFlag nationId={nation.id} size={36} />
         <h2>{name}</h2>
         {managed && <span className="tag good">{t('nation.yourNationMark')}</span>}
-        <p className="sub nation-head-line">
-          {t('nation.headLine', {
-            eligible,
-            called,
-            hasStrength: shownStrength === null ? 'false' : 'true',
-            strength: shownStrength ?? 0,
-          })}
-        </p>
-        <span className="nation-head-strength">
-          <span className="faint">{t('nation.strength')}</span> <StrengthValue strength={strength} />
-        </span>
+        <NationHeadFacts eligible={eligible} called={called} strength={strength} />
+        {managed && rows.length > 0 && (
+          <NationExport
+            lens={lens}
+            nationName={name}
+            tab={tab}
+            rows={rows}
+            plan={{
+              host,
+              model,
+              scopeKey,
+              nationId: nation.id,
+              levelId,
+              working,
+              side: workingSide.side,
+              sideLoaded: workingSide.loaded,
+              squad: squad ?? [],
+              targets,
+            }}
+          />
+        )}
       </header>
       <div className="nation-levels" role="group" aria-label={t('nation.levels')}>
         {NATION_LEVELS.map((level) => (

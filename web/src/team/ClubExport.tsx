@@ -36,7 +36,7 @@ export interface ExportRequest {
 }
 
 /** Every player's full profile for the export; a failed call leaves the document without players. */
-async function profilesOf(uids: readonly number[]): Promise<PlayerProfile[]> {
+export async function profilesOf(uids: readonly number[]): Promise<PlayerProfile[]> {
   try {
     const answers = await Promise.all(
       uids.map((uid) => invoke<PlayerProfile | null>('db_query_player_tessary', { uid })),
@@ -198,6 +198,24 @@ export function ClubExportDialog({
     return playerListDocument(extra);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ready, profiles, lens, revealed, model, planData]);
+  return <SquadExportFrame name={name} lens={lens} count={count} document={document} onClose={onClose} />;
+}
+
+/** A squad export's dialog: "Building…" while the players' profiles load, then the document. */
+export function SquadExportFrame({
+  name,
+  lens,
+  count,
+  document,
+  onClose,
+}: {
+  name: string;
+  lens: Lens;
+  count: number;
+  document: ExportObject | null;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation();
   const title = t('club.export.title', { name, mode: lens });
   if (document === null)
     return (
