@@ -324,6 +324,45 @@ describe('Export for AI on the managed nation', { timeout: 20_000 }, () => {
     expect(document).not.toHaveProperty('tactic');
   });
 
+  it('keeps the built document open while the page reads its lists again', async () => {
+    await openExport('full');
+    const preview = () => document.querySelector('[data-testid="ai-export-preview"]')?.textContent ?? null;
+    const before = preview();
+    expect(before).toContain('"kind": "nation"');
+    let release: () => void = () => {};
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    script.db_query_national_pool = async () => {
+      await gate;
+      return [{ row: row(2), target: eligible }];
+    };
+    const squad = script.db_query_national_squad!;
+    script.db_query_national_squad = async (args) => {
+      await gate;
+      return squad(args);
+    };
+    await act(async () => {
+      appStore.setState({ recPassEpoch: 7 });
+      await flushPromises();
+    });
+    // While the lists are read again the page has none to show; the dialog stays.
+    expect(body()).toContain('Loading pool…');
+    expect(preview()).toBe(before);
+    await act(async () => {
+      release();
+      await flushPromises();
+    });
+    expect(body()).toContain('Eligible1');
+    expect(preview()).toBe(before);
+  });
+
+  it('builds the document when the working set attributes cannot be read', async () => {
+    script.db_query_player_attrs = () => Promise.reject('no attributes');
+    await openExport('full');
+    const document = await exported();
+    expect(document.players).toHaveLength(2);
+    expect(document.callup_plan.lanes.PHASE_OUT.map((e: { name: string }) => e.name)).toEqual(['Player 1']);
+  });
+
   it('exports no players when a profile cannot be read', async () => {
     script.db_query_player_tessary = (args) => (uidOf(args) === 2 ? Promise.reject('gone') : profileRecord());
     await openExport('full');

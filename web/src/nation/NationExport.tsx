@@ -15,8 +15,8 @@ import { readOverrides } from './nationModel';
 export interface NationPlanSource extends Omit<CallupPlanSource, 'overrides' | 'lens' | 'hideAbility'> {
   host: PlanningHostProps;
   scopeKey: string;
-  /** The working set's attributes have arrived. */
-  sideLoaded: boolean;
+  /** The read of the working set's attributes has ended. */
+  sideSettled: boolean;
 }
 
 /**
@@ -51,9 +51,11 @@ function NationExportDialog({
     };
   }, [uids]);
   const roles = lens !== 'moneyball';
-  const ready = profiles !== null && (!roles || plan.sideLoaded);
+  const ready = profiles !== null && (!roles || plan.sideSettled);
+  // Once built, the document stays as it is while the page reads its lists again behind the dialog.
+  const [built, setBuilt] = useState<ExportObject | null>(null);
   const document = useMemo((): ExportObject | null => {
-    if (!ready || profiles === null) return null;
+    if (built !== null || !ready || profiles === null) return null;
     const options: Parameters<typeof playerListDocument>[0] = {
       lens,
       kind: 'nation',
@@ -74,6 +76,7 @@ function NationExportDialog({
     // The page hands a new plan object on each render; its parts name what the document depends on.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [
+    built,
     ready,
     profiles,
     lens,
@@ -91,8 +94,17 @@ function NationExportDialog({
     plan.levelId,
     plan.nationId,
   ]);
+  useEffect(() => {
+    if (document !== null) setBuilt(document);
+  }, [document]);
   return (
-    <SquadExportFrame name={name} lens={lens} count={uids.length} document={document} onClose={onClose} />
+    <SquadExportFrame
+      name={name}
+      lens={lens}
+      count={uids.length}
+      document={built ?? document}
+      onClose={onClose}
+    />
   );
 }
 
@@ -106,7 +118,7 @@ export interface NationExportProps {
   plan: NationPlanSource;
 }
 
-/** "Export for AI" of the managed nation's shown list. */
+/** "Export for AI" of the managed nation's shown list; an open dialog outlives a reload of the list. */
 export function NationExport({ lens, nationName, tab, rows, plan }: NationExportProps) {
   const { t } = useTranslation();
   const [open, setOpen] = useState<{ name: string; uids: number[] } | null>(null);
@@ -117,9 +129,11 @@ export function NationExport({ lens, nationName, tab, rows, plan }: NationExport
   };
   return (
     <>
-      <button type="button" className="btn nation-export" title={t('nation.export.tip')} onClick={start}>
-        {t('nation.export.button')}
-      </button>
+      {rows.length > 0 && (
+        <button type="button" className="btn nation-export" title={t('nation.export.tip')} onClick={start}>
+          {t('nation.export.button')}
+        </button>
+      )}
       {open && (
         <NationExportDialog
           lens={lens}

@@ -590,7 +590,7 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
         <h2>{name}</h2>
         {managed && <span className="tag good">{t('nation.yourNationMark')}</span>}
         <NationHeadFacts eligible={eligible} called={called} strength={strength} />
-        {managed && rows.length > 0 && (
+        {managed && (
           <NationExport
             lens={lens}
             nationName={name}
@@ -604,7 +604,7 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
               levelId,
               working,
               side: workingSide.side,
-              sideLoaded: workingSide.loaded,
+              sideSettled: workingSide.settled,
               squad: squad ?? [],
               targets,
             }}

@@ -18,6 +18,8 @@ export interface PlayersSide {
   side: SideData;
   /** The answer for the current set has arrived. */
   loaded: boolean;
+  /** The read for the current set has ended, with an answer or a failure. */
+  settled: boolean;
 }
 
 /** A set of players named by its uids, in a stable order, so the same players read as the same set. */
@@ -46,7 +48,11 @@ export function shownAnswer(
 export function usePlayersSide(rows: readonly PlayerListRow[], lens: Lens, enabled = true): PlayersSide {
   const lastReadAt = useAppStore((s) => s.readStatus?.last_read_at ?? null);
   const key = playerSetKey(rows);
-  const [state, setState] = useState<{ key: string | null; answer: readonly PlayerAttrs[] }>({
+  const [state, setState] = useState<{
+    key: string | null;
+    answer: readonly PlayerAttrs[];
+    failed?: string;
+  }>({
     key: null,
     answer: [],
   });
@@ -68,6 +74,7 @@ export function usePlayersSide(rows: readonly PlayerListRow[], lens: Lens, enabl
       },
       () => {
         // The attributes stay as they were.
+        if (live) setState((last) => ({ ...last, failed: wanted }));
       },
     );
     return () => {
@@ -79,5 +86,6 @@ export function usePlayersSide(rows: readonly PlayerListRow[], lens: Lens, enabl
   const answer = state.answer;
   const shown = useMemo(() => shownAnswer(answer, rows, lens), [answer, rows, lens]);
   const side = useMemo(() => sideDataFrom(shown), [shown]);
-  return { answer, shown, side, loaded: state.key === wanted };
+  const loaded = state.key === wanted;
+  return { answer, shown, side, loaded, settled: loaded || state.failed === wanted };
 }
