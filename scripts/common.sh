@@ -84,20 +84,24 @@ configure_build() {
     cmake -S "$TESSARY_ROOT" -B "$folder" -G Ninja $options "$@"
 }
 
-build_all() {
+build_page() {
     step "Building the page (web/dist)"
-    (cd "$TESSARY_ROOT/web" && npm run --silent build) || return 1
+    (cd "$TESSARY_ROOT/web" && npm run --silent build)
+}
+
+# The optimised program (build/): what run.sh starts and the benchmarks time.
+build_all() {
+    build_page || return 1
     step "Building the program (build/)"
     configure_build "$TESSARY_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
     cmake --build "$TESSARY_ROOT/build" || return 1
 }
 
-# The native tests and the fuzz runner with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build/sanitize/), after build_all: their synthetic game is the ordinary build's, which must stay
-# unsanitised.
+# The sanitizer build (build/sanitize/): the program, its native tests and the fuzz runner with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the synthetic game without them.
 build_sanitized() {
-    step "Building the native tests with the sanitizers (build/sanitize/)"
-    configure_build "$TESSARY_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DTESSARY_SANITIZE=ON \
-        -DTESSARY_SYNTHETIC_GAME="$TESSARY_ROOT/build/native/synthetic_game" || return 1
+    build_page || return 1
+    step "Building the program and its native tests with the sanitizers (build/sanitize/)"
+    configure_build "$TESSARY_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DTESSARY_SANITIZE=ON || return 1
     cmake --build "$TESSARY_ROOT/build/sanitize" || return 1
 }

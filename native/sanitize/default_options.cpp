@@ -10,7 +10,9 @@ extern "C" {
 // The first report ends the process with a failure; reports go to the test's output.
 const char* __asan_default_options() {
     return "halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:"
-           "check_initialization_order=1:detect_stack_use_after_return=1";
+           "check_initialization_order=1:detect_stack_use_after_return=1:"
+           // Allocation stacks of ten frames name the culprit and keep every allocation cheap.
+           "malloc_context_size=10";
 }
 
 const char* __ubsan_default_options() {
