@@ -90,6 +90,11 @@ inline Connection save_db_at(std::uint32_t version) {
     return copy;
 }
 
+// A freshly migrated in-memory save: the per-save schema at its newest version.
+inline Connection fresh_save() {
+    return save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
 public:

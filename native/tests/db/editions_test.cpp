@@ -107,7 +107,7 @@ TEST(Editions, UnregisteredOrPoisonedStateReadsAsFm26) {
 }
 
 TEST(Editions, RefusesWritingIntoACareerOfTheOtherEdition) {
-    Connection db = testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
+    Connection db = testing::fresh_save();
     EXPECT_EQ(check_open_career_edition(db, false), std::nullopt);
     EXPECT_EQ(check_open_career_edition(db, true), std::nullopt);
     ASSERT_TRUE(record_save_meta(db, testing::meta_record("fm27_career", 1)));

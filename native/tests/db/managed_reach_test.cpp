@@ -23,7 +23,7 @@ std::string sql_value(const std::optional<std::int64_t>& value) {
 // A save managing club 1 (or none), with the given players.
 Connection squad(const std::vector<Player>& players, std::string_view managed_club = "1",
                  std::string_view save_id = "career") {
-    Connection db = testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
+    Connection db = testing::fresh_save();
     exec(db, fmt::format("INSERT INTO save_meta (save_id, manager_uid, save_year, fm_version, last_read_at, "
                          "native_count, reader_version, managed_club_id) "
                          "VALUES ('{}', 1, 2026, 'v', 1, 1, 'r', {})",
@@ -131,7 +131,7 @@ TEST(ClubReputationProbe, RefusesOnlyFm27Careers) {
         Connection db = squad({}, "1", c.save_id);
         EXPECT_EQ(club_reputation_probe(db), c.usable);
     }
-    Connection no_row = testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
+    Connection no_row = testing::fresh_save();
     EXPECT_TRUE(club_reputation_probe(no_row));
     Connection bare = testing::open_memory();
     EXPECT_TRUE(club_reputation_probe(bare));

@@ -8,10 +8,6 @@ namespace {
 
 using testing::exec;
 
-Connection current_save() {
-    return testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 void add_read(Connection& db, std::int64_t read_at, const char* game_date) {
     exec(db,
          fmt::format("INSERT INTO save_meta (save_id, manager_uid, save_year, fm_version, last_read_at, "
@@ -32,18 +28,18 @@ TEST(ProgressionCapture, LatestGameDateIsTheNewestReadsAndNoneOtherwise) {
              {"newest read without a date", {{5, "900"}, {9, "NULL"}}, std::nullopt},
          }) {
         SCOPED_TRACE(c.label);
-        Connection db = current_save();
+        Connection db = testing::fresh_save();
         for (auto [at, date] : c.reads)
             add_read(db, at, date);
         EXPECT_EQ(latest_game_date_packed(db), c.expected);
     }
-    Connection broken = current_save();
+    Connection broken = testing::fresh_save();
     exec(broken, "DROP TABLE save_meta");
     EXPECT_EQ(latest_game_date_packed(broken), std::nullopt);
 }
 
 TEST(ProgressionCapture, HoldsOnlyTheTrackedPlayersValuesAndAttributes) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     add_read(db, 10, "4242");
     exec(db, "INSERT INTO player (uid, idx, age, dob_year, ca, pa, value_native, reputation_world, "
              "reputation_current) VALUES (1, 1, 20, 2006, 120, 150, 1000, 300, 400), "
@@ -68,7 +64,7 @@ TEST(ProgressionCapture, HoldsOnlyTheTrackedPlayersValuesAndAttributes) {
 }
 
 TEST(ProgressionCapture, FirstReadOfASaveCapturesNothing) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     auto capture = snapshot_tracked_players(db);
     ASSERT_TRUE(capture) << capture.error();
     EXPECT_EQ(capture->prev_game_date, std::nullopt);
@@ -80,7 +76,7 @@ TEST(ProgressionCapture, FirstReadOfASaveCapturesNothing) {
 TEST(ProgressionCapture, FailsWithTheFirstReadsError) {
     for (const char* table : {"tracked_player", "player_attribute"}) {
         SCOPED_TRACE(table);
-        Connection db = current_save();
+        Connection db = testing::fresh_save();
         exec(db, fmt::format("DROP TABLE {}", table));
         auto capture = snapshot_tracked_players(db);
         ASSERT_FALSE(capture);

@@ -21,7 +21,7 @@ constexpr std::int64_t DAY_150 = (2026 << 17) | (150 << 8);
 
 class ProgressionHistory : public ::testing::Test {
 protected:
-    Connection db = testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
+    Connection db = testing::fresh_save();
     void SetUp() override {
         // 1, 2: the squad; 3: ours but gone from the save; 4: ours but staff only;
         // 5: a player-coach with a staff row (still squad); 6: not ours.
@@ -112,7 +112,7 @@ TEST_F(ProgressionHistory, KeepsTheClubFlagsWhenTheHistoryWriteFails) {
 // The upkeep as a load runs it: the capture, then the read's ingest and its save_meta row, then the upkeep.
 class UpkeepInLoadOrder : public ::testing::Test {
 protected:
-    Connection db = testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
+    Connection db = testing::fresh_save();
     std::int64_t read_at = 0;
 
     void SetUp() override {
@@ -267,7 +267,7 @@ TEST_F(UpkeepInLoadOrder, AFailingRewindLeavesNoHistoryOfTheReadButKeepsTheClubF
 }
 
 TEST(HistoryHelpers, BaselineKeepsAnExistingRowAndHasHistorySeesIt) {
-    Connection db = testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
+    Connection db = testing::fresh_save();
     exec(db, "INSERT INTO player (uid, idx, age, dob_year, ca) VALUES (1, 1, 20, "
              "2006, 100)");
     EXPECT_FALSE(has_history(db, 1));

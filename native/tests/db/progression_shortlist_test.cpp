@@ -23,10 +23,6 @@ using testing::Rows;
 constexpr std::int64_t DAY_100 = (2026 << 17) | (100 << 8);
 constexpr std::int64_t DAY_150 = (2026 << 17) | (150 << 8);
 
-Connection current_save() {
-    return testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 void record(Connection& db, std::optional<std::int64_t> game_date) {
     auto recorded = record_save_meta(db, testing::meta_record("career", 1'000, 10, game_date));
     ASSERT_TRUE(recorded) << recorded.error();
@@ -41,7 +37,7 @@ VoidResult sync(Connection& db, std::vector<std::int64_t> uids) {
 }
 
 TEST(ShortlistTracking, FlagsTheListedPlayersAndDatesNewRowsWithTheGameDate) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     record(db, DAY_100);
     // 1: squad only; 2: squad and shortlisted since day 50; 3: shortlisted, undated; 4: shortlisted.
     exec(db, "INSERT INTO tracked_player (uid, club, shortlist, since_date_packed) VALUES "
@@ -58,7 +54,7 @@ TEST(ShortlistTracking, FlagsTheListedPlayersAndDatesNewRowsWithTheGameDate) {
 }
 
 TEST(ShortlistTracking, WithoutAGameDateNewRowsStayUndatedAndOldOnesKeepTheirs) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     record(db, std::nullopt);
     exec(db, "INSERT INTO tracked_player (uid, club, shortlist, since_date_packed) VALUES (1, 0, 1, 9)");
     ASSERT_TRUE(sync(db, {1, 2}));
@@ -70,7 +66,7 @@ TEST(ShortlistTracking, WithoutAGameDateNewRowsStayUndatedAndOldOnesKeepTheirs) 
 }
 
 TEST(ShortlistTracking, GivesEachListedPlayerWithoutHistoryHisBaselineAtTheGameDate) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     // 1 has history already; 2 and 3 have none; 9 has no player row.
     exec(db, "INSERT INTO player (uid, idx, age, dob_year, ca, pa) VALUES (1, 1, 20, 2006, 100, 150), "
              "(2, 2, 21, 2005, 110, 140), (3, 3, 22, 2004, 120, 130);"
@@ -89,14 +85,14 @@ TEST(ShortlistTracking, GivesEachListedPlayerWithoutHistoryHisBaselineAtTheGameD
 }
 
 TEST(ShortlistTracking, AnEmptySetClearsEveryFlagAndKeepsOnlyTheSquad) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     exec(db, "INSERT INTO tracked_player (uid, club, shortlist) VALUES (1, 1, 1), (2, 0, 1), (3, 1, 0)");
     ASSERT_TRUE(sync(db, {}));
     EXPECT_EQ(tracked(db), (Rows{{"1", "1", "0", "NULL"}, {"3", "1", "0", "NULL"}}));
 }
 
 TEST(ShortlistTracking, ClearsStaleFlagsInChunksOf500) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     exec(db, "WITH RECURSIVE n(uid) AS (SELECT 1 UNION ALL SELECT uid + 1 FROM n WHERE uid < 1201) "
              "INSERT INTO tracked_player (uid, club, shortlist) SELECT uid, uid % 2, 1 FROM n");
     std::vector<std::size_t> marks;
@@ -119,7 +115,7 @@ TEST(ShortlistTracking, ClearsStaleFlagsInChunksOf500) {
 }
 
 TEST(ShortlistTracking, AFailureUndoesTheWholeSync) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     record(db, DAY_100);
     exec(db, "INSERT INTO tracked_player (uid, club, shortlist) VALUES (1, 0, 1), (2, 1, 1);"
              "CREATE TRIGGER refuse_delete BEFORE DELETE ON tracked_player "
@@ -143,7 +139,7 @@ protected:
 TEST_F(SyncTrackedPlayers, SyncsOnlyTheSaveThePageNames) {
     EXPECT_EQ(call(R"({"uids":[1],"saveId":"career"})"), "null"); // no save open
 
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     record(db, DAY_100);
     **harness.states().get<app::SaveDb>().lock() = std::move(db);
     EXPECT_EQ(call(R"({"uids":[1],"saveId":"career_2"})"), "null");
@@ -153,7 +149,7 @@ TEST_F(SyncTrackedPlayers, SyncsOnlyTheSaveThePageNames) {
     EXPECT_EQ(call(R"({"uids":[2]})"), "null");
     EXPECT_EQ(tracked_now(), (Rows{{"2", "0", "1", std::to_string(DAY_100)}}));
 
-    **harness.states().get<app::SaveDb>().lock() = current_save(); // no save_meta row
+    **harness.states().get<app::SaveDb>().lock() = testing::fresh_save(); // no save_meta row
     EXPECT_EQ(call(R"({"uids":[1],"saveId":"career"})"), "null");
     EXPECT_EQ(tracked_now(), Rows{});
 }
@@ -166,7 +162,7 @@ TEST_F(SyncTrackedPlayers, RejectsMalformedUidsAndAnswersErrorsAsText) {
     EXPECT_EQ(call(R"({"uids":["1"]})", false),
               R"("invalid args `uids` for command `db_sync_tracked_players`: invalid type: string \"1\", )"
               R"(expected i64")");
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     exec(db, "DROP TABLE tracked_player");
     **harness.states().get<app::SaveDb>().lock() = std::move(db);
     EXPECT_EQ(call(R"({"uids":[1]})", false), R"("no such table: tracked_player")");

@@ -12,10 +12,6 @@ namespace {
 
 using testing::exec;
 
-Connection current_save() {
-    return testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 void add_meta(Connection& db, std::string_view columns, std::string_view values) {
     exec(db, fmt::format("INSERT INTO save_meta (save_id, save_year, fm_version, last_read_at, native_count, "
                          "reader_version, manager_uid{}) VALUES ('s', 2026, 'v', 500, 9, 'r1', 0{})",
@@ -39,7 +35,7 @@ void add_world(Connection& db) {
 }
 
 TEST(ReadStatus, ReadsTheNewestRowAndTheLastFullRead) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     add_meta(db, ", plugin_version, game_date_packed, prev_read_at, fm_pid, fm_started_at",
              ", 'p2', 777, 400, 5, 6");
     exec(db, "INSERT INTO read_log (read_at, source, players_touched, duration_ms) VALUES "
@@ -54,7 +50,7 @@ TEST(ReadStatus, ReadsTheNewestRowAndTheLastFullRead) {
 }
 
 TEST(ReadStatus, EmptySaveMetaStillReportsTheLog) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     exec(db,
          "INSERT INTO read_log (read_at, source, players_touched, duration_ms) VALUES (10, 'native', 1, 1)");
     auto status = read_status(db);
@@ -72,7 +68,7 @@ TEST(ReadStatus, EmptySaveMetaStillReportsTheLog) {
 }
 
 TEST(ReadStatus, RefusesAWronglyTypedColumn) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     add_meta(db, "", "");
     exec(db, "UPDATE save_meta SET native_count = 'many'");
     auto status = read_status(db);
@@ -81,7 +77,7 @@ TEST(ReadStatus, RefusesAWronglyTypedColumn) {
 }
 
 TEST(ManagedScope, IsAbsentWithoutClubNationOrManager) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     EXPECT_EQ(human_managed_scope(db).value(), std::nullopt);
     add_meta(db, "", "");
     exec(db, "UPDATE save_meta SET manager_uid = 0");
@@ -89,7 +85,7 @@ TEST(ManagedScope, IsAbsentWithoutClubNationOrManager) {
 }
 
 TEST(ManagedScope, ClubScopeTakesTheCompetitionOfMostPlayers) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     add_world(db);
     add_meta(db, ", managed_club_id, managed_nation_id, reference_league_id, manager_roster",
              ", 10, 2, 200, '[{\"entity_id\":10,\"club_id\":10}]'");
@@ -107,7 +103,7 @@ TEST(ManagedScope, ClubScopeTakesTheCompetitionOfMostPlayers) {
 }
 
 TEST(ManagedScope, NationOnlyScopeUsesTheReferenceLeague) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     add_world(db);
     add_meta(db, ", managed_nation_id, reference_league_id", ", 1, 200");
     auto scope = human_managed_scope(db);
@@ -122,7 +118,7 @@ TEST(ManagedScope, NationOnlyScopeUsesTheReferenceLeague) {
 }
 
 TEST(ManagedLeague, TierAndNationNeverFail) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     EXPECT_EQ(managed_league_tier_nation(db).tier, std::nullopt);
     add_world(db);
     add_meta(db, ", managed_club_id", ", 10");

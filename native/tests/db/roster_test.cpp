@@ -15,7 +15,7 @@ namespace {
 using testing::exec;
 
 Connection save_with_row() {
-    Connection db = testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
+    Connection db = testing::fresh_save();
     exec(db,
          "INSERT INTO save_meta (save_id, manager_uid, save_year, fm_version, last_read_at, native_count, "
          "reader_version) VALUES ('s', 1, 2026, 'v', 1, 5, 'r')");
@@ -85,7 +85,7 @@ TEST(ManagerRoster, ReadsStoredTexts) {
 }
 
 TEST(ManagerRoster, NoRowReadsAsEmpty) {
-    Connection db = testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
+    Connection db = testing::fresh_save();
     EXPECT_TRUE(manager_roster(db).empty());
 }
 

@@ -12,10 +12,6 @@ using testing::meta_record;
 using testing::query_rows;
 using testing::Rows;
 
-Connection current_save() {
-    return testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 void insert_row(Connection& db, std::string_view save_id, std::int64_t last_read_at) {
     auto inserted =
         db.execute("INSERT INTO save_meta (save_id, manager_uid, save_year, fm_version, last_read_at, "
@@ -25,7 +21,7 @@ void insert_row(Connection& db, std::string_view save_id, std::int64_t last_read
 }
 
 TEST(SaveMeta, EmptyTableReadsAsAbsentAndUpdatesChangeNothing) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     EXPECT_EQ(latest_save_meta(db), std::nullopt);
     EXPECT_EQ(saved_fm_process(db), std::nullopt);
     EXPECT_EQ(data_epoch(db), 0);
@@ -50,7 +46,7 @@ TEST(SaveMeta, ReadersTakeTheNewestReadThenTheLatestRow) {
              {"save_id_is_no_tie_break", {{"a", 100}, {"z", 100}}, "z"},
          }) {
         SCOPED_TRACE(c.name);
-        Connection db = current_save();
+        Connection db = testing::fresh_save();
         for (const auto& [id, at] : c.rows)
             insert_row(db, id, at);
         EXPECT_EQ(latest_save_meta(db), c.newest);
@@ -62,7 +58,7 @@ TEST(SaveMeta, ReadersTakeTheNewestReadThenTheLatestRow) {
 }
 
 TEST(SaveMeta, DataEpochIsTheGreatestStamp) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     insert_row(db, "a", 1);
     EXPECT_EQ(data_epoch(db), 0); // NULL counts as 0
     exec(db, "UPDATE save_meta SET data_epoch = 11");
@@ -73,7 +69,7 @@ TEST(SaveMeta, DataEpochIsTheGreatestStamp) {
 }
 
 TEST(SaveMeta, ProcessNeedsBothColumns) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     insert_row(db, "a", 1);
     exec(db, "UPDATE save_meta SET fm_pid = 42");
     EXPECT_EQ(saved_fm_process(db), std::nullopt);
@@ -88,7 +84,7 @@ TEST(SaveMeta, RecordKeepsOneRowRekeyedToTheNewSave) {
     };
     for (const auto& c : std::vector<Case>{{"same_id_as_newest", "B"}, {"new_id", "C"}}) {
         SCOPED_TRACE(c.name);
-        Connection db = current_save();
+        Connection db = testing::fresh_save();
         insert_row(db, "B", 200);
         insert_row(db, "A", 100);
         exec(db, "UPDATE save_meta SET user_label = 'mine', manager_roster = '[]', managed_club_id = 5, "
@@ -120,7 +116,7 @@ TEST(SaveMeta, RecordMovesPreviousStampsOnlyForANewerRead) {
               {{100, 7, {}}, {200, std::nullopt, {{"200", "100", "7", "NULL"}}}}},
          }) {
         SCOPED_TRACE(c.name);
-        Connection db = current_save();
+        Connection db = testing::fresh_save();
         for (const Step& step : c.steps) {
             ASSERT_TRUE(record_save_meta(db, meta_record("S", step.last_read_at, 5, step.game_date)));
             if (!step.expected.empty()) {
@@ -133,7 +129,7 @@ TEST(SaveMeta, RecordMovesPreviousStampsOnlyForANewerRead) {
 }
 
 TEST(SaveMeta, FailedRecordLeavesTheTableAsItWas) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     insert_row(db, "B", 200);
     insert_row(db, "A", 100);
     exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON save_meta BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -163,7 +159,7 @@ TEST(SaveMeta, UserSourceWinsOverDetection) {
          }) {
         SCOPED_TRACE(c.name);
         for (bool club : {true, false}) {
-            Connection db = current_save();
+            Connection db = testing::fresh_save();
             insert_row(db, "a", 1);
             for (const Write& w : c.writes)
                 ASSERT_TRUE(club ? set_managed_club_binding(db, w.id, w.source)
@@ -176,7 +172,7 @@ TEST(SaveMeta, UserSourceWinsOverDetection) {
 }
 
 TEST(SaveMeta, ScoutMetaRowIsReadOrItsErrorHandedBack) {
-    Connection db = current_save();
+    Connection db = testing::fresh_save();
     auto row = read_scout_meta_row(db);
     ASSERT_TRUE(row) << row.error();
     EXPECT_FALSE(row->populated);

@@ -15,7 +15,7 @@
 namespace tessary::interest27::testing {
 
 inline db::Connection current_save_db() {
-    return db::testing::save_db_at(static_cast<std::uint32_t>(db::SAVE_MIGRATIONS.size()));
+    return db::testing::fresh_save();
 }
 
 inline std::string sql_value(const std::optional<std::int64_t>& value) {

@@ -43,7 +43,7 @@ struct IngestPhase : ::testing::Test {
         inputs.progress = std::make_unique<LoadProgressContext>(harness.app());
         LoadRun run(std::move(inputs));
         run.binding = binding;
-        run.connection = db::testing::save_db_at(static_cast<std::uint32_t>(db::SAVE_MIGRATIONS.size()));
+        run.connection = db::testing::fresh_save();
         return run;
     }
     std::vector<std::string> step_labels(const LoadRun& run) {

@@ -18,7 +18,7 @@ using db::testing::query_rows;
 using db::testing::Rows;
 
 db::Connection save_with_earlier_staff() {
-    auto db = db::testing::save_db_at(static_cast<std::uint32_t>(db::SAVE_MIGRATIONS.size()));
+    auto db = db::testing::fresh_save();
     reader::StaffRecord earlier;
     earlier.uid = 900000001;
     earlier.name = "Earlier";

@@ -38,7 +38,7 @@ TEST(UtcIso8601, WritesTheCivilDateAndTimeToTheSecond) {
 }
 
 TEST(IngestKnowledge, StoresTheListedPlayersTheSaveHoldsAndCountsThem) {
-    db::Connection db = db::testing::save_db_at(static_cast<std::uint32_t>(db::SAVE_MIGRATIONS.size()));
+    db::Connection db = db::testing::fresh_save();
     for (int uid : {1, 2, 3, 4, 5, 6, 7, 8, 20}) {
         exec(db,
              fmt::format("INSERT INTO player (uid, idx, age, dob_year) VALUES ({0}, {0}, 20, 2005)", uid));

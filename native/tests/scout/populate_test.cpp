@@ -97,7 +97,7 @@ public:
     void SetUp() override { open_save("career_1"); }
 
     void open_save(std::string_view save_id) {
-        db::Connection db = db::testing::save_db_at(static_cast<std::uint32_t>(db::SAVE_MIGRATIONS.size()));
+        db::Connection db = db::testing::fresh_save();
         for (int uid : {1, 2, 3, 20})
             exec(db, fmt::format("INSERT INTO player (uid, idx, age, dob_year) VALUES ({0}, {0}, 20, 2005)",
                                  uid));
@@ -220,7 +220,7 @@ TEST(ScoutStatus, AnswersTheStampOrNotPopulated) {
     EXPECT_EQ(read_scout_status(save_db), ScoutStatus{});
     {
         auto guard = save_db.lock();
-        **guard = db::testing::save_db_at(static_cast<std::uint32_t>(db::SAVE_MIGRATIONS.size()));
+        **guard = db::testing::fresh_save();
     }
     EXPECT_EQ(read_scout_status(save_db), ScoutStatus{});
     {

@@ -18,10 +18,6 @@ using testing::query_rows;
 using testing::query_value;
 using testing::Rows;
 
-Connection fresh_save() {
-    return testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 void add_player(Connection& db, std::int64_t uid, std::string_view club = "NULL",
                 std::string_view nation = "NULL", std::string_view owning_club = "NULL") {
     exec(db, fmt::format("INSERT INTO player (uid, idx, age, dob_year, native_club_id, native_nation_id, "
@@ -63,7 +59,7 @@ protected:
         add_player(db, 9, "7", "55");          // the managed club and the managed nation
         exec(db, "INSERT INTO player_managed (uid, managed_club_id) VALUES (6, 7), (7, 40), (2, 40)");
     }
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
 };
 
 TEST_F(MarkOurs, MarksTheClubTreeDownwardLoansOwnedByItAndFreeAgentsPlacedInIt) {
@@ -132,7 +128,7 @@ TEST_F(MarkOurs, InsideACallersTransactionCommitsWithIt) {
 }
 
 TEST(MarkInSave, RefusesAReadBelowNinetyPercentOfTheLargestEarlierRead) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     add_read(db, 1, "native", 100'000);
     add_read(db, 2, "fast", 1'000'000); // quick refreshes do not count
     add_player(db, 500'000);
@@ -157,7 +153,7 @@ TEST(MarkInSave, RefusesAReadBelowNinetyPercentOfTheLargestEarlierRead) {
 }
 
 TEST(MarkInSave, MovesTheFlagBothWaysAndWritesOnlyChangedRows) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     for (std::int64_t uid : {1, 2, 3})
         add_player(db, uid);
     exec(db, "UPDATE player SET in_save = 0 WHERE uid = 3");
@@ -176,7 +172,7 @@ TEST(MarkInSave, MovesTheFlagBothWaysAndWritesOnlyChangedRows) {
 }
 
 TEST(MarkInSave, AnEmptyReadWritesNothing) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     add_player(db, 1);
     {
         auto marked = mark_in_save(db, {});
@@ -198,7 +194,7 @@ TEST(MarkInSave, AnEmptyReadWritesNothing) {
 }
 
 TEST(MarkHuman, SetsTheOnePlayerAndLeavesTheOthers) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     add_player(db, 1);
     add_player(db, 2);
     exec(db, "UPDATE player SET is_human = 1 WHERE uid = 2");

@@ -16,10 +16,6 @@ using testing::query_rows;
 using testing::query_value;
 using testing::Rows;
 
-Connection fresh_save() {
-    return testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 struct NamedPlayer {
     std::int64_t uid;
     std::string source;
@@ -62,7 +58,7 @@ TEST(ApplyNameOrder, TurnsBuiltNamesOfNationsThatWriteSurnameFirst) {
     const Case cases[] = {{29, 29, false}, {30, 30, true}, {40, 2, true}, {40, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} sampled, {} surname-first", c.sampled, c.surname_first));
-        Connection db = fresh_save();
+        Connection db = testing::fresh_save();
         add_nation(db, 81, c.sampled, c.surname_first, 1);
         auto turned = apply_name_order(db);
         ASSERT_TRUE(turned) << turned.error();
@@ -72,7 +68,7 @@ TEST(ApplyNameOrder, TurnsBuiltNamesOfNationsThatWriteSurnameFirst) {
 }
 
 TEST(ApplyNameOrder, LeavesNamesItCannotJudgeAndTurnsOnlyOnce) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     add_nation(db, 81, 30, 30, 1);
     // Equal parts and missing parts neither count towards a nation nor get turned.
     for (int i = 0; i < 40; ++i)
@@ -124,7 +120,7 @@ protected:
         return query_rows(db,
                           "SELECT uid, club_id, year, first_seen_read_at FROM intake_cohort ORDER BY uid");
     }
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
 };
 
 TEST_F(StampIntakeCohort, StampsYouthPlayersOfTheManagedClubTreeWithTheirIntakeYear) {

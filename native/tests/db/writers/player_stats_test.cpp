@@ -20,10 +20,6 @@ using testing::query_rows;
 using testing::query_value;
 using testing::Rows;
 
-Connection fresh_save() {
-    return testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 // A season where every figure is set, small enough to pass the filter.
 StatTotals full_season() {
     StatTotals t;
@@ -123,7 +119,7 @@ TEST(WriteSeasonStats, WritesEachColumnAsAValueOnlyWhereItsSourceIsKnown) {
     ASSERT_EQ(SEASON_COLUMNS.size(), 58u); // with avg_rating, the 59 season columns
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Connection db = fresh_save();
+        Connection db = testing::fresh_save();
         StatTotals t = full_season();
         t.from_rows = c.native, t.has_season_block = c.block, t.has_season_detail = c.detail;
         auto written = write_season_stats(db, {{5, t}});
@@ -154,7 +150,7 @@ TEST(WriteSeasonStats, StoresTheAverageRatingOnlyWithinZeroToTen) {
         {75, 1, "7.5"}, {0, 0, "NULL"}, {75, 0, "NULL"}, {101, 1, "NULL"}, {100, 1, "10.0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} over {}", c.sum, c.count));
-        Connection db = fresh_save();
+        Connection db = testing::fresh_save();
         StatTotals t;
         t.rating_sum = c.sum, t.rated_apps = c.count, t.has_season_block = true;
         ASSERT_TRUE(write_season_stats(db, {{5, t}}));
@@ -180,7 +176,7 @@ TEST(WriteSeasonStats, SkipsImplausibleEntriesAndKeepsTheirStoredRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Connection db = fresh_save();
+        Connection db = testing::fresh_save();
         exec(db, "INSERT INTO player_stats (uid, apps, career_apps) VALUES (5, 1, 300)");
         StatTotals t = full_season();
         t.from_rows = true;
@@ -196,7 +192,7 @@ TEST(WriteSeasonStats, SkipsImplausibleEntriesAndKeepsTheirStoredRows) {
 }
 
 TEST(WritePlayerCareerAll, FillsTheCareerColumnsAndLeavesTheSeasonAsItIs) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     StatTotals season = full_season();
     season.from_rows = true;
     ASSERT_TRUE(write_season_stats(db, {{5, season}, {7, season}}));
@@ -215,7 +211,7 @@ TEST(WritePlayerCareerAll, FillsTheCareerColumnsAndLeavesTheSeasonAsItIs) {
 }
 
 TEST(WriteSeasonStats, AFailureLeavesTheTableAsItWas) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     exec(db, "INSERT INTO player_stats (uid, apps) VALUES (5, 1)");
     exec(db, "CREATE TEMP TRIGGER refuse BEFORE INSERT ON player_stats WHEN NEW.uid = 7 "
              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -249,7 +245,7 @@ TEST(BuildFastStatsSql, KeepsStoredValuesExceptTheAverageRating) {
 }
 
 TEST(WriteStatsFast, KeepsWhatTheRefreshDoesNotKnow) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     StatTotals stored = full_season();
     stored.from_rows = stored.has_season_block = stored.has_season_detail = true;
     ASSERT_TRUE(write_season_stats(db, {{5, stored}}));

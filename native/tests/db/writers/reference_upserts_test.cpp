@@ -10,12 +10,8 @@ using testing::exec;
 using testing::query_rows;
 using testing::Rows;
 
-Connection fresh_save() {
-    return testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 TEST(ClubUpsert, WritesEveryColumnAndLetsNullOverwrite) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     exec(db, "INSERT INTO club (id, name) VALUES (1, 'Parent')");
     ClubRow row{7, "Athletic", "ATH", 1, 300, 44, 5200};
     ASSERT_EQ(upsert_club(db, row), 1);
@@ -33,7 +29,7 @@ TEST(ClubUpsert, WritesEveryColumnAndLetsNullOverwrite) {
 }
 
 TEST(LeagueUpsert, KeepsStoredTierAndReputationWhenNoneIsPassed) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     exec(db, "INSERT INTO nation (id, name) VALUES (44, 'Spain'), (45, 'France')");
     ASSERT_EQ(upsert_league(db, LeagueRow{300, "Liga", 1, 44, 7000}), 1);
     ASSERT_EQ(upsert_league(db, LeagueRow{300, "Liga 1", std::nullopt, 45, std::nullopt}), 1);
@@ -46,7 +42,7 @@ TEST(LeagueUpsert, KeepsStoredTierAndReputationWhenNoneIsPassed) {
 }
 
 TEST(NationUpsert, KeepsStoredCodesAndRecomputesTheEuFlagsOnEveryWrite) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     const std::string columns = "SELECT name, code3, adjective, short_name, is_eu_member, is_eea_extra, "
                                 "is_swiss_style, counts_as_eu_default FROM nation WHERE id = 9";
     ASSERT_EQ(upsert_nation(db, NationRow{9, "Spain", "ESP", "Spanish", "Spain"}), 1);
@@ -63,7 +59,7 @@ TEST(NationUpsert, KeepsStoredCodesAndRecomputesTheEuFlagsOnEveryWrite) {
 }
 
 TEST(ReferenceUpserts, HandBackTheDatabaseError) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     exec(db, "CREATE TRIGGER refuse_club BEFORE INSERT ON club BEGIN SELECT RAISE(ABORT, 'no clubs'); END");
     auto club = upsert_club(db, ClubRow{1, "A"});
     ASSERT_FALSE(club);

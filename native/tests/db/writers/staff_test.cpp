@@ -10,10 +10,6 @@ using testing::exec;
 using testing::query_rows;
 using testing::Rows;
 
-Connection fresh_save() {
-    return testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 reader::StaffRecord person(std::uint32_t uid, std::vector<reader::StaffJob> jobs = {}) {
     reader::StaffRecord s;
     s.uid = uid;
@@ -44,7 +40,7 @@ reader::StaffJob nation_job(std::int32_t nation) {
 }
 
 TEST(StaffWriter, WritesEveryColumnAndOneRowPerJob) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     ASSERT_EQ(write_staff_all(db, {person(1, {club_job(7), nation_job(44)})}), 1);
     EXPECT_EQ(query_rows(db,
                          "SELECT uid, name, age, nation_id, gender, ca, pa, reputation, coaching_license, "
@@ -60,7 +56,7 @@ TEST(StaffWriter, WritesEveryColumnAndOneRowPerJob) {
 }
 
 TEST(StaffWriter, ReplacesAPersonsRowAndJobsAndTheLaterOfTwoRecordsWins) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     ASSERT_TRUE(write_staff_all(db, {person(1, {club_job(7), nation_job(44)})}));
     exec(db, "UPDATE staff SET in_save = 0");
     auto later = person(1);
@@ -71,7 +67,7 @@ TEST(StaffWriter, ReplacesAPersonsRowAndJobsAndTheLaterOfTwoRecordsWins) {
 }
 
 TEST(StaffWriter, RollsBackEverythingOnTheFirstError) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     ASSERT_TRUE(write_staff_all(db, {person(1, {club_job(7)})}));
     auto bad = person(3, {{"loan", "club", 1, 0, 0, 0}});
     auto written = write_staff_all(db, {person(1), person(2), bad});
@@ -83,7 +79,7 @@ TEST(StaffWriter, RollsBackEverythingOnTheFirstError) {
 }
 
 TEST(StaffPresence, MarksThisReadsStaffAndCountsOnlyChangedRows) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     ASSERT_TRUE(write_staff_all(db, {person(1, {club_job(7)}), person(2), person(3)}));
     exec(db, "UPDATE staff SET in_save = 0 WHERE uid = 3");
     const std::vector<std::uint32_t> uids{1, 3, 3, 4};
@@ -97,7 +93,7 @@ TEST(StaffPresence, MarksThisReadsStaffAndCountsOnlyChangedRows) {
 }
 
 TEST(StaffPresence, LeavesEveryFlagAsItWasOnAnError) {
-    Connection db = fresh_save();
+    Connection db = testing::fresh_save();
     ASSERT_TRUE(write_staff_all(db, {person(1), person(2)}));
     exec(db, "CREATE TRIGGER refuse BEFORE UPDATE OF in_save ON staff WHEN NEW.uid = 2 "
              "BEGIN SELECT RAISE(ABORT, 'no'); END");

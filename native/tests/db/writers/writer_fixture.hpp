@@ -18,11 +18,6 @@
 // Saves and read players for the writer tests.
 namespace tessary::db::testing {
 
-// A freshly migrated in-memory save.
-inline Connection fresh_save() {
-    return save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
-}
-
 // A freshly migrated save on disk (write-ahead log and all), reopened as often as a test likes.
 class SaveFile {
 public:
