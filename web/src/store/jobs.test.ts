@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setTransport } from '../ipc';
+import { installMoneyballEngine } from '../moneyball/engine';
 import type { AdoptionCandidate, ManagedScope, ReadStatus, SaveListEntry } from '../saves/types';
 import { basePlayerFilter } from '../shared/filters';
-import { flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
+import { deferred, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { createAppStore } from './appStore';
 import { MANAGER_PICK_KEY } from './jobsSlice';
 import { currentEdition, resetSaveContextForTests } from './saveContext';
@@ -124,6 +125,44 @@ describe('job actions', () => {
       leagueNationId: null,
     });
   });
+
+  it.each([
+    ['setManagedClub', 'db_set_managed_club'],
+    ['setReferenceLeague', 'db_set_reference_league'],
+  ] as const)(
+    '%s answers once the list shows the choice and scores the save behind it',
+    async (action, command) => {
+      // A recommendation pass over a large save takes long; the dialog that made the choice must not wait for it.
+      const breakpoints = deferred<never>();
+      const asked: Array<number | null> = [];
+      installMoneyballEngine({
+        breakpointSet: (_sex, refRep) => {
+          asked.push(refRep);
+          return breakpoints.promise;
+        },
+        recommendation: () => ({ score: null, lowConf: false }),
+      });
+      try {
+        const transport = scriptedBackEnd({
+          [command]: () => null,
+          db_query_human_managed: () => scope({ managed_club_id: 11, reference_league_reputation: 6000 }),
+          db_query_players: () => [],
+          db_query_players_counted: () => ({ rows: [], total: 0 }),
+          db_managed_club_reputation: () => 4000,
+          db_managed_value_cap: () => null,
+          db_managed_wage_cap: () => null,
+        });
+        const store = createAppStore();
+        await store.getState()[action](11);
+        expect(transport.calls.map((c) => c.command)).toContain('db_query_human_managed');
+        await flushPromises();
+        expect(asked).toContain(6000);
+      } finally {
+        breakpoints.reject('done');
+        installMoneyballEngine(null);
+      }
+    },
+  );
 
   it('hands back a refused club and keeps the scope', async () => {
     scriptedBackEnd({ db_set_managed_club: () => Promise.reject('No save is open') });

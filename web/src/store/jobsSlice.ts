@@ -94,7 +94,8 @@ export function createJobsSlice(set: Set, get: Get): JobsActions {
         set(scopeFields(await queryHumanManaged()));
         await get().deriveCtxSex();
         await get().refreshRows();
-        await get().warmMoneyball();
+        // The save is scored again in the background: whoever set the club is done once the list shows it.
+        void get().warmMoneyball();
       } catch {
         // The club is stored; the page shows it after the next refresh.
       }
@@ -109,7 +110,7 @@ export function createJobsSlice(set: Set, get: Get): JobsActions {
       }
       try {
         await get().refreshRows();
-        await get().warmMoneyball();
+        void get().warmMoneyball();
       } catch {
         // The choice is stored; the list follows on its next refresh.
       }
