@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -29,7 +32,6 @@
 namespace tessary::reader {
 
 namespace {
-
 using Clock = std::chrono::steady_clock;
 
 // Offsets from the anchor that the scan itself reads.
@@ -92,15 +94,31 @@ bool window_accepted(std::span<const std::uint8_t> window, std::span<const std::
     return accepts(window.first(POSITION_LABELS.size()), load_le<std::uint16_t>(buffer, anchor + BIRTH_YEAR));
 }
 
-// The decoded record of an accepted window, with the found anchor's identity on top.
-NativePlayer decode_window(std::span<const std::uint8_t> window, std::span<const std::uint8_t> buffer,
-                           std::uint64_t buffer_address, std::size_t anchor, bool combined) {
+// The decoded record of an accepted window, with the found anchor's identity on top, into a
+// default-constructed record.
+void decode_window(std::span<const std::uint8_t> window, std::span<const std::uint8_t> buffer,
+                   std::uint64_t buffer_address, std::size_t anchor, bool combined, NativePlayer& player) {
     // A window of full size always decodes.
-    NativePlayer player = *decode_record(window, ANCHOR_IN_WINDOW);
+    decode_record_into(window, ANCHOR_IN_WINDOW, player);
     take_identity(player, buffer, anchor);
     player.anchor_addr = buffer_address + anchor;
     player.is_player_coach = combined;
-    return player;
+}
+
+// What insert_by_uid does with the record `decode` fills in, for a record of this uid and full-name pointer:
+// a record of a new uid is decoded straight into its place among the stored ones.
+template <class Decode>
+bool store_decoded(PlayerMap& players, std::uint32_t uid, std::uint64_t full_name_ptr, Decode&& decode) {
+    if (NativePlayer* fresh = players.add(uid)) {
+        decode(*fresh);
+        return true;
+    }
+    if (NativePlayer& stored = players.at(uid); stored.full_name_ptr == 0 && full_name_ptr != 0) {
+        NativePlayer player;
+        decode(player);
+        stored = std::move(player);
+    }
+    return false;
 }
 
 // The resolution follows a few dozen pointers per player into small objects that lie close together, so
@@ -210,6 +228,350 @@ struct Reporter {
     }
 };
 
+// The positions a step's scan tests, as offsets into the step's bytes: its anchor test takes every fourth
+// position from ANCHOR_IN_WINDOW to the last whose window fits, its second pass every eighth slot from
+// FIRST_CLASS_SLOT to the last whose record lies whole in the step.
+constexpr std::size_t FIRST_CLASS_SLOT = ANCHOR_IN_WINDOW - CLASS_POINTER;    // 312
+constexpr std::size_t CLASS_SLOT_REACH = CLASS_POINTER + WINDOW_AFTER_ANCHOR; // 152
+
+// Calls visit(a), in rising order, for the positions a = first, first + 4, ... up to last (offsets into b)
+// whose uid is non-zero and equal to its copy; visit may also be called for positions that fail that test
+// and must test them itself. b holds at least WINDOW_AFTER_ANCHOR bytes from last.
+template <class Visit>
+void for_each_anchor_candidate(std::span<const std::uint8_t> b, std::size_t first, std::size_t last,
+                               Visit&& visit) {
+    std::size_t a = first;
+#if defined(__SSE2__)
+    // Almost every position fails the uid test: four positions at a time are tested for a non-zero uid
+    // equal to its copy, and only the positions that pass go on to the scalar tests.
+    const __m128i zero = _mm_setzero_si128();
+    for (; a + 12 <= last; a += 16) {
+        __m128i uids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + a + UID));
+        __m128i copies = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + a + UID_COPY));
+        __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi32(uids, zero), _mm_cmpeq_epi32(uids, copies));
+        auto mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(pass)));
+        for (; mask != 0; mask &= mask - 1)
+            visit(a + 4 * static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+#endif
+    for (; a <= last; a += 4)
+        visit(a);
+}
+
+// Calls visit(p), in rising order, for the slots p = first, first + 8, ... up to last (offsets into b) that
+// hold one of `classes` (the class pointer of an object whose anchor lies 8 bytes above it). b holds at
+// least CLASS_SLOT_REACH bytes from last.
+template <class Visit>
+void for_each_class_slot(std::span<const std::uint8_t> b, std::size_t first, std::size_t last,
+                         std::span<const std::uint64_t> classes, Visit&& visit) {
+    if (classes.empty()) return;
+    // A game has one or two player classes: the common case compares against both directly.
+    const std::uint64_t class_a = classes[0];
+    const std::uint64_t class_b = classes.size() > 1 ? classes[1] : class_a;
+    const bool more = classes.size() > 2;
+    auto try_slot = [&](std::size_t p) {
+        auto value = load_le<std::uint64_t>(b, p);
+        if (value != class_a && value != class_b &&
+            (!more || std::find(classes.begin() + 2, classes.end(), value) == classes.end()))
+            return;
+        visit(p);
+    };
+    std::size_t p = first;
+#if defined(__SSE2__)
+    // Almost no slot holds a player class pointer: four slots at a time are compared with the first two
+    // classes, and only a group with a hit (or any group when there are more classes) is looked at slot
+    // by slot.
+    if (!more) {
+        const __m128i want_a = _mm_set1_epi64x(static_cast<long long>(class_a));
+        const __m128i want_b = _mm_set1_epi64x(static_cast<long long>(class_b));
+        // All ones in the 8-byte lanes of v that equal want: both 4-byte halves must match.
+        auto lanes_equal = [](__m128i v, __m128i want) {
+            __m128i halves = _mm_cmpeq_epi32(v, want);
+            return _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+        };
+        for (; p + 24 <= last; p += 32) {
+            __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + p));
+            __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + p + 16));
+            __m128i hits = _mm_or_si128(_mm_or_si128(lanes_equal(low, want_a), lanes_equal(low, want_b)),
+                                        _mm_or_si128(lanes_equal(high, want_a), lanes_equal(high, want_b)));
+            if (_mm_movemask_epi8(hits) == 0) continue;
+            for (std::size_t slot = p; slot < p + 32; slot += 8)
+                try_slot(slot);
+        }
+    }
+#endif
+    for (; p <= last; p += 8)
+        try_slot(p);
+}
+
+// Whether the position a of a step passes the anchor test's checks on the bytes alone: a non-zero uid equal
+// to its copy, a non-zero index and an ability in range.
+bool anchor_bytes_hold(std::span<const std::uint8_t> b, std::size_t a) {
+    auto uid = load_le<std::uint32_t>(b, a + UID);
+    return uid != 0 && load_le<std::uint32_t>(b, a + UID_COPY) == uid && load_le<std::uint32_t>(b, a) != 0 &&
+           ability_in_range(load_le<std::uint16_t>(b, a - ABILITY));
+}
+
+// The season year the record at buffer[anchor] votes for, if any; a record votes when its anchor lies at
+// least SEASON_YEAR bytes into its step (`in_step`, the anchor's offset in the step).
+std::optional<std::uint16_t> season_vote(std::span<const std::uint8_t> buffer, std::size_t anchor,
+                                         std::size_t in_step) {
+    if (in_step < SEASON_YEAR) return std::nullopt;
+    auto year = load_le<std::uint32_t>(buffer, anchor - SEASON_YEAR);
+    if (year < 2024 || year > 3000) return std::nullopt;
+    return static_cast<std::uint16_t>(year);
+}
+
+bool holds(std::span<const std::uint64_t> classes, std::uint64_t class_pointer) {
+    return std::find(classes.begin(), classes.end(), class_pointer) != classes.end();
+}
+
+// With several threads, the scan's steps are read and searched on worker threads, each step apart from
+// the read's state: a worker notes what the step holds, in the order the one-thread scan meets it, and the
+// calling thread takes the steps' finds in address order, applying to each exactly the rules the
+// one-thread scan applies where it meets it. So the kept records, their order, the first-wins rules and
+// the progress events are the same on any number of threads.
+
+// Class pointer -> kind for the workers of one scan. Each pointer is classified once (twice at most when
+// two workers meet it at the same moment; the game's memory holds still during a read, so both get the
+// same kind). The player classes any worker has met so far are kept here too.
+class SharedKinds {
+public:
+    explicit SharedKinds(const MemorySource& memory) : memory_(memory) {}
+
+    ObjectKind of(std::uint64_t class_pointer, ClassKindCache& local) {
+        if (auto found = local.find(class_pointer); found != local.end()) return found->second;
+        std::optional<ObjectKind> known;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = kinds_.find(class_pointer); found != kinds_.end()) known = found->second;
+        }
+        if (!known) {
+            auto name = rtti_class_name(memory_, class_pointer);
+            known = name ? object_kind_of(*name) : ObjectKind::Other;
+            std::lock_guard lock(mutex_);
+            kinds_.try_emplace(class_pointer, *known);
+        }
+        local.emplace(class_pointer, *known);
+        return *known;
+    }
+
+    // Adds the player classes a worker met and answers every player class met so far.
+    std::vector<std::uint64_t> meet_player_classes(std::span<const std::uint64_t> met) {
+        std::lock_guard lock(mutex_);
+        for (std::uint64_t class_pointer : met)
+            if (!holds(player_classes_, class_pointer)) player_classes_.push_back(class_pointer);
+        return player_classes_;
+    }
+
+private:
+    const MemorySource& memory_;
+    std::mutex mutex_;
+    ClassKindCache kinds_;
+    std::vector<std::uint64_t> player_classes_;
+};
+
+// What one step holds, in the order the one-thread scan meets it. A record worth keeping is held as its
+// bytes (the window and the found anchor's own), decoded only when the read keeps it, as on one thread. The
+// calling thread gives emptied finds back to the workers, so a worker's finds reuse their storage.
+struct StepFinds {
+    static constexpr std::uint32_t NO_RECORD = ~std::uint32_t{0};
+    // A position that passed the anchor test on a staff or player object.
+    struct Anchor {
+        std::uint64_t address = 0;
+        std::uint64_t class_pointer = 0;
+        std::uint64_t full_name = 0;
+        std::uint32_t uid = 0;
+        ObjectKind kind = ObjectKind::Other;
+        // A player's record whose window passed acceptance, and its season vote.
+        std::uint32_t record = NO_RECORD;
+        std::optional<std::uint16_t> vote;
+    };
+    // A record whose uid copies differ, found by the second pass behind one of `searched_classes`, that
+    // read_edited_record would take into an empty map.
+    struct Edited {
+        std::uint64_t class_pointer = 0;
+        std::uint32_t record = 0;
+    };
+    // A held record: its window at `bytes` in record_bytes; a combined object's window lies apart from its
+    // anchor, so the WINDOW_AFTER_ANCHOR bytes from the anchor follow it there.
+    struct Record {
+        std::uint64_t anchor = 0;
+        std::size_t bytes = 0;
+        bool combined = false;
+    };
+
+    // Room for this many records is made at the start: about what a step of a large game holds.
+    static constexpr std::size_t TYPICAL_RECORDS = 4096;
+
+    StepFinds() = default;
+    explicit StepFinds(std::size_t records_room) {
+        anchors.reserve(records_room);
+        records.reserve(records_room);
+        record_bytes.reserve(records_room * RECORD_WINDOW_SIZE);
+    }
+
+    bool read = false; // whether the step's read gave any bytes
+    std::vector<Anchor> anchors;
+    std::vector<Edited> edited;
+    std::vector<Record> records;
+    std::vector<std::uint8_t> record_bytes;
+    std::vector<std::uint64_t> searched_classes; // the classes the second pass looked for
+
+    std::uint32_t hold(std::span<const std::uint8_t> window, std::span<const std::uint8_t> buffer,
+                       std::uint64_t buffer_address, std::size_t anchor, bool combined) {
+        records.push_back({buffer_address + anchor, record_bytes.size(), combined});
+        record_bytes.insert(record_bytes.end(), window.begin(), window.end());
+        if (combined) {
+            auto own = buffer.subspan(anchor, WINDOW_AFTER_ANCHOR);
+            record_bytes.insert(record_bytes.end(), own.begin(), own.end());
+        }
+        return static_cast<std::uint32_t>(records.size() - 1);
+    }
+    // The uid and full-name pointer of a held record, as its found anchor holds them.
+    std::uint32_t uid(std::uint32_t record) const { return load_le<std::uint32_t>(own_bytes(record), UID); }
+    std::uint64_t full_name(std::uint32_t record) const {
+        return load_le<std::uint64_t>(own_bytes(record), FULL_NAME);
+    }
+    void decode(std::uint32_t record, NativePlayer& player) const {
+        decode_window(std::span(record_bytes).subspan(records[record].bytes, RECORD_WINDOW_SIZE),
+                      own_bytes(record), records[record].anchor, 0, records[record].combined, player);
+    }
+    void clear() {
+        read = false;
+        anchors.clear();
+        edited.clear();
+        records.clear();
+        record_bytes.clear();
+        searched_classes.clear();
+    }
+
+private:
+    std::span<const std::uint8_t> own_bytes(std::uint32_t record) const {
+        const Record& held = records[record];
+        std::size_t own = held.bytes + (held.combined ? RECORD_WINDOW_SIZE : ANCHOR_IN_WINDOW);
+        return std::span(record_bytes).subspan(own, WINDOW_AFTER_ANCHOR);
+    }
+};
+
+// One worker's search of steps: the scan's tests on the bytes alone, with its own cache of class kinds.
+// A step is read in pieces of PIECE bytes into a small buffer, each with the bytes around it that the tests
+// of its positions look at, and both passes go over a piece while it is fresh in the cache. A piece's
+// positions are tested exactly as in the step read whole; a piece that cannot be read whole sends the
+// worker back to the step read whole, so any source gives what one read of the step gives.
+class StepScanner {
+public:
+    static constexpr std::uint64_t PIECE = 256 * 1024;
+    // Bytes before and after a piece that its positions' tests look at: the season year lies SEASON_YEAR
+    // bytes below an anchor, and a second-pass slot reaches CLASS_SLOT_REACH bytes beyond itself.
+    static constexpr std::uint64_t BEFORE = SEASON_YEAR;
+    static constexpr std::uint64_t AFTER = CLASS_SLOT_REACH;
+
+    StepScanner(const MemorySource& memory, SharedKinds& kinds)
+        : memory_(memory), kinds_(kinds), buffer_(BEFORE + PIECE + AFTER) {}
+
+    void scan(std::uint64_t address, std::uint64_t length, StepFinds& finds) {
+        met_.clear();
+        bool searched = false;
+        for (std::uint64_t from = 0; from < length; from += PIECE) {
+            const std::uint64_t to = std::min(length, from + PIECE);
+            const std::uint64_t start = from >= BEFORE ? from - BEFORE : 0;
+            const std::uint64_t end = std::min(length, to + AFTER);
+            std::span<std::uint8_t> into(buffer_.data(), end - start);
+            if (memory_.read_into(address + start, into) != into.size()) {
+                finds.clear();
+                scan_whole(address, length, finds);
+                return;
+            }
+            piece(into, address + start, start, from, to, length, searched, finds);
+        }
+        finds.read = true;
+    }
+
+private:
+    // The step read whole, as on one thread.
+    void scan_whole(std::uint64_t address, std::uint64_t length, StepFinds& finds) {
+        met_.clear();
+        Bytes whole(length);
+        std::size_t got = memory_.read_into(address, whole);
+        if (got == 0) return;
+        bool searched = false;
+        piece(std::span<const std::uint8_t>(whole.data(), got), address, 0, 0, got, got, searched, finds);
+        finds.read = true;
+    }
+
+    // Tests the positions [from, to) of a step of `length` bytes, whose bytes from `start` on lie in b (at
+    // `address`). The second pass of every piece looks for the classes fixed at the first piece: every
+    // player class met so far by any worker. When the step is taken, the classes the one-thread scan looks
+    // for there are among them unless a step before it, or a later piece of it, met one first.
+    void piece(std::span<const std::uint8_t> b, std::uint64_t address, std::uint64_t start,
+               std::uint64_t from, std::uint64_t to, std::uint64_t length, bool& searched, StepFinds& finds) {
+        const std::uint64_t first = std::max<std::uint64_t>(from, ANCHOR_IN_WINDOW);
+        if (length >= RECORD_WINDOW_SIZE) {
+            const std::uint64_t last = std::min(to - 1, length - WINDOW_AFTER_ANCHOR);
+            if (first <= last)
+                for_each_anchor_candidate(b, first - start, last - start,
+                                          [&](std::size_t a) { anchor_at(b, address, a, a + start, finds); });
+        }
+        if (!searched) {
+            finds.searched_classes = kinds_.meet_player_classes(met_);
+            searched = true;
+        }
+        const std::uint64_t first_slot = std::max<std::uint64_t>(from, FIRST_CLASS_SLOT);
+        if (length >= FIRST_CLASS_SLOT + CLASS_SLOT_REACH) {
+            const std::uint64_t last_slot = std::min(to - 1, length - CLASS_SLOT_REACH);
+            if (first_slot <= last_slot)
+                for_each_class_slot(b, first_slot - start, last_slot - start, finds.searched_classes,
+                                    [&](std::size_t p) { edited_at(b, address, p, finds); });
+        }
+        if (!met_.empty()) kinds_.meet_player_classes(met_);
+    }
+
+    void anchor_at(std::span<const std::uint8_t> b, std::uint64_t address, std::size_t a,
+                   std::uint64_t in_step, StepFinds& finds) {
+        if (!anchor_bytes_hold(b, a)) return;
+        auto class_pointer = load_le<std::uint64_t>(b, a - CLASS_POINTER);
+        ObjectKind kind = kinds_.of(class_pointer, local_);
+        if (kind == ObjectKind::Other) return;
+        StepFinds::Anchor hit{address + a, class_pointer, load_le<std::uint64_t>(b, a + FULL_NAME),
+                              load_le<std::uint32_t>(b, a + UID), kind};
+        if (kind != ObjectKind::Staff) {
+            if (!holds(met_, class_pointer)) met_.push_back(class_pointer);
+            const bool combined = kind == ObjectKind::PlayerAndStaff;
+            std::optional<Bytes> fresh;
+            auto window = window_at(memory_, b, address, a, combined, fresh);
+            if (window && window_accepted(*window, b, a)) {
+                hit.vote = season_vote(b, a, static_cast<std::size_t>(in_step));
+                hit.record = finds.hold(*window, b, address, a, combined);
+            }
+        }
+        finds.anchors.push_back(hit);
+    }
+
+    // The tests of read_edited_record on the bytes alone; the map's own come when the step is taken.
+    void edited_at(std::span<const std::uint8_t> b, std::uint64_t address, std::size_t class_offset,
+                   StepFinds& finds) {
+        const std::size_t a = class_offset + CLASS_POINTER;
+        auto uid = load_le<std::uint32_t>(b, a + UID);
+        if (uid == 0 || uid == load_le<std::uint32_t>(b, a + UID_COPY)) return;
+        auto index = load_le<std::uint32_t>(b, a);
+        if (index == 0 || index == 0xFFFF'FFFF) return;
+        if (!ability_in_range(load_le<std::uint16_t>(b, a - ABILITY))) return;
+        auto class_pointer = load_le<std::uint64_t>(b, class_offset);
+        bool combined = kinds_.of(class_pointer, local_) == ObjectKind::PlayerAndStaff;
+        std::optional<Bytes> fresh;
+        auto window = window_at(memory_, b, address, a, combined, fresh);
+        if (!window || !window_accepted(*window, b, a)) return;
+        finds.edited.push_back({class_pointer, finds.hold(*window, b, address, a, combined)});
+    }
+
+    const MemorySource& memory_;
+    SharedKinds& kinds_;
+    Bytes buffer_;
+    ClassKindCache local_;
+    std::vector<std::uint64_t> met_; // the player classes of the step's anchors
+};
+
 // The working state of one run.
 class FullRead {
 public:
@@ -221,13 +583,27 @@ public:
     NativeRead run();
 
 private:
+    // One read of the scan: SCAN_READ bytes (fewer at a region's end) every SCAN_STEP bytes of a region.
+    struct Step {
+        std::uint64_t address = 0;
+        std::uint64_t length = 0;
+    };
+
     ObjectKind kind_of(std::uint64_t class_pointer);
+    // The scan on the calling thread alone, and on worker threads; both end with every step reported.
+    void scan_here(const std::vector<Step>& steps, std::uint64_t total);
+    void scan_on_workers(const std::vector<Step>& steps, std::uint64_t total);
     void scan_step(std::span<const std::uint8_t> buffer, std::uint64_t address);
     // The anchor test, classification and record of the position a (steps of the anchor scan).
     void test_anchor(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t a);
     void second_pass(std::span<const std::uint8_t> buffer, std::uint64_t address);
     void try_player(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t anchor,
                     ObjectKind kind);
+    // What a worker found in a step, taken as the one-thread scan takes each find where it meets it.
+    void take(const StepFinds& finds, const Step& step);
+    void note_staff(std::uint32_t uid, std::uint64_t anchor, std::uint64_t full_name);
+    // A player class met by the anchor test: the second pass looks for it from now on.
+    void note_player_class(std::uint64_t class_pointer, ObjectKind kind);
     std::uint16_t settle_season_year();
     void resolve(std::vector<NativePlayer>& players, std::uint16_t season) const;
     static unsigned thread_count(const ReadOptions& options);
@@ -253,108 +629,192 @@ ObjectKind FullRead::kind_of(std::uint64_t class_pointer) {
     return kind;
 }
 
+void FullRead::note_staff(std::uint32_t uid, std::uint64_t anchor, std::uint64_t full_name) {
+    auto [entry, inserted] = staff_.try_emplace(uid, StaffAnchor{anchor, full_name});
+    if (!inserted && entry->second.full_name_ptr == 0 && full_name != 0)
+        entry->second = StaffAnchor{anchor, full_name};
+}
+
+void FullRead::note_player_class(std::uint64_t class_pointer, ObjectKind kind) {
+    if (holds(player_classes_, class_pointer)) return;
+    player_classes_.push_back(class_pointer);
+    // Workers classify on their own: the second pass on this thread still finds each player class's kind.
+    classes_.try_emplace(class_pointer, kind);
+}
+
 void FullRead::try_player(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t anchor,
                           ObjectKind kind) {
     const bool combined = kind == ObjectKind::PlayerAndStaff;
     std::optional<Bytes> fresh;
     auto window = window_at(memory_, buffer, address, anchor, combined, fresh);
     if (!window || !window_accepted(*window, buffer, anchor)) return;
-    if (anchor >= SEASON_YEAR) {
-        auto year = load_le<std::uint32_t>(buffer, anchor - SEASON_YEAR);
-        if (year >= 2024 && year <= 3000) ++season_votes_[static_cast<std::uint16_t>(year)];
-    }
+    if (auto year = season_vote(buffer, anchor, anchor)) ++season_votes_[*year];
     // Most repeats are dropped by the uid map: those are never decoded.
     auto uid = load_le<std::uint32_t>(buffer, anchor + UID);
     if (!would_store(players_, uid, load_le<std::uint64_t>(buffer, anchor + FULL_NAME))) return;
-    insert_by_uid(players_, decode_window(*window, buffer, address, anchor, combined));
+    store_decoded(
+        players_, uid, load_le<std::uint64_t>(buffer, anchor + FULL_NAME),
+        [&](NativePlayer& player) { decode_window(*window, buffer, address, anchor, combined, player); });
 }
 
 void FullRead::scan_step(std::span<const std::uint8_t> b, std::uint64_t address) {
-    const std::size_t n = b.size();
-    if (n < ANCHOR_IN_WINDOW + WINDOW_AFTER_ANCHOR) return;
-    const std::size_t last = n - WINDOW_AFTER_ANCHOR; // the highest position whose window fits
-    std::size_t a = ANCHOR_IN_WINDOW;
-#if defined(__SSE2__)
-    // Almost every position fails the uid test: four positions at a time are tested for a non-zero uid
-    // equal to its copy, and only the positions that pass go on to the scalar tests below.
-    const __m128i zero = _mm_setzero_si128();
-    for (; a + 12 <= last; a += 16) {
-        __m128i uids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + a + UID));
-        __m128i copies = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + a + UID_COPY));
-        __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi32(uids, zero), _mm_cmpeq_epi32(uids, copies));
-        auto mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(pass)));
-        for (; mask != 0; mask &= mask - 1)
-            test_anchor(b, address, a + 4 * static_cast<std::size_t>(std::countr_zero(mask)));
-    }
-#endif
-    for (; a <= last; a += 4)
-        test_anchor(b, address, a);
+    if (b.size() < RECORD_WINDOW_SIZE) return;
+    for_each_anchor_candidate(b, ANCHOR_IN_WINDOW, b.size() - WINDOW_AFTER_ANCHOR,
+                              [&](std::size_t a) { test_anchor(b, address, a); });
 }
 
 void FullRead::test_anchor(std::span<const std::uint8_t> b, std::uint64_t address, std::size_t a) {
-    auto uid = load_le<std::uint32_t>(b, a + UID);
-    if (uid == 0 || load_le<std::uint32_t>(b, a + UID_COPY) != uid) return;
-    if (load_le<std::uint32_t>(b, a) == 0) return;
-    if (!ability_in_range(load_le<std::uint16_t>(b, a - ABILITY))) return;
-
+    if (!anchor_bytes_hold(b, a)) return;
     auto class_pointer = load_le<std::uint64_t>(b, a - CLASS_POINTER);
     ObjectKind kind = kind_of(class_pointer);
     if (kind == ObjectKind::Other) return;
     if (kind == ObjectKind::Staff) {
-        auto full_name = load_le<std::uint64_t>(b, a + FULL_NAME);
-        auto [entry, inserted] = staff_.try_emplace(uid, StaffAnchor{address + a, full_name});
-        if (!inserted && entry->second.full_name_ptr == 0 && full_name != 0)
-            entry->second = StaffAnchor{address + a, full_name};
+        note_staff(load_le<std::uint32_t>(b, a + UID), address + a, load_le<std::uint64_t>(b, a + FULL_NAME));
         return;
     }
-    if (std::find(player_classes_.begin(), player_classes_.end(), class_pointer) == player_classes_.end())
-        player_classes_.push_back(class_pointer);
+    note_player_class(class_pointer, kind);
     try_player(b, address, a, kind);
 }
 
 void FullRead::second_pass(std::span<const std::uint8_t> b, std::uint64_t address) {
-    if (player_classes_.empty()) return;
-    const std::size_t n = b.size();
-    constexpr std::size_t first = ANCHOR_IN_WINDOW - CLASS_POINTER;    // 312
-    constexpr std::size_t reach = CLASS_POINTER + WINDOW_AFTER_ANCHOR; // 152
-    // A game has one or two player classes: the common case compares against both directly.
-    const std::uint64_t class_a = player_classes_[0];
-    const std::uint64_t class_b = player_classes_.size() > 1 ? player_classes_[1] : class_a;
-    const bool more = player_classes_.size() > 2;
-    auto try_slot = [&](std::size_t p) {
-        auto value = load_le<std::uint64_t>(b, p);
-        if (value != class_a && value != class_b &&
-            (!more ||
-             std::find(player_classes_.begin() + 2, player_classes_.end(), value) == player_classes_.end()))
-            return;
-        if (read_edited_record(memory_, b, address, p, classes_, players_)) ++edited_;
-    };
-    std::size_t p = first;
-#if defined(__SSE2__)
-    // Almost no slot holds a player class pointer: four slots at a time are compared with the first two
-    // classes, and only a group with a hit (or any group when there are more classes) is looked at slot
-    // by slot.
-    if (!more) {
-        const __m128i want_a = _mm_set1_epi64x(static_cast<long long>(class_a));
-        const __m128i want_b = _mm_set1_epi64x(static_cast<long long>(class_b));
-        // All ones in the 8-byte lanes of v that equal want: both 4-byte halves must match.
-        auto lanes_equal = [](__m128i v, __m128i want) {
-            __m128i halves = _mm_cmpeq_epi32(v, want);
-            return _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
-        };
-        for (; p + 24 + reach <= n; p += 32) {
-            __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + p));
-            __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + p + 16));
-            __m128i hits = _mm_or_si128(_mm_or_si128(lanes_equal(low, want_a), lanes_equal(low, want_b)),
-                                        _mm_or_si128(lanes_equal(high, want_a), lanes_equal(high, want_b)));
-            if (_mm_movemask_epi8(hits) == 0) continue;
-            for (std::size_t slot = p; slot < p + 32; slot += 8)
-                try_slot(slot);
+    if (b.size() < FIRST_CLASS_SLOT + CLASS_SLOT_REACH) return;
+    for_each_class_slot(b, FIRST_CLASS_SLOT, b.size() - CLASS_SLOT_REACH, player_classes_,
+                        [&](std::size_t p) {
+                            if (read_edited_record(memory_, b, address, p, classes_, players_)) ++edited_;
+                        });
+}
+
+void FullRead::take(const StepFinds& finds, const Step& step) {
+    if (!finds.read) return;
+    for (const auto& hit : finds.anchors) {
+        if (hit.kind == ObjectKind::Staff) {
+            note_staff(hit.uid, hit.address, hit.full_name);
+            continue;
         }
+        note_player_class(hit.class_pointer, hit.kind);
+        if (hit.record == StepFinds::NO_RECORD) continue;
+        if (hit.vote) ++season_votes_[*hit.vote];
+        if (would_store(players_, hit.uid, hit.full_name))
+            store_decoded(players_, hit.uid, hit.full_name,
+                          [&](NativePlayer& player) { finds.decode(hit.record, player); });
     }
-#endif
-    for (; p + reach <= n; p += 8)
-        try_slot(p);
+    if (player_classes_.empty()) return;
+    if (!std::ranges::all_of(player_classes_, [&](auto c) { return holds(finds.searched_classes, c); })) {
+        // The worker did not know every class this step's second pass looks for (a step before it met
+        // one first): the step is read again and passed here, as on one thread.
+        Bytes buffer(step.length);
+        if (std::size_t got = memory_.read_into(step.address, buffer); got != 0)
+            second_pass(std::span<const std::uint8_t>(buffer.data(), got), step.address);
+        return;
+    }
+    for (const auto& hit : finds.edited) {
+        if (!holds(player_classes_, hit.class_pointer)) continue;
+        if (!would_store(players_, finds.uid(hit.record), finds.full_name(hit.record))) continue;
+        if (store_decoded(players_, finds.uid(hit.record), finds.full_name(hit.record),
+                          [&](NativePlayer& player) { finds.decode(hit.record, player); }))
+            ++edited_;
+    }
+}
+
+void FullRead::scan_here(const std::vector<Step>& steps, std::uint64_t total) {
+    std::uint64_t done = 0;
+    // One buffer serves every step: the scan only looks at the bytes each read reports.
+    Bytes buffer(SCAN_READ);
+    for (const Step& step : steps) {
+        std::span<std::uint8_t> into(buffer.data(), step.length);
+        if (std::size_t got = memory_.read_into(step.address, into); got != 0) {
+            std::span<const std::uint8_t> bytes(buffer.data(), got);
+            scan_step(bytes, step.address);
+            second_pass(bytes, step.address);
+        }
+        std::uint64_t previous = done;
+        done = std::min(total, done + SCAN_STEP);
+        reporter_.step(previous, done, total);
+    }
+}
+
+// Workers take the steps in address order, each read into the worker's own buffer and searched there; the
+// calling thread takes each step's finds in that order as soon as they are there, and reports the step.
+// Workers keep at most a few steps ahead of it, so the finds waiting to be taken stay few.
+void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t total) {
+    const std::size_t workers = std::min<std::size_t>(threads_, steps.size());
+    const std::size_t ahead = workers;
+    SharedKinds kinds(memory_);
+    std::vector<std::unique_ptr<StepFinds>> found(steps.size());
+    // At most `ahead` steps' finds exist at once. They and the workers' scanners are made here, so that
+    // their storage comes from the calling thread's allocations and is given back whole at the end,
+    // rather than kept by the allocator for each worker thread.
+    std::vector<std::unique_ptr<StepFinds>> spare; // emptied finds, their storage kept
+    for (std::size_t k = 0; k < ahead; ++k)
+        spare.push_back(std::make_unique<StepFinds>(StepFinds::TYPICAL_RECORDS));
+    std::vector<std::unique_ptr<StepScanner>> scanners;
+    for (std::size_t w = 0; w < workers; ++w)
+        scanners.push_back(std::make_unique<StepScanner>(memory_, kinds));
+    std::mutex mutex;
+    std::condition_variable ready;   // a step's finds are there
+    std::condition_variable advance; // the calling thread took a step, or stopped
+    std::size_t taken = 0;
+    bool stopped = false;
+    std::atomic<std::size_t> next{0};
+
+    auto work = [&](StepScanner& scanner) {
+        for (std::size_t s; (s = next.fetch_add(1)) < steps.size();) {
+            std::unique_ptr<StepFinds> finds;
+            {
+                std::unique_lock lock(mutex);
+                advance.wait(lock, [&] { return stopped || s < taken + ahead; });
+                if (stopped) return;
+                if (!spare.empty()) {
+                    finds = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            if (!finds) finds = std::make_unique<StepFinds>();
+            scanner.scan(steps[s].address, steps[s].length, *finds);
+            {
+                std::lock_guard lock(mutex);
+                found[s] = std::move(finds);
+            }
+            ready.notify_all();
+        }
+    };
+    std::vector<std::jthread> running;
+    // Whatever ends the calling thread's part, the workers stop before they are joined.
+    auto stop = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        advance.notify_all();
+    };
+    struct StopOnExit {
+        decltype(stop)& call;
+        ~StopOnExit() { call(); }
+    };
+    StopOnExit stop_on_exit{stop};
+    for (std::size_t w = 0; w < workers; ++w)
+        running.emplace_back(work, std::ref(*scanners[w]));
+
+    std::uint64_t done = 0;
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        std::unique_ptr<StepFinds> finds;
+        {
+            std::unique_lock lock(mutex);
+            ready.wait(lock, [&] { return found[s] != nullptr; });
+            finds = std::move(found[s]);
+        }
+        take(*finds, steps[s]);
+        finds->clear();
+        {
+            std::lock_guard lock(mutex);
+            ++taken;
+            spare.push_back(std::move(finds));
+        }
+        advance.notify_all();
+        std::uint64_t previous = done;
+        done = std::min(total, done + SCAN_STEP);
+        reporter_.step(previous, done, total);
+    }
 }
 
 std::uint16_t FullRead::settle_season_year() {
@@ -409,24 +869,16 @@ NativeRead FullRead::run() {
         total += region.size;
     if (total == 0) total = 1;
 
+    std::vector<Step> steps;
+    for (const auto& region : regions)
+        for (std::uint64_t offset = 0; offset < region.size; offset += SCAN_STEP)
+            steps.push_back({region.base + offset, std::min(region.size, offset + SCAN_READ) - offset});
+
     auto scan_started = Clock::now();
-    std::uint64_t done = 0;
-    // One buffer serves every step: the scan only looks at the bytes each read reports.
-    Bytes buffer(SCAN_READ);
-    for (const auto& region : regions) {
-        for (std::uint64_t offset = 0; offset < region.size; offset += SCAN_STEP) {
-            std::uint64_t length = std::min(region.size, offset + SCAN_READ) - offset;
-            std::span<std::uint8_t> into(buffer.data(), length);
-            if (std::size_t got = memory_.read_into(region.base + offset, into); got != 0) {
-                std::span<const std::uint8_t> bytes(buffer.data(), got);
-                scan_step(bytes, region.base + offset);
-                second_pass(bytes, region.base + offset);
-            }
-            std::uint64_t previous = done;
-            done = std::min(total, done + SCAN_STEP);
-            reporter_.step(previous, done, total);
-        }
-    }
+    if (threads_ > 1 && steps.size() > 1)
+        scan_on_workers(steps, total);
+    else
+        scan_here(steps, total);
     reporter_.close(total);
 
     auto scan_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - scan_started).count();
@@ -498,6 +950,18 @@ bool PlayerMap::emplace(std::uint32_t uid, NativePlayer player) {
     return inserted;
 }
 
+NativePlayer* PlayerMap::add(std::uint32_t uid) {
+    if (places_.contains(uid)) return nullptr;
+    NativePlayer& record = records_.emplace_back();
+    try {
+        places_.emplace(uid, static_cast<std::uint32_t>(records_.size() - 1));
+    } catch (...) {
+        records_.pop_back();
+        throw;
+    }
+    return &record;
+}
+
 std::vector<NativePlayer> PlayerMap::take_all() {
     // to_place[k]: the record that goes to place k. The records a predicate dropped follow the kept ones
     // and are cut off at the end.
@@ -559,8 +1023,11 @@ bool read_edited_record(const MemorySource& memory, std::span<const std::uint8_t
     std::optional<Bytes> fresh;
     auto window = window_at(memory, buffer, buffer_address, a, combined, fresh);
     if (!window || !window_accepted(*window, buffer, a)) return false;
-    if (!would_store(players, uid, load_le<std::uint64_t>(buffer, a + FULL_NAME))) return false;
-    return insert_by_uid(players, decode_window(*window, buffer, buffer_address, a, combined));
+    auto full_name = load_le<std::uint64_t>(buffer, a + FULL_NAME);
+    if (!would_store(players, uid, full_name)) return false;
+    return store_decoded(players, uid, full_name, [&](NativePlayer& player) {
+        decode_window(*window, buffer, buffer_address, a, combined, player);
+    });
 }
 
 NativeRead read_all(const MemorySource& memory) {

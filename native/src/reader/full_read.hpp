@@ -88,6 +88,9 @@ public:
 
     // Stores the record under uid when uid has none; answers whether it was stored.
     bool emplace(std::uint32_t uid, NativePlayer player);
+    // A new default-constructed record stored under uid when uid has none, to be filled in its place;
+    // nullptr when uid has one.
+    NativePlayer* add(std::uint32_t uid);
 
     // Drops every record the predicate holds for.
     template <class Predicate> void erase_if(Predicate predicate) {

@@ -156,7 +156,13 @@ std::pair<std::uint8_t, std::uint8_t> month_and_day(std::uint16_t doy, std::uint
 }
 
 std::optional<NativePlayer> decode_record(std::span<const std::uint8_t> window, std::size_t anchor_offset) {
-    if (anchor_offset < ANCHOR_IN_WINDOW || window.size() < anchor_offset + 137) return std::nullopt;
+    std::optional<NativePlayer> p(std::in_place);
+    if (!decode_record_into(window, anchor_offset, *p)) return std::nullopt;
+    return p;
+}
+
+bool decode_record_into(std::span<const std::uint8_t> window, std::size_t anchor_offset, NativePlayer& p) {
+    if (anchor_offset < ANCHOR_IN_WINDOW || window.size() < anchor_offset + 137) return false;
     auto at = [&](std::ptrdiff_t offset) { return static_cast<std::size_t>(anchor_offset + offset); };
     auto u8 = [&](std::ptrdiff_t offset) { return window[at(offset)]; };
     auto u16 = [&](std::ptrdiff_t offset) { return load_le<std::uint16_t>(window, at(offset)); };
@@ -164,7 +170,6 @@ std::optional<NativePlayer> decode_record(std::span<const std::uint8_t> window, 
     auto i32 = [&](std::ptrdiff_t offset) { return load_le<std::int32_t>(window, at(offset)); };
     auto block = window.subspan(at(ATTRIBUTE_BLOCK), ATTRIBUTE_BLOCK_SIZE);
 
-    NativePlayer p;
     p.index = load_le<std::uint32_t>(window, at(0));
     p.uid = load_le<std::uint32_t>(window, at(UID));
     p.ca = u16(CA);
@@ -199,7 +204,7 @@ std::optional<NativePlayer> decode_record(std::span<const std::uint8_t> window, 
     if (std::uint8_t morale = u8(MORALE); morale >= 1 && morale <= 20) p.morale = morale;
 
     fill_keyed(hidden_template(), window, anchor_offset, p.hidden);
-    return p;
+    return true;
 }
 
 } // namespace tessary::reader

@@ -209,6 +209,9 @@ std::pair<std::uint8_t, std::uint8_t> month_and_day(std::uint16_t doy, std::uint
 // pointer keeps its default; so does anchor_addr.
 std::optional<NativePlayer> decode_record(std::span<const std::uint8_t> window,
                                           std::size_t anchor_offset = ANCHOR_IN_WINDOW);
+// The same decoding into a record as it is when default-constructed, for a record decoded straight into
+// its place; answers false, leaving it as it was, where decode_record gives nothing.
+bool decode_record_into(std::span<const std::uint8_t> window, std::size_t anchor_offset, NativePlayer& out);
 
 } // namespace tessary::reader
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -287,6 +288,164 @@ TEST(FullRead, SettlesTheSeasonYearByVoteAndDropsPlayersBornAfterIt) {
     }
 }
 
+// A source that cannot read some bytes of another: a read reaching into the hole gives nothing, or (when
+// `partial`) the bytes before it, as sources may.
+class HoledMemory final : public reader::MemorySource {
+public:
+    HoledMemory(const reader::MemorySource& inner, std::uint64_t from, std::uint64_t to, bool partial)
+        : inner_(inner), from_(from), to_(to), partial_(partial) {}
+    std::optional<reader::Bytes> read(std::uint64_t address, std::uint64_t length) const override {
+        if (address + length <= from_ || address >= to_) return inner_.read(address, length);
+        if (!partial_ || address >= from_) return std::nullopt;
+        return inner_.read(address, from_ - address);
+    }
+    std::vector<reader::MemoryRegion> all_regions() const override { return inner_.all_regions(); }
+    std::vector<reader::MemoryRegion> regions() const override { return inner_.regions(); }
+    std::vector<reader::ModuleEntry> modules() const override { return inner_.modules(); }
+    std::uint32_t pid() const override { return inner_.pid(); }
+
+private:
+    const reader::MemorySource& inner_;
+    std::uint64_t from_, to_;
+    bool partial_;
+};
+
+// A game whose persons lie across several scan steps of one large region, placed where the scan's order
+// decides what is kept: a uid met again in a later step, with and without a full name; records whose
+// uid copies differ, before and after their class is first met; records across the boundaries of a step
+// and of the parts a step may be searched in; staff met twice; season votes near a step's start.
+struct SpreadGame {
+    static constexpr std::uint64_t REGION = 0x3'0000'0000;
+    static constexpr std::uint64_t REGION_SIZE = 13 * 1024 * 1024;
+    static constexpr std::uint64_t STEP = reader::SCAN_STEP;
+    SmallGame game;
+    synthetic::GameWriter writer;
+    std::uint64_t edited_same_step = 0, edited_before_class = 0, edited_after_class = 0;
+    std::uint64_t later_named = 0, first_named = 0;
+    std::vector<std::uint64_t> placed_; // the offsets of the persons placed so far
+
+    SpreadGame() {
+        game.memory->map(REGION, reader::Bytes(REGION_SIZE, 0));
+        writer = synthetic::segment_writer(*game.memory, 0x2'2000'0000, 0x10'0000);
+        // Edited records: one whose class the same step meets later, one whose class only a later step
+        // meets (and so is never taken), one after its class was met.
+        edited_same_step = edit(place(0x1000, person(7001)), 7002);
+        edited_before_class = edit(place(0x3000, person(7011), std::nullopt, true), 7012);
+        place(0x20'0000, person(7000));
+        place(2 * STEP + 0x5000, person(7020), std::nullopt, true); // the first player-coach
+        edited_after_class = edit(place(3 * STEP + 0x1000, person(7021), std::nullopt, true), 7022);
+        // A uid met again: without a full name first, then with one; and the other way round.
+        place(STEP + 0x10000, person(8001));
+        later_named = place(3 * STEP + 0x10000, named(person(8001), 0x2'2000'0100));
+        first_named = place(STEP + 0x20000, named(person(8002), 0x2'2000'0200));
+        place(2 * STEP + 0x20000, person(8002));
+        // Across the end of a step (seen whole only through the step's overlap), across the parts a step
+        // may be searched in, and right at a step's start where no season vote can be read.
+        place(STEP - 100, person(8010), 2026);
+        place(STEP + 256 * 1024 - 100, person(8011), 2026);
+        place(2 * STEP + 256 * 1024 + 8, person(8012), 2026);
+        place(2 * STEP + 400, person(8013), 2024);
+        place(3 * STEP + 460, person(8014), 2026);
+        // Staff met twice, named the second time.
+        staff(STEP + 0x30000, 40, false);
+        staff(3 * STEP + 0x30000, 40, true);
+        // Many plain players over every step, one born after the season, away from the persons above.
+        for (std::uint32_t i = 0; i < 300; ++i) {
+            std::uint64_t at = 0x40000 + i * 41'000;
+            if (at + 1024 > REGION_SIZE) break;
+            if (std::any_of(placed_.begin(), placed_.end(),
+                            [&](auto other) { return at < other + 2048 && other < at + 2048; }))
+                continue;
+            place(at, person(9000 + i * 7 % 300, i == 150 ? 2030 : 1990),
+                  i % 3 == 0 ? std::optional<std::uint32_t>(2026) : std::nullopt);
+        }
+    }
+
+    static NativePlayer named(NativePlayer p, std::uint64_t full_name_ptr) {
+        p.full_name_ptr = full_name_ptr;
+        return p;
+    }
+    std::uint64_t place(std::uint64_t offset, const NativePlayer& player,
+                        std::optional<std::uint32_t> vote = std::nullopt, bool coach = false) {
+        synthetic::PersonLayout layout;
+        layout.player = player;
+        layout.class_pointer = coach ? game.coach_class : game.player_class;
+        layout.player_and_staff = coach;
+        layout.season_vote = vote;
+        std::uint64_t anchor = REGION + offset;
+        placed_.push_back(offset);
+        synthetic::lay_out_person_at(writer, layout, anchor);
+        if (player.full_name_ptr != 0) writer.write_u64(anchor + 56, player.full_name_ptr);
+        return anchor;
+    }
+    std::uint64_t edit(std::uint64_t anchor, std::uint32_t uid_copy) {
+        game.memory->write_u32(anchor + 8, uid_copy);
+        return anchor;
+    }
+    void staff(std::uint64_t offset, std::uint32_t uid, bool named) {
+        std::uint64_t anchor = REGION + offset;
+        placed_.push_back(offset);
+        writer.write_u64(anchor - 8, game.staff_class);
+        writer.write_u32(anchor, 3);
+        writer.write_u32(anchor + 4, uid);
+        writer.write_u32(anchor + 8, uid);
+        writer.write_u16(anchor - 44, 90);
+        if (named) writer.write_u64(anchor + 56, 0x2'2000'0300);
+    }
+};
+
+// Every record of two reads, in order and with every field; the staff anchors too.
+void expect_same_read(const reader::NativeRead& got, const reader::NativeRead& want) {
+    EXPECT_EQ(got.staff_anchors, want.staff_anchors);
+    ASSERT_EQ(got.players.size(), want.players.size());
+    for (std::size_t i = 0; i < want.players.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(got.players[i].uid, want.players[i].uid);
+        EXPECT_EQ(got.players[i].anchor_addr, want.players[i].anchor_addr);
+        EXPECT_EQ(got.players[i].full_name_ptr, want.players[i].full_name_ptr);
+        expect_same_player(got.players[i], want.players[i]);
+        if (testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(FullRead, KeepsWhatOneThreadKeepsInTheSameOrderOnAnyNumberOfThreads) {
+    SpreadGame spread;
+    const auto& memory = *spread.game.memory;
+    auto one = reader::read_all(memory, reader::ReadOptions{1});
+    // What the one-thread scan keeps, as the placement intends.
+    auto kept = by_uid(one.players);
+    EXPECT_TRUE(kept.contains(7001));
+    EXPECT_FALSE(kept.contains(7011));
+    ASSERT_TRUE(kept.contains(7021));
+    EXPECT_EQ(kept.at(7021).anchor_addr, spread.edited_after_class);
+    EXPECT_EQ(kept.at(8001).anchor_addr, spread.later_named);
+    EXPECT_EQ(kept.at(8002).anchor_addr, spread.first_named);
+    for (std::uint32_t uid : {8010u, 8011u, 8012u, 8013u, 8014u})
+        EXPECT_TRUE(kept.contains(uid)) << uid;
+    EXPECT_EQ(kept.at(8010).age, 31); // the votes settle the season at 2026
+    EXPECT_EQ(one.staff_anchors.at(40).full_name_ptr, 0x2'2000'0300u);
+
+    struct Case {
+        const char* what;
+        std::uint64_t hole_from, hole_to;
+        bool partial;
+    };
+    for (const auto& c :
+         {Case{"every byte readable", 0, 0, false},
+          Case{"a step that cannot be read", SpreadGame::REGION + SpreadGame::STEP + 0x50000,
+               SpreadGame::REGION + SpreadGame::STEP + 0x50001, false},
+          Case{"a step read only up to a hole", SpreadGame::REGION + 2 * SpreadGame::STEP + 0x60000,
+               SpreadGame::REGION + 2 * SpreadGame::STEP + 0x60001, true}}) {
+        SCOPED_TRACE(c.what);
+        HoledMemory holed(memory, c.hole_from, c.hole_to, c.partial);
+        auto want = reader::read_all(holed, reader::ReadOptions{1});
+        for (unsigned threads : {2u, 3u, 8u}) {
+            SCOPED_TRACE(threads);
+            expect_same_read(reader::read_all(holed, reader::ReadOptions{threads}), want);
+        }
+    }
+}
+
 // A person of the small game whose second uid copy was changed afterwards, and the second pass's view of
 // it: a scan buffer around its anchor, the class cache of a read that has seen both player classes, and
 // the uid map.
@@ -343,7 +502,14 @@ TEST(PlayerMap, GivesTheRecordsAsAHashMapOfThemWould) {
             NativePlayer p = person(uid, static_cast<std::uint16_t>(1980 + (next() >> 40) % 40));
             p.full_name_ptr = (next() >> 45) % 3 == 0 ? 0x1000 + i : 0;
             p.anchor_addr = 0x2000 + i;
-            bool added = reader::insert_by_uid(players, NativePlayer(p));
+            // Half the new uids go in through add(), filled in their place, as the scan stores them.
+            bool added = false;
+            if (NativePlayer* slot = i % 2 == 0 ? players.add(uid) : nullptr) {
+                *slot = p;
+                added = true;
+            } else {
+                added = reader::insert_by_uid(players, NativePlayer(p));
+            }
             auto found = reference.find(uid);
             EXPECT_EQ(added, found == reference.end());
             if (found == reference.end())
