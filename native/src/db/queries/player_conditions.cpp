@@ -348,6 +348,19 @@ private:
         }
     }
 
+    // A statistics condition that no player without a statistics row meets ({0} names the row). On the
+    // list's join it reads "s"; as a membership, the matching rows of player_stats (keyed by uid) name their
+    // players, so the few that match lead the statement instead of every player being joined to his row.
+    template <class V> void stat_row_bound(std::string_view condition, const std::optional<V>& value) {
+        if (!value) return;
+        if (form_ == ConditionForm::Exists)
+            add(" AND " + fmt::format(fmt::runtime(condition), "s"));
+        else
+            add(" AND p.uid IN (SELECT ps.uid FROM player_stats ps WHERE " +
+                fmt::format(fmt::runtime(condition), "ps") + ")");
+        bind(*value);
+    }
+
     // Fragments 46 to 58: season statistics.
     void statistics() {
         const std::string apps = zero_filled("s.apps");
@@ -360,19 +373,19 @@ private:
             add(" AND p.pa >= 150 AND p.age <= 23 AND (p.value_native IS NULL OR p.value_native <= 8000000)");
         add_bound(fmt::format(" AND {} >= ?", zero_filled("s.goals")), f_.goals_min);
         add_bound(fmt::format(" AND {} >= ?", zero_filled("s.assists")), f_.assists_min);
-        add_bound(" AND s.avg_rating IS NOT NULL AND s.avg_rating >= ?", f_.avg_rating_min);
+        stat_row_bound("{0}.avg_rating IS NOT NULL AND {0}.avg_rating >= ?", f_.avg_rating_min);
         add_bound(" AND p.rec_score IS NOT NULL AND p.rec_score >= ?", f_.rec_score_min);
-        add_bound(
-            " AND COALESCE(s.minutes,0) >= 450 AND s.goals IS NOT NULL AND (CAST(s.goals AS REAL) * 90.0 / "
-            "NULLIF(s.minutes,0)) >= ?",
+        stat_row_bound(
+            "COALESCE({0}.minutes,0) >= 450 AND {0}.goals IS NOT NULL AND (CAST({0}.goals AS REAL) * "
+            "90.0 / NULLIF({0}.minutes,0)) >= ?",
             f_.goals_per90_min);
-        add_bound(
-            " AND COALESCE(s.minutes,0) >= 450 AND s.assists IS NOT NULL AND (CAST(s.assists AS REAL) * "
-            "90.0 / NULLIF(s.minutes,0)) >= ?",
-            f_.assists_per90_min);
-        add_bound(" AND COALESCE(s.minutes,0) >= 450 AND s.goals IS NOT NULL AND s.assists IS NOT NULL AND "
-                  "(CAST(s.goals + s.assists AS REAL) * 90.0 / NULLIF(s.minutes,0)) >= ?",
-                  f_.ga_per90_min);
+        stat_row_bound("COALESCE({0}.minutes,0) >= 450 AND {0}.assists IS NOT NULL AND (CAST({0}.assists AS "
+                       "REAL) * 90.0 / NULLIF({0}.minutes,0)) >= ?",
+                       f_.assists_per90_min);
+        stat_row_bound(
+            "COALESCE({0}.minutes,0) >= 450 AND {0}.goals IS NOT NULL AND {0}.assists IS NOT NULL AND "
+            "(CAST({0}.goals + {0}.assists AS REAL) * 90.0 / NULLIF({0}.minutes,0)) >= ?",
+            f_.ga_per90_min);
         for (const auto& stat : f_.stat_filters)
             stat_condition(stat);
     }

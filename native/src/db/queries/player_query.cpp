@@ -377,13 +377,14 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
                 const bool walk =
                     route == PageRoute::Walk ||
                     (route == PageRoute::Chosen && walk_pays(connection, page.total, limit, filter.offset));
-                const Pass walked =
-                    walk ? Pass{source_block(condition_joins, indexed->index),
-                                fmt::format("{} WHERE 1=1{}", role_fit_join,
-                                            condition_sql(filter, role_fit, ConditionForm::Exists,
-                                                          conditions.read_key)
-                                                .text)}
-                         : sorted;
+                Pass walked = sorted;
+                if (walk) {
+                    // The correlated forms may read joins the memberships did not.
+                    const std::string tests =
+                        condition_sql(filter, role_fit, ConditionForm::Exists, conditions.read_key).text;
+                    walked = {source_block(joins_read(tests), indexed->index),
+                              fmt::format("{} WHERE 1=1{}", role_fit_join, tests)};
+                }
                 uids = TRY(indexed_page_uids(connection, *indexed, walked, sorted, sql.values, direction,
                                              limit, filter.offset));
             }

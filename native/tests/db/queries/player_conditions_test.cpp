@@ -289,6 +289,22 @@ std::vector<Golden> golden_table() {
              "(CAST(s.goals + "
              "s.assists AS REAL) * 90.0 / NULLIF(s.minutes,0)) >= ?"),
          {I32(5), I32(900), I32(40), I32(3000), I32(3), I32(2), R(7.0), R(60.5), R(0.3), R(0.2), R(0.5)}},
+        {"statistics that need a statistics row, as memberships",
+         R"({"minutes_min":900,"avg_rating_min":7.0,"goals_per90_min":0.3,"assists_per90_min":0.2,
+             "ga_per90_min":0.5})",
+         with_in_save(
+             "", " AND (CASE WHEN s.uid IS NULL THEN 0 ELSE s.minutes END) >= ? AND p.uid IN (SELECT ps.uid "
+                 "FROM player_stats ps WHERE ps.avg_rating IS NOT NULL AND ps.avg_rating >= ?) AND p.uid IN "
+                 "(SELECT ps.uid FROM player_stats ps WHERE COALESCE(ps.minutes,0) >= 450 AND ps.goals IS "
+                 "NOT NULL AND (CAST(ps.goals AS REAL) * 90.0 / NULLIF(ps.minutes,0)) >= ?) AND p.uid IN "
+                 "(SELECT ps.uid FROM player_stats ps WHERE COALESCE(ps.minutes,0) >= 450 AND ps.assists IS "
+                 "NOT NULL AND (CAST(ps.assists AS REAL) * 90.0 / NULLIF(ps.minutes,0)) >= ?) AND p.uid IN "
+                 "(SELECT ps.uid FROM player_stats ps WHERE COALESCE(ps.minutes,0) >= 450 AND ps.goals IS "
+                 "NOT NULL AND ps.assists IS NOT NULL AND (CAST(ps.goals + ps.assists AS REAL) * 90.0 / "
+                 "NULLIF(ps.minutes,0)) >= ?)"),
+         {I32(900), R(7.0), R(0.3), R(0.2), R(0.5)},
+         false,
+         ConditionForm::Membership},
         {"statistic filters",
          R"({"stat_filters":[{"metric":"goals","min":0.4,"per90":true},{"metric":"minutes","min":900,"per90":true},
              {"metric":"pass_pct","min":80,"max":95,"per90":true},{"metric":"tackles_won","max":10},
