@@ -27,9 +27,22 @@ bool equal_secret(std::string_view given, std::string_view expected) {
     return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
-void answer_json_text(httplib::Response& res, int status, std::string_view text) {
+// Sends a JSON body as it is. The HTTP library compresses a body set as a whole for a client that takes gzip
+// or Brotli, at Brotli's slowest quality; for the page on the same machine that costs seconds on a large
+// answer and saves nothing. A body handed over through a content provider of known length is never
+// compressed.
+void answer_json(httplib::Response& res, int status, std::string body) {
     res.status = status;
-    res.set_content(app::to_json_text(std::string(text)), "application/json");
+    if (body.empty()) return res.set_content(std::string(), "application/json");
+    auto shared = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(shared->size(), "application/json",
+                             [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(shared->data() + offset, length);
+                             });
+}
+
+void answer_json_text(httplib::Response& res, int status, std::string_view text) {
+    answer_json(res, status, app::to_json_text(std::string(text)));
 }
 
 // The events waiting to go out on one /events stream.
@@ -180,9 +193,7 @@ void BrowserModeServer::route() {
             // Waits here, on the server's worker, as a command call does; the work itself may run elsewhere.
             auto answer = shell_->call(name, payload->arguments(), caller);
             if (!answer) return answer_json_text(res, 400, answer.error());
-            res.status = 200;
-            res.set_content(app::to_json_text(*answer), "application/json");
-            return;
+            return answer_json(res, 200, app::to_json_text(*answer));
         }
 
         auto reply = std::make_shared<std::promise<app::Reply>>();
@@ -191,8 +202,7 @@ void BrowserModeServer::route() {
                                                  [reply](app::Reply r) { reply->set_value(std::move(r)); });
         if (!found) return answer_json_text(res, 404, app::not_found_text(name));
         auto answer = answered.get();
-        res.status = answer.ok ? 200 : 400;
-        res.set_content(answer.json, "application/json");
+        answer_json(res, answer.ok ? 200 : 400, std::move(answer.json));
     });
 
     http_->Get("/events", [this](const Request& req, Response& res) {

@@ -9,6 +9,7 @@
 #include "commands/shell_commands.hpp"
 #include "frontend/embedded_files.hpp"
 #include "server/browser_mode.hpp"
+#include "json/parse.hpp"
 
 namespace tessary::server {
 namespace {
@@ -155,6 +156,36 @@ TEST_F(BrowserMode, AnswersCallsWithTheirStatus) {
             EXPECT_EQ(res->body, c.answer);
         }
         EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    }
+}
+
+TEST_F(BrowserMode, AnswersCallsUncompressedWhateverEncodingTheClientTakes) {
+    // Compressing answers for the page on the same machine only costs time; the body goes out as it is.
+    client_->set_decompress(false);
+    struct Call {
+        std::string name, command, body, authorization;
+        int status;
+    };
+    const std::string bearer = "Bearer " + std::string(TOKEN);
+    const std::vector<Call> calls{
+        {"result", "diag_breadcrumb", R"({"tag":"a"})", bearer, 200},
+        {"error_text", "diag_breadcrumb", "{}", bearer, 400},
+        {"unknown_command", "no_such_command", "{}", bearer, 404},
+        {"wrong_token", "diag_breadcrumb", R"({"tag":"a"})", "Bearer wrong", 401},
+    };
+    for (const std::string accept : {"gzip, deflate, br, zstd", "br", "gzip", "deflate"}) {
+        for (const auto& c : calls) {
+            SCOPED_TRACE(accept + " / " + c.name);
+            auto res = client_->Post(("/ipc/" + c.command).c_str(),
+                                     {{"Authorization", c.authorization}, {"Accept-Encoding", accept}},
+                                     c.body, "application/json");
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, c.status);
+            EXPECT_EQ(res->get_header_value_count("Content-Encoding"), 0u);
+            EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+            EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size()));
+            EXPECT_TRUE(json::parse(res->body)) << res->body;
+        }
     }
 }
 
