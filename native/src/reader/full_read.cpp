@@ -455,26 +455,26 @@ private:
 };
 
 // One worker's search of steps: the scan's tests on the bytes alone, with its own cache of class kinds.
-// A step is read in pieces of PIECE bytes into a small buffer, each with the bytes around it that the tests
-// of its positions look at, and both passes go over a piece while it is fresh in the cache. A piece's
-// positions are tested exactly as in the step read whole; a piece that cannot be read whole sends the
+// A step is read in slices of SLICE bytes into a small buffer, each with the bytes around it that the tests
+// of its positions look at, and both passes go over a slice while it is fresh in the cache. A slice's
+// positions are tested exactly as in the step read whole; a slice that cannot be read whole sends the
 // worker back to the step read whole, so any source gives what one read of the step gives.
 class StepScanner {
 public:
-    static constexpr std::uint64_t PIECE = 256 * 1024;
-    // Bytes before and after a piece that its positions' tests look at: the season year lies SEASON_YEAR
+    static constexpr std::uint64_t SLICE = 256 * 1024;
+    // Bytes before and after a slice that its positions' tests look at: the season year lies SEASON_YEAR
     // bytes below an anchor, and a second-pass slot reaches CLASS_SLOT_REACH bytes beyond itself.
     static constexpr std::uint64_t BEFORE = SEASON_YEAR;
     static constexpr std::uint64_t AFTER = CLASS_SLOT_REACH;
 
     StepScanner(const MemorySource& memory, SharedKinds& kinds)
-        : memory_(memory), kinds_(kinds), buffer_(BEFORE + PIECE + AFTER) {}
+        : memory_(memory), kinds_(kinds), buffer_(BEFORE + SLICE + AFTER) {}
 
     void scan(std::uint64_t address, std::uint64_t length, StepFinds& finds) {
         met_.clear();
         bool searched = false;
-        for (std::uint64_t from = 0; from < length; from += PIECE) {
-            const std::uint64_t to = std::min(length, from + PIECE);
+        for (std::uint64_t from = 0; from < length; from += SLICE) {
+            const std::uint64_t to = std::min(length, from + SLICE);
             const std::uint64_t start = from >= BEFORE ? from - BEFORE : 0;
             const std::uint64_t end = std::min(length, to + AFTER);
             std::span<std::uint8_t> into(buffer_.data(), end - start);
@@ -483,7 +483,7 @@ public:
                 scan_whole(address, length, finds);
                 return;
             }
-            piece(into, address + start, start, from, to, length, searched, finds);
+            slice(into, address + start, start, from, to, length, searched, finds);
         }
         finds.read = true;
     }
@@ -496,15 +496,15 @@ private:
         std::size_t got = memory_.read_into(address, whole);
         if (got == 0) return;
         bool searched = false;
-        piece(std::span<const std::uint8_t>(whole.data(), got), address, 0, 0, got, got, searched, finds);
+        slice(std::span<const std::uint8_t>(whole.data(), got), address, 0, 0, got, got, searched, finds);
         finds.read = true;
     }
 
     // Tests the positions [from, to) of a step of `length` bytes, whose bytes from `start` on lie in b (at
-    // `address`). The second pass of every piece looks for the classes fixed at the first piece: every
+    // `address`). The second pass of every slice looks for the classes fixed at the first slice: every
     // player class met so far by any worker. When the step is taken, the classes the one-thread scan looks
-    // for there are among them unless a step before it, or a later piece of it, met one first.
-    void piece(std::span<const std::uint8_t> b, std::uint64_t address, std::uint64_t start,
+    // for there are among them unless a step before it, or a later slice of it, met one first.
+    void slice(std::span<const std::uint8_t> b, std::uint64_t address, std::uint64_t start,
                std::uint64_t from, std::uint64_t to, std::uint64_t length, bool& searched, StepFinds& finds) {
         const std::uint64_t first = std::max<std::uint64_t>(from, ANCHOR_IN_WINDOW);
         if (length >= RECORD_WINDOW_SIZE) {

@@ -313,7 +313,7 @@ private:
 // A game whose persons lie across several scan steps of one large region, placed where the scan's order
 // decides what is kept: a uid met again in a later step, with and without a full name; records whose
 // uid copies differ, before and after their class is first met; records across the boundaries of a step
-// and of the parts a step may be searched in; staff met twice; season votes near a step's start.
+// and of the slices a step may be searched in; staff met twice; season votes near a step's start.
 struct SpreadGame {
     static constexpr std::uint64_t REGION = 0x3'0000'0000;
     static constexpr std::uint64_t REGION_SIZE = 13 * 1024 * 1024;
@@ -339,7 +339,7 @@ struct SpreadGame {
         later_named = place(3 * STEP + 0x10000, named(person(8001), 0x2'2000'0100));
         first_named = place(STEP + 0x20000, named(person(8002), 0x2'2000'0200));
         place(2 * STEP + 0x20000, person(8002));
-        // Across the end of a step (seen whole only through the step's overlap), across the parts a step
+        // Across the end of a step (seen whole only through the step's overlap), across the slices a step
         // may be searched in, and right at a step's start where no season vote can be read.
         place(STEP - 100, person(8010), 2026);
         place(STEP + 256 * 1024 - 100, person(8011), 2026);
