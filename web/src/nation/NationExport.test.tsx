@@ -6,14 +6,14 @@ import { profileRecord } from '../profile/profileView.fixtures';
 import { appStore, resetAppStoreForTests, type Lens } from '../store';
 import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { flushPromises, scriptedBackEnd, type RecordedCall } from '../test/scriptedTransport';
 import { callupPlanSection, exportListKind, nationExportName } from './nationExport';
 import type { PlanEntry } from './nationModel';
 import { NationView } from './NationView';
 
 const view = useTestRoot();
 let script: Record<string, (args: InvokeArgs) => unknown>;
-let calls: { command: string; args: InvokeArgs }[];
+let calls: RecordedCall[];
 
 beforeAll(async () => {
   await initI18n();
@@ -22,15 +22,7 @@ beforeEach(() => {
   window.localStorage.clear();
   resetAppStoreForTests();
   script = {};
-  calls = [];
-  setTransport(
-    new ScriptedTransport(async (command, args) => {
-      calls.push({ command, args });
-      const answer = script[command];
-      if (!answer) throw `Command ${command} not found`;
-      return answer(args);
-    }),
-  );
+  calls = scriptedBackEnd(script).calls;
 });
 afterEach(() => setTransport(undefined));
 

@@ -4,7 +4,7 @@ import { initI18n } from '../i18n';
 import { setTransport, type InvokeArgs } from '../ipc';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { ScriptedTransport, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import {
   LruCache,
   facilityBars,
@@ -37,12 +37,7 @@ beforeEach(() => {
     db_query_players: () => [],
     db_query_staff: () => [],
   };
-  transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
+  transport = scriptedBackEnd(script);
 });
 afterEach(() => setTransport(undefined));
 

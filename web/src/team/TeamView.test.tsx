@@ -4,7 +4,7 @@ import { initI18n } from '../i18n';
 import { setTransport, type InvokeArgs } from '../ipc';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { ScriptedTransport, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { staffRow } from '../test/staffRow';
 import type { StaffRow } from '../staff/types';
 import { TeamView } from './TeamView';
@@ -20,12 +20,7 @@ beforeEach(() => {
   window.localStorage.clear();
   resetAppStoreForTests();
   script = {};
-  transport = new ScriptedTransport(async (command, args) => {
-    const answer = script[command];
-    if (!answer) throw `Command ${command} not found`;
-    return answer(args);
-  });
-  setTransport(transport);
+  transport = scriptedBackEnd(script);
 });
 afterEach(() => setTransport(undefined));
 
