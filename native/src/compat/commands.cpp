@@ -4,9 +4,6 @@
 #include "compat/build_report.hpp"
 #include "compat/compat_status.hpp"
 #include "fmgame/install_detection.hpp"
-#include "platform/windows_registry.hpp"
-#include "reader/gameversion.hpp"
-#include "steam/library_folders.hpp"
 
 namespace tessary::compat {
 
@@ -19,18 +16,7 @@ std::optional<std::string> compat_build_report_handler(const app::AppHandle& app
 }
 
 json::Value detect_game_install(const app::AppHandle& app) {
-    const platform::Registry* registry = app.platform().registry.get();
-    platform::AbsentRegistry absent;
-    auto libraries = steam::steam_library_folders(registry ? *registry : absent);
-    auto installs = fmgame::scan_steam_libraries(
-        libraries.value_or(std::vector<std::string>{}),
-        [](const std::string& plugin) -> std::optional<reader::GameVersion> {
-            auto version = reader::file_version_info(plugin);
-            if (!version) return std::nullopt;
-            return std::move(*version);
-        },
-        identity_from_version);
-    return fmgame::read_install_identity(installs);
+    return fmgame::read_install_identity(scan_game_installs(app));
 }
 
 std::vector<app::Command> compat_commands() {

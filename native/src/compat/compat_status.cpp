@@ -27,11 +27,11 @@ CompatStatus build_evidence(bool context_fm27, std::vector<fmgame::RunningGame> 
     return status;
 }
 
-CompatStatus gather_compat_evidence(const app::AppHandle& app, const GameProbes& probes) {
+std::vector<fmgame::InstallEntry> scan_game_installs(const app::AppHandle& app) {
     const platform::Registry* registry = app.platform().registry.get();
     platform::AbsentRegistry absent;
     auto libraries = steam::steam_library_folders(registry ? *registry : absent);
-    auto installs = fmgame::scan_steam_libraries(
+    return fmgame::scan_steam_libraries(
         libraries.value_or(std::vector<std::string>{}),
         [](const std::string& plugin) -> std::optional<reader::GameVersion> {
             auto version = reader::file_version_info(plugin);
@@ -39,6 +39,10 @@ CompatStatus gather_compat_evidence(const app::AppHandle& app, const GameProbes&
             return std::move(*version);
         },
         identity_from_version);
+}
+
+CompatStatus gather_compat_evidence(const app::AppHandle& app, const GameProbes& probes) {
+    auto installs = scan_game_installs(app);
     bool context_fm27 = db::current_edition_is_fm27(app);
     auto running = fmgame::running_games(probes.game_processes(), probes.version_of, identity_from_version);
     return build_evidence(context_fm27, std::move(running), std::move(installs));

@@ -30,6 +30,10 @@ struct CompatStatus {
 CompatStatus build_evidence(bool context_fm27, std::vector<fmgame::RunningGame> running,
                             std::vector<fmgame::InstallEntry> installs);
 
+// The game installs of the Steam libraries the registry names, each identified from its plugin's version.
+// Never fails: an unreadable library or plugin leaves fewer entries.
+std::vector<fmgame::InstallEntry> scan_game_installs(const app::AppHandle& app);
+
 // Never fails: whatever cannot be read leaves fewer entries or a fallback identity.
 CompatStatus gather_compat_evidence(const app::AppHandle& app, const GameProbes& probes);
 CompatStatus gather_compat_evidence(const app::AppHandle& app);
