@@ -44,6 +44,18 @@ NamedBytes& NamedBytes::operator=(std::initializer_list<value_type> entries) {
     return *this = NamedBytes(entries);
 }
 
+void NamedBytes::assign_in_order(std::span<const std::uint8_t> values) noexcept {
+    std::size_t i = 0;
+    if (others_.empty()) {
+        // Only known names: iteration follows their places in the table.
+        for (std::uint64_t left = known_; left != 0; left &= left - 1)
+            values_[static_cast<std::size_t>(std::countr_zero(left))] = values[i++];
+        return;
+    }
+    for (auto& entry : *this)
+        entry.second = values[i++];
+}
+
 void NamedBytes::clear() noexcept {
     known_ = 0;
     values_.fill(0);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -164,6 +165,10 @@ public:
 
     // Sets the byte of name, inserting it when there is none; true when it was inserted.
     std::pair<iterator, bool> insert_or_assign(std::string name, std::uint8_t value);
+
+    // Sets the bytes of the entries, in iteration order, to values[0], values[1], ...; values holds one
+    // byte per entry.
+    void assign_in_order(std::span<const std::uint8_t> values) noexcept;
 
     // Removes name; answers the number of entries removed (0 or 1).
     size_type erase(std::string_view name);

@@ -113,14 +113,20 @@ const KeyedValues& hidden_template() {
 // Copies the template and fills each value from its byte of the window.
 void fill_keyed(const KeyedValues& values, std::span<const std::uint8_t> window, std::size_t anchor_offset,
                 NamedBytes& out) {
-    out = values.keys;
-    std::size_t i = 0;
-    for (auto& entry : out) {
+    std::array<std::uint8_t, NamedBytes::KNOWN_CAPACITY> known;
+    std::vector<std::uint8_t> more; // only for a template of more names than the table holds
+    std::span<std::uint8_t> bytes(known.data(), values.sources.size());
+    if (values.sources.size() > known.size()) {
+        more.resize(values.sources.size());
+        bytes = more;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::uint8_t raw =
             window[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(anchor_offset) + values.sources[i])];
-        entry.second = values.personality[i] ? clamp_personality(raw) : convert_attribute(raw);
-        ++i;
+        bytes[i] = values.personality[i] ? clamp_personality(raw) : convert_attribute(raw);
     }
+    out = values.keys;
+    out.assign_in_order(bytes);
 }
 
 bool is_leap_year(std::uint16_t year) {

@@ -215,6 +215,34 @@ TEST(NamedBytes, TakesAListAsTheMapDoesKeepingTheFirstOfARepeatedName) {
     EXPECT_EQ(entries_of(bytes), (Entries{{"a", 1}, {"b", 2}}));
 }
 
+TEST(NamedBytes, AssignsBytesInIterationOrder) {
+    // Record names only, and record names mixed with other names, which sort among them.
+    struct Case {
+        const char* label;
+        Entries initial;
+    };
+    const std::vector<Case> cases = {
+        {"record names only", {{"Vision", 3}, {"Pace", 1}, {"Finishing", 7}}},
+        {"other names before, between and after record names",
+         {{"Vision", 3}, {"A", 0}, {"Pace", 1}, {"Pb", 4}, {"\xFF", 9}}},
+        {"other names only", {{"b", 2}, {"a", 1}}},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        NamedBytes bytes(c.initial.begin(), c.initial.end());
+        Map map(c.initial.begin(), c.initial.end());
+        std::vector<std::uint8_t> values;
+        for (std::size_t i = 0; i < map.size(); ++i)
+            values.push_back(static_cast<std::uint8_t>(100 + i));
+        bytes.assign_in_order(values);
+        std::size_t i = 0;
+        for (auto& [name, byte] : map)
+            byte = values[i++];
+        EXPECT_EQ(entries_of(bytes), entries_of(map));
+    }
+}
+
 // The decoder's answer for text, as the entries or the error.
 template <class T> std::string decode_answer(std::string_view text) {
     auto value = tessary::json::parse(text);
