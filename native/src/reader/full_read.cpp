@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -33,6 +34,10 @@ namespace tessary::reader {
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// Room for one record per this many bytes scanned is made before the scan, at most MAX_RECORD_ROOM.
+constexpr std::uint64_t RECORD_ROOM_BYTES = 4096;
+constexpr std::uint64_t MAX_RECORD_ROOM = 4'000'000;
 
 // Offsets from the anchor that the scan itself reads.
 constexpr std::size_t UID = 4;
@@ -119,6 +124,16 @@ bool store_decoded(PlayerMap& players, std::uint32_t uid, std::uint64_t full_nam
         stored = std::move(player);
     }
     return false;
+}
+
+// What insert_by_uid does with a decoded record: answers whether its uid was new. A record the map does not
+// take is left as it was.
+bool store_held(PlayerMap& players, NativePlayer&& player) {
+    if (NativePlayer* stored = players.find(player.uid)) {
+        if (stored->full_name_ptr == 0 && player.full_name_ptr != 0) *stored = std::move(player);
+        return false;
+    }
+    return players.add(player.uid, std::move(player)) != nullptr;
 }
 
 // The resolution follows a few dozen pointers per player into small objects that lie close together, so
@@ -371,9 +386,10 @@ private:
     std::vector<std::uint64_t> player_classes_;
 };
 
-// What one step holds, in the order the one-thread scan meets it. A record worth keeping is held as its
-// bytes (the window and the found anchor's own), decoded only when the read keeps it, as on one thread. The
-// calling thread gives emptied finds back to the workers, so a worker's finds reuse their storage.
+// What one step holds, in the order the one-thread scan meets it. A record worth keeping is decoded by the
+// worker, as the one-thread scan would decode it, and moved into the read's records only when the read
+// keeps it. The calling thread gives emptied finds back to the workers, so a worker's finds reuse their
+// storage.
 struct StepFinds {
     static constexpr std::uint32_t NO_RECORD = ~std::uint32_t{0};
     // A position that passed the anchor test on a staff or player object.
@@ -393,13 +409,6 @@ struct StepFinds {
         std::uint64_t class_pointer = 0;
         std::uint32_t record = 0;
     };
-    // A held record: its window at `bytes` in record_bytes; a combined object's window lies apart from its
-    // anchor, so the WINDOW_AFTER_ANCHOR bytes from the anchor follow it there.
-    struct Record {
-        std::uint64_t anchor = 0;
-        std::size_t bytes = 0;
-        bool combined = false;
-    };
 
     // Room for this many records is made at the start: about what a step of a large game holds.
     static constexpr std::size_t TYPICAL_RECORDS = 4096;
@@ -408,49 +417,25 @@ struct StepFinds {
     explicit StepFinds(std::size_t records_room) {
         anchors.reserve(records_room);
         records.reserve(records_room);
-        record_bytes.reserve(records_room * RECORD_WINDOW_SIZE);
     }
 
     bool read = false; // whether the step's read gave any bytes
     std::vector<Anchor> anchors;
     std::vector<Edited> edited;
-    std::vector<Record> records;
-    std::vector<std::uint8_t> record_bytes;
+    std::vector<NativePlayer> records;           // decoded, with the found anchor's identity on top
     std::vector<std::uint64_t> searched_classes; // the classes the second pass looked for
 
     std::uint32_t hold(std::span<const std::uint8_t> window, std::span<const std::uint8_t> buffer,
                        std::uint64_t buffer_address, std::size_t anchor, bool combined) {
-        records.push_back({buffer_address + anchor, record_bytes.size(), combined});
-        record_bytes.insert(record_bytes.end(), window.begin(), window.end());
-        if (combined) {
-            auto own = buffer.subspan(anchor, WINDOW_AFTER_ANCHOR);
-            record_bytes.insert(record_bytes.end(), own.begin(), own.end());
-        }
+        decode_window(window, buffer, buffer_address, anchor, combined, records.emplace_back());
         return static_cast<std::uint32_t>(records.size() - 1);
-    }
-    // The uid and full-name pointer of a held record, as its found anchor holds them.
-    std::uint32_t uid(std::uint32_t record) const { return load_le<std::uint32_t>(own_bytes(record), UID); }
-    std::uint64_t full_name(std::uint32_t record) const {
-        return load_le<std::uint64_t>(own_bytes(record), FULL_NAME);
-    }
-    void decode(std::uint32_t record, NativePlayer& player) const {
-        decode_window(std::span(record_bytes).subspan(records[record].bytes, RECORD_WINDOW_SIZE),
-                      own_bytes(record), records[record].anchor, 0, records[record].combined, player);
     }
     void clear() {
         read = false;
         anchors.clear();
         edited.clear();
         records.clear();
-        record_bytes.clear();
         searched_classes.clear();
-    }
-
-private:
-    std::span<const std::uint8_t> own_bytes(std::uint32_t record) const {
-        const Record& held = records[record];
-        std::size_t own = held.bytes + (held.combined ? RECORD_WINDOW_SIZE : ANCHOR_IN_WINDOW);
-        return std::span(record_bytes).subspan(own, WINDOW_AFTER_ANCHOR);
     }
 };
 
@@ -600,7 +585,7 @@ private:
     void try_player(std::span<const std::uint8_t> buffer, std::uint64_t address, std::size_t anchor,
                     ObjectKind kind);
     // What a worker found in a step, taken as the one-thread scan takes each find where it meets it.
-    void take(const StepFinds& finds, const Step& step);
+    void take(StepFinds& finds, const Step& step);
     void note_staff(std::uint32_t uid, std::uint64_t anchor, std::uint64_t full_name);
     // A player class met by the anchor test: the second pass looks for it from now on.
     void note_player_class(std::uint64_t class_pointer, ObjectKind kind);
@@ -684,7 +669,7 @@ void FullRead::second_pass(std::span<const std::uint8_t> b, std::uint64_t addres
                         });
 }
 
-void FullRead::take(const StepFinds& finds, const Step& step) {
+void FullRead::take(StepFinds& finds, const Step& step) {
     if (!finds.read) return;
     for (const auto& hit : finds.anchors) {
         if (hit.kind == ObjectKind::Staff) {
@@ -694,9 +679,7 @@ void FullRead::take(const StepFinds& finds, const Step& step) {
         note_player_class(hit.class_pointer, hit.kind);
         if (hit.record == StepFinds::NO_RECORD) continue;
         if (hit.vote) ++season_votes_[*hit.vote];
-        if (would_store(players_, hit.uid, hit.full_name))
-            store_decoded(players_, hit.uid, hit.full_name,
-                          [&](NativePlayer& player) { finds.decode(hit.record, player); });
+        store_held(players_, std::move(finds.records[hit.record]));
     }
     if (player_classes_.empty()) return;
     if (!std::ranges::all_of(player_classes_, [&](auto c) { return holds(finds.searched_classes, c); })) {
@@ -709,10 +692,7 @@ void FullRead::take(const StepFinds& finds, const Step& step) {
     }
     for (const auto& hit : finds.edited) {
         if (!holds(player_classes_, hit.class_pointer)) continue;
-        if (!would_store(players_, finds.uid(hit.record), finds.full_name(hit.record))) continue;
-        if (store_decoded(players_, finds.uid(hit.record), finds.full_name(hit.record),
-                          [&](NativePlayer& player) { finds.decode(hit.record, player); }))
-            ++edited_;
+        if (store_held(players_, std::move(finds.records[hit.record]))) ++edited_;
     }
 }
 
@@ -769,7 +749,10 @@ void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t tot
                     spare.pop_back();
                 }
             }
-            if (!finds) finds = std::make_unique<StepFinds>();
+            if (finds)
+                finds->clear(); // taken finds are emptied here, off the calling thread
+            else
+                finds = std::make_unique<StepFinds>();
             scanner.scan(steps[s].address, steps[s].length, *finds);
             {
                 std::lock_guard lock(mutex);
@@ -804,7 +787,6 @@ void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t tot
             finds = std::move(found[s]);
         }
         take(*finds, steps[s]);
-        finds->clear();
         {
             std::lock_guard lock(mutex);
             ++taken;
@@ -873,6 +855,12 @@ NativeRead FullRead::run() {
     for (const auto& region : regions)
         for (std::uint64_t offset = 0; offset < region.size; offset += SCAN_STEP)
             steps.push_back({region.base + offset, std::min(region.size, offset + SCAN_READ) - offset});
+
+    // Room for the records a large game holds is taken at once, so that the records are not moved again
+    // each time their storage fills up: only address space until a record is stored in it. A game denser
+    // than this only makes the storage grow as it would have.
+    players_.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(total / RECORD_ROOM_BYTES, MAX_RECORD_ROOM)));
 
     auto scan_started = Clock::now();
     if (threads_ > 1 && steps.size() > 1)
@@ -950,9 +938,28 @@ bool PlayerMap::emplace(std::uint32_t uid, NativePlayer player) {
     return inserted;
 }
 
+bool PlayerMap::reserve(std::size_t records) {
+    try {
+        records_.reserve(records);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
 NativePlayer* PlayerMap::add(std::uint32_t uid) {
     if (places_.contains(uid)) return nullptr;
-    NativePlayer& record = records_.emplace_back();
+    return placed(uid, records_.emplace_back());
+}
+
+NativePlayer* PlayerMap::add(std::uint32_t uid, NativePlayer&& player) {
+    if (places_.contains(uid)) return nullptr;
+    return placed(uid, records_.emplace_back(std::move(player)));
+}
+
+NativePlayer* PlayerMap::placed(std::uint32_t uid, NativePlayer& record) {
     try {
         places_.emplace(uid, static_cast<std::uint32_t>(records_.size() - 1));
     } catch (...) {

@@ -91,6 +91,13 @@ public:
     // A new default-constructed record stored under uid when uid has none, to be filled in its place;
     // nullptr when uid has one.
     NativePlayer* add(std::uint32_t uid);
+    // The record stored under uid when uid has none, and its place; nullptr (the record left as it was)
+    // when uid has one.
+    NativePlayer* add(std::uint32_t uid, NativePlayer&& player);
+
+    // Makes room for this many records without moving the stored ones again until it is used up; answers
+    // false, changing nothing, when the room cannot be had.
+    bool reserve(std::size_t records);
 
     // Drops every record the predicate holds for.
     template <class Predicate> void erase_if(Predicate predicate) {
@@ -102,6 +109,8 @@ public:
 
 private:
     NativePlayer* place_of(std::uint32_t uid) const;
+    // Enters the record just added last under uid; takes it back out if that fails.
+    NativePlayer* placed(std::uint32_t uid, NativePlayer& record);
 
     std::vector<NativePlayer> records_;                       // in the order their uids were first met
     std::unordered_map<std::uint32_t, std::uint32_t> places_; // uid -> place in records_

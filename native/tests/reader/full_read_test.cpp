@@ -494,6 +494,8 @@ TEST(PlayerMap, GivesTheRecordsAsAHashMapOfThemWould) {
          }) {
         SCOPED_TRACE(c.what);
         reader::PlayerMap players;
+        // Room made beforehand for a part of the records only: the storage still grows past it.
+        EXPECT_TRUE(players.reserve(c.records / 3));
         std::unordered_map<std::uint32_t, NativePlayer> reference;
         std::uint64_t state = 12345;
         auto next = [&] { return state = state * 6364136223846793005u + 1442695040888963407u; };
@@ -502,14 +504,21 @@ TEST(PlayerMap, GivesTheRecordsAsAHashMapOfThemWould) {
             NativePlayer p = person(uid, static_cast<std::uint16_t>(1980 + (next() >> 40) % 40));
             p.full_name_ptr = (next() >> 45) % 3 == 0 ? 0x1000 + i : 0;
             p.anchor_addr = 0x2000 + i;
-            // Half the new uids go in through add(), filled in their place, as the scan stores them.
+            // A third of the records go in through add(), filled in their place, as the one-thread scan
+            // stores them; a third through add() of a decoded record, as the workers' finds are stored.
             bool added = false;
-            if (NativePlayer* slot = i % 2 == 0 ? players.add(uid) : nullptr) {
-                *slot = p;
-                added = true;
-            } else {
-                added = reader::insert_by_uid(players, NativePlayer(p));
+            if (i % 3 == 0) {
+                if (NativePlayer* slot = players.add(uid)) {
+                    *slot = p;
+                    added = true;
+                }
+            } else if (i % 3 == 1) {
+                NativePlayer copy = p;
+                NativePlayer* slot = players.add(uid, std::move(copy));
+                added = slot != nullptr;
+                if (slot) EXPECT_EQ(slot->anchor_addr, p.anchor_addr);
             }
+            if (!added) added = reader::insert_by_uid(players, NativePlayer(p));
             auto found = reference.find(uid);
             EXPECT_EQ(added, found == reference.end());
             if (found == reference.end())
