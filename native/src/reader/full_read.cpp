@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -590,7 +591,9 @@ private:
     // A player class met by the anchor test: the second pass looks for it from now on.
     void note_player_class(std::uint64_t class_pointer, ObjectKind kind);
     std::uint16_t settle_season_year();
-    void resolve(std::vector<NativePlayer>& players, std::uint16_t season) const;
+    // Resolves every player's pointer-borne fields; `alongside` runs on the calling thread meanwhile.
+    void resolve(std::vector<NativePlayer>& players, std::uint16_t season,
+                 const std::function<void()>& alongside) const;
     static unsigned thread_count(const ReadOptions& options);
 
     const MemorySource& memory_;
@@ -818,7 +821,8 @@ unsigned FullRead::thread_count(const ReadOptions& options) {
 // each other, and the blocks they share are still cached; with several threads each takes one stretch of
 // that order with its own block cache and field caches, and all share one store of club fields, so that
 // every club is read once and all records of the same club object share its profile, as on one thread.
-void FullRead::resolve(std::vector<NativePlayer>& players, std::uint16_t season) const {
+void FullRead::resolve(std::vector<NativePlayer>& players, std::uint16_t season,
+                       const std::function<void()>& alongside) const {
     std::vector<std::pair<std::uint64_t, std::size_t>> order;
     order.reserve(players.size());
     for (std::size_t i = 0; i < players.size(); ++i)
@@ -836,11 +840,13 @@ void FullRead::resolve(std::vector<NativePlayer>& players, std::uint16_t season)
     };
     if (workers == 1) {
         resolve_stretch(0, order.size());
+        alongside();
         return;
     }
     std::vector<std::jthread> running;
     for (std::size_t w = 0; w < workers; ++w)
         running.emplace_back(resolve_stretch, order.size() * w / workers, order.size() * (w + 1) / workers);
+    alongside();
 }
 
 NativeRead FullRead::run() {
@@ -875,12 +881,14 @@ NativeRead FullRead::run() {
     auto resolve_started = Clock::now();
     NativeRead result;
     result.players = players_.take_all();
-    resolve(result.players, season);
+    // The transfer manager is searched for while the players are resolved: the search needs none of them.
+    // Its cache takes a worker's share of the bound, as the resolution's caches hold theirs meanwhile.
+    BlockReads blocks(memory_, threads_);
+    std::optional<std::uint64_t> manager;
+    resolve(result.players, season, [&] { manager = find_transfer_manager(blocks, memory_.modules()); });
 
-    BlockReads blocks(memory_);
-    auto modules = memory_.modules();
     FutureMoves moves;
-    if (auto manager = find_transfer_manager(blocks, modules)) {
+    if (manager) {
         ClubsByUid clubs;
         clubs.reserve(result.players.size());
         for (const auto& player : result.players)
