@@ -267,6 +267,19 @@ bool walk_pays(Connection& connection, std::int64_t total, std::uint32_t limit, 
     return reach * *players <= static_cast<__int128>(WALK_ROWS) * total;
 }
 
+// Whether so many players match that reading the whole player table in order costs less than reaching each
+// match through an index and a lookup of its row (about three times a row read in order).
+bool matches_dense(Connection& connection, std::int64_t total) {
+    const auto players = counted_players(connection);
+    return players && total > 0 && static_cast<__int128>(total) * 3 >= *players;
+}
+
+// The statement's source block reading the player table in order, without any of its indexes.
+std::string without_indexes(const std::string& source) {
+    constexpr std::string_view PLAYER = "FROM player p";
+    return fmt::format("{} NOT INDEXED{}", PLAYER, std::string_view(source).substr(PLAYER.size()));
+}
+
 // Whether the conditions read more than the player's own row (besides the staff list that the page's base
 // filter reads): testing them then costs about as much as the pass that sorts a page, so that pass counts.
 bool conditions_reach_beyond_player(const std::string& conditions, unsigned joins, bool role_fit,
@@ -404,7 +417,21 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
             }
         } else {
             page.total = TRY(count_matches());
-            if (filter.offset < page.total) {
+            if (filter.offset < page.total && sort.values.empty()) {
+                // The players whose sort value is known are sorted apart from the rest, which follow by uid:
+                // where most values are unknown (a lens that hides them), only the known ones are sorted.
+                const std::string known_test = fmt::format("({}) IS NOT NULL", expression);
+                const std::string unknown_test = fmt::format("({}) IS NULL", expression);
+                const IndexedOrder split{expression, expression, "", known_test, unknown_test};
+                const Pass sorted{source, where};
+                // The known test leads the conditions, so a player whose value is unknown costs no more.
+                const std::string known_first =
+                    fmt::format("{} WHERE {} AND 1=1{}", role_fit_join, known_test, sql.text);
+                const Pass known{matches_dense(connection, page.total) ? without_indexes(source) : source,
+                                 known_first};
+                uids = TRY(indexed_page_uids(connection, split, known, sorted, sql.values, direction, limit,
+                                             filter.offset));
+            } else if (filter.offset < page.total) {
                 auto statement =
                     TRY(prepare_bound(connection, "SELECT p.uid " + source + where + order, values));
                 uids = TRY(read_uids(statement));

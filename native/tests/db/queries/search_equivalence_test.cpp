@@ -307,6 +307,25 @@ TEST(SearchEquivalence, ValuePagesAgreeOnEitherSideOfThePlayersWithoutAKnownValu
                                         direction, 1 + offset % 13, offset));
 }
 
+// An order no index gives is read in two parts as well (players whose sort value is known, sorted; then the
+// rest by uid): pages on either side of the last known value under the Scout lens (which hides most values),
+// for a statistic (unknown without a statistics row) and for the attribute order, up to past the last match.
+TEST(SearchEquivalence, UnindexedPagesAgreeOnEitherSideOfThePlayersWithoutAKnownValue) {
+    Connection& db = shared_save();
+    for (const auto* sort :
+         {R"("scout_fog":true,"sort_by":"ca")", R"("scout_fog":true,"sort_by":"rec_score")",
+          R"("sort_by":"xg")", R"("sort_by":"attr:Pace")"}) {
+        const auto total = count_players(db, filter_from(fmt::format("{{{}}}", sort)));
+        ASSERT_TRUE(total);
+        for (const auto* direction : {"asc", "desc"})
+            for (std::int64_t offset = 0; offset <= *total + 10; offset += 23)
+                expect_same(db,
+                            fmt::format(R"({{{},"sort_dir":"{}","limit":{},"offset":{}}})", sort, direction,
+                                        1 + offset % 29, offset),
+                            PageRoute::Sort);
+    }
+}
+
 // The sort keys the player table keeps an index for.
 const std::vector<std::string> INDEXED_KEYS = {"ca",
                                                "pa",
