@@ -276,8 +276,25 @@ bool matches_dense(Connection& connection, std::int64_t total) {
 
 // The statement's source block reading the player table in order, without any of its indexes.
 std::string without_indexes(const std::string& source) {
+    constexpr std::string_view PLAYER = "player p";
+    std::string text = source;
+    text.insert(text.find(PLAYER) + PLAYER.size(), " NOT INDEXED");
+    return text;
+}
+
+// Whether the filter names players by a field that finds a few of them through an index of their own.
+bool names_few_players(const PlayerFilter& filter) {
+    return !filter.uids.empty() || filter.club_id || filter.nation_id || !filter.nation_ids.empty() ||
+           !filter.competition_ids.empty();
+}
+
+// The source block of a search that joins the role-fit table, read from that table first: its bounds
+// leave few players of the whole table, and each is then looked up once.
+std::string role_fit_first(unsigned joins) {
     constexpr std::string_view PLAYER = "FROM player p";
-    return fmt::format("{} NOT INDEXED{}", PLAYER, std::string_view(source).substr(PLAYER.size()));
+    const std::string block = source_block(joins);
+    return fmt::format("FROM role_fit_now rf CROSS JOIN player p ON rf.uid = p.uid{}",
+                       std::string_view(block).substr(PLAYER.size()));
 }
 
 // Whether the conditions read more than the player's own row (besides the staff list that the page's base
@@ -328,7 +345,11 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     // The program's statements join only what their conditions (and, for a page, its order) read: every
     // left join of the list is on a unique key, so leaving one out changes no count and no order.
     const unsigned condition_joins = literal ? JOIN_ALL : joins_read(sql.text);
-    const std::string count_text = "SELECT COUNT(*) " + source_block(condition_joins) + where;
+    // Every match is visited to count them: unless the filter names a few players, from the role-fit table.
+    const std::string matches_text = role_fit && !literal && !names_few_players(filter)
+                                         ? role_fit_first(condition_joins) + " WHERE 1=1" + sql.text
+                                         : source_block(condition_joins) + where;
+    const std::string count_text = "SELECT COUNT(*) " + matches_text;
 
     auto count_matches = [&]() -> Result<std::int64_t> {
         auto count = TRY(prepare_bound(connection, count_text, sql.values));
@@ -344,8 +365,7 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     }
     if (count_only) return page;
     if (uid_sink != nullptr) {
-        auto uids = TRY(prepare_bound(
-            connection, "SELECT p.uid, p.common_name " + source_block(condition_joins) + where, sql.values));
+        auto uids = TRY(prepare_bound(connection, "SELECT p.uid, p.common_name " + matches_text, sql.values));
         while (TRY(uids.step())) {
             UidPair pair;
             pair.uid = TRY(integer_column(uids, 0));

@@ -180,6 +180,7 @@ std::vector<std::string> filter_table(Connection& db) {
         R"({"role_attr_weights":[["Pace",3],["Tackling",2]],"role_fit_min":55,"role_fit_max":90})",
         R"({"role_attr_weights":[["Pace",1]],"role_fit_slots":["DC","ST"],"role_fit_min":40,
             "role_fit_current_only":true})",
+        R"({"role_attr_weights":[["Pace",3],["Tackling",2]],"role_fit_min":30,"club_id":103})",
         R"({"scout_fog":true,"ca_min":100})",
         R"({"scout_unknown_only":true})",
         R"({"scout_unknown_only":true,"pa_min":100})",
