@@ -288,6 +288,83 @@ bool names_few_players(const PlayerFilter& filter) {
            !filter.competition_ids.empty();
 }
 
+// Whether the conditions read a column of the player's row that no index of the count holds (anything but
+// its uid and the two flags of the usual list).
+bool reads_player_row(std::string_view conditions) {
+    for (auto at = conditions.find("p."); at != std::string_view::npos; at = conditions.find("p.", at + 2)) {
+        if (at > 0) {
+            const char before = conditions[at - 1];
+            if ((before >= 'a' && before <= 'z') || (before >= 'A' && before <= 'Z') ||
+                (before >= '0' && before <= '9') || before == '_')
+                continue;
+        }
+        auto end = at + 2;
+        while (end < conditions.size() &&
+               ((conditions[end] >= 'a' && conditions[end] <= 'z') || conditions[end] == '_'))
+            ++end;
+        const auto column = conditions.substr(at + 2, end - at - 2);
+        if (column != "uid" && column != "in_save" && column != "is_retiring") return true;
+    }
+    return false;
+}
+
+// A bound the filter sets on an indexed player column, as its condition reads it.
+struct ColumnRange {
+    std::string_view column;
+    std::optional<std::int64_t> min;
+    std::optional<std::int64_t> max;
+};
+
+// Whether at least `players` players lie in the range, counted through the column's index no further.
+Result<bool> range_holds(Connection& connection, const ColumnRange& range, std::int64_t players) {
+    std::string text =
+        fmt::format("SELECT COUNT(*) FROM (SELECT 1 FROM player WHERE {} IS NOT NULL", range.column);
+    std::vector<BoundValue> values;
+    if (range.min) {
+        text += fmt::format(" AND {} >= ?", range.column);
+        values.emplace_back(*range.min);
+    }
+    if (range.max) {
+        text += fmt::format(" AND {} <= ?", range.column);
+        values.emplace_back(*range.max);
+    }
+    text += " LIMIT ?)";
+    values.emplace_back(players);
+    auto count = TRY(prepare_bound(connection, text, values));
+    if (!TRY(count.step())) return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
+    return TRY(integer_column(count, 0)) >= players;
+}
+
+// Whether the matches are counted cheaper by reading the whole player table in order than through an index
+// and a lookup of each player's row: the conditions read that row, no field names a few players or a
+// rare kind of them, and every range the filter sets on an indexed column holds a third of the players or
+// more (so that no index narrows the rows to look up enough to pay for the lookups).
+Result<bool> count_reads_in_order(Connection& connection, const PlayerFilter& filter,
+                                  std::string_view conditions) {
+    if (names_few_players(filter) || (filter.contract_type && !filter.contract_type->empty()) ||
+        filter.is_ours_only.value_or(false) || !reads_player_row(conditions))
+        return false;
+    const auto players = counted_players(connection);
+    if (!players) return false;
+    auto to64 = [](const auto& value) -> std::optional<std::int64_t> {
+        if (!value) return std::nullopt;
+        return static_cast<std::int64_t>(*value);
+    };
+    const std::array<ColumnRange, 6> ranges{{
+        {"age", to64(filter.age_min), to64(filter.age_max)},
+        {"pa", to64(filter.pa_min), to64(filter.pa_max)},
+        {"ca", to64(filter.ca_min), to64(filter.ca_max)},
+        {"value_native", filter.value_min, filter.value_max},
+        {"wage_native", std::nullopt, filter.wage_max},
+        {"release_clause_native", std::nullopt, filter.release_clause_max},
+    }};
+    for (const auto& range : ranges) {
+        if (!range.min && !range.max) continue;
+        if (!TRY(range_holds(connection, range, *players / 3))) return false;
+    }
+    return true;
+}
+
 // The source block of a search that joins the role-fit table, read from that table first: its bounds
 // leave few players of the whole table, and each is then looked up once.
 std::string role_fit_first(unsigned joins) {
@@ -346,9 +423,12 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     // left join of the list is on a unique key, so leaving one out changes no count and no order.
     const unsigned condition_joins = literal ? JOIN_ALL : joins_read(sql.text);
     // Every match is visited to count them: unless the filter names a few players, from the role-fit table.
-    const std::string matches_text = role_fit && !literal && !names_few_players(filter)
-                                         ? role_fit_first(condition_joins) + " WHERE 1=1" + sql.text
-                                         : source_block(condition_joins) + where;
+    // Where most players match, from the player table read in order.
+    std::string matches_text = source_block(condition_joins) + where;
+    if (role_fit && !literal && !names_few_players(filter))
+        matches_text = role_fit_first(condition_joins) + " WHERE 1=1" + sql.text;
+    else if (!role_fit && !literal && TRY(count_reads_in_order(connection, filter, sql.text)))
+        matches_text = without_indexes(source_block(condition_joins)) + where;
     const std::string count_text = "SELECT COUNT(*) " + matches_text;
 
     auto count_matches = [&]() -> Result<std::int64_t> {
