@@ -148,15 +148,17 @@ std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std
     auto end = load_le<std::uint64_t>(bounds, 8);
     if (!is_plausible(begin) || end <= begin || end - begin > MAX_TRAINED_BYTES || (end - begin) % 16 != 0)
         return {};
-    auto rows = memory.read(begin, end - begin);
-    if (!rows) return {};
+    // At most MAX_TRAINED_BYTES, checked above: read into the stack, without allocating.
+    std::array<std::uint8_t, MAX_TRAINED_BYTES> buffer;
+    std::span<const std::uint8_t> rows(buffer.data(),
+                                       memory.read_into(begin, std::span(buffer.data(), end - begin)));
     std::vector<TrainedStatus> statuses;
-    for (std::size_t at = 0; at + 16 <= rows->size(); at += 16) {
-        std::uint8_t kind = (*rows)[at + 10];
-        std::uint8_t type = (*rows)[at + 11];
+    for (std::size_t at = 0; at + 16 <= rows.size(); at += 16) {
+        std::uint8_t kind = rows[at + 10];
+        std::uint8_t type = rows[at + 11];
         const char* scope = kind == 8 && type == 70 ? "nation" : kind == 1 && type == 72 ? "club" : nullptr;
         if (!scope) continue;
-        auto entity = load_le<std::uint64_t>(*rows, at);
+        auto entity = load_le<std::uint64_t>(rows, at);
         if (!is_plausible(entity)) continue;
         auto cached = entities.find(entity);
         if (cached == entities.end()) {
@@ -164,7 +166,7 @@ std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std
             cached = entities.emplace(entity, id && is_valid_id(*id) ? id : std::nullopt).first;
         }
         if (!cached->second) continue;
-        statuses.push_back({scope, *cached->second, load_le<std::uint16_t>(*rows, at + 8), (*rows)[at + 12]});
+        statuses.push_back({scope, *cached->second, load_le<std::uint16_t>(rows, at + 8), rows[at + 12]});
     }
     auto key = [](const TrainedStatus& s) { return std::tie(s.scope, s.entity_id, s.hgty); };
     std::stable_sort(statuses.begin(), statuses.end(),
@@ -199,7 +201,9 @@ void resolve_player_fields(const MemorySource& memory, std::uint16_t season, Pla
     player.trained_statuses = read_trained_statuses(memory, anchor, caches.entities);
     if (auto club = club_object_of(memory, anchor, player.is_player_coach)) {
         if (caches.shared_clubs) {
-            apply_club(caches.shared_clubs->of(memory, *club), player);
+            auto [seen, fresh] = caches.shared_seen.try_emplace(*club, nullptr);
+            if (fresh) seen->second = &caches.shared_clubs->of(memory, *club);
+            apply_club(*seen->second, player);
         } else {
             auto cached = caches.clubs.find(*club);
             if (cached == caches.clubs.end())

@@ -64,12 +64,14 @@ private:
 };
 
 // The caches that make each club, nation and status entity be read once in one read. With `shared_clubs`
-// set, clubs are kept there instead of in `clubs`.
+// set, clubs are kept there instead of in `clubs`, and `shared_seen` keeps the ones this thread has had
+// from it, so that it asks the shared store once per club.
 struct PlayerFieldCaches {
     std::unordered_map<std::uint64_t, ClubFields> clubs;
     std::unordered_map<std::uint64_t, NationFields> nations;
     EntityIdCache entities;
     SharedClubFields* shared_clubs = nullptr;
+    std::unordered_map<std::uint64_t, const ClubFields*> shared_seen;
 };
 
 // Fills every pointer-borne field of a decoded record whose anchor_addr, full_name_ptr, birth_year and
