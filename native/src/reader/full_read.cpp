@@ -137,6 +137,93 @@ bool store_held(PlayerMap& players, NativePlayer&& player) {
     return players.add(player.uid, std::move(player)) != nullptr;
 }
 
+// Gives out[k] the record that was at out[to_place[k]], for every k, in place: one cycle of the
+// permutation at a time, so no record is ever held twice. With several threads, the cycles are shared out,
+// and a long cycle is cut into pieces that move at once: each piece's first record is set aside before
+// any moves, and the piece before it takes that record from there at its end.
+void permute_in_place(std::vector<NativePlayer>& out, const std::vector<std::uint32_t>& to_place,
+                      unsigned threads) {
+    // The cycles one after another: cycle c is nodes[starts[c]] .. nodes[starts[c + 1] - 1]; each node takes
+    // the record of the node after it, the last node the record of the first.
+    std::vector<std::uint32_t> nodes;
+    std::vector<std::size_t> starts;
+    {
+        std::vector<bool> seen(out.size(), false);
+        for (std::uint32_t start = 0; start < out.size(); ++start) {
+            if (seen[start] || to_place[start] == start) continue;
+            starts.push_back(nodes.size());
+            for (std::uint32_t k = start; !seen[k]; k = to_place[k]) {
+                seen[k] = true;
+                nodes.push_back(k);
+            }
+        }
+        starts.push_back(nodes.size());
+    }
+    auto shift = [&](std::size_t from, std::size_t to) { // nodes[from .. to - 1] take their successor's
+        for (std::size_t i = from; i + 1 < to; ++i)
+            out[nodes[i]] = std::move(out[nodes[i + 1]]);
+    };
+    auto whole_cycles = [&](std::size_t first, std::size_t last) {
+        for (std::size_t c = first; c < last; ++c) {
+            NativePlayer held = std::move(out[nodes[starts[c]]]);
+            shift(starts[c], starts[c + 1]);
+            out[nodes[starts[c + 1] - 1]] = std::move(held);
+        }
+    };
+    const std::size_t cycles = starts.size() - 1;
+    constexpr std::size_t FEWEST_PER_THREAD = 4096;
+    if (threads <= 1 || nodes.size() < 2 * FEWEST_PER_THREAD) {
+        whole_cycles(0, cycles);
+        return;
+    }
+
+    // Tasks of about `piece` nodes: runs of whole short cycles, or pieces of a long one.
+    const std::size_t piece = std::max(FEWEST_PER_THREAD / 4, nodes.size() / (std::size_t{threads} * 4));
+    struct Task {
+        std::size_t first_cycle = 0, last_cycle = 0;  // whole cycles [first, last)
+        std::size_t from = 0, to = 0, next_aside = 0; // or nodes [from, to) of one long cycle
+    };
+    std::vector<Task> tasks;
+    std::vector<NativePlayer> aside; // the first record of each piece of a long cycle
+    for (std::size_t c = 0; c < cycles;) {
+        const std::size_t length = starts[c + 1] - starts[c];
+        if (length <= piece) {
+            Task task{c, c};
+            for (std::size_t nodes_in = 0; c < cycles && nodes_in < piece; ++c) {
+                const std::size_t cycle_length = starts[c + 1] - starts[c];
+                if (cycle_length > piece) break;
+                nodes_in += cycle_length;
+            }
+            task.last_cycle = c;
+            tasks.push_back(task);
+            continue;
+        }
+        const std::size_t first_aside = aside.size();
+        for (std::size_t from = starts[c]; from < starts[c + 1]; from += piece) {
+            const std::size_t to = std::min(starts[c + 1], from + piece);
+            aside.push_back(std::move(out[nodes[from]]));
+            tasks.push_back({0, 0, from, to, to == starts[c + 1] ? first_aside : aside.size()});
+        }
+        ++c;
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t t; (t = next.fetch_add(1)) < tasks.size();) {
+            const Task& task = tasks[t];
+            if (task.first_cycle != task.last_cycle) {
+                whole_cycles(task.first_cycle, task.last_cycle);
+                continue;
+            }
+            shift(task.from, task.to);
+            out[nodes[task.to - 1]] = std::move(aside[task.next_aside]);
+        }
+    };
+    std::vector<std::jthread> running;
+    for (unsigned w = 1; w < std::min<std::size_t>(threads, tasks.size()); ++w)
+        running.emplace_back(work);
+    work();
+}
+
 // The resolution follows a few dozen pointers per player into small objects that lie close together, so
 // it reads through this cache: whole aligned blocks are fetched once and the small reads are served from
 // them. A read that a block cannot answer whole (it crosses a block boundary, or the block could not be
@@ -880,7 +967,7 @@ NativeRead FullRead::run() {
 
     auto resolve_started = Clock::now();
     NativeRead result;
-    result.players = players_.take_all();
+    result.players = players_.take_all(threads_);
     // The transfer manager is searched for while the players are resolved: the search needs none of them.
     // Its cache takes a worker's share of the bound, as the resolution's caches hold theirs meanwhile.
     BlockReads blocks(memory_, threads_);
@@ -977,7 +1064,7 @@ NativePlayer* PlayerMap::placed(std::uint32_t uid, NativePlayer& record) {
     return &record;
 }
 
-std::vector<NativePlayer> PlayerMap::take_all() {
+std::vector<NativePlayer> PlayerMap::take_all(unsigned threads) {
     // to_place[k]: the record that goes to place k. The records a predicate dropped follow the kept ones
     // and are cut off at the end.
     std::vector<std::uint32_t> to_place;
@@ -992,22 +1079,9 @@ std::vector<NativePlayer> PlayerMap::take_all() {
         if (!kept[place]) to_place.push_back(place);
     places_.clear();
 
-    // The permutation is applied in place, one cycle at a time, so no record is ever held twice.
     std::vector<NativePlayer> out = std::move(records_);
     records_.clear();
-    std::vector<bool> placed(out.size(), false);
-    for (std::size_t start = 0; start < out.size(); ++start) {
-        if (placed[start] || to_place[start] == start) continue;
-        NativePlayer held = std::move(out[start]);
-        std::size_t k = start;
-        while (to_place[k] != start) {
-            out[k] = std::move(out[to_place[k]]);
-            placed[k] = true;
-            k = to_place[k];
-        }
-        out[k] = std::move(held);
-        placed[k] = true;
-    }
+    permute_in_place(out, to_place, threads);
     out.resize(count);
     return out;
 }

@@ -104,8 +104,9 @@ public:
         std::erase_if(places_, [&](const auto& entry) { return predicate(records_[entry.second]); });
     }
 
-    // Every record, in the order of the uid table; leaves the map empty.
-    std::vector<NativePlayer> take_all();
+    // Every record, in the order of the uid table; leaves the map empty. The records are moved into that
+    // order on up to `threads` threads.
+    std::vector<NativePlayer> take_all(unsigned threads = 1);
 
 private:
     NativePlayer* place_of(std::uint32_t uid) const;

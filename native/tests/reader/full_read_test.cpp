@@ -490,60 +490,66 @@ TEST(PlayerMap, GivesTheRecordsAsAHashMapOfThemWould) {
              Case{"one", 1, 10, 2025},
              Case{"many repeats, some dropped", 200, 40, 2000},
              Case{"enough uids for the table to grow many times", 20'000, 50'000, 2010},
+             Case{"enough records for long cycles cut into pieces", 60'000, 1'000'000, 2030},
              Case{"all dropped", 50, 100, 1900},
-         }) {
-        SCOPED_TRACE(c.what);
-        reader::PlayerMap players;
-        // Room made beforehand for a part of the records only: the storage still grows past it.
-        EXPECT_TRUE(players.reserve(c.records / 3));
-        std::unordered_map<std::uint32_t, NativePlayer> reference;
-        std::uint64_t state = 12345;
-        auto next = [&] { return state = state * 6364136223846793005u + 1442695040888963407u; };
-        for (std::size_t i = 0; i < c.records; ++i) {
-            auto uid = static_cast<std::uint32_t>(next() >> 33) % c.uids + 1;
-            NativePlayer p = person(uid, static_cast<std::uint16_t>(1980 + (next() >> 40) % 40));
-            p.full_name_ptr = (next() >> 45) % 3 == 0 ? 0x1000 + i : 0;
-            p.anchor_addr = 0x2000 + i;
-            // A third of the records go in through add(), filled in their place, as the one-thread scan
-            // stores them; a third through add() of a decoded record, as the workers' finds are stored.
-            bool added = false;
-            if (i % 3 == 0) {
-                if (NativePlayer* slot = players.add(uid)) {
-                    *slot = p;
-                    added = true;
+         })
+        for (unsigned threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(threads);
+            reader::PlayerMap players;
+            // Room made beforehand for a part of the records only: the storage still grows past it.
+            EXPECT_TRUE(players.reserve(c.records / 3));
+            std::unordered_map<std::uint32_t, NativePlayer> reference;
+            std::uint64_t state = 12345;
+            auto next = [&] { return state = state * 6364136223846793005u + 1442695040888963407u; };
+            for (std::size_t i = 0; i < c.records; ++i) {
+                auto uid = static_cast<std::uint32_t>(next() >> 33) % c.uids + 1;
+                NativePlayer p = person(uid, static_cast<std::uint16_t>(1980 + (next() >> 40) % 40));
+                p.full_name_ptr = (next() >> 45) % 3 == 0 ? 0x1000 + i : 0;
+                p.anchor_addr = 0x2000 + i;
+                // A third of the records go in through add(), filled in their place, as the one-thread scan
+                // stores them; a third through add() of a decoded record, as the workers' finds are stored.
+                bool added = false;
+                if (i % 3 == 0) {
+                    if (NativePlayer* slot = players.add(uid)) {
+                        *slot = p;
+                        added = true;
+                    }
+                } else if (i % 3 == 1) {
+                    NativePlayer copy = p;
+                    NativePlayer* slot = players.add(uid, std::move(copy));
+                    added = slot != nullptr;
+                    if (slot) EXPECT_EQ(slot->anchor_addr, p.anchor_addr);
                 }
-            } else if (i % 3 == 1) {
-                NativePlayer copy = p;
-                NativePlayer* slot = players.add(uid, std::move(copy));
-                added = slot != nullptr;
-                if (slot) EXPECT_EQ(slot->anchor_addr, p.anchor_addr);
+                if (!added) added = reader::insert_by_uid(players, NativePlayer(p));
+                auto found = reference.find(uid);
+                EXPECT_EQ(added, found == reference.end());
+                if (found == reference.end())
+                    reference.emplace(uid, std::move(p));
+                else if (found->second.full_name_ptr == 0 && p.full_name_ptr != 0)
+                    found->second = std::move(p);
             }
-            if (!added) added = reader::insert_by_uid(players, NativePlayer(p));
-            auto found = reference.find(uid);
-            EXPECT_EQ(added, found == reference.end());
-            if (found == reference.end())
-                reference.emplace(uid, std::move(p));
-            else if (found->second.full_name_ptr == 0 && p.full_name_ptr != 0)
-                found->second = std::move(p);
-        }
-        players.erase_if([&](const NativePlayer& p) { return p.birth_year > c.season; });
-        std::erase_if(reference, [&](const auto& entry) { return entry.second.birth_year > c.season; });
-        EXPECT_EQ(players.size(), reference.size());
+            players.erase_if([&](const NativePlayer& p) { return p.birth_year > c.season; });
+            std::erase_if(reference, [&](const auto& entry) { return entry.second.birth_year > c.season; });
+            EXPECT_EQ(players.size(), reference.size());
 
-        auto taken = players.take_all();
-        EXPECT_TRUE(players.empty());
-        ASSERT_EQ(taken.size(), reference.size());
-        std::size_t k = 0;
-        for (const auto& [uid, want] : reference) {
-            SCOPED_TRACE(uid);
-            EXPECT_EQ(taken[k].uid, uid);
-            EXPECT_EQ(taken[k].anchor_addr, want.anchor_addr);
-            EXPECT_EQ(taken[k].full_name_ptr, want.full_name_ptr);
-            EXPECT_EQ(taken[k].birth_year, want.birth_year);
-            ++k;
-            if (HasFailure()) break;
+            // Many threads move the records into place in pieces once there are enough of them.
+            auto taken = players.take_all(threads);
+            EXPECT_TRUE(players.empty());
+            ASSERT_EQ(taken.size(), reference.size());
+            std::size_t k = 0;
+            for (const auto& [uid, want] : reference) {
+                SCOPED_TRACE(uid);
+                EXPECT_EQ(taken[k].uid, uid);
+                EXPECT_EQ(taken[k].anchor_addr, want.anchor_addr);
+                EXPECT_EQ(taken[k].full_name_ptr, want.full_name_ptr);
+                EXPECT_EQ(taken[k].birth_year, want.birth_year);
+                EXPECT_EQ(taken[k].positions, want.positions); // not a record moved from twice
+                EXPECT_EQ(taken[k].attrs, want.attrs);
+                ++k;
+                if (HasFailure()) break;
+            }
         }
-    }
 }
 
 TEST(ReadEditedRecord, TakesOnlyARecordWhoseUidCopiesDifferAndWhoseFieldsHold) {
