@@ -214,47 +214,101 @@ struct Pass {
     std::string where;
 };
 
+// The highest known value of an indexed order over all players, read from the end of its index.
+Result<std::optional<BoundValue>> highest_known(Connection& connection, const IndexedOrder& order) {
+    auto statement = TRY(connection.prepare_cached(
+        fmt::format("SELECT MAX({}) FROM player p WHERE {}", order.column, order.known)));
+    if (!TRY(statement.step())) return std::optional<BoundValue>{};
+    switch (statement.column_type(0)) {
+    case ColumnType::Integer:
+        return std::optional<BoundValue>{statement.column_int64(0)};
+    case ColumnType::Real:
+        return std::optional<BoundValue>{statement.column_double(0)};
+    case ColumnType::Text:
+        return std::optional<BoundValue>{statement.column_text(0)};
+    default:
+        return std::optional<BoundValue>{};
+    }
+}
+
+Result<std::int64_t> count_of(Connection& connection, const std::string& text,
+                              const std::vector<BoundValue>& values) {
+    auto count = TRY(prepare_bound(connection, text, values));
+    if (!TRY(count.step())) return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
+    return integer_column(count, 0);
+}
+
 // A page in an indexed order is read in two parts that each walk an index instead of sorting every match:
 // the players with a known value in the index's order (a known value is the sort expression's own value),
 // then, where the page reaches past them, the others by uid, which is their order among themselves. The
 // first part reads `known`'s statement, the count and the rest read `rest`'s: both select the same players.
+// Walking down an index meets the players of one value by uid from the highest, where the page wants them
+// from the lowest: the players of the highest value (often many, as at a capped ability) are read first,
+// up the index within that value, so that only the values below it need their players sorted.
 Result<std::vector<std::int64_t>> indexed_page_uids(Connection& connection, const IndexedOrder& order,
                                                     const Pass& known, const Pass& rest,
                                                     std::vector<BoundValue> values,
                                                     std::string_view direction, std::uint32_t limit,
-                                                    std::uint32_t offset) {
-    const std::size_t conditions = values.size();
-    values.emplace_back(limit);
-    values.emplace_back(offset);
+                                                    std::uint32_t offset, bool walked) {
+    const std::vector<BoundValue> conditions = values;
+    std::vector<std::int64_t> uids;
+    // The known matches before the first part's statement: those of the highest value.
+    std::int64_t passed = 0;
+    std::string below;
+    std::optional<BoundValue> top;
+    if (walked && direction == "DESC") top = TRY(highest_known(connection, order));
+    if (top) {
+        values.push_back(*top);
+        values.emplace_back(limit);
+        values.emplace_back(offset);
+        auto block =
+            TRY(prepare_bound(connection,
+                              fmt::format("SELECT p.uid {}{} AND {} = ? ORDER BY p.uid LIMIT ? OFFSET ?",
+                                          known.source, known.where, order.column),
+                              values));
+        uids = TRY(read_uids(block));
+        if (uids.size() >= limit) return uids;
+        if (!uids.empty() || offset == 0) {
+            passed = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(uids.size());
+        } else {
+            values.resize(conditions.size() + 1);
+            passed = TRY(count_of(
+                connection,
+                fmt::format("SELECT COUNT(*) {}{} AND {} = ?", rest.source, rest.where, order.column),
+                values));
+        }
+        below = fmt::format(" AND {} < ?", order.column);
+    }
+    values = conditions;
+    if (top) values.push_back(*top);
+    const std::int64_t first_offset = std::max<std::int64_t>(static_cast<std::int64_t>(offset) - passed, 0);
+    values.emplace_back(static_cast<std::int64_t>(limit - uids.size()));
+    values.emplace_back(first_offset);
     auto first =
         TRY(prepare_bound(connection,
-                          fmt::format("SELECT p.uid {}{} AND {} ORDER BY {} {}, p.uid LIMIT ? OFFSET ?",
-                                      known.source, known.where, order.known, order.column, direction),
+                          fmt::format("SELECT p.uid {}{} AND {}{} ORDER BY {} {}, p.uid LIMIT ? OFFSET ?",
+                                      known.source, known.where, order.known, below, order.column, direction),
                           values));
-    auto uids = TRY(read_uids(first));
+    auto more = TRY(read_uids(first));
+    const bool reached_known = !more.empty() || first_offset == 0;
+    uids.insert(uids.end(), more.begin(), more.end());
     if (uids.size() >= limit) return uids;
 
     // The known values end inside this page, or before it: then their number says where the rest starts.
-    std::int64_t known_count = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(uids.size());
-    if (uids.empty() && offset > 0) {
-        values.resize(conditions);
-        auto count = TRY(prepare_bound(
+    std::int64_t known_count = passed + first_offset + static_cast<std::int64_t>(more.size());
+    if (!reached_known)
+        known_count = TRY(count_of(
             connection, fmt::format("SELECT COUNT(*) {}{} AND {}", rest.source, rest.where, order.known),
-            values));
-        if (!TRY(count.step()))
-            return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
-        known_count = TRY(integer_column(count, 0));
-        values.emplace_back(limit);
-        values.emplace_back(offset);
-    }
-    values[conditions] = static_cast<std::int64_t>(limit - uids.size());
-    values[conditions + 1] = std::max<std::int64_t>(static_cast<std::int64_t>(offset) - known_count, 0);
+            conditions));
+    values = conditions;
+    values.emplace_back(static_cast<std::int64_t>(limit - uids.size()));
+    values.emplace_back(std::max<std::int64_t>(static_cast<std::int64_t>(offset) - known_count, 0));
     auto others = TRY(prepare_bound(connection,
                                     fmt::format("SELECT p.uid {}{} AND {} ORDER BY p.uid LIMIT ? OFFSET ?",
                                                 rest.source, rest.where, order.unknown),
                                     values));
-    auto more = TRY(read_uids(others));
-    uids.insert(uids.end(), more.begin(), more.end());
+    auto rest_uids = TRY(read_uids(others));
+    uids.insert(uids.end(), rest_uids.begin(), rest_uids.end());
     return uids;
 }
 
@@ -499,7 +553,7 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
                               fmt::format("{} WHERE 1=1{}", role_fit_join, tests)};
                 }
                 uids = TRY(indexed_page_uids(connection, *indexed, walked, sorted, sql.values, direction,
-                                             limit, filter.offset));
+                                             limit, filter.offset, walk));
             }
         } else if (route == PageRoute::OnePass ||
                    (route == PageRoute::Chosen &&
@@ -530,7 +584,7 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
                 const Pass known{matches_dense(connection, page.total) ? without_indexes(source) : source,
                                  known_first};
                 uids = TRY(indexed_page_uids(connection, split, known, sorted, sql.values, direction, limit,
-                                             filter.offset));
+                                             filter.offset, false));
             } else if (filter.offset < page.total) {
                 auto statement =
                     TRY(prepare_bound(connection, "SELECT p.uid " + source + where + order, values));

@@ -343,6 +343,20 @@ const std::vector<std::string> INDEXED_KEYS = {"ca",
                                                "top_ip_proj_pct",
                                                "top_oop_proj_pct"};
 
+// A walk down an index reads the players of its highest value first, by uid, then the values below: pages
+// that end inside, straddle or start past that value's players, for every indexed key, with and without a
+// filter that leaves some of them out.
+TEST(SearchEquivalence, WalkedPagesAgreeAcrossTheHighestValue) {
+    Connection& db = shared_save();
+    for (const auto& key : INDEXED_KEYS)
+        for (const auto* filter : {"", R"("age_max":25,)"})
+            for (std::int64_t offset = 0; offset <= 40; offset += 3)
+                expect_same(db,
+                            fmt::format(R"({{{}"sort_by":"{}","sort_dir":"desc","limit":{},"offset":{}}})",
+                                        filter, key, 1 + offset % 7, offset),
+                            PageRoute::Walk);
+}
+
 // A page is found by walking the sort's index and testing each player on the way (orders an index gives),
 // by counting and then sorting every match, or by counting in the pass that sorts: each route gives the
 // literal page and total for every filter, every key, both directions, pages across the players without a
