@@ -543,10 +543,14 @@ public:
     StepScanner(const MemorySource& memory, SharedKinds& kinds)
         : memory_(memory), kinds_(kinds), buffer_(BEFORE + SLICE + AFTER) {}
 
-    void scan(std::uint64_t address, std::uint64_t length, StepFinds& finds) {
+    // Searches the step into `finds`. A search that holds more than `most_records` records after a slice
+    // is given up: answers false, with `finds` emptied.
+    bool scan(std::uint64_t address, std::uint64_t length, StepFinds& finds,
+              std::size_t most_records = SIZE_MAX) {
         met_.clear();
         bool searched = false;
-        for (std::uint64_t from = 0; from < length; from += SLICE) {
+        bool whole = false;
+        for (std::uint64_t from = 0; from < length && finds.records.size() <= most_records; from += SLICE) {
             const std::uint64_t to = std::min(length, from + SLICE);
             const std::uint64_t start = from >= BEFORE ? from - BEFORE : 0;
             const std::uint64_t end = std::min(length, to + AFTER);
@@ -554,11 +558,17 @@ public:
             if (memory_.read_into(address + start, into) != into.size()) {
                 finds.clear();
                 scan_whole(address, length, finds);
-                return;
+                whole = true;
+                break;
             }
             slice(into, address + start, start, from, to, length, searched, finds);
         }
-        finds.read = true;
+        if (finds.records.size() > most_records) {
+            finds.clear();
+            return false;
+        }
+        if (!whole) finds.read = true;
+        return true;
     }
 
 private:
@@ -805,39 +815,91 @@ void FullRead::scan_here(const std::vector<Step>& steps, std::uint64_t total) {
 
 // Workers take the steps in address order, each read into the worker's own buffer and searched there; the
 // calling thread takes each step's finds in that order as soon as they are there, and reports the step.
-// Workers keep at most a few steps ahead of it, so the finds waiting to be taken stay few.
+// Workers keep at most a few steps ahead of it, so the finds waiting to be taken stay few. A worker with
+// no step within that reach searches a later step ahead of its turn, and keeps what it found only when
+// the step holds few records (a stretch of memory without players); a step holding more is searched again
+// in its turn. So while the calling thread is busy storing the records of a crowded stretch, the workers
+// get on with the empty ones beyond it.
 void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t total) {
     const std::size_t workers = std::min<std::size_t>(threads_, steps.size());
     const std::size_t ahead = workers;
+    // The most records a step searched ahead of its turn may hold to be kept.
+    constexpr std::size_t FEW_RECORDS = 64;
     SharedKinds kinds(memory_);
     std::vector<std::unique_ptr<StepFinds>> found(steps.size());
-    // At most `ahead` steps' finds exist at once. They and the workers' scanners are made here, so that
-    // their storage comes from the calling thread's allocations and is given back whole at the end,
-    // rather than kept by the allocator for each worker thread.
+    // Where each step stands: not yet searched, being searched, found and waiting to be taken, or searched
+    // ahead of its turn and found to hold too many records to keep.
+    enum class State : std::uint8_t { Open, Busy, Found, Crowded };
+    std::vector<State> state(steps.size(), State::Open);
+    // The finds of the steps within reach, and the workers' scanners and finds for steps searched ahead,
+    // are made here, so that their storage comes from the calling thread's allocations and is given back
+    // whole at the end, rather than kept by the allocator for each worker thread.
     std::vector<std::unique_ptr<StepFinds>> spare; // emptied finds, their storage kept
     for (std::size_t k = 0; k < ahead; ++k)
         spare.push_back(std::make_unique<StepFinds>(StepFinds::TYPICAL_RECORDS));
     std::vector<std::unique_ptr<StepScanner>> scanners;
-    for (std::size_t w = 0; w < workers; ++w)
+    std::vector<std::unique_ptr<StepFinds>> early_finds;
+    for (std::size_t w = 0; w < workers; ++w) {
         scanners.push_back(std::make_unique<StepScanner>(memory_, kinds));
+        early_finds.push_back(std::make_unique<StepFinds>(4 * FEW_RECORDS));
+    }
     std::mutex mutex;
     std::condition_variable ready;   // a step's finds are there
-    std::condition_variable advance; // the calling thread took a step, or stopped
+    std::condition_variable advance; // the calling thread took a step, a step turned out crowded, or stop
     std::size_t taken = 0;
+    std::size_t early_from = 0; // no step before it is open, beyond the reach of the calling thread
     bool stopped = false;
-    std::atomic<std::size_t> next{0};
 
-    auto work = [&](StepScanner& scanner) {
-        for (std::size_t s; (s = next.fetch_add(1)) < steps.size();) {
+    // The step to search next, and whether it is ahead of its turn; nothing when no step is left.
+    auto pick = [&]() -> std::optional<std::pair<std::size_t, bool>> {
+        const std::size_t reach = std::min(steps.size(), taken + ahead);
+        for (std::size_t s = taken; s < reach; ++s)
+            if (state[s] == State::Open || state[s] == State::Crowded) return std::pair{s, false};
+        early_from = std::max(early_from, reach);
+        while (early_from < steps.size() && state[early_from] != State::Open)
+            ++early_from;
+        if (early_from < steps.size()) return std::pair{early_from, true};
+        return std::nullopt;
+    };
+    auto work = [&](StepScanner& scanner, StepFinds& early) {
+        for (;;) {
+            std::optional<std::pair<std::size_t, bool>> next;
             std::unique_ptr<StepFinds> finds;
             {
                 std::unique_lock lock(mutex);
-                advance.wait(lock, [&] { return stopped || s < taken + ahead; });
+                advance.wait(lock, [&] { return stopped || (next = pick()); });
                 if (stopped) return;
-                if (!spare.empty()) {
+                state[next->first] = State::Busy;
+                if (!next->second && !spare.empty()) {
                     finds = std::move(spare.back());
                     spare.pop_back();
                 }
+            }
+            const auto [s, ahead_of_turn] = *next;
+            if (ahead_of_turn) {
+                early.clear();
+                bool few = scanner.scan(steps[s].address, steps[s].length, early, FEW_RECORDS);
+                if (few) {
+                    // Kept in finds of its own size; the worker's own stay ready for the next step.
+                    finds = std::make_unique<StepFinds>();
+                    finds->read = early.read;
+                    finds->anchors = early.anchors;
+                    finds->edited = early.edited;
+                    finds->records.reserve(early.records.size());
+                    for (auto& record : early.records)
+                        finds->records.push_back(std::move(record));
+                    finds->searched_classes = early.searched_classes;
+                }
+                {
+                    std::lock_guard lock(mutex);
+                    state[s] = few ? State::Found : State::Crowded;
+                    if (few) found[s] = std::move(finds);
+                }
+                if (few)
+                    ready.notify_all();
+                else
+                    advance.notify_all();
+                continue;
             }
             if (finds)
                 finds->clear(); // taken finds are emptied here, off the calling thread
@@ -846,6 +908,7 @@ void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t tot
             scanner.scan(steps[s].address, steps[s].length, *finds);
             {
                 std::lock_guard lock(mutex);
+                state[s] = State::Found;
                 found[s] = std::move(finds);
             }
             ready.notify_all();
@@ -866,7 +929,7 @@ void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t tot
     };
     StopOnExit stop_on_exit{stop};
     for (std::size_t w = 0; w < workers; ++w)
-        running.emplace_back(work, std::ref(*scanners[w]));
+        running.emplace_back(work, std::ref(*scanners[w]), std::ref(*early_finds[w]));
 
     std::uint64_t done = 0;
     for (std::size_t s = 0; s < steps.size(); ++s) {
@@ -880,7 +943,8 @@ void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t tot
         {
             std::lock_guard lock(mutex);
             ++taken;
-            spare.push_back(std::move(finds));
+            // Finds made for a step searched ahead are as small as what it held: those are dropped.
+            if (finds->records.capacity() >= StepFinds::TYPICAL_RECORDS) spare.push_back(std::move(finds));
         }
         advance.notify_all();
         std::uint64_t previous = done;
