@@ -24,6 +24,7 @@
 #endif
 
 #include "core/utf8.hpp"
+#include "platform/cores.hpp"
 #include "reader/club_fields.hpp"
 #include "reader/fixed_width.hpp"
 #include "reader/player_fields.hpp"
@@ -964,7 +965,7 @@ std::uint16_t FullRead::settle_season_year() {
 
 unsigned FullRead::thread_count(const ReadOptions& options) {
     unsigned threads = options.threads;
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = platform::usable_cores();
     return std::min(threads, MAX_READ_THREADS);
 }
 

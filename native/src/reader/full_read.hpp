@@ -134,8 +134,8 @@ bool read_edited_record(const MemorySource& memory, std::span<const std::uint8_t
 
 // How a full read runs. Every choice gives the same NativeRead and the same events.
 struct ReadOptions {
-    // Worker threads for the read's separable work inside the one call: 0 takes one per core (at most
-    // MAX_READ_THREADS), 1 reads on the caller's thread alone.
+    // Worker threads for the read's separable work inside the one call: 0 takes one per core the process
+    // may run on (at most MAX_READ_THREADS), 1 reads on the caller's thread alone.
     unsigned threads = 0;
 };
 inline constexpr unsigned MAX_READ_THREADS = 8;
