@@ -25,6 +25,7 @@
 
 #include "core/utf8.hpp"
 #include "platform/cores.hpp"
+#include "platform/memory_advice.hpp"
 #include "reader/club_fields.hpp"
 #include "reader/fixed_width.hpp"
 #include "reader/player_fields.hpp"
@@ -850,6 +851,12 @@ void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t tot
     std::size_t taken = 0;
     std::size_t early_from = 0; // no step before it is open, beyond the reach of the calling thread
     bool stopped = false;
+    // The records' storage just beyond the stored ones is made writable by a worker ahead of time, so
+    // that the calling thread stores records without waiting for the system to make their pages.
+    constexpr std::uintptr_t PREPARE_AHEAD = 16 << 20;
+    constexpr std::uintptr_t PREPARE_AT_LEAST = 2 << 20;
+    std::uintptr_t prepared = 0;                            // the calling thread's: made writable up to here
+    std::pair<std::uintptr_t, std::uintptr_t> to_prepare{}; // for the next worker that takes a step
 
     // The step to search next, and whether it is ahead of its turn; nothing when no step is left.
     auto pick = [&]() -> std::optional<std::pair<std::size_t, bool>> {
@@ -865,17 +872,22 @@ void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t tot
     auto work = [&](StepScanner& scanner, StepFinds& early) {
         for (;;) {
             std::optional<std::pair<std::size_t, bool>> next;
+            std::pair<std::uintptr_t, std::uintptr_t> prepare{};
             std::unique_ptr<StepFinds> finds;
             {
                 std::unique_lock lock(mutex);
                 advance.wait(lock, [&] { return stopped || (next = pick()); });
                 if (stopped) return;
+                prepare = std::exchange(to_prepare, {});
                 state[next->first] = State::Busy;
                 if (!next->second && !spare.empty()) {
                     finds = std::move(spare.back());
                     spare.pop_back();
                 }
             }
+            if (prepare.second > prepare.first)
+                platform::prepare_for_writing(reinterpret_cast<void*>(prepare.first),
+                                              prepare.second - prepare.first);
             const auto [s, ahead_of_turn] = *next;
             if (ahead_of_turn) {
                 early.clear();
@@ -941,8 +953,17 @@ void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t tot
             finds = std::move(found[s]);
         }
         take(*finds, steps[s]);
+        auto room = players_.room();
+        const auto room_from = reinterpret_cast<std::uintptr_t>(room.data());
+        const auto room_to = room_from + room.size();
+        if (prepared < room_from || prepared > room_to) prepared = room_from; // first, or the storage moved
+        const std::uintptr_t prepare_to = std::min(room_to, room_from + PREPARE_AHEAD);
         {
             std::lock_guard lock(mutex);
+            if (prepare_to >= prepared + PREPARE_AT_LEAST) {
+                to_prepare = {prepared, prepare_to};
+                prepared = prepare_to;
+            }
             ++taken;
             // Finds made for a step searched ahead are as small as what it held: those are dropped.
             if (finds->records.capacity() >= StepFinds::TYPICAL_RECORDS) spare.push_back(std::move(finds));
@@ -1021,10 +1042,14 @@ NativeRead FullRead::run() {
         static_cast<std::size_t>(std::min<std::uint64_t>(total / RECORD_ROOM_BYTES, MAX_RECORD_ROOM)));
 
     auto scan_started = Clock::now();
-    if (threads_ > 1 && steps.size() > 1)
+    if (threads_ > 1 && steps.size() > 1) {
         scan_on_workers(steps, total);
-    else
+        // The storage made writable ahead of the records and not used goes back to the system.
+        auto room = players_.room();
+        platform::give_back(room.data(), room.size());
+    } else {
         scan_here(steps, total);
+    }
     reporter_.close(total);
 
     auto scan_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - scan_started).count();
@@ -1107,6 +1132,11 @@ bool PlayerMap::reserve(std::size_t records) {
     } catch (const std::length_error&) {
         return false;
     }
+}
+
+std::span<std::byte> PlayerMap::room() noexcept {
+    return {reinterpret_cast<std::byte*>(records_.data() + records_.size()),
+            (records_.capacity() - records_.size()) * sizeof(NativePlayer)};
 }
 
 NativePlayer* PlayerMap::add(std::uint32_t uid) {

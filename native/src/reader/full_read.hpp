@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -98,6 +99,9 @@ public:
     // Makes room for this many records without moving the stored ones again until it is used up; answers
     // false, changing nothing, when the room cannot be had.
     bool reserve(std::size_t records);
+
+    // The storage made for records not stored yet, which the next records stored are written into.
+    std::span<std::byte> room() noexcept;
 
     // Drops every record the predicate holds for.
     template <class Predicate> void erase_if(Predicate predicate) {
