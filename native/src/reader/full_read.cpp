@@ -991,7 +991,7 @@ unsigned FullRead::thread_count(const ReadOptions& options) {
 }
 
 // Each player's pointer-borne fields. In address order, players whose objects lie close together follow
-// each other, and the blocks they share are still cached; with several threads each takes one stretch of
+// each other, and the blocks they share are still cached; with several threads each takes stretches of
 // that order with its own block cache and field caches, and all share one store of club fields, so that
 // every club is read once and all records of the same club object share its profile, as on one thread.
 void FullRead::resolve(std::vector<NativePlayer>& players, std::uint16_t season,
@@ -1004,22 +1004,28 @@ void FullRead::resolve(std::vector<NativePlayer>& players, std::uint16_t season,
 
     const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads_, order.size() / 256));
     SharedClubFields clubs;
-    auto resolve_stretch = [&](std::size_t from, std::size_t to) {
+    // The threads take stretches of the order one after another until none is left, so that none waits
+    // long for the others at the end; the calling thread joins them once `alongside` is done.
+    const std::size_t stretch = std::max<std::size_t>(256, order.size() / (workers * 16));
+    std::atomic<std::size_t> next{0};
+    auto resolve_stretches = [&] {
         BlockReads blocks(memory_, workers);
         PlayerFieldCaches caches;
         if (workers > 1) caches.shared_clubs = &clubs;
-        for (std::size_t k = from; k < to; ++k)
-            resolve_player_fields(blocks, season, caches, players[order[k].second]);
+        for (std::size_t from; (from = next.fetch_add(stretch)) < order.size();)
+            for (std::size_t k = from; k < std::min(order.size(), from + stretch); ++k)
+                resolve_player_fields(blocks, season, caches, players[order[k].second]);
     };
     if (workers == 1) {
-        resolve_stretch(0, order.size());
+        resolve_stretches();
         alongside();
         return;
     }
     std::vector<std::jthread> running;
     for (std::size_t w = 0; w < workers; ++w)
-        running.emplace_back(resolve_stretch, order.size() * w / workers, order.size() * (w + 1) / workers);
+        running.emplace_back(resolve_stretches);
     alongside();
+    if (next.load() < order.size()) resolve_stretches();
 }
 
 NativeRead FullRead::run() {
