@@ -225,20 +225,32 @@ private:
             add(fmt::format(" AND p.foot_left >= {0} AND p.foot_right >= {0}", STRONG_FOOT));
     }
 
-    // Fragment 32: the within-reach gate, every figure written into the text.
+    // Fragment 32: the within-reach gate, every figure written into the text. The program's form leads each
+    // test with a plain comparison that already decides it for most players (a reputation below the floor,
+    // a club reputation, value or wage clearly below its limit), so the formula is worked out only for the
+    // rest; a NULL, a text or a figure near a limit goes on to the formula, which decides as written.
     void reach() {
         if (!f_.reach_managed_club_rep || !f_.reach_threshold_x100) return;
         const std::int64_t r = std::max<std::int64_t>(*f_.reach_managed_club_rep, 1);
         const std::int64_t l =
             std::max<std::int64_t>(f_.reach_managed_league_rep.value_or(*f_.reach_managed_club_rep), 1);
         const bool loan = *f_.reach_threshold_x100 == LOAN_THRESHOLD_X100;
+        const bool shortcut = form_ == ConditionForm::Membership;
+        const std::string floor = reach_floor_figure(r);
+        const std::int64_t club_ratio = loan ? 130 : 110;
+        auto below = [&](std::string_view column, const std::string& limit) {
+            return shortcut ? fmt::format("{} < {} OR ", column, limit) : std::string();
+        };
         add(fmt::format(
-            " AND (p.reputation_world IS NULL OR NOT ({0} > {1} * ({2} - p.reputation_world) AND "
-            "p.reputation_world >= {3})) AND (p.reputation_current IS NULL OR NOT ({0} > {1} * ({2} - "
-            "p.reputation_current) AND p.reputation_current >= {3})) AND ({4} IS NULL OR {4} * 100 <= "
+            " AND ({7}p.reputation_world IS NULL OR NOT ({0} > {1} * ({2} - p.reputation_world) AND "
+            "p.reputation_world >= {3})) AND ({8}p.reputation_current IS NULL OR NOT ({0} > {1} * ({2} - "
+            "p.reputation_current) AND p.reputation_current >= {3})) AND ({9}{4} IS NULL OR {4} * 100 <= "
             "{5} * {6})",
-            reach_distance_figure(r), 150, 10000, reach_floor_figure(r), OWNER_CLUB_REPUTATION,
-            loan ? 130 : 110, r));
+            reach_distance_figure(r), 150, 10000, floor, OWNER_CLUB_REPUTATION, club_ratio, r,
+            below("p.reputation_world", floor), below("p.reputation_current", floor),
+            shortcut ? fmt::format("(oc.id IS NULL AND p.club_reputation < {}) OR ",
+                                   reach_club_reputation_below(club_ratio, r))
+                     : std::string()));
         const std::string league_reputation_test =
             fmt::format("({0} IS NOT NULL AND {0}*100 > {1}*{2})", OWNER_LEAGUE_REPUTATION, 120, l);
         if (f_.reach_managed_league_tier && f_.reach_managed_league_nation_id) {
@@ -252,14 +264,21 @@ private:
         } else if (!loan) {
             add(" AND NOT " + league_reputation_test);
         }
+        // A value or wage at or below its cap passes the cap's test whatever else holds.
+        auto within_cap = [&](std::string_view column, std::int64_t cap, std::string test) {
+            if (!shortcut) return " AND NOT " + test;
+            return fmt::format(" AND ({} <= {} OR NOT {})", column, cap, test);
+        };
         if (f_.reach_value_cap)
-            add(fmt::format(" AND NOT (p.native_club_id IS NOT NULL AND p.value_native IS NOT NULL AND "
-                            "p.value_native > 0 AND p.value_native <> {} AND p.value_native > {})",
-                            UNKNOWN_VALUE, *f_.reach_value_cap));
+            add(within_cap("p.value_native", *f_.reach_value_cap,
+                           fmt::format("(p.native_club_id IS NOT NULL AND p.value_native IS NOT NULL AND "
+                                       "p.value_native > 0 AND p.value_native <> {} AND p.value_native > {})",
+                                       UNKNOWN_VALUE, *f_.reach_value_cap)));
         if (f_.reach_wage_cap)
-            add(fmt::format(
-                " AND NOT (p.wage_native IS NOT NULL AND p.wage_native > 0 AND p.wage_native > {})",
-                *f_.reach_wage_cap));
+            add(within_cap(
+                "p.wage_native", *f_.reach_wage_cap,
+                fmt::format("(p.wage_native IS NOT NULL AND p.wage_native > 0 AND p.wage_native > {})",
+                            *f_.reach_wage_cap)));
     }
 
     void in_list(std::string_view column, const std::vector<std::int64_t>& ids) {
@@ -545,6 +564,15 @@ std::string reach_distance_figure(std::int64_t r) {
 
 std::string reach_floor_figure(std::int64_t r) {
     return decimal(__int128{r} + 100);
+}
+
+std::int64_t reach_club_reputation_below(std::int64_t ratio, std::int64_t r) {
+    // Any reputation below this, integer or real, times 100 stays below ratio × R less 100, whether SQLite
+    // works the product out as an integer or (beyond 64 bits) as a real; 2^40 keeps a real's rounding far
+    // from the limit.
+    constexpr std::int64_t BOUND = std::int64_t{1} << 40;
+    const __int128 limit = __int128{ratio} * r / 100 - 1;
+    return static_cast<std::int64_t>(std::clamp<__int128>(limit, -BOUND, BOUND));
 }
 
 } // namespace tessary::db::queries

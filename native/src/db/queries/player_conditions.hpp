@@ -82,5 +82,7 @@ Result<Statement> prepare_bound(Connection& connection, const std::string& text,
 // The within-reach figures (10000 - R) * 100 and R + 100 in decimal, exact for every 64-bit R.
 std::string reach_distance_figure(std::int64_t r);
 std::string reach_floor_figure(std::int64_t r);
+// A club reputation below which the within-reach gate's club test passes for certain.
+std::int64_t reach_club_reputation_below(std::int64_t ratio, std::int64_t r);
 
 } // namespace tessary::db::queries

@@ -283,6 +283,64 @@ TEST(SearchEquivalence, EveryFilterFieldGivesTheSamePageTotalAndUidsEitherWay) {
     }
 }
 
+// The reach gate's tests decide most players by a plain comparison before the formula: reputations, club
+// reputations, values and wages at the extremes of 64 bits, just either side of each limit, real, text and
+// NULL must land where the formula puts them, for club reputations from 1 to the largest.
+TEST(SearchEquivalence, ReachAgreesAtTheEdgesOfEveryFigure) {
+    Connection db = equivalence_save();
+    exec(db, "UPDATE save_meta SET save_id = 'fm26_equivalence'");
+    const std::vector<std::string> reach = {
+        R"("reach_threshold_x100":130,"reach_value_cap":5000000,"reach_wage_cap":40000)",
+        R"("reach_threshold_x100":160,"reach_value_cap":-9223372036854775808)",
+        R"("reach_threshold_x100":130,"reach_wage_cap":9223372036854775807)"};
+    const std::vector<std::string> reputations = {"1",
+                                                  "4000",
+                                                  "4300",
+                                                  "9900",
+                                                  "10000",
+                                                  "10001",
+                                                  "92233720368547758",
+                                                  "9223372036854775707",
+                                                  "9223372036854775807",
+                                                  "-9223372036854775808"};
+    auto agree = [&](bool pages) {
+        for (const auto& rep : reputations)
+            for (const auto& kind : reach) {
+                const std::string fields = fmt::format(R"("reach_managed_club_rep":{},{})", rep, kind);
+                if (pages) expect_same(db, "{" + fields + R"(,"sort_by":"value"})");
+                SCOPED_TRACE(fields);
+                const auto filter = filter_from("{" + fields + "}");
+                EXPECT_EQ(uid_pairs(db, filter, StatementForm::Program),
+                          uid_pairs(db, filter, StatementForm::Literal));
+            }
+    };
+    // Integers and NULL, as the read writes them: whole pages.
+    exec(db, R"(UPDATE player SET
+        reputation_world = CASE (uid / 7) % 13 WHEN 0 THEN 9223372036854775807 WHEN 1 THEN -9223372036854775808
+            WHEN 2 THEN 4100 WHEN 3 THEN 4099 WHEN 4 THEN 7495 WHEN 8 THEN NULL WHEN 9 THEN 61489146912365
+            ELSE reputation_world END,
+        reputation_current = CASE (uid / 7) % 11 WHEN 0 THEN -9223372036854775808 WHEN 1 THEN 9223372036854775807
+            WHEN 2 THEN 4101 WHEN 5 THEN NULL ELSE reputation_current END,
+        club_reputation = CASE (uid / 7) % 9 WHEN 0 THEN 9223372036854775807 WHEN 1 THEN -9223372036854775808
+            WHEN 2 THEN 4400 WHEN 3 THEN 4399 WHEN 4 THEN 4398 WHEN 6 THEN 1099511627776 WHEN 7 THEN NULL WHEN 8 THEN 4401
+            ELSE club_reputation END,
+        value_native = CASE (uid / 7) % 7 WHEN 0 THEN 9223372036854775807 WHEN 1 THEN 5000000 WHEN 2 THEN 5000001
+            ELSE value_native END,
+        wage_native = CASE (uid / 7) % 5 WHEN 0 THEN 40000 WHEN 1 THEN 40001 WHEN 2 THEN -9223372036854775808
+            ELSE wage_native END)");
+    agree(true);
+    // Reals, texts and blobs, which the page's rows cannot show: the matches in uid mode.
+    exec(db, R"(UPDATE player SET
+        reputation_world = CASE (uid / 7) % 13 WHEN 4 THEN 7495.5 WHEN 5 THEN 'high' WHEN 6 THEN 1e300
+            WHEN 7 THEN -1e300 ELSE reputation_world END,
+        reputation_current = CASE (uid / 7) % 11 WHEN 3 THEN 9999.5 WHEN 4 THEN x'00' ELSE reputation_current END,
+        club_reputation = CASE (uid / 7) % 9 WHEN 4 THEN 4399.99 WHEN 5 THEN 'x' WHEN 7 THEN 3e18 WHEN 8 THEN 4400.5
+            ELSE club_reputation END,
+        value_native = CASE (uid / 7) % 7 WHEN 3 THEN 5000000.5 WHEN 4 THEN 'v' ELSE value_native END,
+        wage_native = CASE (uid / 7) % 5 WHEN 3 THEN 'w' WHEN 4 THEN 40000.5 ELSE wage_native END)");
+    agree(false);
+}
+
 TEST(SearchEquivalence, EverySortKeyLensDirectionAndOffsetGivesTheSamePage) {
     Connection& db = shared_save();
     const std::vector<std::string> lenses = {
