@@ -53,6 +53,23 @@ void fmt_fold(sqlite3_context* context, int argc, sqlite3_value** argv) {
         return;
     }
     std::string_view text(bytes, static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+    // Most names are short plain ASCII: lower-cased on the stack, with no walk of code points and no
+    // allocation of our own. A byte beyond ASCII sends the text down the general path from the start.
+    constexpr std::size_t SHORT = 128;
+    if (text.size() <= SHORT) {
+        char lowered[SHORT];
+        std::size_t i = 0;
+        for (; i < text.size(); ++i) {
+            auto byte = static_cast<unsigned char>(text[i]);
+            if (byte >= 0x80) break;
+            lowered[i] =
+                byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
+        }
+        if (i == text.size()) {
+            sqlite3_result_text64(context, lowered, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            return;
+        }
+    }
     if (!utf8::is_valid(text)) {
         sqlite3_result_null(context);
         return;

@@ -83,10 +83,22 @@ TEST(FmtFold, FoldsValidTextAndAnswersNullForAnythingElse) {
         {"fmt_fold(x'4142')", "NULL"},
         {"fmt_fold(CAST(x'41C3' AS TEXT))", "NULL"},
         {"typeof(fmt_fold('A'))", "text"},
+        {"fmt_fold('McDONALD-Smith 9 @[`{ZAza')", "mcdonald-smith 9 @[`{zaza"},
+        {"fmt_fold('ABC' || 'É')", "abce"},
+        {"fmt_fold('Á' || 'BC')", "abc"},
+        {"fmt_fold(CAST(x'4142FF' AS TEXT))", "NULL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(query_value(db, "SELECT " + std::string(c.expression)), c.expected);
+    }
+    // Short plain names and long ones, ending in plain ASCII or not, fold alike.
+    for (int length : {127, 128, 129, 300}) {
+        SCOPED_TRACE(length);
+        const std::string upper(static_cast<std::size_t>(length), 'Q');
+        const std::string lower(static_cast<std::size_t>(length), 'q');
+        EXPECT_EQ(query_value(db, "SELECT fmt_fold('" + upper + "')"), lower);
+        EXPECT_EQ(query_value(db, "SELECT fmt_fold('" + upper + "Ö')"), lower + "o");
     }
 }
 
