@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the native tests (ctest), the page's tests
-# (vitest), the end-to-end tests in Chromium, the style checks and the check of every language's tables.
-# Exits non-zero when any fails.
+# Installs what is missing, builds, and runs every test: the native tests (ctest) with AddressSanitizer
+# and UndefinedBehaviorSanitizer and a short fuzz run of each parser, the page's tests (vitest), the
+# end-to-end tests in Chromium on the same sanitised program, the style checks and the check of every
+# language's tables. Exits non-zero when any fails. run.sh builds the optimised program (build/).
 set -uo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -10,7 +11,7 @@ if [ "${CI:-}" = "true" ]; then export NO_COLOR=1 FORCE_COLOR=0; fi
 
 ensure_packages || exit 1
 ensure_web_modules || exit 1
-build_all || exit 1
+build_sanitized || exit 1
 
 failed=()
 run() {
@@ -21,9 +22,12 @@ run() {
 }
 
 cd "$TESSARY_ROOT"
-run "Native tests (ctest)" ctest --test-dir build --output-on-failure -j "$(nproc)"
+run "Native tests with the sanitizers, and fuzz runs (ctest)" \
+    ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
 run "Page tests (vitest)" bash -c 'cd web && npm run --silent test'
-run "End-to-end tests (Chromium)" bash -c 'cd web && npm run --silent e2e'
+run "End-to-end tests (Chromium)" env TESSARY_PROGRAM="$TESSARY_ROOT/build/sanitize/native/tessary" \
+    TESSARY_SYNTHETIC_GAME="$TESSARY_ROOT/build/sanitize/native/synthetic_game" \
+    bash -c 'cd web && npm run --silent e2e'
 # Pictures the end-to-end tests keep for a person to look at (never compared).
 for picture in web/test-results/*.png; do
     [ -f "$picture" ] && echo "Screenshot kept: $picture"

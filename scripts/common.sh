@@ -97,8 +97,9 @@ build_all() {
     cmake --build "$TESSARY_ROOT/build" || return 1
 }
 
-# The sanitizer build (build/sanitize/): the program, its native tests and the fuzz runner with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the synthetic game without them.
+# What test.sh runs (build/sanitize/): the program, its native tests and the fuzz runner with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the synthetic game without them. The end-to-end
+# tests run this program too, so the tests compile the native code once.
 build_sanitized() {
     build_page || return 1
     step "Building the program and its native tests with the sanitizers (build/sanitize/)"
