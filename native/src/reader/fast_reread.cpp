@@ -42,7 +42,8 @@ private:
 };
 
 // Many reads in one batch; a read the batch could not give whole is asked of the source again on its own,
-// so that each answer is exactly what a single read would have given.
+// so that each answer is exactly what a single read would have given. The answers point into the batch's
+// buffer (or the lone read's bytes), so answering allocates nothing per read.
 class Reads {
 public:
     // Adds a read of `length` bytes at `address`; answers its number.
@@ -65,32 +66,40 @@ public:
         memory.read_batch(batch);
         answers_.clear();
         answers_.reserve(batch.size());
+        alone_.clear();
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (batch[i].got != 0 && batch[i].got == batch[i].out.size())
-                answers_.emplace_back(Bytes(batch[i].out.begin(), batch[i].out.end()));
-            else
-                answers_.push_back(memory.read(reads_[i].first, reads_[i].second));
+            if (batch[i].got != 0 && batch[i].got == batch[i].out.size()) {
+                answers_.emplace_back(batch[i].out);
+            } else if (auto bytes = memory.read(reads_[i].first, reads_[i].second)) {
+                // Moving the bytes keeps their storage, so the answer stays valid as more are added.
+                alone_.push_back(std::move(*bytes));
+                answers_.emplace_back(std::span<const std::uint8_t>(alone_.back()));
+            } else {
+                answers_.emplace_back(std::nullopt);
+            }
         }
     }
-    const std::optional<Bytes>& answer(std::size_t read) const { return answers_[read]; }
+    std::optional<std::span<const std::uint8_t>> answer(std::size_t read) const { return answers_[read]; }
 
 private:
     std::vector<std::pair<std::uint64_t, std::size_t>> reads_;
     Bytes buffer_;
-    std::vector<std::optional<Bytes>> answers_;
+    std::vector<Bytes> alone_;
+    std::vector<std::optional<std::span<const std::uint8_t>>> answers_;
 };
 
 constexpr std::size_t NO_READ = static_cast<std::size_t>(-1);
 
-std::optional<NativePlayer> decode_plain(const std::optional<Bytes>& window) {
+using Answer = std::optional<std::span<const std::uint8_t>>;
+
+std::optional<NativePlayer> decode_plain(Answer window) {
     if (!window) return std::nullopt;
     return decode_record(*window, ANCHOR_IN_WINDOW);
 }
 
 // The player part of a player-coach sits below the anchor, where index, uid and birth date do not: those
 // come from the anchor itself.
-std::optional<NativePlayer> decode_combined(const std::optional<Bytes>& window,
-                                            const std::optional<Bytes>& identity) {
+std::optional<NativePlayer> decode_combined(Answer window, Answer identity) {
     if (!window) return std::nullopt;
     auto record = decode_record(*window, ANCHOR_IN_WINDOW);
     if (!record) return std::nullopt;
@@ -131,7 +140,7 @@ FastRead read_fast(const MemorySource& memory, std::span<const TrackedAnchor> an
         std::vector<std::size_t> coach_window(group.size(), NO_READ), coach_identity(group.size(), NO_READ);
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (class_read[i] == NO_READ) continue;
-            const auto& pointer = reads.answer(class_read[i]);
+            Answer pointer = reads.answer(class_read[i]);
             if (!pointer || pointer->size() < 8) continue;
             combined[i] = classes.is_combined_class(load_le<std::uint64_t>(*pointer, 0));
             std::uint64_t anchor = group[i].first;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "reader/block_reads.hpp"
 #include "reader/full_read.hpp"
 #include "reader/game_string.hpp"
 #include "reader/process.hpp"
@@ -36,9 +37,11 @@ bool has_position(const NativePlayer& player) {
 }
 
 // One position of the span: its record window decoded, with the anchor, the display name and the age set.
-// A window that cannot be read or decoded and a uid already taken are skipped.
-Position read_position(const MemorySource& source, std::uint64_t anchor, std::uint16_t season,
-                       std::unordered_set<std::uint32_t>& seen, std::optional<Bytes> window) {
+// A window that cannot be read or decoded and a uid already taken are skipped. The names are read from
+// `names`.
+Position read_position(const MemorySource& names, std::uint64_t anchor, std::uint16_t season,
+                       std::unordered_set<std::uint32_t>& seen,
+                       std::optional<std::span<const std::uint8_t>> window) {
     if (anchor < ANCHOR_IN_WINDOW) return {};
     if (!window) return {};
     auto player = decode_record(*window, ANCHOR_IN_WINDOW);
@@ -49,7 +52,7 @@ Position read_position(const MemorySource& source, std::uint64_t anchor, std::ui
     player->anchor_addr = anchor;
     player->name = std::nullopt;
     if (player->full_name_ptr != 0) {
-        if (auto full = read_game_string(source, player->full_name_ptr))
+        if (auto full = read_game_string(names, player->full_name_ptr))
             player->name = short_display_name(*full);
     }
     player->age = age_in_season(player->birth_year, season);
@@ -83,12 +86,15 @@ std::vector<NativePlayer> read_players_batched(const MemorySource& source, std::
     seen.reserve(span->count);
 
     // The windows are read ahead in batches; a window the batch could not give whole is asked of the source
-    // again on its own, so each is exactly what a single read gives.
+    // again on its own, so each is exactly what a single read gives. The names, which lie close together,
+    // are read through whole blocks.
+    BlockReads names(source);
     constexpr std::size_t AHEAD = 512;
     Bytes ahead(AHEAD * RECORD_WINDOW_SIZE);
     std::vector<BatchRead> reads;
     std::size_t next_read = 0;
-    auto window_at = [&](std::uint64_t anchor) -> std::optional<Bytes> {
+    std::optional<Bytes> alone;
+    auto window_at = [&](std::uint64_t anchor) -> std::optional<std::span<const std::uint8_t>> {
         if (next_read == reads.size()) {
             reads.clear();
             next_read = 0;
@@ -100,14 +106,16 @@ std::vector<NativePlayer> read_players_batched(const MemorySource& source, std::
         }
         const BatchRead& read = reads[next_read++];
         if (anchor < ANCHOR_IN_WINDOW) return std::nullopt;
-        if (read.got == RECORD_WINDOW_SIZE) return Bytes(read.out.begin(), read.out.end());
-        return source.read(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE);
+        if (read.got == RECORD_WINDOW_SIZE) return read.out;
+        alone = source.read(anchor - ANCHOR_IN_WINDOW, RECORD_WINDOW_SIZE);
+        if (!alone) return std::nullopt;
+        return std::span<const std::uint8_t>(*alone);
     };
 
     std::uint64_t visited = 0;
     for (std::uint64_t anchor = span->first; anchor <= span->last; anchor += PLAYER_STRIDE) {
         ++visited;
-        Position position = read_position(source, anchor, season, seen, window_at(anchor));
+        Position position = read_position(names, anchor, season, seen, window_at(anchor));
         switch (position.outcome) {
         case Outcome::NoPositions:
             // A record without any position familiarity is no player; its position is not counted
