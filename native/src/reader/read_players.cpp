@@ -76,9 +76,12 @@ std::uint16_t age_in_season(std::uint16_t birth_year, std::uint16_t season) {
 std::vector<NativePlayer> read_players_batched(const MemorySource& source, std::optional<PlayerSeed> seed,
                                                const app::AppHandle& progress,
                                                std::vector<NativePlayer>& batch) {
-    auto span = find_player_list(source, seed);
+    // The list's walk (a few small reads per record), the season and the names, which lie close together,
+    // are read through whole blocks; the record windows are read in batches below.
+    BlockReads blocks(source);
+    auto span = find_player_list(blocks, seed);
     if (!span) return {};
-    const std::uint16_t season = span_season_year(source, span->first);
+    const std::uint16_t season = span_season_year(blocks, span->first);
 
     std::vector<NativePlayer> players;
     players.reserve(span->count);
@@ -86,9 +89,7 @@ std::vector<NativePlayer> read_players_batched(const MemorySource& source, std::
     seen.reserve(span->count);
 
     // The windows are read ahead in batches; a window the batch could not give whole is asked of the source
-    // again on its own, so each is exactly what a single read gives. The names, which lie close together,
-    // are read through whole blocks.
-    BlockReads names(source);
+    // again on its own, so each is exactly what a single read gives.
     constexpr std::size_t AHEAD = 512;
     Bytes ahead(AHEAD * RECORD_WINDOW_SIZE);
     std::vector<BatchRead> reads;
@@ -115,7 +116,7 @@ std::vector<NativePlayer> read_players_batched(const MemorySource& source, std::
     std::uint64_t visited = 0;
     for (std::uint64_t anchor = span->first; anchor <= span->last; anchor += PLAYER_STRIDE) {
         ++visited;
-        Position position = read_position(names, anchor, season, seen, window_at(anchor));
+        Position position = read_position(blocks, anchor, season, seen, window_at(anchor));
         switch (position.outcome) {
         case Outcome::NoPositions:
             // A record without any position familiarity is no player; its position is not counted

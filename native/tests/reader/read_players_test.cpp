@@ -255,18 +255,32 @@ TEST(BatchedReader, NamesPlayersFromTheirFullNameString) {
     laid[5].uid = reader::PLAYER_LIST_SEED.uid;
     for (std::size_t k = 6; k < laid.size(); ++k)
         laid[k].index = static_cast<std::uint32_t>(reader::PLAYER_LIST_SEED.index + k);
+    // Names are read in whole blocks of memory; a name whose block cannot be read whole is read on its own,
+    // up to the end of readable memory, exactly as before.
+    auto short_heap = synthetic::segment_writer(image.memory, 0x4'0000'0000, 0x40); // block start readable
+    auto heap_mid_block =
+        synthetic::segment_writer(image.memory, 0x5'0000'3FD0, 0x30); // block start unreadable
     struct Case {
         std::optional<std::string> full;
         std::optional<std::string> name;
+        synthetic::GameWriter* heap = nullptr;
     };
     const std::vector<Case> cases = {
         {"Kevin De Bruyne", "Kevin Bruyne"},
         {"Erling Haaland", "Erling Haaland"},
         {"Rodri", "Rodri"},
         {std::nullopt, std::nullopt},
+        {"Mohamed Salah", "Mohamed Salah", &short_heap},
     };
-    for (std::size_t k = 0; k < cases.size(); ++k)
-        laid[k].full_name_ptr = cases[k].full ? image.name(*cases[k].full) : UNMAPPED;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        if (!cases[k].full)
+            laid[k].full_name_ptr = UNMAPPED;
+        else if (cases[k].heap)
+            laid[k].full_name_ptr = synthetic::write_game_string(*cases[k].heap, *cases[k].full);
+        else
+            laid[k].full_name_ptr = image.name(*cases[k].full);
+    }
+    laid[6].full_name_ptr = synthetic::write_game_string(heap_mid_block, "Bukayo Saka");
     image.lay(laid);
 
     AppHarness harness;
@@ -281,6 +295,7 @@ TEST(BatchedReader, NamesPlayersFromTheirFullNameString) {
     }
     EXPECT_EQ(read[5].uid, reader::PLAYER_LIST_SEED.uid);
     EXPECT_EQ(read[5].name, std::nullopt) << "no full-name pointer";
+    EXPECT_EQ(read[6].name, "Bukayo Saka") << "a name in a block whose start cannot be read";
 }
 
 TEST(BatchedReader, FindsNoSpanAndSendsNothingWithoutAnArray) {
