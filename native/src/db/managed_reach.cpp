@@ -1,5 +1,7 @@
 #include "db/managed_reach.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,14 @@ std::optional<std::int64_t> single_integer(Connection& connection, const std::st
     return statement->column_int64(0);
 }
 
+// A positive figure times a positive factor, the largest integer where the product is beyond it: a save
+// may hold any 64-bit figure, and a cap that large leaves every player within it.
+std::int64_t saturating_times(std::int64_t figure, std::int64_t factor) {
+    std::int64_t product = 0;
+    return __builtin_mul_overflow(figure, factor, &product) ? std::numeric_limits<std::int64_t>::max()
+                                                            : product;
+}
+
 } // namespace
 
 std::optional<std::int64_t> managed_wage_cap(Connection& connection) {
@@ -31,7 +41,7 @@ std::optional<std::int64_t> managed_wage_cap(Connection& connection) {
                     MANAGED_CLUB);
     auto highest = single_integer(connection, sql);
     if (!highest) return std::nullopt;
-    return std::max(*highest * 5, MIN_WAGE_CAP);
+    return std::max(saturating_times(*highest, 5), MIN_WAGE_CAP);
 }
 
 std::optional<std::int64_t> managed_value_cap(Connection& connection) {
@@ -41,7 +51,7 @@ std::optional<std::int64_t> managed_value_cap(Connection& connection) {
                     MANAGED_CLUB, NOT_FOR_SALE_VALUE);
     auto highest = single_integer(connection, sql);
     if (!highest) return std::nullopt;
-    return std::max(*highest * 25, MIN_VALUE_CAP);
+    return std::max(saturating_times(*highest, 25), MIN_VALUE_CAP);
 }
 
 std::optional<std::int32_t> managed_club_reputation(Connection& connection) {

@@ -4,7 +4,7 @@
 #include "db/migrations.hpp"
 #include "db_test_support.hpp"
 
-namespace tessary::db {
+namespace tessary::db::managed_reach_test {
 namespace {
 
 using testing::exec;
@@ -53,6 +53,7 @@ TEST(ManagedReach, WageCapIsFiveTimesTheTopWageAtLeastFiftyThousand) {
              {"exactly 10000", {{1, 10000, {}, {}}}, 50'000},
              {"only zero or null", {{1, 0, {}, {}}, {1, {}, {}, {}}}, std::nullopt},
              {"another club's only", {{2, 12000, {}, {}}}, std::nullopt},
+             {"too large to multiply", {{1, INT64_MAX / 4, {}, {}}}, INT64_MAX},
          }) {
         SCOPED_TRACE(c.name);
         Connection db = squad(c.players);
@@ -71,6 +72,7 @@ TEST(ManagedReach, ValueCapIsTwentyFiveTimesTheTopPricedValueAtLeastFifteenMilli
              {"top 2000000", {{1, {}, 2'000'000, {}}, {1, {}, 300'000'000, {}}}, 50'000'000},
              {"only not for sale", {{1, {}, 300'000'000, {}}}, std::nullopt},
              {"only zero", {{1, {}, 0, {}}, {1, {}, {}, {}}}, std::nullopt},
+             {"too large to multiply", {{1, {}, INT64_MAX, {}}}, INT64_MAX},
          }) {
         SCOPED_TRACE(c.name);
         Connection db = squad(c.players);
@@ -138,4 +140,4 @@ TEST(ClubReputationProbe, RefusesOnlyFm27Careers) {
 }
 
 } // namespace
-} // namespace tessary::db
+} // namespace tessary::db::managed_reach_test
