@@ -8,16 +8,10 @@
 #include "fmgame/install_detection.hpp"
 #include "logging/log.hpp"
 #include "reader/gameversion.hpp"
+#include "reader/log_targets.hpp"
 #include "reader/process.hpp"
 
 namespace tessary::compat {
-
-namespace {
-
-// The folder is part of the process access's answers, and its log lines keep that target.
-constexpr std::string_view LOG_TARGET = "app_lib::reader::process";
-
-} // namespace
 
 std::optional<std::string> fm_tessary_dir_of(std::uint32_t pid, const GameIdentity& identity) {
     if (identity.edition != EditionId::Fm26 ||
@@ -34,8 +28,9 @@ std::optional<std::string> fm_tessary_dir_of(std::uint32_t pid, const GameIdenti
             }
             build += "\")";
         }
-        log::warn(LOG_TARGET, "fm_tessary_dir: skipped \u2014 the FM26 harvest folder is not read for {} {}",
-                  edition, build);
+        log::warn(reader::PROCESS_LOG_TARGET,
+                  "fm_tessary_dir: skipped \u2014 the FM26 harvest folder is not read for {} {}", edition,
+                  build);
         return std::nullopt;
     }
     auto image = reader::process_image_path(pid);

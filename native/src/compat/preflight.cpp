@@ -3,12 +3,11 @@
 #include <fmt/format.h>
 
 #include "logging/log.hpp"
+#include "reader/log_targets.hpp"
 
 namespace tessary::compat {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::reader::gameversion";
 
 template <class T> std::string optional_debug(const std::optional<T>& value) {
     return value ? fmt::format("Some({})", *value) : std::string("None");
@@ -42,11 +41,12 @@ Result<app::Edition> native_read_preflight(std::uint32_t pid, std::string_view l
     auto reading = context.probes.version_of(pid);
     auto accepted = unsupported_version_message(reading);
     if (!accepted) {
-        log::error(LOG_TARGET, "{}: preflight REFUSED before any read — {}", label, accepted.error());
+        log::error(reader::GAMEVERSION_LOG_TARGET, "{}: preflight REFUSED before any read — {}", label,
+                   accepted.error());
         return fail(reader::classify_build(reading));
     }
-    log::info(LOG_TARGET, "{}: preflight FM build {} -> {}", label, reader::format_game_version(*accepted),
-              edition_log_form(app::Edition::Fm26));
+    log::info(reader::GAMEVERSION_LOG_TARGET, "{}: preflight FM build {} -> {}", label,
+              reader::format_game_version(*accepted), edition_log_form(app::Edition::Fm26));
     return app::Edition::Fm26;
 }
 
@@ -62,13 +62,14 @@ PreflightOutcome load_game_preflight(std::uint32_t pid, std::string_view label, 
         auto accepted = unsupported_version_message(reading);
         if (!accepted) {
             // These words are fixed whatever the caller: the page's support texts quote them.
-            log::error(LOG_TARGET, "load_game: preflight REFUSED before any read — {}", accepted.error());
+            log::error(reader::GAMEVERSION_LOG_TARGET, "load_game: preflight REFUSED before any read — {}",
+                       accepted.error());
             return fail(reader::classify_build(reading));
         }
         version = std::move(*accepted);
     }
-    log::info(LOG_TARGET, "{}: preflight FM build {} -> {}", label, reader::format_game_version(version),
-              edition_log_form(edition));
+    log::info(reader::GAMEVERSION_LOG_TARGET, "{}: preflight FM build {} -> {}", label,
+              reader::format_game_version(version), edition_log_form(edition));
     auto basis = TRY(game_version_preflight(pid, reading, label, context));
     return PreflightAccepted{std::move(version), edition, std::move(basis)};
 }
@@ -80,15 +81,15 @@ Result<reader::SupportBasis> game_version_preflight(std::uint32_t pid, const rea
     if (version->major != 27) {
         auto basis = reader::fm26_support_basis(*version);
         if (const auto* required = std::get_if<reader::ContractRequired>(&basis))
-            log::info(LOG_TARGET, "{}: {} — the data contract decides before anything is written", label,
-                      required->why);
+            log::info(reader::GAMEVERSION_LOG_TARGET,
+                      "{}: {} — the data contract decides before anything is written", label, required->why);
         return basis;
     }
 
     const auto& probes = context.probes;
     auto path = probes.locate_plugin(pid);
     if (!path) {
-        log::error(LOG_TARGET,
+        log::error(reader::GAMEVERSION_LOG_TARGET,
                    "{}: preflight REFUSED before any read — game_plugin.dll was found neither in the process "
                    "nor in its install",
                    label);
@@ -110,7 +111,7 @@ Result<reader::SupportBasis> game_version_preflight(std::uint32_t pid, const rea
             fingerprint.machine = fields.machine;
         }
     }
-    log::info(LOG_TARGET,
+    log::info(reader::GAMEVERSION_LOG_TARGET,
               "{}: plugin fingerprint — {} bytes, sha256 {}, pe_timestamp {}, image {}, store {}{}", label,
               fingerprint.size, fingerprint.sha256, optional_debug(fingerprint.pe_timestamp),
               optional_debug(fingerprint.image_size), reader::install_store_name(fingerprint.store),
@@ -122,13 +123,14 @@ Result<reader::SupportBasis> game_version_preflight(std::uint32_t pid, const rea
     auto text = reader::format_game_version(*version);
     if (const auto* required = std::get_if<reader::ContractRequired>(&basis)) {
         log::info(
-            LOG_TARGET,
+            reader::GAMEVERSION_LOG_TARGET,
             "{}: build {} is not a certified binary ({}) — the data contract decides before anything is "
             "written",
             label, text, required->why);
     } else if (const auto* certified = std::get_if<reader::Certified>(&basis)) {
-        log::info(LOG_TARGET, "{}: certified build {} — game_plugin.dll size + sha256 match ({})", label,
-                  text, certified->distribution.value_or("unlabelled pin"));
+        log::info(reader::GAMEVERSION_LOG_TARGET,
+                  "{}: certified build {} — game_plugin.dll size + sha256 match ({})", label, text,
+                  certified->distribution.value_or("unlabelled pin"));
     }
     if (context.slots) context.slots->store_fingerprint(fingerprint);
     return basis;

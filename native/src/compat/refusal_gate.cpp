@@ -8,12 +8,11 @@
 #include "compat/validated_on_read.hpp"
 #include "core/panic.hpp"
 #include "logging/log.hpp"
+#include "reader/log_targets.hpp"
 
 namespace tessary::compat {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::reader::gameversion";
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
     std::string text;
@@ -50,7 +49,7 @@ VoidResult judge_contract_checks(const GatedRead& read, std::size_t player_count
 
     bool refuse = forced;
     if (forced) {
-        log::warn(LOG_TARGET,
+        log::warn(reader::GAMEVERSION_LOG_TARGET,
                   "{}: FMT_COMPAT_FORCE_REFUSE=1 (test switch) — refusing this read whatever its verdict",
                   read.label);
     } else {
@@ -60,20 +59,20 @@ VoidResult judge_contract_checks(const GatedRead& read, std::size_t player_count
 
     if (!refuse) {
         if (verdict == ContractVerdict::Passed && contract_required) {
-            log::info(LOG_TARGET, "{}: {} build {} is not a validated binary ({}); {} — reading it",
-                      read.label, edition, read.version_text,
-                      std::get<reader::ContractRequired>(read.basis).why, summary);
+            log::info(reader::GAMEVERSION_LOG_TARGET,
+                      "{}: {} build {} is not a validated binary ({}); {} — reading it", read.label, edition,
+                      read.version_text, std::get<reader::ContractRequired>(read.basis).why, summary);
             record_validated_on_read(read.pid, read.version_text);
         } else {
-            log::info(LOG_TARGET, "{}: {} build {} ({}); {}", read.label, edition, read.version_text,
-                      reader::support_basis_debug(read.basis), summary);
+            log::info(reader::GAMEVERSION_LOG_TARGET, "{}: {} build {} ({}); {}", read.label, edition,
+                      read.version_text, reader::support_basis_debug(read.basis), summary);
         }
         return {};
     }
 
     clear_validated_on_read();
-    log::error(LOG_TARGET, "{}: REFUSED to write — {} build {} ({}); {}", read.label, edition,
-               read.version_text, reader::support_basis_debug(read.basis), summary);
+    log::error(reader::GAMEVERSION_LOG_TARGET, "{}: REFUSED to write — {} build {} ({}); {}", read.label,
+               edition, read.version_text, reader::support_basis_debug(read.basis), summary);
 
     std::optional<reader::PluginFingerprint> kept;
     if (context.slots) kept = context.slots->fingerprint();

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "app/identity.hpp"
+#include "db/log_targets.hpp"
 #include "db/utf8.hpp"
 #include "logging/log.hpp"
 
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::db::backup";
 constexpr std::size_t HASH_BUFFER_BYTES = 1'048'576;
 
 std::string to_decimal(u128 value) {
@@ -322,15 +322,15 @@ Result<std::optional<PreMigrationBackup>> backup_before_migration(Connection& co
     if (!made) {
         remove_quietly(names.partial);
         remove_quietly(with_suffix(names.partial, "-journal"));
-        log::error(LOG_TARGET, "pre-migration backup ({} v{} -> v{}) failed; nothing was migrated: {}",
+        log::error(BACKUP_LOG_TARGET, "pre-migration backup ({} v{} -> v{}) failed; nothing was migrated: {}",
                    component, from_schema, to_schema, made.error());
         if (made.error().starts_with(BACKUP_FAILED_PREFIX)) return std::unexpected(std::move(made).error());
         return backup_failure(made.error());
     }
 
     prune_backups(names.folder, names.prefix, names.copy);
-    log::info(LOG_TARGET, "pre-migration backup ({} v{} -> v{}): {} ({} bytes)", component, from_schema,
-              to_schema, made->path.string(), made->bytes);
+    log::info(BACKUP_LOG_TARGET, "pre-migration backup ({} v{} -> v{}): {} ({} bytes)", component,
+              from_schema, to_schema, made->path.string(), made->bytes);
     return std::optional<PreMigrationBackup>(std::move(*made));
 }
 

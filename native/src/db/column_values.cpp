@@ -118,6 +118,10 @@ Result<std::int32_t> int32_column(const Statement& statement, int column) {
     return *TRY(optional_int32_column(statement, column));
 }
 
+Result<bool> int32_flag_column(const Statement& statement, int column) {
+    return TRY(int32_column(statement, column)) != 0;
+}
+
 Result<bool> flag_column(const Statement& statement, int column) {
     return TRY(integer_column(statement, column)) != 0;
 }

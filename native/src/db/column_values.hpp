@@ -31,6 +31,8 @@ Result<std::optional<std::int32_t>> optional_int32_column(const Statement& state
 Result<std::int32_t> int32_column(const Statement& statement, int column);
 // An integer read as a flag: 0 is false, any other value true; NULL is refused, or gives nothing.
 Result<bool> flag_column(const Statement& statement, int column);
+// A flag kept in a 32-bit column: the int32_column errors, then whether it is not 0.
+Result<bool> int32_flag_column(const Statement& statement, int column);
 Result<std::optional<bool>> optional_flag_column(const Statement& statement, int column);
 // A blob's bytes; NULL gives nothing, any other type is refused.
 Result<std::optional<std::vector<std::uint8_t>>> optional_blob_column(const Statement& statement, int column);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/io_error.hpp"
+#include "db/log_targets.hpp"
 #include "db/save_meta.hpp"
 #include "db/utf8.hpp"
 #include "logging/log.hpp"
@@ -11,7 +12,6 @@ namespace tessary::db {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::fmgame";
 constexpr std::string_view EDITION_NAME_PREFIX = "Football Manager";
 
 bool is_ascii_digit(char c) noexcept {
@@ -116,7 +116,7 @@ void set_active_edition(const app::AppHandle& app, app::Edition edition) {
     auto guard = state->lock();
     if (!guard) return;
     if (**guard != edition)
-        log::info(LOG_TARGET, "active game edition: {} -> {}", edition_debug_text(**guard),
+        log::info(FMGAME_LOG_TARGET, "active game edition: {} -> {}", edition_debug_text(**guard),
                   edition_debug_text(edition));
     **guard = edition;
 }

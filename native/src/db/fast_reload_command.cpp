@@ -7,6 +7,7 @@
 
 #include "app/managed_states.hpp"
 #include "db/efficiency/precompute.hpp"
+#include "db/log_targets.hpp"
 #include "db/top_role/catalog.hpp"
 #include "db/top_role/precompute.hpp"
 #include "fastreload/fast_reload.hpp"
@@ -20,7 +21,6 @@ namespace tessary::db {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::db::commands";
 constexpr std::string_view GAME_MODULE = "game_plugin.dll";
 
 std::int64_t unix_now_ms() {
@@ -46,39 +46,39 @@ std::string answer_refusal(const fastreload::FastReloadRefusal& refusal, std::ui
         [pid](const auto& kind) -> std::string {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, NoAnchors>) {
-                log::info(LOG_TARGET,
+                log::info(COMMANDS_LOG_TARGET,
                           "fast_reload: refused — no stored anchors (pre-mig-055 DB, or last read had "
                           "no live process)");
                 return "fastReload.unavailable";
             } else if constexpr (std::is_same_v<K, ProcessChanged>) {
-                log::info(LOG_TARGET, "fast_reload: refused — FM restarted (pid {}); a full read is required",
-                          pid);
+                log::info(COMMANDS_LOG_TARGET,
+                          "fast_reload: refused — FM restarted (pid {}); a full read is required", pid);
                 return "fastReload.processChanged";
             } else if constexpr (std::is_same_v<K, Stale>) {
-                log::warn(LOG_TARGET, "fast_reload: refused — {} of {} tracked anchors stale", kind.failed,
-                          kind.matched + kind.failed);
+                log::warn(COMMANDS_LOG_TARGET, "fast_reload: refused — {} of {} tracked anchors stale",
+                          kind.failed, kind.matched + kind.failed);
                 return "fastReload.stale";
             } else if constexpr (std::is_same_v<K, NoGameDate>) {
-                log::warn(LOG_TARGET,
+                log::warn(COMMANDS_LOG_TARGET,
                           "fast_reload: refused — neither the world-clock chain nor the signature scan "
                           "resolved the in-game date, so squad development could not be recorded; a "
                           "full read will capture it instead");
                 return "fastReload.noGameDate";
             } else if constexpr (std::is_same_v<K, UnsupportedGame>) {
-                log::error(LOG_TARGET,
+                log::error(COMMANDS_LOG_TARGET,
                            "fast_reload: refused — unsupported FM version {}; this reader is validated for "
                            "FM26 only",
                            kind.version);
                 return "fastReload.unsupportedGame";
             } else if constexpr (std::is_same_v<K, UnknownBuild>) {
                 log::error(
-                    LOG_TARGET,
+                    COMMANDS_LOG_TARGET,
                     "fast_reload: refused — the FM version could not be read ({}); an unidentified build is "
                     "never read",
                     kind.version);
                 return "fastReload.unknownBuild";
             } else {
-                log::warn(LOG_TARGET, "fast_reload: failed — {}", kind.text);
+                log::warn(COMMANDS_LOG_TARGET, "fast_reload: failed — {}", kind.text);
                 return kind.text;
             }
         },

@@ -5,6 +5,7 @@
 
 #include "db/backup.hpp"
 #include "db/file_lock.hpp"
+#include "db/log_targets.hpp"
 #include "db/transaction.hpp"
 #include "db/utf8.hpp"
 #include "logging/log.hpp"
@@ -12,8 +13,6 @@
 namespace tessary::db {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::db::migrations";
 
 void push_statement(std::vector<std::string>& statements, std::string& current) {
     auto trimmed = utf8::trim_white_space(current);
@@ -51,8 +50,8 @@ Result<std::uint32_t> apply_pending(Connection& connection, std::string_view com
                     return std::unexpected(std::move(applied).error());
                 }
                 // A column added by an earlier, interrupted or repeated run is simply kept.
-                log::debug(LOG_TARGET, "migrate({}): v{} statement already applied ({})", component,
-                           migration.version, applied.error());
+                log::debug(MIGRATIONS_LOG_TARGET, "migrate({}): v{} statement already applied ({})",
+                           component, migration.version, applied.error());
             }
             auto record = TRY(
                 connection.prepare_cached("INSERT INTO schema_version (component, version) VALUES (?1, ?2) "
@@ -123,8 +122,8 @@ Result<std::uint32_t> run_migrations(Connection& connection, std::string_view co
 
     auto applied = apply_pending(connection, component, migrations, current);
     if (applied || !backup) return applied;
-    log::error(LOG_TARGET, "migrate({}): v{} -> v{} failed and was rolled back: {}", component, current,
-               target, applied.error());
+    log::error(MIGRATIONS_LOG_TARGET, "migrate({}): v{} -> v{} failed and was rolled back: {}", component,
+               current, target, applied.error());
     return fail(fmt::format("compat:db_update:update_failed:{}", backup->path.string()));
 }
 

@@ -11,6 +11,7 @@
 #include "db/adoption.hpp"
 #include "db/editions.hpp"
 #include "db/io_error.hpp"
+#include "db/log_targets.hpp"
 #include "db/read_status.hpp"
 #include "db/save_meta.hpp"
 #include "db/save_schema.hpp"
@@ -22,7 +23,6 @@ namespace tessary::db {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::db::save_registry";
 constexpr std::string_view DB_UPDATE_PREFIX = "compat:db_update:";
 constexpr std::string_view TARGET_EXISTS = "target save already exists — refusing to overwrite it";
 constexpr int SWITCH_BUSY_TIMEOUT_MS = 5000;
@@ -171,7 +171,7 @@ void open_sidecar(const std::filesystem::path& edition_folder, app::SaveDbRo& sl
     if (auto opened = open_ro_connection(save_db_path(edition_folder, stem))) {
         sidecar = std::move(*opened);
     } else {
-        log::warn(LOG_TARGET,
+        log::warn(SAVE_REGISTRY_LOG_TARGET,
                   "[perf] sidecar open failed for {} — heavy reads stay on the main connection: {}", stem,
                   opened.error());
     }

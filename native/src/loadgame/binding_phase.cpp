@@ -13,13 +13,12 @@
 #include "db/save_meta.hpp"
 #include "db/writers/intake_cohort.hpp"
 #include "db/writers/marking.hpp"
+#include "loadgame/log_target.hpp"
 #include "logging/log.hpp"
 
 namespace tessary::loadgame {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
 
 constexpr std::string_view SQL_UPDATE_READ_DURATION =
     "UPDATE read_log SET duration_ms = ?1 WHERE read_at = (SELECT MAX(read_at) FROM read_log WHERE source <> "

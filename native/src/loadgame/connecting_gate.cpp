@@ -6,14 +6,11 @@
 #include "compat/enums.hpp"
 #include "compat/preflight.hpp"
 #include "compat/validated_on_read.hpp"
+#include "loadgame/log_target.hpp"
 #include "logging/log.hpp"
 #include "reader/release_identity.hpp"
 
 namespace tessary::loadgame {
-
-namespace {
-constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
-}
 
 bool build_needs_contract(const reader::GameVersion& version) {
     return compat::needs_data_contract(reader::VersionReading{version});

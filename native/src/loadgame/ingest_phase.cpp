@@ -5,6 +5,7 @@
 
 #include "db/writers/marking.hpp"
 #include "db/writers/name_order.hpp"
+#include "loadgame/log_target.hpp"
 #include "loadgame/record_canary.hpp"
 #include "logging/log.hpp"
 #include "reader/block_cache.hpp"
@@ -18,8 +19,6 @@
 namespace tessary::loadgame {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
 
 // Step 9, outside any step timer: failures are warnings and leave the previous flags and the names as read.
 void mark_and_order_names(LoadRun& run) {

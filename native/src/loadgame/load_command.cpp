@@ -9,6 +9,7 @@
 #include "compat/preflight.hpp"
 #include "compat/refusal_gate.hpp"
 #include "db/editions.hpp"
+#include "loadgame/log_target.hpp"
 #include "loadgame/plugin_module.hpp"
 #include "loadgame/run_load.hpp"
 #include "logging/log.hpp"
@@ -23,7 +24,6 @@ namespace tessary::loadgame {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
 constexpr std::string_view LABEL = "load_game";
 
 using Clock = std::chrono::steady_clock;

@@ -8,6 +8,7 @@
 #include "db/save_meta.hpp"
 #include "db/writers/marking.hpp"
 #include "loadgame/connecting_gate.hpp"
+#include "loadgame/log_target.hpp"
 #include "loadgame/staff_gate.hpp"
 #include "logging/log.hpp"
 #include "reader/block_cache.hpp"
@@ -23,7 +24,6 @@ namespace tessary::loadgame {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
 // A save whose stored epoch is lower was read by a build that did not know every field yet.
 constexpr std::int64_t DATA_EPOCH = 12;
 

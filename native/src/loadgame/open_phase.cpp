@@ -1,13 +1,10 @@
 #include "loadgame/open_phase.hpp"
 
 #include "db/save_registry.hpp"
+#include "loadgame/log_target.hpp"
 #include "logging/log.hpp"
 
 namespace tessary::loadgame {
-
-namespace {
-constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
-}
 
 void clear_fm27_league_reputation(db::Connection& connection) {
     auto cleared = connection.execute(

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "loadgame/log_target.hpp"
 #include "logging/log.hpp"
 
 namespace tessary::loadgame {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
 constexpr std::uint8_t FIRST_UNKNOWN_ETHNICITY = 11;
 constexpr std::uint8_t FIRST_UNKNOWN_SKIN_TONE = 20;
 

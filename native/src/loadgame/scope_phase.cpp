@@ -3,16 +3,13 @@
 #include <fmt/format.h>
 
 #include "db/editions.hpp"
+#include "loadgame/log_target.hpp"
 #include "logging/log.hpp"
 #include "reader/block_cache.hpp"
 #include "reader/ingest/save_year.hpp"
 #include "reader/managed_scopes.hpp"
 
 namespace tessary::loadgame {
-
-namespace {
-constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
-}
 
 std::optional<std::size_t> choose_scope(const std::vector<db::ManagerEntry>& scopes,
                                         std::optional<std::int64_t> hint) {

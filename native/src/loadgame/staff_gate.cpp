@@ -6,13 +6,12 @@
 
 #include "compat/contract.hpp"
 #include "db/writers/staff.hpp"
+#include "loadgame/log_target.hpp"
 #include "logging/log.hpp"
 
 namespace tessary::loadgame {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::loadgame";
 
 bool write_refused(const compat::ContractReport& report, bool strict) {
     return std::ranges::any_of(report.checks, [&](const compat::ContractCheck& check) {

@@ -17,6 +17,7 @@
 #include "db/editions.hpp"
 #include "fmgame/install_detection.hpp"
 #include "logging/log.hpp"
+#include "reader/log_targets.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
 
@@ -24,8 +25,6 @@ namespace tessary::reader {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::reader::gameversion";
-constexpr std::string_view GAME_MODULE = "game_plugin.dll";
 constexpr std::uint32_t PE_SIGNATURE = 0x00004550;
 constexpr std::uint32_t FIXED_INFO_SIGNATURE = 0xFEEF04BD;
 constexpr std::uint32_t RT_VERSION = 16;
@@ -279,7 +278,8 @@ Result<GameVersion> file_version_info(const std::string& path) {
 Result<GameVersion> game_version_from_image(std::uint32_t pid) {
     auto process = TRY(open_game_process(pid));
     auto version = TRY(module_image_version(*process, pid));
-    log::info(LOG_TARGET, "game version: file resource unreadable, read {} from the mapped image instead",
+    log::info(GAMEVERSION_LOG_TARGET,
+              "game version: file resource unreadable, read {} from the mapped image instead",
               format_game_version(version));
     return version;
 }
@@ -297,7 +297,7 @@ VersionReading resolve_game_version(const std::optional<std::string>& module_pat
     if (cut != std::string::npos && cut > 0) {
         if (auto plugin = probe(exe_path->substr(0, cut))) {
             if (auto version = file(*plugin)) {
-                log::info(LOG_TARGET,
+                log::info(GAMEVERSION_LOG_TARGET,
                           "game version: read {} from game_plugin.dll on disk in the running game's install",
                           format_game_version(*version));
                 return *version;
@@ -332,7 +332,7 @@ VersionReading game_version_of_process(std::uint32_t pid) {
         resolve_game_version(module, pid, exe, file_version_info, game_version_from_image, probe_game_plugin);
     if (!std::holds_alternative<GameVersion>(reading))
         log::warn(
-            LOG_TARGET,
+            GAMEVERSION_LOG_TARGET,
             "game version: no version resource from the module, its mapped image or the install on disk");
     return reading;
 }

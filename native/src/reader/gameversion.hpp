@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "reader/memory.hpp"
 
 namespace tessary::reader {
+
+// The game module: the file whose version identifies the build and whose classes the reader indexes.
+inline constexpr std::string_view GAME_MODULE = "game_plugin.dll";
 
 // The version of one copy of game_plugin.dll.
 struct GameVersion {

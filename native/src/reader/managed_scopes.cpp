@@ -12,15 +12,15 @@
 
 #include "logging/log.hpp"
 #include "reader/fixed_width.hpp"
+#include "reader/gameversion.hpp"
+#include "reader/log_targets.hpp"
 #include "reader/rtti_index.hpp"
 
 namespace tessary::reader {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::reader::process";
 constexpr std::string_view PHASE = "scope";
-constexpr std::string_view GAME_MODULE = "game_plugin.dll";
 constexpr std::uint64_t WINDOW = 4 * 1024 * 1024;
 
 using Clock = std::chrono::steady_clock;
@@ -123,7 +123,7 @@ DetectedScopes detect_managed_scopes(const MemorySource& memory, loadgame::LoadP
             contract_vtable = contracts->second.front();
             progress.count = scanned;
             progress.report(scanned);
-            log::info(LOG_TARGET,
+            log::info(PROCESS_LOG_TARGET,
                       "detect_managed_scopes: PASS A skipped — module RTTI gave {} human vtable(s) + "
                       "FULL_CONTRACT in "
                       "{}ms",
@@ -154,10 +154,11 @@ DetectedScopes detect_managed_scopes(const MemorySource& memory, loadgame::LoadP
             }
         });
     }
-    log::info(LOG_TARGET, "detect_managed_scopes: PASS A (vtable discovery) took {}ms", millis_since(start));
+    log::info(PROCESS_LOG_TARGET, "detect_managed_scopes: PASS A (vtable discovery) took {}ms",
+              millis_since(start));
 
     if (human_vtables.empty() || !contract_vtable) {
-        log::warn(LOG_TARGET,
+        log::warn(PROCESS_LOG_TARGET,
                   "detect_managed_scopes: BAIL (human_vts={} fc_vt={:#x}) — no human manager located",
                   human_vtables.size(), contract_vtable.value_or(0));
         return {};
@@ -177,12 +178,12 @@ DetectedScopes detect_managed_scopes(const MemorySource& memory, loadgame::LoadP
             links[person].push_back(base + x);
         }
     });
-    log::info(LOG_TARGET, "detect_managed_scopes: PASS B (object scan) took {}ms",
+    log::info(PROCESS_LOG_TARGET, "detect_managed_scopes: PASS B (object scan) took {}ms",
               millis_since(object_scan_start));
     progress.report(progress.total);
 
     if (links.empty()) {
-        log::warn(LOG_TARGET,
+        log::warn(PROCESS_LOG_TARGET,
                   "detect_managed_scopes: PASS A ok but no distinct human objects located in PASS B");
         return {};
     }
@@ -225,7 +226,7 @@ DetectedScopes detect_managed_scopes(const MemorySource& memory, loadgame::LoadP
             }
         }
         if (!first) {
-            log::warn(LOG_TARGET,
+            log::warn(PROCESS_LOG_TARGET,
                       "detect_managed_scopes: human {:#x} UNRESOLVED — {}; its {} PASS-B contract link(s) "
                       "failed too",
                       human, reason, found_count);
@@ -248,7 +249,7 @@ DetectedScopes detect_managed_scopes(const MemorySource& memory, loadgame::LoadP
             ++second_jobs;
         } else if (others.size() > 1) {
             log::warn(
-                LOG_TARGET,
+                PROCESS_LOG_TARGET,
                 "detect_managed_scopes: human {:#x} has {} candidate second jobs of the other kind [{}] — "
                 "AMBIGUOUS (FM stores no held/never-held marker we can read), admitting NONE rather than "
                 "guessing by allocation order",
@@ -265,7 +266,7 @@ DetectedScopes detect_managed_scopes(const MemorySource& memory, loadgame::LoadP
             raw.push_back(std::move(entry));
         }
     }
-    log::info(LOG_TARGET,
+    log::info(PROCESS_LOG_TARGET,
               "detect_managed_scopes: humans={} resolved={} entries (via +0xa8: {}, via contract fallback: "
               "{}, second "
               "job: {}, second job SKIPPED as ambiguous: {})",

@@ -10,15 +10,15 @@
 #include <utility>
 
 #include "reader/fixed_width.hpp"
+#include "reader/gameversion.hpp"
 #include "reader/rtti_index.hpp"
 
 namespace tessary::reader {
 
 namespace {
 
-constexpr std::string_view GAME_MODULE = "game_plugin.dll";
 constexpr std::string_view SQUAD_CLASS_MARK = "NATION_MANAGER_DETAILS";
-constexpr std::uint64_t SCAN_BLOCK = 0x400000;
+constexpr std::uint64_t SQUAD_SCAN_BLOCK = 0x400000;
 // The squad walk overlaps its blocks by one object's reach, so an object near a block's end is whole.
 constexpr std::uint64_t SQUAD_OBJECT_REACH = 384;
 
@@ -49,8 +49,8 @@ PlayerIndex index_players(const std::vector<NativePlayer>& players) {
 template <class Visit> void walk_words(const MemorySource& memory, std::uint64_t overlap, Visit&& visit) {
     for (const MemoryRegion& region : memory.regions()) {
         if (region.size < overlap || region.base % 8 != 0) continue;
-        for (std::uint64_t offset = 0; offset < region.size; offset += SCAN_BLOCK) {
-            std::uint64_t length = std::min(SCAN_BLOCK + overlap, region.size - offset);
+        for (std::uint64_t offset = 0; offset < region.size; offset += SQUAD_SCAN_BLOCK) {
+            std::uint64_t length = std::min(SQUAD_SCAN_BLOCK + overlap, region.size - offset);
             auto block = memory.read(region.base + offset, length);
             if (!block) continue;
             for (std::size_t at = 0; at + 8 <= block->size(); at += 8)

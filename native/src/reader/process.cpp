@@ -12,13 +12,12 @@
 #include "platform/process_list.hpp"
 #include "platform/process_vm.hpp"
 #include "reader/gameversion.hpp"
+#include "reader/log_targets.hpp"
 #include "reader/process_memory.hpp"
 
 namespace tessary::reader {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::reader::process";
 
 // The modules of a process with their paths, or the Windows error code of the failure to list them.
 std::expected<std::vector<platform::ModuleRecord>, std::uint32_t> module_records(std::uint32_t pid) {
@@ -37,7 +36,7 @@ std::expected<std::vector<platform::ModuleRecord>, std::uint32_t> module_records
 std::vector<platform::ModuleRecord> module_snapshot(std::uint32_t pid) {
     auto records = module_records(pid);
     if (!records) {
-        log::warn(LOG_TARGET, "module snapshot of pid {} failed: GetLastError = {} (attempt {})", pid,
+        log::warn(PROCESS_LOG_TARGET, "module snapshot of pid {} failed: GetLastError = {} (attempt {})", pid,
                   records.error(), 1);
         return {};
     }
@@ -88,8 +87,8 @@ std::optional<std::uint32_t> choose_game_process(const std::vector<std::uint32_t
     std::string listed;
     for (const auto& [pid, major] : paired)
         listed += fmt::format("{}({}, {})", listed.empty() ? "" : ", ", pid, major_text(major));
-    log::info(LOG_TARGET, "find_fm_process: {} fm.exe instances [{}] -> Some({})", pids.size(), listed,
-              *chosen);
+    log::info(PROCESS_LOG_TARGET, "find_fm_process: {} fm.exe instances [{}] -> Some({})", pids.size(),
+              listed, *chosen);
     return chosen;
 }
 

@@ -8,20 +8,14 @@
 #include "core/ascii.hpp"
 #include "core/utf8.hpp"
 #include "logging/log.hpp"
+#include "reader/fixed_width.hpp"
+#include "reader/log_targets.hpp"
 
 namespace tessary::reader {
 
 namespace {
 constexpr std::uint64_t HIGHEST_USER_ADDRESS = 0x7FFFFFFFFFFE;
-constexpr std::string_view LOG_TARGET = "app_lib::reader::process";
 
-template <class T> std::optional<T> read_le(const MemorySource& source, std::uint64_t address) {
-    auto bytes = source.read(address, sizeof(T));
-    if (!bytes || bytes->size() < sizeof(T)) return std::nullopt;
-    T value{};
-    std::memcpy(&value, bytes->data(), sizeof(T)); // the game and this program are both little-endian
-    return value;
-}
 } // namespace
 
 std::optional<std::string> rtti_class_name(const MemorySource& source, std::uint64_t vtable) {
@@ -59,12 +53,6 @@ struct SectionCopy {
     Bytes bytes;
 };
 
-template <class T> T load_le(const Bytes& bytes, std::size_t at) {
-    T value{};
-    std::memcpy(&value, bytes.data() + at, sizeof(T));
-    return value;
-}
-
 // The module's data sections (code is never searched), each zero where it could not be read and cut
 // after its last readable byte.
 std::optional<std::vector<SectionCopy>> copy_data_sections(const MemorySource& source, std::uint64_t base) {
@@ -88,7 +76,7 @@ std::optional<std::vector<SectionCopy>> copy_data_sections(const MemorySource& s
             continue;
         if (copied + virtual_size > MAX_TOTAL_SECTION_BYTES) {
             log::warn(
-                LOG_TARGET,
+                PROCESS_LOG_TARGET,
                 "class index: section {} of {} ({} bytes) skipped, the sections' copies are at {} bytes", i,
                 count, virtual_size, copied);
             continue;

@@ -24,8 +24,8 @@ constexpr std::size_t INDEX = 0x00, COMPETITION = 0x04, RATING_SUM = 0x08, APPS 
                       PROGRESSIVE = 0x7e, SPRINTS = 0x80, OFFSIDES = 0x8c, ASSISTS = 0x9a, CONCEDED = 0x9c;
 } // namespace row
 
-constexpr std::uint64_t SCAN_STEP = 4 * 1024 * 1024;
-constexpr std::uint64_t MIN_SCAN_REGION = 4096;
+constexpr std::uint64_t STATS_SCAN_STEP = 4 * 1024 * 1024;
+constexpr std::uint64_t MIN_STATS_REGION = 4096;
 
 // Pointers the per-player reads follow: anything in the user address range.
 constexpr std::uint64_t USER_MIN = 0x10000;
@@ -168,10 +168,10 @@ std::vector<NativeStatRow> read_native_stats(const MemorySource& source,
     std::vector<NativeStatRow> rows;
     std::unordered_set<SeenKey, SeenHash> seen;
     for (const MemoryRegion& region : source.regions()) {
-        if (region.size < MIN_SCAN_REGION) continue;
-        for (std::uint64_t offset = 0; offset < region.size; offset += SCAN_STEP) {
+        if (region.size < MIN_STATS_REGION) continue;
+        for (std::uint64_t offset = 0; offset < region.size; offset += STATS_SCAN_STEP) {
             // Each step reaches one row beyond its 4 MiB, so a row that starts near its end is whole.
-            std::uint64_t length = std::min(region.size, offset + SCAN_STEP + STAT_ROW_SIZE) - offset;
+            std::uint64_t length = std::min(region.size, offset + STATS_SCAN_STEP + STAT_ROW_SIZE) - offset;
             auto buffer = source.read(region.base + offset, length);
             if (!buffer || buffer->size() < length) continue;
             const std::uint8_t* data = buffer->data();

@@ -11,7 +11,7 @@
 #include "db/backup.hpp"
 #include "db_test_support.hpp"
 
-namespace tessary::db {
+namespace tessary::db::backup_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -267,4 +267,4 @@ TEST(Sha256File, HashesTheWholeFile) {
 }
 
 } // namespace
-} // namespace tessary::db
+} // namespace tessary::db::backup_test

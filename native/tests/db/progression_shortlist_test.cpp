@@ -13,7 +13,7 @@
 #include "save_fixture.hpp"
 
 // The shortlist half of the tracked players, following the page's whole shortlisted set.
-namespace tessary::db {
+namespace tessary::db::progression_shortlist_test {
 namespace {
 
 using testing::exec;
@@ -169,4 +169,4 @@ TEST_F(SyncTrackedPlayers, RejectsMalformedUidsAndAnswersErrorsAsText) {
 }
 
 } // namespace
-} // namespace tessary::db
+} // namespace tessary::db::progression_shortlist_test

@@ -45,7 +45,7 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-class RoleCatalogArgument : public testing::TestWithParam<Case> {};
+class RoleCatalogArgument : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RoleCatalogArgument, DecodesOrRejectsAsTheDispatcherDoes) {
     testkit::AppHarness harness(catalogue_commands());
@@ -62,7 +62,7 @@ const std::string DECODED = R"("[AP|IP|false|Passing=3;Vision=2;][GK|OOP|true|] 
 
 INSTANTIATE_TEST_SUITE_P(
     TopRole, RoleCatalogArgument,
-    testing::Values(
+    ::testing::Values(
         Case{
             "object_form",
             R"({"catalog":{"roles":[{"id":"AP","phase":"IP","gk":false,"weights":[["Passing",3],["Vision",2]]},
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
              ERROR + "invalid value: integer `-1`, expected u32\""},
         Case{"catalog_as_text", R"({"catalog":"roles"})", false,
              ERROR + "invalid type: string \\\"roles\\\", expected struct TopRoleCatalog\""}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 } // namespace
 } // namespace tessary::db

@@ -12,7 +12,7 @@
 #include "loadgame/names_phase.hpp"
 #include "reader/memory.hpp"
 
-namespace tessary::loadgame {
+namespace tessary::loadgame::names_phase_test {
 namespace {
 
 using db::testing::exec;
@@ -94,4 +94,4 @@ TEST_F(NamesPhase, MarksTheManagerStoresTheRosterOnceAndTheGameProcess) {
 }
 
 } // namespace
-} // namespace tessary::loadgame
+} // namespace tessary::loadgame::names_phase_test

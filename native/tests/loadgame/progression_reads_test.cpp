@@ -9,6 +9,7 @@
 
 #include "app_harness.hpp"
 #include "db/connection.hpp"
+#include "game_beside_program.hpp"
 #include "reader/process.hpp"
 #include "served_program.hpp"
 #include "synthetic/game_date_layout.hpp"
@@ -22,20 +23,12 @@ namespace {
 using namespace tessary;
 using testkit::ServedProgram;
 using testkit::TempDir;
+using testkit::value_of;
 namespace synthetic = testkit::synthetic;
 
 constexpr std::int64_t WORLD_DATE = (2026ll << 17) | (synthetic::WORLD_GAME_DAY << 8);
 constexpr std::int64_t EARLIER = WORLD_DATE - (20 << 8);
 constexpr std::int64_t LATER = WORLD_DATE + (20 << 8);
-
-std::string value_of(db::Connection& connection, const std::string& sql) {
-    auto statement = connection.prepare(sql);
-    if (!statement) return "prepare failed: " + statement.error();
-    auto row = statement->step();
-    if (!row) return "step failed: " + row.error();
-    if (!*row) return "no row";
-    return statement->column_is_null(0) ? "NULL" : statement->column_text(0);
-}
 
 class ProgressionReads : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 #include "app_harness.hpp"
 #include "permissions/shell_operations.hpp"
 
-namespace tessary::permissions {
+namespace tessary::permissions::shell_operations_test {
 namespace {
 
 class FakeWindow final : public WindowControl {
@@ -148,4 +148,4 @@ TEST_F(ShellOperationsTest, ListenGivesEachSubscriptionItsOwnId) {
 }
 
 } // namespace
-} // namespace tessary::permissions
+} // namespace tessary::permissions::shell_operations_test

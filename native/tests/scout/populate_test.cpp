@@ -11,7 +11,7 @@
 #include "synthetic/knowledge_layout.hpp"
 #include "synthetic/person_layout.hpp"
 
-namespace tessary::scout {
+namespace tessary::scout::populate_test {
 namespace {
 
 using db::testing::exec;
@@ -248,4 +248,4 @@ TEST(ScoutStatus, AnswersTheStampOrNotPopulated) {
 }
 
 } // namespace
-} // namespace tessary::scout
+} // namespace tessary::scout::populate_test

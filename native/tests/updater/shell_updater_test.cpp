@@ -14,7 +14,7 @@
 #include "update_signing.hpp"
 #include "updater/minisign.hpp"
 
-namespace tessary::updater {
+namespace tessary::updater::shell_updater_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -173,4 +173,4 @@ TEST(ShellUpdater, TheServedProgramUpdatesItsOwnFile) {
 }
 
 } // namespace
-} // namespace tessary::updater
+} // namespace tessary::updater::shell_updater_test

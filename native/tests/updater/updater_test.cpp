@@ -20,7 +20,7 @@
 #include "update_signing.hpp"
 #include "updater/updater.hpp"
 
-namespace tessary::updater {
+namespace tessary::updater::updater_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -355,4 +355,4 @@ TEST(Updater, StepsOnAnUnknownUpdateFail) {
 }
 
 } // namespace
-} // namespace tessary::updater
+} // namespace tessary::updater::updater_test

@@ -9,6 +9,7 @@
 #include "app/managed_states.hpp"
 #include "core/utf8.hpp"
 #include "db/commands/player_search.hpp"
+#include "db/log_targets.hpp"
 #include "logging/log.hpp"
 #include "platform/save_dialog.hpp"
 
@@ -16,7 +17,6 @@ namespace tessary::db {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::db::commands";
 constexpr std::size_t BYTES_PER_LINE = 24;
 
 std::string os_error_text(int error) {
@@ -54,7 +54,7 @@ app::Answer db_export_matching_uids(app::CallContext& call) {
 
     TRY_VOID(write_whole_file(*path, matching_uids_file_text(pairs)));
     const std::string shown = utf8_lossy(path->string());
-    log::info(LOG_TARGET, "export_matching_uids: wrote {} uids to {}", pairs.size(), shown);
+    log::info(COMMANDS_LOG_TARGET, "export_matching_uids: wrote {} uids to {}", pairs.size(), shown);
     json::Value answer = json::Value::array();
     answer.push_back(shown);
     answer.push_back(static_cast<std::uint64_t>(pairs.size()));

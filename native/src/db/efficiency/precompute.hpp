@@ -6,6 +6,7 @@
 
 #include "core/result.hpp"
 #include "db/connection.hpp"
+#include "db/managed_reach.hpp"
 
 namespace tessary::db {
 
@@ -18,9 +19,6 @@ struct EfficiencyInputs {
     std::optional<std::int64_t> wage;
     std::optional<std::int64_t> age;
 };
-
-// The game's value of a player who is not for sale at any price.
-inline constexpr std::int64_t NOT_FOR_SALE_VALUE = 300'000'000;
 
 // The output index from the rating and the minutes played, 4..99; nothing without a rating.
 std::optional<std::int64_t> efficiency_output_index(const EfficiencyInputs& inputs);

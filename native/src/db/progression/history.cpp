@@ -24,7 +24,6 @@ constexpr std::string_view SQL_ENROL_CLUB =
     "since_date_packed = COALESCE(tracked_player.since_date_packed, excluded.since_date_packed)";
 const std::string SQL_CLEAR_CLUB =
     "UPDATE tracked_player SET club = 0 WHERE club = 1 AND uid NOT IN (" + SQL_SQUAD + ")";
-constexpr std::string_view SQL_DROP_UNTRACKED = "DELETE FROM tracked_player WHERE club = 0 AND shortlist = 0";
 
 constexpr std::string_view SQL_REWIND_PLAYER_HISTORY = "DELETE FROM player_history WHERE date_packed > ?1";
 constexpr std::string_view SQL_REWIND_ATTR_HISTORY = "DELETE FROM attr_history  WHERE date_packed > ?1";

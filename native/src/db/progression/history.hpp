@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "core/result.hpp"
 #include "db/connection.hpp"
@@ -11,6 +12,10 @@
 // tracking membership, a baseline row for every squad player without history, and a row for every change
 // of a tracked player's values or attributes since the capture, dated with the read's in-game date.
 namespace tessary::db {
+
+// Forgets the players neither in the managed squad nor on the shortlist.
+inline constexpr std::string_view SQL_DROP_UNTRACKED =
+    "DELETE FROM tracked_player WHERE club = 0 AND shortlist = 0";
 
 // Whether a player has any history row; an error reads as no.
 bool has_history(Connection& connection, std::int64_t uid);

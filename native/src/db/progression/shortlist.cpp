@@ -19,7 +19,6 @@ constexpr std::string_view SQL_ENROL_SHORTLIST =
 constexpr std::string_view SQL_CLEAR_ALL = "UPDATE tracked_player SET shortlist = 0 WHERE shortlist = 1";
 constexpr std::string_view SQL_CLEAR_HEAD =
     "UPDATE tracked_player SET shortlist = 0 WHERE shortlist = 1 AND uid IN (";
-constexpr std::string_view SQL_DROP_UNTRACKED = "DELETE FROM tracked_player WHERE club = 0 AND shortlist = 0";
 
 VoidResult clear_stale(Connection& connection, std::span<const std::int64_t> stale) {
     for (std::size_t start = 0; start < stale.size(); start += SHORTLIST_CLEAR_BATCH) {

@@ -11,9 +11,6 @@
 // fails the rule never satisfies the limit.
 namespace tessary::db::queries {
 
-// A player whose value the game does not give; the page shows "Not for sale".
-inline constexpr long long NOT_FOR_SALE_VALUE = 300000000;
-
 // The transfer budget, shown only when the revenue share is a percentage, the wage bill looks real (NULL
 // taken as 0: 0 or 10..805306367) and the record is not the empty pattern of a finance block never filled
 // (share 0, a stored wage budget and wage bill of 0, yet a budget).

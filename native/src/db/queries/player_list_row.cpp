@@ -222,9 +222,6 @@ Result<std::string> text(const Statement& statement, int column) {
 Result<std::optional<std::string>> optional_text(const Statement& statement, int column) {
     return optional_text_column(statement, column);
 }
-Result<bool> flag(const Statement& statement, int column) {
-    return TRY(int32(statement, column)) != 0;
-}
 
 template <class T> void member(json::Value& out, std::string_view key, const T& value) {
     json::detail::append_member(out, std::string(key), json::Encoder<T>::encode(value));
@@ -248,7 +245,7 @@ Result<PlayerListRow> read_player_list_row(const Statement& statement) {
     row.club_name = TRY(optional_text(statement, 6));
     row.nation_id = TRY(optional_integer(statement, 7));
     row.nation_name = TRY(optional_text(statement, 8));
-    row.is_ours = TRY(flag(statement, 9));
+    row.is_ours = TRY(int32_flag_column(statement, 9));
     row.club_display = TRY(text(statement, 10));
     row.nation_display = TRY(text(statement, 11));
     row.competition_id = TRY(optional_integer(statement, 12));
@@ -269,10 +266,10 @@ Result<PlayerListRow> read_player_list_row(const Statement& statement) {
     row.assists = TRY(optional_integer(statement, 27));
     row.avg_rating = TRY(optional_real(statement, 28));
     row.contract_type = TRY(optional_text(statement, 29));
-    row.is_retiring = TRY(flag(statement, 30));
-    row.transfer_listed = TRY(flag(statement, 31));
-    row.loan_listed = TRY(flag(statement, 32));
-    row.not_for_sale = TRY(flag(statement, 33));
+    row.is_retiring = TRY(int32_flag_column(statement, 30));
+    row.transfer_listed = TRY(int32_flag_column(statement, 31));
+    row.loan_listed = TRY(int32_flag_column(statement, 32));
+    row.not_for_sale = TRY(int32_flag_column(statement, 33));
     row.top_ip_pct = TRY(optional_real(statement, 34));
     row.top_oop_pct = TRY(optional_real(statement, 35));
     row.native_surname = TRY(optional_text(statement, 36));
@@ -284,7 +281,7 @@ Result<PlayerListRow> read_player_list_row(const Statement& statement) {
     row.red_cards = TRY(optional_integer(statement, 42));
     row.top_ip_proj_pct = TRY(optional_real(statement, 43));
     row.top_oop_proj_pct = TRY(optional_real(statement, 44));
-    row.is_player_coach = TRY(flag(statement, 45));
+    row.is_player_coach = TRY(int32_flag_column(statement, 45));
     row.contract_expiry_packed = TRY(optional_integer(statement, 46));
     row.rec_score = TRY(optional_real(statement, 47));
     row.rec_low_conf = TRY(optional_flag_column(statement, 48));
@@ -307,7 +304,7 @@ Result<PlayerListRow> read_player_list_row(const Statement& statement) {
     row.interceptions = TRY(optional_integer(statement, 65));
     row.save_pct = TRY(optional_real(statement, 66));
     row.contract_owning_club_id = TRY(optional_integer(statement, 67));
-    row.in_save = TRY(flag(statement, 68));
+    row.in_save = TRY(int32_flag_column(statement, 68));
     row.morale = TRY(optional_int32(statement, 69));
     row.wage_managed = TRY(optional_integer(statement, 70));
     row.own_club_id = TRY(optional_integer(statement, 71));

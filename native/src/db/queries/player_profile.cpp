@@ -17,10 +17,6 @@ constexpr std::string_view PARENT_CLUB_SQL =
     "SELECT pc.id, pc.name FROM club c JOIN club pc ON pc.id = c.parent_club_id "
     "WHERE c.id = ?1 AND pc.name IS NOT NULL AND pc.name NOT LIKE 'Club #%'";
 
-Result<bool> flag(const Statement& statement, int column) {
-    return TRY(int32_column(statement, column)) != 0;
-}
-
 // A present value that is not 0.
 Result<bool> set_flag(const Statement& statement, int column) {
     return TRY(optional_int32_column(statement, column)).value_or(0) != 0;
@@ -70,8 +66,8 @@ Result<PlayerProfile> read_player_profile_row(const Statement& s, const ProfileR
     p.club_name = TRY(optional_utf8_text_column(s, 10));
     p.nation_id = TRY(optional_integer_column(s, 11));
     p.nation_name = TRY(optional_utf8_text_column(s, 12));
-    p.is_human = TRY(flag(s, 13));
-    p.is_ours = TRY(flag(s, 14));
+    p.is_human = TRY(int32_flag_column(s, 13));
+    p.is_ours = TRY(int32_flag_column(s, 14));
     p.gender = TRY(optional_utf8_text_column(s, 15));
     p.contract_remaining_text = TRY(optional_utf8_text_column(s, 16));
     p.best_role = TRY(optional_utf8_text_column(s, 17));
@@ -109,12 +105,12 @@ Result<PlayerProfile> read_player_profile_row(const Statement& s, const ProfileR
     p.league_reputation = TRY(optional_integer_column(s, 49));
     const auto own_league_reputation = TRY(optional_int32_column(s, 49));
     p.contract_type = TRY(optional_utf8_text_column(s, 50));
-    p.is_retiring = TRY(flag(s, 51));
+    p.is_retiring = TRY(int32_flag_column(s, 51));
     p.parent_club_id = TRY(optional_integer_column(s, 52));
     p.parent_club_name = TRY(optional_utf8_text_column(s, 53));
-    p.transfer_listed = TRY(flag(s, 54));
-    p.loan_listed = TRY(flag(s, 55));
-    p.not_for_sale = TRY(flag(s, 56));
+    p.transfer_listed = TRY(int32_flag_column(s, 54));
+    p.loan_listed = TRY(int32_flag_column(s, 55));
+    p.not_for_sale = TRY(int32_flag_column(s, 56));
     p.injury_type = TRY(optional_utf8_text_column(s, 57));
     p.injury_severity = TRY(optional_int32_column(s, 58));
     p.body_type = TRY(optional_int32_column(s, 59));
@@ -132,7 +128,7 @@ Result<PlayerProfile> read_player_profile_row(const Statement& s, const ProfileR
     p.nation_code3 = TRY(optional_utf8_text_column(s, 71));
     p.nation_short = TRY(optional_utf8_text_column(s, 72));
     const auto own_club_reputation = TRY(optional_int32_column(s, 73));
-    p.is_player_coach = TRY(flag(s, 74));
+    p.is_player_coach = TRY(int32_flag_column(s, 74));
     p.league_tier = TRY(optional_int32_column(s, 75));
     p.league_nation_id = TRY(optional_integer_column(s, 76));
     const auto squad_status = TRY(optional_int32_column(s, 77));
@@ -162,7 +158,7 @@ Result<PlayerProfile> read_player_profile_row(const Statement& s, const ProfileR
     p.transfer_offer_options = TRY(optional_integer_column(s, 101));
     p.ethnicity = TRY(optional_integer_column(s, 102));
     p.skin_tone = TRY(optional_integer_column(s, 103));
-    p.has_staff_record = TRY(flag(s, 104));
+    p.has_staff_record = TRY(int32_flag_column(s, 104));
 
     // A player on loan (his contract held by a club the save knows) is judged from the lending club's
     // side, whatever of it is known; anyone else from his own club and competition.

@@ -10,6 +10,7 @@
 #include "core/result.hpp"
 #include "db/connection.hpp"
 #include "db/queries/eligibility.hpp"
+#include "db/queries/player_attrs.hpp"
 #include "db/queries/player_stats.hpp"
 #include "json/record.hpp"
 
@@ -17,22 +18,6 @@
 // the two reach verdicts against the managed club, then the lists of his attributes, positions,
 // nationalities, statistics and homegrown statuses.
 namespace tessary::db::queries {
-
-// One attribute of a player, as player_attribute holds it.
-struct AttributeEntry {
-    std::string attr_key;
-    std::int32_t true_value = 0;
-    std::optional<std::string> knowledge;
-    std::optional<std::int32_t> masked_min;
-    std::optional<std::int32_t> masked_max;
-    bool operator==(const AttributeEntry&) const = default;
-};
-
-struct PositionEntry {
-    std::string slot;
-    std::int32_t familiarity = 0;
-    bool operator==(const PositionEntry&) const = default;
-};
 
 // A trained-at status: scope "club" or "nation", the club's or nation's id and name, the game's category.
 struct HomegrownEntry {
@@ -266,21 +251,6 @@ Result<PlayerProfile> read_player_profile_row(const Statement& statement, const 
 Result<std::optional<PlayerProfile>> query_player_profile(Connection& connection, std::int64_t uid);
 
 } // namespace tessary::db::queries
-
-template <> struct tessary::json::Record<tessary::db::queries::AttributeEntry> {
-    using R = tessary::db::queries::AttributeEntry;
-    static constexpr std::string_view name = "AttributeEntry";
-    static constexpr auto fields =
-        std::tuple{field("attr_key", &R::attr_key), field("true_value", &R::true_value),
-                   field("knowledge", &R::knowledge), field("masked_min", &R::masked_min),
-                   field("masked_max", &R::masked_max)};
-};
-
-template <> struct tessary::json::Record<tessary::db::queries::PositionEntry> {
-    using R = tessary::db::queries::PositionEntry;
-    static constexpr std::string_view name = "PositionEntry";
-    static constexpr auto fields = std::tuple{field("slot", &R::slot), field("familiarity", &R::familiarity)};
-};
 
 template <> struct tessary::json::Record<tessary::db::queries::HomegrownEntry> {
     using R = tessary::db::queries::HomegrownEntry;

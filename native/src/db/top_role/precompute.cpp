@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "db/column_values.hpp"
+#include "db/log_targets.hpp"
 #include "db/top_role/fit.hpp"
 #include "db/transaction.hpp"
 #include "db/utf8.hpp"
@@ -15,8 +16,6 @@
 namespace tessary::db {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::db::top_role";
 
 // What the player row holds before the run: the projection's inputs and the six figures.
 struct StoredTopRole {
@@ -199,8 +198,9 @@ Result<std::uint64_t> top_role_precompute(Connection& connection, const TopRoleC
         auto statement =
             TRY(connection.prepare("SELECT uid, attr_key, true_value FROM player_attribute NOT INDEXED"));
         if (TRY(stream.run(statement, true)) == AttributeStream::Outcome::NotContiguous) {
-            log::info(LOG_TARGET, "[perf] top role: attribute blocks not contiguous in table order — "
-                                  "re-streaming in uid order");
+            log::info(TOP_ROLE_LOG_TARGET,
+                      "[perf] top role: attribute blocks not contiguous in table order — "
+                      "re-streaming in uid order");
             ordered = true;
         }
     }

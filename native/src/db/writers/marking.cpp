@@ -1,13 +1,12 @@
 #include "db/writers/marking.hpp"
 
+#include "db/log_targets.hpp"
 #include "db/transaction.hpp"
 #include "logging/log.hpp"
 
 namespace tessary::db {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::db::writers";
 
 constexpr std::string_view SQL_LARGEST_NATIVE_READ =
     "SELECT MAX(players_touched) FROM read_log WHERE source = 'native'";
@@ -50,7 +49,7 @@ Result<std::int64_t> mark_in_save(Connection& connection, std::span<const std::i
     const auto count = static_cast<std::int64_t>(uids.size());
     if (auto largest = largest_native_read(connection); largest && *largest > 0) {
         if (count * 100 < *largest * IN_SAVE_THRESHOLD_PCT) {
-            log::warn(LOG_TARGET,
+            log::warn(WRITERS_LOG_TARGET,
                       "in_save: refusing to mark — this read returned {} players vs {} previously (< {}%); "
                       "a truncated scan must not evict the world",
                       count, *largest, IN_SAVE_THRESHOLD_PCT);

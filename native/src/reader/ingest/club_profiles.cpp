@@ -12,12 +12,11 @@
 
 #include "logging/log.hpp"
 #include "reader/ingest/agreement.hpp"
+#include "reader/log_targets.hpp"
 
 namespace tessary::reader {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::reader::ingest";
 
 constexpr std::string_view SQL_CLUB_PROFILE =
     "INSERT INTO club (id, name, balance, transfer_budget, wage_budget, max_wage, corporate_facilities, "
@@ -130,7 +129,7 @@ Result<std::int64_t> link_affiliate_clubs(db::Connection& connection,
         }
     }
     if (linked != 0)
-        log::info(LOG_TARGET,
+        log::info(INGEST_LOG_TARGET,
                   "load_game: linked {} reserve-affiliate club(s) to their senior club via the "
                   "ownership_type-gated "
                   "affiliate list (Task 14 / A2, report b33)",

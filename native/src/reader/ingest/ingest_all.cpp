@@ -9,12 +9,11 @@
 #include "logging/log.hpp"
 #include "reader/ingest/names.hpp"
 #include "reader/ingest/statistics.hpp"
+#include "reader/log_targets.hpp"
 
 namespace tessary::ingest {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::reader::ingest";
 
 std::int64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
@@ -72,15 +71,15 @@ Result<PlayerIngestSummary> ingest_all(db::Connection& connection, const reader:
     merged_staff_scan.reset();
     // The write runs in its own transaction: a failure rolls back to the staff stored before.
     if (auto written = db::write_staff_all(connection, staff); !written)
-        log::warn(LOG_TARGET, "staff write failed ({} staff), previous staff kept: {}", staff.size(),
-                  written.error());
+        log::warn(reader::INGEST_LOG_TARGET, "staff write failed ({} staff), previous staff kept: {}",
+                  staff.size(), written.error());
     std::vector<std::uint32_t> uids;
     uids.reserve(staff.size());
     for (const auto& member : staff)
         uids.push_back(member.uid);
     if (auto marked = db::mark_staff_in_save(connection, uids); !marked)
-        log::warn(LOG_TARGET, "in_save: staff marking failed, leaving every staff row counted: {}",
-                  marked.error());
+        log::warn(reader::INGEST_LOG_TARGET,
+                  "in_save: staff marking failed, leaving every staff row counted: {}", marked.error());
     if (perf)
         loadgame::write_perf_line(fmt::format("[perf] ingest_all: staff={}ms ({} staff, scan={})",
                                               elapsed_ms(started), staff.size(),

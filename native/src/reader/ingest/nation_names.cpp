@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "core/ascii.hpp"
+
 namespace tessary::ingest {
 
 namespace {
@@ -14,13 +16,6 @@ constexpr std::string_view SQL_UPSERT_NATION_NAME =
 
 // The game's own placeholder for a nation it could not name.
 constexpr std::string_view UNNAMED_NATION = "nation#1";
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 // A signed decimal integer with an optional leading sign, the whole text.
 std::optional<std::int64_t> parse_i64(std::string_view text) {
@@ -59,7 +54,7 @@ std::int64_t competing_weight(std::string_view alts) {
     for (std::string_view piece : split(alts, ',')) {
         auto colon = piece.rfind(':');
         if (colon != std::string_view::npos) piece.remove_prefix(colon + 1);
-        if (auto weight = parse_i64(trim(piece))) total = saturating_add(total, *weight);
+        if (auto weight = parse_i64(trim_ascii_space(piece))) total = saturating_add(total, *weight);
     }
     return total;
 }
@@ -74,11 +69,11 @@ std::vector<NationDemonym> parse_demonym_table(std::string_view text) {
         if (std::exchange(header, false)) continue;
         auto fields = split(line, '\t');
         if (fields.size() < 4) continue;
-        auto id = parse_i64(trim(fields[0]));
+        auto id = parse_i64(trim_ascii_space(fields[0]));
         if (!id || *id < DEMONYM_BLOCK_FIRST || *id > DEMONYM_BLOCK_LAST) continue;
-        std::string_view demonym = trim(fields[2]);
+        std::string_view demonym = trim_ascii_space(fields[2]);
         if (demonym.empty() || demonym == UNNAMED_NATION) continue;
-        std::int64_t weight = parse_i64(trim(fields[3])).value_or(0);
+        std::int64_t weight = parse_i64(trim_ascii_space(fields[3])).value_or(0);
         std::int64_t competing = fields.size() == 4 ? 0 : competing_weight(fields[4]);
         if (competing < weight) accepted.emplace_back(*id, std::string(demonym));
     }

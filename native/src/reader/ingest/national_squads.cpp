@@ -9,12 +9,12 @@
 
 #include "db/transaction.hpp"
 #include "logging/log.hpp"
+#include "reader/log_targets.hpp"
 
 namespace tessary::ingest {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "app_lib::reader::ingest";
 constexpr std::size_t SUMMARY_NATIONS = 5;
 
 constexpr std::string_view SQL_CLEAR_SQUADS = "DELETE FROM national_squad";
@@ -57,8 +57,8 @@ Result<std::int64_t> ingest_national_squads(db::Connection& connection, const re
     std::set<std::uint32_t> nations;
     for (const reader::NationalSquadEntry& entry : entries)
         nations.insert(entry.nation_id);
-    log::info(LOG_TARGET, "national_squad: read {} entries across {} nations (largest {})", entries.size(),
-              nations.size(), largest_squads_summary(entries));
+    log::info(reader::INGEST_LOG_TARGET, "national_squad: read {} entries across {} nations (largest {})",
+              entries.size(), nations.size(), largest_squads_summary(entries));
     TRY_VOID(replace_national_squads(connection, entries));
     return static_cast<std::int64_t>(entries.size());
 }

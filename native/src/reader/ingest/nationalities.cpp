@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/ascii.hpp"
 #include "db/transaction.hpp"
 #include "reader/knowledge.hpp"
 
@@ -21,13 +22,6 @@ constexpr std::string_view SQL_PRIMARY_DEMONYMS =
     "SELECT p.native_nation_id, r.nationalities_text FROM nat_raw r JOIN player p ON p.uid = r.uid "
     "WHERE p.native_nation_id IS NOT NULL";
 constexpr std::string_view SQL_RAW_NATIONALITIES = "SELECT uid, nationalities_text FROM nat_raw";
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 template <class Row> Result<std::vector<Row>> collect_rows(db::Connection& connection, std::string_view sql) {
     auto statement = TRY(connection.prepare_cached(sql));
@@ -76,7 +70,7 @@ Result<std::int64_t> resolve_nationality_pool(db::Connection& connection) {
     const auto primaries = TRY(collect_rows<Row>(connection, SQL_PRIMARY_DEMONYMS));
     std::unordered_map<std::string, std::int64_t> nation_of_demonym;
     for (const auto& [nation_id, text] : primaries) {
-        std::string_view first = trim(std::string_view(text).substr(0, text.find(',')));
+        std::string_view first = trim_ascii_space(std::string_view(text).substr(0, text.find(',')));
         if (!first.empty()) nation_of_demonym.try_emplace(std::string(first), nation_id);
     }
 
@@ -87,7 +81,7 @@ Result<std::int64_t> resolve_nationality_pool(db::Connection& connection) {
         std::string_view rest = text;
         for (;;) {
             auto comma = rest.find(',');
-            std::string_view piece = trim(rest.substr(0, comma));
+            std::string_view piece = trim_ascii_space(rest.substr(0, comma));
             if (!piece.empty()) {
                 if (auto found = nation_of_demonym.find(std::string(piece));
                     found != nation_of_demonym.end()) {

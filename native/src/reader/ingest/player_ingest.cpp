@@ -15,13 +15,12 @@
 #include "reader/ingest/profile_labels.hpp"
 #include "reader/ingest/read_log.hpp"
 #include "reader/ingest/save_year.hpp"
+#include "reader/log_targets.hpp"
 #include "reader/player_row.hpp"
 
 namespace tessary::ingest {
 
 namespace {
-
-constexpr std::string_view LOG_TARGET = "app_lib::reader::ingest";
 
 constexpr std::string_view SQL_WRITE_CONTRACT =
     "UPDATE player SET contract_type = ?2, is_retiring = ?3, contract_owning_club_id = ?4, transfer_listed = "
@@ -71,9 +70,11 @@ void write_homegrown_statuses(db::Connection& connection, const std::vector<read
         return db::write_homegrown(connection, std::span<const reader::NativePlayer* const>(by_uid));
     });
     if (written) {
-        log::info(LOG_TARGET, "homegrown: wrote {} statuses across {} players", *written, players.size());
+        log::info(reader::INGEST_LOG_TARGET, "homegrown: wrote {} statuses across {} players", *written,
+                  players.size());
     } else {
-        log::warn(LOG_TARGET, "homegrown write failed (previous statuses kept): {}", written.error());
+        log::warn(reader::INGEST_LOG_TARGET, "homegrown write failed (previous statuses kept): {}",
+                  written.error());
     }
 }
 
@@ -140,7 +141,7 @@ Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
             : TRY(db::write_players_bulk(connection, rows, partial, summary.bulk_stats));
     timer.record("bulk");
     if (!summary.bulk_stats.index_timings.empty()) {
-        log::info(LOG_TARGET, "[perf] bulk index rebuild ({}): {}", source,
+        log::info(reader::INGEST_LOG_TARGET, "[perf] bulk index rebuild ({}): {}", source,
                   db::bulk_write_report(summary.bulk_stats));
     }
 
@@ -165,8 +166,8 @@ Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
     summary.save_year = vote_save_year(players);
     TRY_VOID(log_read(connection, source, summary.players_touched, read_duration_ms));
 
-    log::info(LOG_TARGET, "[perf] ingest ({}, {} players): {} | {}", source, summary.players_touched,
-              pass_list(summary.steps), bulk_phase_list(summary.bulk_stats));
+    log::info(reader::INGEST_LOG_TARGET, "[perf] ingest ({}, {} players): {} | {}", source,
+              summary.players_touched, pass_list(summary.steps), bulk_phase_list(summary.bulk_stats));
     return summary;
 }
 

@@ -16,7 +16,7 @@
 #include "poisoned_lock.hpp"
 
 // The national-team commands as the page calls them: argument object in, JSON text out.
-namespace tessary::db {
+namespace tessary::db::national_teams_test {
 namespace {
 
 using testing::ClubWorld;
@@ -206,4 +206,4 @@ TEST_F(NationalTeamCommands, SetAndClearTheReferenceLeagueWhateverLeaguesExist) 
 }
 
 } // namespace
-} // namespace tessary::db
+} // namespace tessary::db::national_teams_test

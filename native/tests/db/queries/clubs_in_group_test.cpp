@@ -6,7 +6,7 @@
 #include "club_world.hpp"
 #include "db/queries/clubs_in_group.hpp"
 
-namespace tessary::db::queries {
+namespace tessary::db::queries::clubs_in_group_test {
 namespace {
 
 using testing::ClubWorld;
@@ -107,4 +107,4 @@ TEST_F(ClubsInGroup, StopsAtTheLimit) {
 }
 
 } // namespace
-} // namespace tessary::db::queries
+} // namespace tessary::db::queries::clubs_in_group_test

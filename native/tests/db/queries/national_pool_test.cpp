@@ -9,7 +9,7 @@
 #include "json/decode.hpp"
 #include "json/parse.hpp"
 
-namespace tessary::db::queries {
+namespace tessary::db::queries::national_pool_test {
 namespace {
 
 using testing::ClubWorld;
@@ -180,4 +180,4 @@ TEST(NationalPoolFilterDecoding, TakesTheObjectAndArrayFormsStrictly) {
 }
 
 } // namespace
-} // namespace tessary::db::queries
+} // namespace tessary::db::queries::national_pool_test

@@ -7,7 +7,7 @@
 #include "club_world.hpp"
 #include "db/queries/national_squad.hpp"
 
-namespace tessary::db::queries {
+namespace tessary::db::queries::national_squad_test {
 namespace {
 
 using testing::ClubWorld;
@@ -144,4 +144,4 @@ TEST_F(NationalSquad, AnswersTheColumnErrorOfAMalformedRow) {
 }
 
 } // namespace
-} // namespace tessary::db::queries
+} // namespace tessary::db::queries::national_squad_test

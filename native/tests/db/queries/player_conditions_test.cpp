@@ -416,7 +416,7 @@ TEST(PlayerConditions, FragmentsFollowTheFixedOrderAcrossGroups) {
 
 // A save whose newest read gives the key (read 1500 = the later of 1000 and the quick read, date 777,
 // club 100) when its id is an FM27 one, with verdicts of this read and of an older one.
-Connection verdict_save(std::string save_id) {
+Connection two_read_verdict_save(std::string save_id) {
     Connection db = db::testing::search_save(6);
     db::testing::record_read(db, std::move(save_id), 100);
     db::testing::exec(db, "UPDATE save_meta SET game_date_packed = 777, last_fast_read_at = 1500");
@@ -437,7 +437,7 @@ Connection verdict_save(std::string save_id) {
 }
 
 TEST(PlayerConditions, StoredVerdictFiltersBindTheCurrentReadKey) {
-    Connection db = verdict_save("fm27_career");
+    Connection db = two_read_verdict_save("fm27_career");
     const std::string interest =
         " AND EXISTS (SELECT 1 FROM fm27_interest fi WHERE fi.uid = p.uid AND fi.class = ? "
         "AND fi.read_at = ? AND fi.game_date_packed = ? AND fi.club_id = ?)";
@@ -487,7 +487,7 @@ TEST(PlayerConditions, StoredVerdictFiltersBindTheCurrentReadKey) {
                       "fr.uid FROM fm27_recruit fr WHERE fr.kind = 'loan' AND fr.class = 'interested' AND "
                       "fr.read_at = ? AND fr.game_date_packed = ? AND fr.club_id = ?))"));
 
-    Connection other = verdict_save("fm26_career");
+    Connection other = two_read_verdict_save("fm26_career");
     const auto none =
         build_conditions(other, filter_from(R"({"interest27":"interested"})"), false, ConditionForm::Exists);
     EXPECT_EQ(none.sql.text, with_in_save(""));
@@ -495,7 +495,7 @@ TEST(PlayerConditions, StoredVerdictFiltersBindTheCurrentReadKey) {
 }
 
 TEST(PlayerConditions, VerdictsOfAnotherReadNeitherMatchNorSort) {
-    Connection db = verdict_save("fm27_career");
+    Connection db = two_read_verdict_save("fm27_career");
     std::vector<std::int64_t> uids;
     for (const auto& row : db::testing::query_rows(db, "SELECT uid FROM player ORDER BY uid"))
         uids.push_back(std::stoll(row[0]));
