@@ -4,6 +4,9 @@
 #ifndef TESSARY_LEAK_SUPPRESSIONS
 #error "TESSARY_LEAK_SUPPRESSIONS names the leak suppressions file"
 #endif
+#ifndef TESSARY_UBSAN_SUPPRESSIONS
+#error "TESSARY_UBSAN_SUPPRESSIONS names the undefined-behaviour suppressions file"
+#endif
 
 extern "C" {
 
@@ -16,7 +19,7 @@ const char* __asan_default_options() {
 }
 
 const char* __ubsan_default_options() {
-    return "halt_on_error=1:print_stacktrace=1";
+    return "halt_on_error=1:print_stacktrace=1:suppressions=" TESSARY_UBSAN_SUPPRESSIONS;
 }
 
 const char* __lsan_default_options() {

@@ -1,7 +1,9 @@
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -141,9 +143,15 @@ TEST(ShellUpdater, TheServedProgramUpdatesItsOwnFile) {
         served.call("plugin:updater|download", R"({"rid":)" + rid + R"(,"onEvent":"__CHANNEL__:99"})");
     ASSERT_TRUE(download);
     EXPECT_EQ(download->status, 200) << download->body;
+    // The download's events on its channel end with "Finished": wait for that one, not the first of them.
+    const std::string finished = R"({"event":"Finished"})";
     auto events = served.events_until("channel:99", 10s);
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         (events.empty() || events.back().data != finished) && std::chrono::steady_clock::now() < deadline;
+         events = served.events_until("channel:99", 10s))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().data, R"({"event":"Finished"})");
+    EXPECT_EQ(events.back().data, finished);
 
     auto install = served.call("plugin:updater|install", R"({"rid":)" + rid + "}");
     ASSERT_TRUE(install);
