@@ -32,6 +32,16 @@ void prepare_for_writing(void* data, std::size_t bytes) noexcept {
 #endif
 }
 
+void prefer_large_pages(void* data, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+    auto [start, length] = whole_pages(data, bytes);
+    if (length != 0) (void)madvise(start, length, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 void give_back(void* data, std::size_t bytes) noexcept {
     auto [start, length] = whole_pages(data, bytes);
     if (length != 0) (void)madvise(start, length, MADV_DONTNEED);

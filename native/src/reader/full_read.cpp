@@ -422,6 +422,7 @@ struct StepFinds {
     explicit StepFinds(std::size_t records_room) {
         anchors.reserve(records_room);
         records.reserve(records_room);
+        platform::prefer_large_pages(records.data(), records.capacity() * sizeof(NativePlayer));
     }
 
     bool read = false; // whether the step's read gave any bytes
@@ -876,7 +877,10 @@ void FullRead::scan_on_workers(const std::vector<Step>& steps, std::uint64_t tot
         {
             std::lock_guard lock(mutex);
             if (prepare_to >= prepared + PREPARE_AT_LEAST) {
-                to_prepare = {prepared, prepare_to};
+                // A range no worker has taken yet is widened rather than replaced, so that no stretch of
+                // the storage is left for this thread to fault in itself.
+                const bool pending = to_prepare.second == prepared;
+                to_prepare = {pending ? to_prepare.first : prepared, prepare_to};
                 prepared = prepare_to;
             }
             ++taken;
@@ -961,6 +965,12 @@ NativeRead FullRead::run() {
     // than this only makes the storage grow as it would have.
     players_.reserve(
         static_cast<std::size_t>(std::min<std::uint64_t>(total / RECORD_ROOM_BYTES, MAX_RECORD_ROOM)));
+    // Hundreds of megabytes of records are written for the first time: in large pages, that takes a few
+    // hundred page faults instead of tens of thousands, and a fault costs far more than the bytes it makes.
+    {
+        auto room = players_.room();
+        platform::prefer_large_pages(room.data(), room.size());
+    }
 
     auto scan_started = Clock::now();
     if (threads_ > 1 && steps.size() > 1) {

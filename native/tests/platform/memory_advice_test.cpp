@@ -10,6 +10,7 @@
 namespace {
 
 using tessary::platform::give_back;
+using tessary::platform::prefer_large_pages;
 using tessary::platform::prepare_for_writing;
 
 TEST(MemoryAdvice, PreparingKeepsTheBytesAndGivingBackTouchesOnlyWholePagesInside) {
@@ -30,6 +31,10 @@ TEST(MemoryAdvice, PreparingKeepsTheBytesAndGivingBackTouchesOnlyWholePagesInsid
         ASSERT_EQ(bytes[i], static_cast<std::uint8_t>(i % 251 + 1)) << i;
     EXPECT_EQ(bytes[2 * page + 5], 7);
     EXPECT_EQ(bytes[page + 5], 0);
+    // Asking for large pages over it changes nothing read either.
+    prefer_large_pages(bytes + 10, size - 10);
+    EXPECT_EQ(bytes[page - 1], static_cast<std::uint8_t>((page - 1) % 251 + 1));
+    EXPECT_EQ(bytes[2 * page + 5], 7);
 
     // Given back from inside page 0 to inside page 3: only pages 1 and 2 lie wholly inside.
     give_back(bytes + page / 2, 3 * page + 1);
