@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <tuple>
 
 #include "reader/contract_terms.hpp"
@@ -152,12 +153,22 @@ std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std
     std::array<std::uint8_t, MAX_TRAINED_BYTES> buffer;
     std::span<const std::uint8_t> rows(buffer.data(),
                                        memory.read_into(begin, std::span(buffer.data(), end - begin)));
-    std::vector<TrainedStatus> statuses;
+    // The rows are gathered, sorted and thinned on the stack, and the result is made in one allocation: a
+    // read makes this list for every player.
+    struct Row {
+        std::uint8_t scope = 0; // 0 club, 1 nation: the order of their names
+        std::uint32_t entity_id = 0;
+        std::uint16_t days = 0;
+        std::uint8_t hgty = 0;
+        std::uint16_t at = 0; // the row's place in the list, so that equal keys keep their order
+    };
+    std::array<Row, MAX_TRAINED_BYTES / 16> found;
+    std::size_t count = 0;
     for (std::size_t at = 0; at + 16 <= rows.size(); at += 16) {
         std::uint8_t kind = rows[at + 10];
         std::uint8_t type = rows[at + 11];
-        const char* scope = kind == 8 && type == 70 ? "nation" : kind == 1 && type == 72 ? "club" : nullptr;
-        if (!scope) continue;
+        const bool club = kind == 1 && type == 72;
+        if (!club && !(kind == 8 && type == 70)) continue;
         auto entity = load_le<std::uint64_t>(rows, at);
         if (!is_plausible(entity)) continue;
         auto cached = entities.find(entity);
@@ -166,14 +177,22 @@ std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std
             cached = entities.emplace(entity, id && is_valid_id(*id) ? id : std::nullopt).first;
         }
         if (!cached->second) continue;
-        statuses.push_back({scope, *cached->second, load_le<std::uint16_t>(rows, at + 8), rows[at + 12]});
+        found[count] = {static_cast<std::uint8_t>(club ? 0 : 1), *cached->second,
+                        load_le<std::uint16_t>(rows, at + 8), rows[at + 12],
+                        static_cast<std::uint16_t>(count)};
+        ++count;
     }
-    auto key = [](const TrainedStatus& s) { return std::tie(s.scope, s.entity_id, s.hgty); };
-    std::stable_sort(statuses.begin(), statuses.end(),
-                     [&](const auto& a, const auto& b) { return key(a) < key(b); });
-    statuses.erase(std::unique(statuses.begin(), statuses.end(),
-                               [&](const auto& a, const auto& b) { return key(a) == key(b); }),
-                   statuses.end());
+    auto key = [](const Row& r) { return std::tie(r.scope, r.entity_id, r.hgty); };
+    auto rows_found = std::span(found.data(), count);
+    std::sort(rows_found.begin(), rows_found.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.scope, a.entity_id, a.hgty, a.at) < std::tie(b.scope, b.entity_id, b.hgty, b.at);
+    });
+    auto kept = std::unique(rows_found.begin(), rows_found.end(),
+                            [&](const Row& a, const Row& b) { return key(a) == key(b); });
+    std::vector<TrainedStatus> statuses;
+    statuses.reserve(static_cast<std::size_t>(kept - rows_found.begin()));
+    for (auto row = rows_found.begin(); row != kept; ++row)
+        statuses.push_back({row->scope == 0 ? "club" : "nation", row->entity_id, row->days, row->hgty});
     return statuses;
 }
 

@@ -465,7 +465,7 @@ TEST_F(FieldReaders, SortTrainedStatusesAndDropRepeats) {
     auto rows = read_trained_statuses(memory, p.anchor_addr, caches.entities);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (TrainedStatus{"club", 3, 5, 0}));
-    EXPECT_EQ(rows[1].entity_id, 9u);
+    EXPECT_EQ(rows[1], (TrainedStatus{"club", 9, 30, 2})); // of two rows alike, the first is kept
 
     writer.write_u8(begin + 11, 70); // kind 8, type 70: a nation row again, sorted after the clubs
     rows = read_trained_statuses(memory, p.anchor_addr, caches.entities);
