@@ -139,6 +139,17 @@ void read_injury(const MemorySource& memory, NativePlayer& player) {
         player.injury_type = std::string(bytes->begin(), bytes->end());
 }
 
+std::optional<std::uint32_t> EntityIdCache::id_of(const MemorySource& memory, std::uint64_t entity) {
+    if (slots_.empty()) slots_.resize(std::size_t{1} << SLOT_BITS);
+    // Entity objects are at least 8-byte aligned: the bits above those pick the slot.
+    Slot& slot = slots_[((entity >> 3) * 0x9E37'79B9'7F4A'7C15ULL) >> (64 - SLOT_BITS)];
+    if (slot.entity != entity) {
+        auto id = read_le<std::uint32_t>(memory, entity + 12);
+        slot = {entity, id && is_valid_id(*id) ? id : std::nullopt};
+    }
+    return slot.id;
+}
+
 std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std::uint64_t anchor,
                                                  EntityIdCache& entities) {
     auto vector = read_pointer(memory, anchor + TRAINED_STATUSES);
@@ -171,15 +182,10 @@ std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std
         if (!club && !(kind == 8 && type == 70)) continue;
         auto entity = load_le<std::uint64_t>(rows, at);
         if (!is_plausible(entity)) continue;
-        auto cached = entities.find(entity);
-        if (cached == entities.end()) {
-            auto id = read_le<std::uint32_t>(memory, entity + 12);
-            cached = entities.emplace(entity, id && is_valid_id(*id) ? id : std::nullopt).first;
-        }
-        if (!cached->second) continue;
-        found[count] = {static_cast<std::uint8_t>(club ? 0 : 1), *cached->second,
-                        load_le<std::uint16_t>(rows, at + 8), rows[at + 12],
-                        static_cast<std::uint16_t>(count)};
+        auto id = entities.id_of(memory, entity);
+        if (!id) continue;
+        found[count] = {static_cast<std::uint8_t>(club ? 0 : 1), *id, load_le<std::uint16_t>(rows, at + 8),
+                        rows[at + 12], static_cast<std::uint16_t>(count)};
         ++count;
     }
     auto key = [](const Row& r) { return std::tie(r.scope, r.entity_id, r.hgty); };

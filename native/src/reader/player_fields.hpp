@@ -44,8 +44,23 @@ void read_loan(const MemorySource& memory, std::uint16_t season, NativePlayer& p
 // is_injured (an injury list exists), injury_severity and injury_type of the list's first injury.
 void read_injury(const MemorySource& memory, NativePlayer& player);
 
-// Entity object address -> its id when valid; each entity is read once per read.
-using EntityIdCache = std::unordered_map<std::uint64_t, std::optional<std::uint32_t>>;
+// Entity object address -> its id when valid, for the entities met last: a club or nation many players
+// share is read once, and the table neither grows nor allocates per entity, however many there are. An
+// entity whose slot another took since is read again, which gives the same id (the game's memory holds
+// still during a read).
+class EntityIdCache {
+public:
+    // The id of the entity object at `entity` (a plausible address), read through `memory` unless held.
+    std::optional<std::uint32_t> id_of(const MemorySource& memory, std::uint64_t entity);
+
+private:
+    static constexpr unsigned SLOT_BITS = 12;
+    struct Slot {
+        std::uint64_t entity = 0; // 0: empty
+        std::optional<std::uint32_t> id;
+    };
+    std::vector<Slot> slots_; // 1 << SLOT_BITS of them, made on first use
+};
 // The trained statuses behind anchor+112, sorted by scope, entity id and category, repeats dropped.
 std::vector<TrainedStatus> read_trained_statuses(const MemorySource& memory, std::uint64_t anchor,
                                                  EntityIdCache& entities);

@@ -473,6 +473,23 @@ TEST_F(FieldReaders, SortTrainedStatusesAndDropRepeats) {
     EXPECT_EQ(rows[2], (TrainedStatus{"nation", 44, 100, 1}));
 }
 
+TEST_F(FieldReaders, EntityIdsStayTheirOwnAsMoreEntitiesThanTheCacheHoldsComeAndGo) {
+    // Each entity object answers its own id, or nothing for an invalid one, on its first and second
+    // meeting, with thousands of others met in between.
+    std::vector<std::pair<std::uint64_t, std::optional<std::uint32_t>>> entities;
+    for (std::uint32_t i = 0; i < 10'000; ++i) {
+        std::uint64_t object = writer.allocate(16);
+        std::optional<std::uint32_t> id;
+        if (i % 7 != 0) id = 1000 + i;
+        writer.write_u32(object + 12, id.value_or(0));
+        entities.emplace_back(object, id);
+    }
+    EntityIdCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& [object, id] : entities)
+            ASSERT_EQ(cache.id_of(memory, object), id) << pass << " " << object;
+}
+
 TEST_F(FieldReaders, ReadClubFinanceOnlyWithinItsRanges) {
     struct Case {
         const char* label;
