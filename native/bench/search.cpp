@@ -4,13 +4,14 @@
 // statements and their plain texts, each as the page command runs it (rows and total). Every entry's two
 // answers must agree ("MISMATCH {entry}" and exit 1 otherwise). Prints p50 and p95 per entry and path with
 // each entry's target; the last line is "ratio R": the largest p95 of the program's path over the p95 of all
-// runs of the plain path.
+// runs of the plain path. Times are the thread's CPU time, so that other work on a loaded machine does not
+// count towards them.
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -35,7 +36,6 @@
 namespace db = tessary::db;
 namespace queries = tessary::db::queries;
 namespace testkit = tessary::testkit;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -93,6 +93,13 @@ std::vector<Entry> entries(const std::string& reach_fields, const std::string& r
     };
 }
 
+// The calling thread's CPU time in milliseconds.
+double thread_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
@@ -106,9 +113,9 @@ struct Answer {
 
 Answer run(db::Connection& save, const queries::PlayerFilter& filter, queries::StatementForm form,
            double& ms) {
-    auto started = Clock::now();
+    const double started = thread_ms();
     auto page = checked(queries::query_players(save, filter, false, nullptr, form));
-    ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    ms = thread_ms() - started;
     std::int64_t total = page.total;
     return {checked(queries::respond_player_rows(std::move(page.rows))), total};
 }
