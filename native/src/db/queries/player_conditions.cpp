@@ -425,12 +425,17 @@ private:
         if (f_.eu_status == "unknown") add(" AND NOT " + nationality);
         if (role_fit_joined_) {
             const std::string current = role_fit_bounds_clause(f_, "rf.rfscore", sql_.values);
-            if (f_.role_fit_current_only) {
-                add(" AND (" + current + ")");
-            } else {
+            std::string bounds = "(" + current + ")";
+            if (!f_.role_fit_current_only) {
                 const std::string projected = role_fit_bounds_clause(f_, "rf.proj_rfscore", sql_.values);
-                add(" AND ((" + current + ") OR (" + projected + "))");
+                bounds = "((" + current + ") OR (" + projected + "))";
             }
+            // The cache holds one row per player, so its rows within the bounds name the same players as
+            // the join does; as a membership the few of them are found before any player row is read.
+            if (form_ == ConditionForm::Exists)
+                add(" AND " + bounds);
+            else
+                add(" AND p.uid IN (SELECT rf.uid FROM role_fit_now rf WHERE " + bounds + ")");
         }
         const bool hidden = uses_hidden_ability(f_, role_fit_joined_);
         if (f_.scout_fog && hidden) add(fmt::format(" AND {}", KNOWLEDGE_TEST));

@@ -419,15 +419,6 @@ Result<bool> count_reads_in_order(Connection& connection, const PlayerFilter& fi
     return true;
 }
 
-// The source block of a search that joins the role-fit table, read from that table first: its bounds
-// leave few players of the whole table, and each is then looked up once.
-std::string role_fit_first(unsigned joins) {
-    constexpr std::string_view PLAYER = "FROM player p";
-    const std::string block = source_block(joins);
-    return fmt::format("FROM role_fit_now rf CROSS JOIN player p ON rf.uid = p.uid{}",
-                       std::string_view(block).substr(PLAYER.size()));
-}
-
 // Whether the conditions read more than the player's own row (besides the staff list that the page's base
 // filter reads): testing them then costs about as much as the pass that sorts a page, so that pass counts.
 bool conditions_reach_beyond_player(const std::string& conditions, unsigned joins, bool role_fit,
@@ -471,17 +462,17 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     Conditions conditions = build_conditions(connection, filter, role_fit,
                                              literal ? ConditionForm::Exists : ConditionForm::Membership);
     SqlText sql = std::move(conditions.sql);
+    // The plain texts join the role-fit table; the program's conditions name its players as a membership,
+    // and only the correlated tests of a walk read it through the join.
     const std::string_view role_fit_join = role_fit ? ROLE_FIT_JOIN : "";
-    const std::string where = fmt::format("{} WHERE 1=1{}", role_fit_join, sql.text);
+    const std::string where = fmt::format("{} WHERE 1=1{}", literal ? role_fit_join : "", sql.text);
     // The program's statements join only what their conditions (and, for a page, its order) read: every
     // left join of the list is on a unique key, so leaving one out changes no count and no order.
     const unsigned condition_joins = literal ? JOIN_ALL : joins_read(sql.text);
-    // Every match is visited to count them: unless the filter names a few players, from the role-fit table.
-    // Where most players match, from the player table read in order.
+    // Every match is visited to count them. Where most players match, from the player table read in order
+    // (never for a role fit, whose membership names its few players first).
     std::string matches_text = source_block(condition_joins) + where;
-    if (role_fit && !literal && !names_few_players(filter))
-        matches_text = role_fit_first(condition_joins) + " WHERE 1=1" + sql.text;
-    else if (!role_fit && !literal && TRY(count_reads_in_order(connection, filter, sql.text)))
+    if (!role_fit && !literal && TRY(count_reads_in_order(connection, filter, sql.text)))
         matches_text = without_indexes(source_block(condition_joins)) + where;
     const std::string count_text = "SELECT COUNT(*) " + matches_text;
 
@@ -579,8 +570,7 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
                 const IndexedOrder split{expression, expression, "", known_test, unknown_test};
                 const Pass sorted{source, where};
                 // The known test leads the conditions, so a player whose value is unknown costs no more.
-                const std::string known_first =
-                    fmt::format("{} WHERE {} AND 1=1{}", role_fit_join, known_test, sql.text);
+                const std::string known_first = fmt::format(" WHERE {} AND 1=1{}", known_test, sql.text);
                 const Pass known{matches_dense(connection, page.total) ? without_indexes(source) : source,
                                  known_first};
                 uids = TRY(indexed_page_uids(connection, split, known, sorted, sql.values, direction, limit,
