@@ -328,6 +328,21 @@ bool matches_dense(Connection& connection, std::int64_t total) {
     return players && total > 0 && static_cast<__int128>(total) * 3 >= *players;
 }
 
+// Whether fewer than a third of the players have a known value of the order, counted through its index no
+// further: then reaching them through the index costs less than reading every player row.
+Result<bool> few_known(Connection& connection, const IndexedOrder& order) {
+    const auto players = counted_players(connection);
+    if (!players) return false;
+    const std::int64_t third = *players / 3;
+    auto count = TRY(prepare_bound(
+        connection,
+        fmt::format("SELECT COUNT(*) FROM (SELECT 1 FROM player p INDEXED BY {} WHERE {} LIMIT ?)",
+                    order.index, order.known),
+        {BoundValue{third}}));
+    if (!TRY(count.step())) return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
+    return TRY(integer_column(count, 0)) < third;
+}
+
 // The statement's source block reading the player table in order, without any of its indexes.
 std::string without_indexes(const std::string& source) {
     constexpr std::string_view PLAYER = "player p";
@@ -502,6 +517,7 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
 
     SqlText sort;
     std::string expression = sort_expression(filter.sort_by, conditions.read_key, sort);
+    const std::string unhidden = expression;
     if (filter.scout_fog) {
         if (filter.sort_by == "rec_score")
             expression =
@@ -565,14 +581,23 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
             if (filter.offset < page.total && sort.values.empty()) {
                 // The players whose sort value is known are sorted apart from the rest, which follow by uid:
                 // where most values are unknown (a lens that hides them), only the known ones are sorted.
-                const std::string known_test = fmt::format("({}) IS NOT NULL", expression);
+                // A lens shows a value only where the player has one: where few players have the value it
+                // hides, its index finds them.
+                const IndexedOrder* hidden = expression != unhidden ? indexed_order(unhidden) : nullptr;
+                std::string known_test = fmt::format("({}) IS NOT NULL", expression);
+                if (hidden) known_test = fmt::format("{} AND {}", hidden->known, known_test);
                 const std::string unknown_test = fmt::format("({}) IS NULL", expression);
                 const IndexedOrder split{expression, expression, "", known_test, unknown_test};
                 const Pass sorted{source, where};
                 // The known test leads the conditions, so a player whose value is unknown costs no more.
                 const std::string known_first = fmt::format(" WHERE {} AND 1=1{}", known_test, sql.text);
-                const Pass known{matches_dense(connection, page.total) ? without_indexes(source) : source,
-                                 known_first};
+                const bool few_shown =
+                    hidden && (route == PageRoute::SortShown ||
+                               (route == PageRoute::Chosen && TRY(few_known(connection, *hidden))));
+                Pass known{matches_dense(connection, page.total) ? without_indexes(source) : source,
+                           known_first};
+                if (few_shown)
+                    known.source = source_block(condition_joins | joins_read(expression), hidden->index);
                 uids = TRY(indexed_page_uids(connection, split, known, sorted, sql.values, direction, limit,
                                              filter.offset, false));
             } else if (filter.offset < page.total) {

@@ -33,9 +33,11 @@ enum class StatementForm { Program, Literal };
 
 // How the program's statements find a page: as the filter and its match count suggest; by walking the
 // sort's index and testing each player on the way (an order some index gives; others as chosen); by
-// counting, then sorting every match; or by counting in the pass that sorts every match (an order no index
-// gives; others as chosen). The answer is the same.
-enum class PageRoute { Chosen, Walk, Sort, OnePass };
+// counting, then sorting every match; by counting, then sorting the matches whose value a lens shows, found
+// through the index of the value it hides (an order a lens hides; others as sorting every match); or by
+// counting in the pass that sorts every match (an order no index gives; others as chosen). The answer is
+// the same.
+enum class PageRoute { Chosen, Walk, Sort, SortShown, OnePass };
 
 inline constexpr std::uint32_t DEFAULT_PAGE_SIZE = 200;
 inline constexpr std::uint32_t MAX_PAGE_SIZE = 5000;

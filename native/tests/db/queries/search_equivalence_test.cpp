@@ -416,32 +416,39 @@ TEST(SearchEquivalence, WalkedPagesAgreeAcrossTheHighestValue) {
 }
 
 // A page is found by walking the sort's index and testing each player on the way (orders an index gives),
-// by counting and then sorting every match, or by counting in the pass that sorts: each route gives the
-// literal page and total for every filter, every key, both directions, pages across the players without a
-// value and pages past the last match.
+// by counting and then sorting every match, by sorting only the matches whose value the Scout lens shows
+// (found through the index of the value it hides), or by counting in the pass that sorts: each route gives
+// the literal page and total for every filter, every key, both directions, pages across the players without
+// a value and pages past the last match.
 TEST(SearchEquivalence, EveryRouteToAPageGivesTheSamePage) {
     Connection& db = shared_save();
     const auto filters = filter_table(db);
-    for (const auto route : {PageRoute::Walk, PageRoute::Sort, PageRoute::OnePass}) {
-        SCOPED_TRACE(route == PageRoute::Walk ? "walk" : route == PageRoute::Sort ? "sort" : "one pass");
+    for (const auto route : {PageRoute::Walk, PageRoute::Sort, PageRoute::SortShown, PageRoute::OnePass}) {
+        SCOPED_TRACE(route == PageRoute::Walk        ? "walk"
+                     : route == PageRoute::Sort      ? "sort"
+                     : route == PageRoute::SortShown ? "sort shown"
+                                                     : "one pass");
         const auto& keys = route == PageRoute::Walk ? INDEXED_KEYS : SORT_KEYS;
+        const std::string lens = route == PageRoute::SortShown ? R"("scout_fog":true,)" : "";
         for (const auto& key : keys)
             for (const auto* direction : {"asc", "desc"})
                 for (const auto* paging : {R"("limit":40)", R"("limit":60,"offset":1030)",
                                            R"("limit":25,"offset":1180)", R"("limit":10,"offset":5000)"})
-                    expect_same(
-                        db, fmt::format(R"({{"sort_by":"{}","sort_dir":"{}",{}}})", key, direction, paging),
-                        route);
+                    expect_same(db,
+                                fmt::format(R"({{{}"sort_by":"{}","sort_dir":"{}",{}}})", lens, key,
+                                            direction, paging),
+                                route);
         for (std::size_t i = 0; i < filters.size(); ++i) {
             auto json = filters[i];
             json.pop_back(); // the closing brace
             const std::string sort = json.find("\"sort_by\"") == std::string::npos
                                          ? fmt::format(R"("sort_by":"{}",)", keys[i % keys.size()])
                                          : "";
+            const std::string shown = json.find("\"scout_fog\"") == std::string::npos ? lens : "";
             for (const auto* paging : {R"("limit":30,"offset":10)", R"("limit":50,"offset":400)"})
                 expect_same(db,
-                            fmt::format(R"({}{}{}"sort_dir":"{}",{}}})", json, json.size() > 1 ? "," : "",
-                                        sort, i % 2 == 0 ? "asc" : "desc", paging),
+                            fmt::format(R"({}{}{}{}"sort_dir":"{}",{}}})", json, json.size() > 1 ? "," : "",
+                                        sort, shown, i % 2 == 0 ? "asc" : "desc", paging),
                             route);
         }
     }
