@@ -10,7 +10,7 @@
 
 #include "reader/process_memory.hpp"
 
-namespace tessary::reader {
+namespace tessary::reader::batch_read_test {
 namespace {
 
 // Three pages of this process with the middle one unreadable, each readable page filled with its number.
@@ -91,4 +91,4 @@ TEST(ProcessMemoryBatch, TakesUpTo1024ReadsInOneCall) {
 }
 
 } // namespace
-} // namespace tessary::reader
+} // namespace tessary::reader::batch_read_test

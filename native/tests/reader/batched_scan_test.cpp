@@ -8,6 +8,8 @@
 #include "plausible_read.hpp"
 #include "reader/scan.hpp"
 
+namespace batched_scan_test {
+
 namespace reader = tessary::reader;
 using reader::PLAYER_LIST_SEED;
 using reader::PLAYER_STRIDE;
@@ -322,3 +324,5 @@ TEST(PlayerListCheck, WantsTenDistinctUidsAmongTheSampledRecords) {
     SegmentMemory memory;
     EXPECT_FALSE(reader::validate_player_list(memory, 2 * PLAYER_STRIDE, PLAYER_STRIDE));
 }
+
+} // namespace batched_scan_test

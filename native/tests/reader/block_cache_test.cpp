@@ -9,6 +9,8 @@
 #include "core/panic.hpp"
 #include "reader/block_cache.hpp"
 
+namespace block_cache_test {
+
 using tessary::reader::BlockCache;
 using tessary::reader::Bytes;
 using tessary::reader::MemoryRegion;
@@ -175,3 +177,5 @@ TEST(BlockCache, ForwardsRegionsModulesAndProcessIdUnchanged) {
     EXPECT_EQ(cache.pid(), 4242u);
     EXPECT_TRUE(memory.take_reads().empty());
 }
+
+} // namespace block_cache_test

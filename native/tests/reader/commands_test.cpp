@@ -21,6 +21,8 @@
 #include "reader/commands.hpp"
 #include "reader/process.hpp"
 
+namespace commands_test {
+
 namespace fs = std::filesystem;
 namespace platform = tessary::platform;
 namespace reader = tessary::reader;
@@ -142,3 +144,5 @@ TEST(DetectFm, AnswersTheFm26WhoseModuleGivesItsVersion) {
     EXPECT_TRUE(reply->json.starts_with(R"({"exePath":)")) << reply->json;
     EXPECT_TRUE(answer["identity"].dump().starts_with(R"({"build":)")) << reply->json;
 }
+
+} // namespace commands_test

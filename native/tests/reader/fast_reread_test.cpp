@@ -12,7 +12,7 @@
 #include "synthetic/person_layout.hpp"
 #include "json/encode.hpp"
 
-namespace tessary::reader {
+namespace tessary::reader::fast_reread_test {
 namespace {
 
 using testkit::SegmentMemory;
@@ -312,4 +312,4 @@ TEST(FastReread, ResolvesEachClassOncePerCall) {
 }
 
 } // namespace
-} // namespace tessary::reader
+} // namespace tessary::reader::fast_reread_test

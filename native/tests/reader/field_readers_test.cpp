@@ -13,6 +13,8 @@
 #include "synthetic/person_layout.hpp"
 #include "json/encode.hpp"
 
+namespace field_readers_test {
+
 namespace {
 
 using namespace tessary::reader;
@@ -622,3 +624,5 @@ TEST_F(FieldReaders, ReadEachClubObjectOnceForThreadsSharingItsFields) {
 }
 
 } // namespace
+
+} // namespace field_readers_test

@@ -12,6 +12,8 @@
 #include "reader/fm27_club_identity.hpp"
 #include "synthetic/fm27_layout.hpp"
 
+namespace fm27_club_identity_test {
+
 using namespace tessary;
 using namespace tessary::reader;
 using namespace tessary::testkit::synthetic;
@@ -253,3 +255,5 @@ TEST_F(Fm27IdentityWriteTest, RollsEverythingBackWhenAStatementFails) {
 }
 
 } // namespace
+
+} // namespace fm27_club_identity_test

@@ -12,6 +12,8 @@
 #include "reader/fm27_reoffset.hpp"
 #include "synthetic/fm27_layout.hpp"
 
+namespace fm27_test {
+
 using namespace tessary::reader;
 using namespace tessary::testkit::synthetic;
 using tessary::testkit::SegmentMemory;
@@ -602,3 +604,5 @@ TEST(Fm27NameContract, NormalisesToLowerCaseLettersAndDigits) {
 }
 
 } // namespace
+
+} // namespace fm27_test

@@ -26,6 +26,8 @@
 #include "synthetic/game_process.hpp"
 #include "synthetic/world.hpp"
 
+namespace fm27_world_test {
+
 namespace {
 
 using namespace tessary;
@@ -250,3 +252,5 @@ TEST_F(Fm27World, ReadPlayersCommandRefusesTheFm27Edition) {
 }
 
 } // namespace
+
+} // namespace fm27_world_test

@@ -21,6 +21,8 @@
 #include "synthetic/world.hpp"
 #include "json/encode.hpp"
 
+namespace full_read_test {
+
 namespace {
 
 using namespace tessary;
@@ -784,3 +786,5 @@ TEST(FullRead, ReadsTheSyntheticGameAsItsKitWroteIt) {
 }
 
 } // namespace
+
+} // namespace full_read_test

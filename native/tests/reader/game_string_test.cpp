@@ -6,6 +6,8 @@
 #include "reader/game_string.hpp"
 #include "synthetic/person_layout.hpp"
 
+namespace game_string_test {
+
 namespace {
 
 using namespace tessary::reader;
@@ -166,3 +168,5 @@ TEST(UnicodeClasses, FollowTheUnicodeProperties) {
 }
 
 } // namespace
+
+} // namespace game_string_test

@@ -13,6 +13,8 @@
 #include "reader/gameversion.hpp"
 #include "version_log_line.hpp"
 
+namespace gameversion_test {
+
 namespace testkit = tessary::testkit;
 namespace compat = tessary::compat;
 using namespace tessary::reader;
@@ -286,3 +288,5 @@ TEST(DigestFile, HashesTheWholeFileAndKeepsItsHead) {
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().starts_with("game_plugin.dll unreadable: ")) << missing.error();
 }
+
+} // namespace gameversion_test

@@ -12,7 +12,7 @@
 #include "synthetic/knowledge_layout.hpp"
 #include "synthetic/person_layout.hpp"
 
-namespace tessary::reader {
+namespace tessary::reader::knowledge_test {
 namespace {
 
 using testkit::SegmentMemory;
@@ -353,4 +353,4 @@ TEST_F(Nationalities, GiveNothingForAVectorWithBrokenBounds) {
 }
 
 } // namespace
-} // namespace tessary::reader
+} // namespace tessary::reader::knowledge_test

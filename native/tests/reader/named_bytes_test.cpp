@@ -16,6 +16,8 @@
 #include "json/encode.hpp"
 #include "json/parse.hpp"
 
+namespace named_bytes_test {
+
 namespace {
 
 using tessary::reader::NamedBytes;
@@ -304,3 +306,5 @@ TEST(NamedBytes, ReadsAndWritesJsonAsTheMapDoes) {
 }
 
 } // namespace
+
+} // namespace named_bytes_test

@@ -9,7 +9,7 @@
 #include "synthetic/national_squad_layout.hpp"
 #include "synthetic/person_layout.hpp"
 
-namespace tessary::reader {
+namespace tessary::reader::national_squad_test {
 namespace {
 
 using testkit::synthetic::GameWriter;
@@ -242,4 +242,4 @@ TEST(SquadClassWalk, FallBackToTheWalkWhenTheIndexLacksTheClass) {
 }
 
 } // namespace
-} // namespace tessary::reader
+} // namespace tessary::reader::national_squad_test

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessary::reader {
+namespace tessary::reader::player_row_test {
 namespace {
 
 using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
@@ -244,4 +244,4 @@ TEST(PlayerRow, ListsPositionsWithFamiliarityLeavingOutTheSweeper) {
 }
 
 } // namespace
-} // namespace tessary::reader
+} // namespace tessary::reader::player_row_test

@@ -28,6 +28,8 @@
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
 
+namespace process_access_test {
+
 namespace compat = tessary::compat;
 namespace reader = tessary::reader;
 namespace testkit = tessary::testkit;
@@ -503,3 +505,5 @@ TEST(ProcessMemory, ReadsAForkedChildUntilItEnds) {
     ASSERT_FALSE(gone.has_value());
     EXPECT_EQ(gone.error(), fmt::format("OpenProcess(pid={}) failed: GetLastError = 0x00000057", pid));
 }
+
+} // namespace process_access_test

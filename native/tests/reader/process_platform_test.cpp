@@ -6,6 +6,8 @@
 #include "platform/process_vm.hpp"
 #include "reader/process_memory.hpp"
 
+namespace process_platform_test {
+
 namespace platform = tessary::platform;
 namespace reader = tessary::reader;
 
@@ -63,3 +65,5 @@ TEST(RegionWalk, StaysWithinTheUserAddressRange) {
         reader::walk_regions(regions, false),
         (std::vector<reader::MemoryRegion>{{0x10000, 0x2000}, {0x20000, 0x1000}, {0x7FFFFFFFF000, 0x1000}}));
 }
+
+} // namespace process_platform_test

@@ -21,6 +21,8 @@
 #include "synthetic/person_layout.hpp"
 #include "synthetic/world.hpp"
 
+namespace read_players_test {
+
 namespace app = tessary::app;
 namespace reader = tessary::reader;
 namespace synthetic = tessary::testkit::synthetic;
@@ -428,3 +430,5 @@ TEST(ReadPlayersCommand, ReadsTheSyntheticGamesPlayerArrayInBatches) {
         }
     }
 }
+
+} // namespace read_players_test

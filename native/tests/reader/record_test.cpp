@@ -7,6 +7,8 @@
 #include "synthetic/person_layout.hpp"
 #include "json/encode.hpp"
 
+namespace record_test {
+
 namespace {
 
 using tessary::reader::decode_record;
@@ -233,3 +235,5 @@ TEST(NativePlayerJson, WritesTheRecordKeysInOrderWithoutMemoryOnlyFields) {
 }
 
 } // namespace
+
+} // namespace record_test

@@ -11,6 +11,8 @@
 #include "reader/redact_path.hpp"
 #include "reader/release_identity.hpp"
 
+namespace release_identity_test {
+
 namespace testkit = tessary::testkit;
 using tessary::compat::ReleasePin;
 using namespace tessary::reader;
@@ -200,3 +202,5 @@ TEST(PluginFingerprint, ReportsAnUnreadableFile) {
     EXPECT_EQ(fallback.size, 0u);
     EXPECT_EQ(fallback.pe_timestamp, std::nullopt);
 }
+
+} // namespace release_identity_test

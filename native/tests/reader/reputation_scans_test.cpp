@@ -9,6 +9,8 @@
 #include "reader/reputation_scans.hpp"
 #include "synthetic/manager_layout.hpp"
 
+namespace reputation_scans_test {
+
 namespace {
 
 using namespace tessary::reader;
@@ -186,3 +188,5 @@ TEST(ScanNationalTeamReputations, ReadsNothingForAnEmptyWantedSet) {
     EXPECT_TRUE(scan_national_team_reputations(counting, {}).empty());
     EXPECT_EQ(counting.reads, 0);
 }
+
+} // namespace reputation_scans_test

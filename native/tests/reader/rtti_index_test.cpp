@@ -9,6 +9,8 @@
 #include "plausible_read.hpp"
 #include "reader/rtti_index.hpp"
 
+namespace rtti_index_test {
+
 namespace testkit = tessary::testkit;
 using namespace tessary::reader;
 
@@ -148,3 +150,5 @@ TEST_F(ModuleFixture, BoundsTheCopiesOfACorruptHeadersManyHugeSectionsAndStillFi
     EXPECT_EQ(*index, (RttiIndex{{CONTRACT, {BASE + 0x2208}}}));
     EXPECT_FALSE(capture.lines_containing("class index: section").empty());
 }
+
+} // namespace rtti_index_test

@@ -10,6 +10,8 @@
 #include "reader/process.hpp"
 #include "reader/rtti_index.hpp"
 
+namespace rtti_process_test {
+
 namespace testkit = tessary::testkit;
 using tessary::reader::rtti_class_name;
 
@@ -51,3 +53,5 @@ TEST(ProcessStartTime, ReadsThisProcessAndNothingForAMissingOne) {
     EXPECT_EQ(tessary::reader::process_start_time(self), first);
     EXPECT_EQ(tessary::reader::process_start_time(0x7FFFFFF0), std::nullopt);
 }
+
+} // namespace rtti_process_test

@@ -5,6 +5,8 @@
 
 #include "reader/ingest/save_year.hpp"
 
+namespace save_year_test {
+
 namespace {
 
 using tessary::reader::NativePlayer;
@@ -52,3 +54,5 @@ TEST(SaveYear, IsTheMostFrequentBirthYearPlusAgeOfThePlayersThatVote) {
 }
 
 } // namespace
+
+} // namespace save_year_test

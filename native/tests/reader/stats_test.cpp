@@ -11,7 +11,7 @@
 #include "synthetic/person_layout.hpp"
 #include "synthetic/stats_layout.hpp"
 
-namespace tessary::reader {
+namespace tessary::reader::stats_test {
 namespace {
 
 using testkit::SegmentMemory;
@@ -577,4 +577,4 @@ TEST_F(PerPlayer, ReadCareerCountersWithinTheirBounds) {
 }
 
 } // namespace
-} // namespace tessary::reader
+} // namespace tessary::reader::stats_test

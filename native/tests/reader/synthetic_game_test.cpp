@@ -36,6 +36,8 @@
 #include "synthetic/world.hpp"
 #include "version_log_line.hpp"
 
+namespace synthetic_game_test {
+
 namespace fs = std::filesystem;
 namespace compat = tessary::compat;
 namespace reader = tessary::reader;
@@ -463,3 +465,5 @@ TEST(SyntheticGameProcess, DetectFmFindsItsInstallInTheSteamFolderOfTheHome) {
     EXPECT_EQ(answer["identity"]["edition"], "fm26");
     EXPECT_EQ(answer["identity"]["build"], "26.2.0.0");
 }
+
+} // namespace synthetic_game_test

@@ -10,6 +10,8 @@
 #include "reader/transfer_manager.hpp"
 #include "synthetic/transfer_layout.hpp"
 
+namespace transfer_manager_test {
+
 namespace testkit = tessary::testkit;
 using namespace tessary::reader;
 
@@ -389,3 +391,5 @@ TEST(FutureTransfers, TakesTheListedMoveElseTheLoanBuyElseLeavesThePlayer) {
 }
 
 } // namespace
+
+} // namespace transfer_manager_test

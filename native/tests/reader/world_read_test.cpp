@@ -27,6 +27,8 @@
 #include "synthetic/world.hpp"
 #include "json/encode.hpp"
 
+namespace world_read_test {
+
 namespace {
 
 using namespace tessary;
@@ -256,3 +258,5 @@ TEST(WorldRead, TheFullReadIsTheSameOnOneThreadAndOnMany) {
 }
 
 } // namespace
+
+} // namespace world_read_test

@@ -10,7 +10,7 @@
 #include "synthetic/game_date_layout.hpp"
 #include "synthetic/world.hpp"
 
-namespace tessary::reader {
+namespace tessary::reader::game_date_test {
 namespace {
 
 using db::testing::exec;
@@ -273,4 +273,4 @@ TEST_F(Ages, ScopedToAListTouchOnlyTheListedPlayers) {
 }
 
 } // namespace
-} // namespace tessary::reader
+} // namespace tessary::reader::game_date_test

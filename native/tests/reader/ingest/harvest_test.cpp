@@ -7,7 +7,7 @@
 #include "../../db/db_test_support.hpp"
 #include "reader/ingest/harvest.hpp"
 
-namespace tessary::reader {
+namespace tessary::reader::harvest_test {
 namespace {
 
 using db::testing::exec;
@@ -127,4 +127,4 @@ TEST_F(ReferenceHarvest, StopsAtTheFirstFailingWriteKeepingWhatCameBefore) {
 }
 
 } // namespace
-} // namespace tessary::reader
+} // namespace tessary::reader::harvest_test

@@ -16,7 +16,7 @@
 
 // One finished read into a save: the players, names, statistics and staff, with durability relaxed only
 // while it runs.
-namespace tessary::ingest {
+namespace tessary::ingest::ingest_all_test {
 namespace {
 
 using db::testing::exec;
@@ -117,4 +117,4 @@ TEST(IngestAll, AReadWithoutPlayersStillLogsTheRead) {
 }
 
 } // namespace
-} // namespace tessary::ingest
+} // namespace tessary::ingest::ingest_all_test

@@ -11,7 +11,7 @@
 #include "reader/ingest/league_tiers.hpp"
 #include "reader/ingest/names.hpp"
 
-namespace tessary::reader {
+namespace tessary::reader::names_test {
 namespace {
 
 using db::testing::exec;
@@ -272,4 +272,4 @@ TEST_F(NameResolution, LeavesTheDatabaseAsBeforeWhenAStepCannotPrepare) {
 }
 
 } // namespace
-} // namespace tessary::reader
+} // namespace tessary::reader::names_test

@@ -9,7 +9,7 @@
 #include "db/migrations.hpp"
 #include "reader/ingest/nation_names.hpp"
 
-namespace tessary::ingest {
+namespace tessary::ingest::nation_names_test {
 namespace {
 
 using db::testing::exec;
@@ -272,4 +272,4 @@ TEST(UpsertNationNames, WritesTheDemonymAsNameAndAdjectiveAndKeepsOtherColumns) 
 }
 
 } // namespace
-} // namespace tessary::ingest
+} // namespace tessary::ingest::nation_names_test

@@ -6,7 +6,7 @@
 #include "db/migrations.hpp"
 #include "plausible_read.hpp"
 
-namespace tessary::ingest {
+namespace tessary::ingest::national_squads_test {
 namespace {
 
 using db::testing::exec;
@@ -96,4 +96,4 @@ TEST(ReplaceNationalSquads, AFailureKeepsThePreviousSquads) {
 }
 
 } // namespace
-} // namespace tessary::ingest
+} // namespace tessary::ingest::national_squads_test

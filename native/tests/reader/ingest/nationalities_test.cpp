@@ -8,7 +8,7 @@
 #include "synthetic/knowledge_layout.hpp"
 #include "synthetic/person_layout.hpp"
 
-namespace tessary::ingest {
+namespace tessary::ingest::nationalities_test {
 namespace {
 
 using db::testing::exec;
@@ -155,4 +155,4 @@ TEST(InsertNationalities, AddsTheFurtherNationsOfEachRecordAndCountsOnlyNewRows)
 }
 
 } // namespace
-} // namespace tessary::ingest
+} // namespace tessary::ingest::nationalities_test

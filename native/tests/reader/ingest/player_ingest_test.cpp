@@ -7,7 +7,7 @@
 #include "db/migrations.hpp"
 #include "synthetic/world.hpp"
 
-namespace tessary::ingest {
+namespace tessary::ingest::player_ingest_test {
 namespace {
 
 using db::testing::exec;
@@ -240,4 +240,4 @@ TEST(IngestPlayers, AFailingContractPassEndsTheIngestWithoutAReadLogRow) {
 }
 
 } // namespace
-} // namespace tessary::ingest
+} // namespace tessary::ingest::player_ingest_test

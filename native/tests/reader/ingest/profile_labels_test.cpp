@@ -7,6 +7,8 @@
 
 #include "reader/ingest/profile_labels.hpp"
 
+namespace profile_labels_test {
+
 namespace db = tessary::db;
 namespace ingest = tessary::ingest;
 namespace reader = tessary::reader;
@@ -172,3 +174,5 @@ TEST(ProfileLabels, CopiesTheRecordsDetailAndLeavesTheWageOutOfAQuickRefresh) {
     EXPECT_EQ(rows[1].wage_managed, std::nullopt);
     EXPECT_EQ(rows[1].personality, "Professional");
 }
+
+} // namespace profile_labels_test

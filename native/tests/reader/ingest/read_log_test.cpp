@@ -8,6 +8,8 @@
 #include "db/migrations.hpp"
 #include "reader/ingest/read_log.hpp"
 
+namespace read_log_test {
+
 namespace db = tessary::db;
 namespace ingest = tessary::ingest;
 using db::testing::query_rows;
@@ -83,3 +85,5 @@ TEST(ReadLog, AQuickRefreshLeavesTheFullReadTheNewestOfItsKind) {
     EXPECT_EQ(query_value(save, "SELECT MAX(read_at) FROM read_log WHERE source <> 'fast'"), "1767268810000");
     EXPECT_EQ(query_value(save, "SELECT COUNT(*) FROM read_log"), "3");
 }
+
+} // namespace read_log_test

@@ -8,7 +8,7 @@
 #include "synthetic/person_layout.hpp"
 #include "synthetic/stats_layout.hpp"
 
-namespace tessary::ingest {
+namespace tessary::ingest::statistics_test {
 namespace {
 
 using db::testing::query_rows;
@@ -145,4 +145,4 @@ TEST_F(SeasonMerge, IngestsWhatItReadsIntoPlayerStats) {
 }
 
 } // namespace
-} // namespace tessary::ingest
+} // namespace tessary::ingest::statistics_test
