@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -17,14 +18,6 @@
 namespace tessary::platform {
 
 namespace {
-
-std::optional<std::string> read_small_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return text;
-}
 
 // The blank-separated field at the given index (0 first) of the text.
 std::optional<std::string_view> field_at(std::string_view text, std::size_t index) {
@@ -47,6 +40,26 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text) {
 }
 
 } // namespace
+
+std::expected<std::string, int> read_small_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(errno);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int error = errno;
+            ::close(fd);
+            return std::unexpected(error);
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
 
 std::uint32_t windows_error_from_errno(int error) noexcept {
     switch (error) {

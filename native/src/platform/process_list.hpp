@@ -24,6 +24,10 @@ inline constexpr std::uint32_t ERROR_PARTIAL_COPY = 299;
 // does not exist) for everything else.
 std::uint32_t windows_error_from_errno(int error) noexcept;
 
+// The whole of a small file such as one under /proc, or the errno of the open or read that failed. It
+// never throws: a process may end while its files are read, and the read then fails (ESRCH).
+std::expected<std::string, int> read_small_file(const std::string& path);
+
 struct ProcessEntry {
     std::uint32_t pid = 0;
     // The executable's file name (UTF-8, invalid bytes replaced by U+FFFD), such as "fm.exe".

@@ -87,10 +87,9 @@ std::vector<MapEntry> parse_maps(std::string_view text) {
 }
 
 std::expected<std::vector<MapEntry>, std::uint32_t> read_maps(std::uint32_t pid) {
-    std::ifstream file(fmt::format("/proc/{}/maps", pid));
-    if (!file) return std::unexpected(windows_error_from_errno(errno));
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::unexpected(windows_error_from_errno(errno));
+    auto read = read_small_file(fmt::format("/proc/{}/maps", pid));
+    if (!read) return std::unexpected(windows_error_from_errno(read.error()));
+    const std::string& text = *read;
     // A maps file of a process that already ended reads empty.
     if (text.empty()) return std::unexpected(ERROR_INVALID_PARAMETER);
     return parse_maps(text);

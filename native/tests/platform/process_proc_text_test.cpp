@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/process_list.hpp"
@@ -243,4 +245,23 @@ TEST(RegionInfo, MapsPermissionsToWindowsProtections) {
     // The kernel's clock pages read as readable but cannot be read from another process.
     auto vvar = platform::parse_maps("16000-17000 r--p 00000000 00:00 0 [vvar]\n");
     EXPECT_EQ(platform::protection_of(vvar.at(0)), platform::PAGE_NOACCESS);
+}
+
+// A process can end between opening one of its files and reading it, and the read then fails: the answer
+// is that error, never an exception (reading a folder fails the same way, at the read).
+TEST(ReadSmallFile, GivesTheTextOrTheErrnoOfTheOpenOrReadThatFailed) {
+    auto stat = platform::read_small_file("/proc/self/stat");
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->substr(0, stat->find(' ')), std::to_string(getpid()));
+
+    struct Case {
+        const char* path;
+        int error;
+    };
+    for (const auto& c : {Case{"/proc/self/no-such-file", ENOENT}, Case{"/proc/self", EISDIR}}) {
+        SCOPED_TRACE(c.path);
+        auto read = platform::read_small_file(c.path);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), c.error);
+    }
 }
