@@ -35,9 +35,12 @@ describe('the page in browser mode', () => {
 
   it('logs the breadcrumb of its start in the back end', async () => {
     const expected = '[breadcrumb] app.session start (issued 1, logged #1)';
-    // The first breadcrumb of the run; the page's start-up update check logs its own after it.
+    // The first breadcrumb of the run. The page's start-up update check logs its own second, but on a busy
+    // machine its line can reach the output first, so the line is looked for wherever it stands.
     await expect
-      .poll(() => backend.output.find((line) => line.includes('[breadcrumb]')), { timeout: 15_000 })
+      .poll(() => backend.output.find((line) => line.includes('[breadcrumb] app.session start')), {
+        timeout: 15_000,
+      })
       .toContain(expected);
   });
 
