@@ -20,12 +20,16 @@ std::pair<void*, std::size_t> whole_pages(void* data, std::size_t bytes) noexcep
     return {reinterpret_cast<void*>(first), last - first};
 }
 
+void advise_whole_pages(void* data, std::size_t bytes, int advice) noexcept {
+    auto [start, length] = whole_pages(data, bytes);
+    if (length != 0) (void)madvise(start, length, advice);
+}
+
 } // namespace
 
 void prepare_for_writing(void* data, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
-    auto [start, length] = whole_pages(data, bytes);
-    if (length != 0) (void)madvise(start, length, MADV_POPULATE_WRITE);
+    advise_whole_pages(data, bytes, MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)bytes;
@@ -34,8 +38,7 @@ void prepare_for_writing(void* data, std::size_t bytes) noexcept {
 
 void prefer_large_pages(void* data, std::size_t bytes) noexcept {
 #ifdef MADV_HUGEPAGE
-    auto [start, length] = whole_pages(data, bytes);
-    if (length != 0) (void)madvise(start, length, MADV_HUGEPAGE);
+    advise_whole_pages(data, bytes, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;
@@ -43,8 +46,7 @@ void prefer_large_pages(void* data, std::size_t bytes) noexcept {
 }
 
 void give_back(void* data, std::size_t bytes) noexcept {
-    auto [start, length] = whole_pages(data, bytes);
-    if (length != 0) (void)madvise(start, length, MADV_DONTNEED);
+    advise_whole_pages(data, bytes, MADV_DONTNEED);
 }
 
 } // namespace tessary::platform
