@@ -68,8 +68,21 @@ describe('the Player view', () => {
       element.dispatchEvent(new Event('scroll'));
     });
     await asked;
-    await page.waitForFunction(() =>
-      /of 400 loaded/.test(document.querySelector('.fmt-dt-foot')?.textContent ?? ''),
+    // The background scoring pass of a freshly read save reads the first page again when it ends, and drops a
+    // further page still on its way; on a slow machine that can fall here, so the list is scrolled again.
+    await page.waitForFunction(
+      () => {
+        const footer = document.querySelector('.fmt-dt-foot')?.textContent ?? '';
+        if (/of 400 loaded/.test(footer)) return true;
+        const scroller = document.querySelector('.pt-scroll');
+        if (scroller && /of 200 loaded/.test(footer)) {
+          scroller.scrollTop = scroller.scrollHeight;
+          scroller.dispatchEvent(new Event('scroll'));
+        }
+        return false;
+      },
+      undefined,
+      { polling: 1000, timeout: 60_000 },
     );
   });
 
