@@ -111,6 +111,23 @@ std::string decimal(__int128 value) {
     return digits;
 }
 
+// The familiarity a position row needs: the filter's own minimum, or natural with an exact position, or
+// else natural in goal and listed elsewhere.
+std::string familiarity(const PlayerFilter& f, std::string_view alias) {
+    if (f.slot_familiarity_min) return fmt::format("{}.familiarity >= {}", alias, *f.slot_familiarity_min);
+    if (f.position_exact) return fmt::format("{}.familiarity >= {}", alias, NATURAL_FAMILIARITY);
+    return fmt::format("{0}.familiarity >= CASE WHEN {0}.slot = 'GK' THEN {1} ELSE {2} END", alias,
+                       NATURAL_FAMILIARITY, LISTED_FAMILIARITY);
+}
+
+// The condition on the one slot's position row (fragment 8), and that fragment as a condition on p.
+std::string slot_condition(const PlayerFilter& f) {
+    return "pp.slot = ? AND " + familiarity(f, "pp");
+}
+Related slot_related(std::string_view rest) {
+    return {.from = "player_position pp", .alias = "pp", .rest = rest};
+}
+
 class Builder {
 public:
     Builder(const PlayerFilter& filter, bool role_fit_joined, ConditionForm form)
@@ -140,13 +157,7 @@ private:
     static bool yes(const std::optional<bool>& flag) { return flag.value_or(false); }
     std::string related_to(const Related& r) const { return related(form_, r); }
 
-    std::string familiarity(std::string_view alias) const {
-        if (f_.slot_familiarity_min)
-            return fmt::format("{}.familiarity >= {}", alias, *f_.slot_familiarity_min);
-        if (f_.position_exact) return fmt::format("{}.familiarity >= {}", alias, NATURAL_FAMILIARITY);
-        return fmt::format("{0}.familiarity >= CASE WHEN {0}.slot = 'GK' THEN {1} ELSE {2} END", alias,
-                           NATURAL_FAMILIARITY, LISTED_FAMILIARITY);
-    }
+    std::string familiarity(std::string_view alias) const { return queries::familiarity(f_, alias); }
 
     // Fragments 1 to 12: name, age, value, club, nation, sex, own players, slot and attribute floors.
     void plain_fields() {
@@ -163,8 +174,7 @@ private:
         add_bound(" AND p.sex = ?", f_.sex);
         if (yes(f_.is_ours_only)) add(" AND p.is_ours = 1");
         if (f_.slot) {
-            const std::string rest = "pp.slot = ? AND " + familiarity("pp");
-            add(" AND " + related_to({.from = "player_position pp", .alias = "pp", .rest = rest}));
+            add(" AND " + related_to(slot_related(slot_condition(f_))));
             bind(std::string(canonical_slot(*f_.slot)));
         }
         for (const auto& minimum : f_.attr_minimums) {
@@ -522,6 +532,15 @@ std::string source_block(unsigned joins, std::string_view player_index) {
     for (const auto& join : SOURCE_JOINS)
         if ((joins & join.bit) != 0) text += join.join;
     return text;
+}
+
+std::optional<std::string> slot_row_joined(const PlayerFilter& filter, std::string_view where) {
+    if (!filter.slot) return std::nullopt;
+    const std::string rest = slot_condition(filter);
+    const std::string member = related(ConditionForm::Membership, slot_related(rest));
+    const auto at = where.find(member);
+    if (at == std::string_view::npos) return std::nullopt;
+    return fmt::format("{}({}){}", where.substr(0, at), rest, where.substr(at + member.size()));
 }
 
 std::vector<std::string> canonical_slots(const std::vector<std::string>& slots) {

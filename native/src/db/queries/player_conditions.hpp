@@ -61,6 +61,11 @@ struct Conditions {
     std::optional<interest27::ReadKey> read_key;
 };
 
+// The membership conditions with the one-slot fragment written as a condition on its position row "pp"
+// (the same bound values in the same order), for a statement that joins that row to the player: a player
+// holds a slot at most once, so the join matches each player at most once. None without a slot field.
+std::optional<std::string> slot_row_joined(const PlayerFilter& filter, std::string_view where);
+
 // Slot codes each folded to its stored base code, in list order.
 std::vector<std::string> canonical_slots(const std::vector<std::string>& slots);
 

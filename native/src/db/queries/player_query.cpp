@@ -351,6 +351,15 @@ std::string without_indexes(const std::string& source) {
     return text;
 }
 
+// The statement's source block reading the slot's position rows first, each joined to its player's row.
+std::string slot_rows_first(const std::string& source) {
+    constexpr std::string_view PLAYER = "FROM player p";
+    std::string text = source;
+    text.replace(text.find(PLAYER), PLAYER.size(),
+                 "FROM player_position pp CROSS JOIN player p ON p.uid = pp.uid");
+    return text;
+}
+
 // Whether the filter names players by a field that finds a few of them through an index of their own.
 bool names_few_players(const PlayerFilter& filter) {
     return !filter.uids.empty() || filter.club_id || filter.nation_id || !filter.nation_ids.empty() ||
@@ -487,8 +496,14 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     // Every match is visited to count them. Where most players match, from the player table read in order
     // (never for a role fit, whose membership names its few players first).
     std::string matches_text = source_block(condition_joins) + where;
-    if (!role_fit && !literal && TRY(count_reads_in_order(connection, filter, sql.text)))
-        matches_text = without_indexes(source_block(condition_joins)) + where;
+    if (!role_fit && !literal && TRY(count_reads_in_order(connection, filter, sql.text))) {
+        // Where a slot is asked for, its position rows come first and each names its player by uid: that
+        // visits the players the slot's index lists without gathering and sorting their uids first.
+        if (auto joined = slot_row_joined(filter, where))
+            matches_text = slot_rows_first(source_block(condition_joins)) + *joined;
+        else
+            matches_text = without_indexes(source_block(condition_joins)) + where;
+    }
     const std::string count_text = "SELECT COUNT(*) " + matches_text;
 
     auto count_matches = [&]() -> Result<std::int64_t> {

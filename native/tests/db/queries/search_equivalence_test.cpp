@@ -97,6 +97,9 @@ Connection equivalence_save() {
     exec(db, "DELETE FROM player_nationality WHERE (uid / 7) % 13 = 0");
     exec(db, R"(INSERT OR REPLACE INTO player_nationality (uid, nation_id, status)
                 SELECT uid, 1 + (uid / 7 + 3) % 8, 'Citizen' FROM player WHERE (uid / 7) % 3 = 0)");
+    // Goalkeeping at every familiarity, so that a slot's bound separates the natural from the listed.
+    exec(db, R"(INSERT OR REPLACE INTO player_position (uid, slot, familiarity)
+                SELECT uid, 'GK', (uid / 7) % 20 FROM player WHERE (uid / 7) % 7 = 3)");
     exec(db, "UPDATE save_meta SET game_date_packed = 777");
     db::testing::record_read(db, "fm27_equivalence", 100);
     exec(db, "UPDATE save_meta SET game_date_packed = 777, last_fast_read_at = 1500");
@@ -108,6 +111,9 @@ Connection equivalence_save() {
         R"(INSERT INTO fm27_recruit (kind, uid, class, reason, read_at, game_date_packed, club_id, checked_at)
                 SELECT 'loan', uid, CASE (uid / 7) % 3 WHEN 0 THEN 'notInterested' WHEN 1 THEN 'interested' ELSE 'unknown' END,
                        NULL, CASE WHEN (uid / 7) % 5 = 0 THEN 900 ELSE 1500 END, 777, 100, 1 FROM player WHERE (uid / 7) % 3 <> 2)");
+    // The planner's statistics, as a read's bulk write leaves them: the program chooses its counts and
+    // pages by them.
+    exec(db, "ANALYZE player");
     return db;
 }
 
@@ -135,6 +141,8 @@ std::vector<std::string> filter_table(Connection& db) {
         R"({"club_id":105,"nation_id":3,"sex":0,"is_ours_only":true})",
         R"({"slot":"DCL","position_exact":false})",
         R"({"slot":"GK","slot_familiarity_min":10})",
+        R"({"slot":"DC","age_max":30,"hide_retiring":true,"hide_staff_employed":true})",
+        R"({"slot":"GK","age_min":18,"value_max":900000000})",
         R"({"attr_minimums":[["Pace",12],["Finishing",10]]})",
         R"({"attr_any_of":[["Pace",14],["Passing",13],["Tackling",12]],"attr_any_min":2})",
         R"({"pa_min":120,"pa_max":170,"ca_min":80,"ca_max":150})",
