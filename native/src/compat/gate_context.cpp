@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "compat/build_identity.hpp"
+#include "reader/gameversion.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
 
@@ -10,13 +11,12 @@ namespace tessary::compat {
 
 namespace {
 
-constexpr std::string_view PLUGIN_MODULE = "game_plugin.dll";
 constexpr std::uint64_t PLUGIN_HEAD_BYTES = 4096;
 
 std::optional<reader::Bytes> plugin_head_of_process(std::uint32_t pid) {
     auto process = reader::open_game_process(pid);
     if (!process) return std::nullopt;
-    auto module = reader::find_game_module(pid, PLUGIN_MODULE);
+    auto module = reader::find_game_module(pid, reader::GAME_MODULE);
     if (!module) return std::nullopt;
     return read_module_head(**process, module->base);
     // The process handle closes with the source; nothing of the close can fail the caller.
@@ -65,7 +65,8 @@ const GateContext& live_gate_context() {
         GameProbes{
             .game_processes = reader::list_game_processes,
             .version_of = reader::game_version_of_process,
-            .loaded_plugin = [](std::uint32_t pid) { return reader::game_module_path(pid, PLUGIN_MODULE); },
+            .loaded_plugin =
+                [](std::uint32_t pid) { return reader::game_module_path(pid, reader::GAME_MODULE); },
             .locate_plugin = reader::locate_game_plugin,
             .fingerprint = [](const std::string& path) { return reader::plugin_fingerprint(path); },
             .plugin_head = plugin_head_of_process,

@@ -21,8 +21,6 @@ namespace tessary::db {
 
 namespace {
 
-constexpr std::string_view GAME_MODULE = "game_plugin.dll";
-
 std::int64_t unix_now_ms() {
     auto since = std::chrono::system_clock::now().time_since_epoch();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
@@ -100,7 +98,7 @@ Result<json::Value> fast_reload(const TopRoleCatalog& catalog, app::SaveDb& save
 
     const std::int32_t save_year = newest_save_year(connection);
     std::optional<std::uint64_t> module_base;
-    if (auto module = reader::find_game_module(*pid, GAME_MODULE)) module_base = module->base;
+    if (auto module = reader::find_game_module(*pid, reader::GAME_MODULE)) module_base = module->base;
     auto game_date = reader::resolve_game_date(*memory, module_base, save_year, true);
     auto version = reader::game_version_of_process(*pid);
 

@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view PLUGIN_NAME = "game_plugin.dll";
 constexpr std::string_view INSTALL_PREFIX = "Football Manager";
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -66,7 +65,7 @@ reader::GameIdentity fallback_identity(std::optional<std::uint16_t> major) {
 }
 
 std::optional<fs::path> probe_game_plugin(const fs::path& install_dir) {
-    auto direct = install_dir / "fm_Data" / "Plugins" / "x86_64" / PLUGIN_NAME;
+    auto direct = install_dir / "fm_Data" / "Plugins" / "x86_64" / reader::GAME_MODULE;
     if (is_file(direct)) return direct;
     std::uint32_t budget = PLUGIN_SEARCH_BUDGET;
     return find_game_plugin_recursive(install_dir, PLUGIN_SEARCH_DEPTH, budget);
@@ -86,7 +85,7 @@ std::optional<fs::path> find_game_plugin_recursive(const fs::path& folder, std::
         const fs::path& entry = it->path();
         if (is_folder(entry)) {
             subfolders.push_back(entry);
-        } else if (equals_ignoring_ascii_case(entry.filename().string(), PLUGIN_NAME)) {
+        } else if (equals_ignoring_ascii_case(entry.filename().string(), reader::GAME_MODULE)) {
             return entry;
         }
     }

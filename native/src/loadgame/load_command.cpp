@@ -17,6 +17,7 @@
 #include "reader/fm27_contracts.hpp"
 #include "reader/fm27_reoffset.hpp"
 #include "reader/full_read.hpp"
+#include "reader/gameversion.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
 
@@ -95,7 +96,7 @@ Result<LoadGameResult> load_game(const app::AppHandle& app, std::optional<std::i
         memory = std::move(*opened);
     }
     std::optional<std::uint64_t> game_module;
-    if (auto module = reader::find_game_module(*pid, GAME_PLUGIN_MODULE)) game_module = module->base;
+    if (auto module = reader::find_game_module(*pid, reader::GAME_MODULE)) game_module = module->base;
 
     auto edition_dir = db::saves_dir(app);
     if (!edition_dir) return fail(std::move(edition_dir).error());
