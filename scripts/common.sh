@@ -59,11 +59,14 @@ ensure_web_modules() {
     echo "$lock_hash" >"$stamp"
 }
 
-# The compiler cache, when installed: a second build of unchanged sources (another clone, a clean
-# build folder, the next CI run on the same machine) takes them from the cache. The precompiled headers
-# need the cache to overlook their time stamps.
+# The compiler cache, when installed: a second build of unchanged sources (another clone in any folder, a
+# clean build folder, the next CI run on the same machine) takes them from the cache. Paths below the
+# repository's root are hashed relative to it and the build folder is left out of the hash, so a clone
+# elsewhere hits the same entries; the precompiled headers need the cache to overlook their time stamps.
 if command -v ccache >/dev/null 2>&1; then
     export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$TESSARY_ROOT}"
+    export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 fi
 cmake_cache_options() {
     if command -v ccache >/dev/null 2>&1; then
