@@ -21,9 +21,12 @@ as_root() {
 }
 
 ensure_packages() {
-    local missing=()
+    local missing=() installed
+    # One query for every package: the names of those installed.
+    installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${TESSARY_PACKAGES[@]}" 2>/dev/null |
+        awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }')"
     for package in "${TESSARY_PACKAGES[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+        grep -qxF "$package" <<<"$installed" || missing+=("$package")
     done
     if ! node_is_recent; then missing+=(nodejs npm); fi
     if [ "${#missing[@]}" -eq 0 ]; then return 0; fi
@@ -87,17 +90,61 @@ configure_build() {
     cmake -S "$TESSARY_ROOT" -B "$folder" -G Ninja $options "$@"
 }
 
+# What the page's build reads: its sources and tests (type-checked by the build), texts, public files and
+# build settings, as one hash of their content.
+page_inputs_hash() {
+    (
+        cd "$TESSARY_ROOT/web" &&
+            find src e2e locales public index.html package.json package-lock.json tsconfig.json \
+                tsconfig.node.json vite.config.ts vitest.e2e.config.ts -type f -print0 |
+            LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1
+    )
+}
+
+# Builds web/dist again only when what the build reads changed since the last build (a stamp of its
+# content, not of times): an unchanged page keeps its files, so the program embedding them is not relinked
+# either. The bundler's report goes to build/page-build.log, shown only when the build fails.
 build_page() {
+    local stamp="$TESSARY_ROOT/web/node_modules/.tessary-page" log="$TESSARY_ROOT/build/page-build.log" hash
+    hash="$(page_inputs_hash)" || return 1
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$hash" ] && [ -f "$TESSARY_ROOT/web/dist/index.html" ]; then
+        step "The page (web/dist) is up to date"
+        return 0
+    fi
     step "Building the page (web/dist)"
-    (cd "$TESSARY_ROOT/web" && npm run --silent build)
+    mkdir -p "$(dirname "$log")"
+    rm -f "$stamp"
+    if ! (cd "$TESSARY_ROOT/web" && npm run --silent build) >"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "The page's build failed; its whole output is in $log" >&2
+        return 1
+    fi
+    echo "$hash" >"$stamp"
 }
 
 # The optimised program (build/): what run.sh starts and the benchmarks time.
+# Its configure and compile output goes to build/native-build.log; the terminal gets a line per tenth of
+# the steps, and the log's end when the build fails.
 build_all() {
     build_page || return 1
     step "Building the program (build/)"
-    configure_build "$TESSARY_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
-    cmake --build "$TESSARY_ROOT/build" || return 1
+    local log="$TESSARY_ROOT/build/native-build.log"
+    mkdir -p "$TESSARY_ROOT/build"
+    {
+        configure_build "$TESSARY_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+            cmake --build "$TESSARY_ROOT/build"
+    } 2>&1 | tee "$log" | awk '
+        /^\[[0-9]+\/[0-9]+\] / {
+            split(substr($1, 2), n, "/")
+            tenth = int(n[1] * 10 / n[2])
+            if (tenth > shown) { shown = tenth; printf "%d of %d steps\n", n[1], n[2]; fflush() }
+        }
+        /^ninja: no work to do/ { print "Nothing to build"; fflush() }'
+    if [ "${PIPESTATUS[0]}" -ne 0 ]; then
+        tail -n 40 "$log" >&2
+        echo "The program's build failed; its whole output is in $log" >&2
+        return 1
+    fi
 }
 
 # What test.sh runs (build/sanitize/): the program, its native tests and the fuzz runner with

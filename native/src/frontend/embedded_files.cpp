@@ -96,7 +96,10 @@ Result<std::string> read_whole(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Leaves a file that already holds the content as it is, so that its time stays and the build does not
+// compile and link again what depends on it.
 VoidResult write_whole(const std::filesystem::path& file, std::string_view content) {
+    if (auto existing = read_whole(file); existing && *existing == content) return {};
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     if (!out) return fail(fmt::format("cannot write {}", file.string()));
