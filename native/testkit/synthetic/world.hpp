@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,17 @@ inline constexpr std::string_view TEAM_CLASS = ".?AVTEAM@db@@";
 inline constexpr std::string_view NATIONAL_TEAM_CLASS = ".?AVNATIONAL_TEAM@db@@";
 inline constexpr std::string_view NATION_MANAGER_CLASS = ".?AVNATION_MANAGER_DETAILS@@";
 std::vector<std::string> world_classes();
+
+// A nation the world names, under the id the game gives it, spelt as the game spells it.
+struct WorldNationName {
+    std::int32_t id = 0;
+    std::string_view name;
+    std::string_view short_name;
+    std::string_view code;
+    std::string_view adjective;
+};
+// Every nation a world can hold, in the order worlds take them (small worlds keep to the first ones).
+std::span<const WorldNationName> world_nations();
 
 // The game keeps its players in one array, anchor to anchor this many bytes apart, with rising indexes.
 inline constexpr std::uint64_t PLAYER_STRIDE = 968;
