@@ -96,6 +96,9 @@ struct WorldClub {
     std::string name;
     // How many of the world's players the team holds.
     std::size_t squad = 0;
+    // Where the team stands for the players it draws: a sub-team carries its club's reputation but holds
+    // the players below its first team's.
+    int standing = 0;
     // FM27: the real club object behind the team (a sub-team's is its parent's), the profile its players
     // get without the ground, and the ground alone (what a player the FM27 layout cannot place keeps).
     std::uint64_t fm27_real_club = 0;
@@ -202,16 +205,18 @@ std::vector<WorldClub> plan_teams(std::size_t players, const std::vector<WorldNa
 
         const std::size_t parent = teams.size();
         const std::string name = club_name(k);
-        auto team = [&](TeamKind kind, std::size_t squad, int reputation, std::uint32_t competition_id,
+        const int reputation = std::clamp(strength + integer(-800, 800), 1, 10000);
+        auto team = [&](TeamKind kind, std::size_t squad, int standing, std::uint32_t competition_id,
                         std::string competition_name, int competition_reputation) {
             WorldClub club;
             club.kind = kind;
             club.parent = parent;
             club.nation = nation;
             club.squad = squad;
+            club.standing = standing;
             ClubLayout& l = club.layout;
             l.club_id = static_cast<std::uint32_t>(5000 + teams.size());
-            l.reputation = static_cast<std::uint16_t>(std::clamp(reputation, 1, 10000));
+            l.reputation = static_cast<std::uint16_t>(reputation);
             l.competition_id = competition_id;
             l.competition_name = std::move(competition_name);
             l.competition_reputation = static_cast<std::uint16_t>(std::max(100, competition_reputation));
@@ -220,7 +225,6 @@ std::vector<WorldClub> plan_teams(std::size_t players, const std::vector<WorldNa
             if (kind != TeamKind::First) l.parent_club_id = 5000 + static_cast<std::uint32_t>(parent);
             teams.push_back(std::move(club));
         };
-        int reputation = strength + integer(-800, 800);
         std::string adjective(named.adjective);
         team(TeamKind::First, first, reputation, static_cast<std::uint32_t>(700 + league),
              adjective + " Division " + std::to_string(tier + 1), strength);
@@ -236,18 +240,17 @@ std::vector<WorldClub> plan_teams(std::size_t players, const std::vector<WorldNa
 }
 
 // Which team each player joins (none for a free agent): the better a player, the better his team, by
-// reputation, with a little chance in the order, so a club's youth and reserve teams hold players below
+// standing, with a little chance in the order, so a club's youth and reserve teams hold players below
 // its first team's and the top divisions the best players.
 std::vector<std::optional<std::size_t>> place_players(const std::vector<NativePlayer>& players,
                                                       const std::vector<bool>& free_agent,
                                                       const std::vector<WorldClub>& teams,
                                                       const std::function<int(int, int)>& integer) {
-    std::vector<std::size_t> by_reputation(teams.size());
+    std::vector<std::size_t> by_standing(teams.size());
     for (std::size_t t = 0; t < teams.size(); ++t)
-        by_reputation[t] = t;
-    std::stable_sort(by_reputation.begin(), by_reputation.end(), [&](std::size_t a, std::size_t b) {
-        return teams[a].layout.reputation > teams[b].layout.reputation;
-    });
+        by_standing[t] = t;
+    std::stable_sort(by_standing.begin(), by_standing.end(),
+                     [&](std::size_t a, std::size_t b) { return teams[a].standing > teams[b].standing; });
     std::vector<std::pair<int, std::size_t>> by_ability;
     for (std::size_t i = 0; i < players.size(); ++i)
         if (!free_agent[i]) by_ability.emplace_back(players[i].ca + integer(-8, 8), i);
@@ -256,7 +259,7 @@ std::vector<std::optional<std::size_t>> place_players(const std::vector<NativePl
 
     std::vector<std::optional<std::size_t>> placed(players.size());
     std::size_t next = 0;
-    for (std::size_t t : by_reputation)
+    for (std::size_t t : by_standing)
         for (std::size_t k = 0; k < teams[t].squad && next < by_ability.size(); ++k)
             placed[by_ability[next++].second] = t;
     return placed;
@@ -912,9 +915,10 @@ World build_world(const WorldOptions& options) {
     std::vector<WorldNation> nations;
     for (std::size_t i = 0; i < nation_count; ++i) {
         const auto& name = NATIONS[i];
-        nations.push_back({lay_out_nation(writer, {name.id, std::string(name.name), std::string(name.short_name),
-                                                   std::string(name.code), std::string(name.adjective)}),
-                           static_cast<std::uint32_t>(name.id)});
+        nations.push_back(
+            {lay_out_nation(writer, {name.id, std::string(name.name), std::string(name.short_name),
+                                     std::string(name.code), std::string(name.adjective)}),
+             static_cast<std::uint32_t>(name.id)});
     }
     // Who plays for no club, drawn first so that the clubs are sized to the others.
     std::vector<bool> free_agent(n);

@@ -274,8 +274,9 @@ TEST_F(QuickRefresh, ReadsIntoTheProvisionalSaveWhichHasNoProcessToRefreshFrom) 
 }
 
 TEST_F(QuickRefresh, ReadWithoutASaveRefusesFm27BeforeAnyChange) {
-    auto game = start_game(
-        {.players = tessary::compat::CONTRACT_MIN_PLAYERS, .version = "27.0.0", .edition = synthetic::Edition::Fm27});
+    auto game = start_game({.players = tessary::compat::CONTRACT_MIN_PLAYERS,
+                            .version = "27.0.0",
+                            .edition = synthetic::Edition::Fm27});
     ASSERT_TRUE(game);
     ServedProgram served(home_.path());
     ASSERT_FALSE(served.error()) << *served.error();

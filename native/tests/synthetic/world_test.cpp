@@ -18,6 +18,7 @@
 
 #include "compat/contract.hpp"
 #include "eu/eu_status.hpp"
+#include "reader/fm27_contracts.hpp"
 #include "repository_file.hpp"
 #include "synthetic/image.hpp"
 #include "synthetic/world.hpp"
@@ -183,9 +184,10 @@ TEST_P(WorldShape, EveryClubHasAFullFirstTeamAndItsReserveAndYouthTeams) {
     for (const auto& [club, players] : teams) {
         if (parent_of.contains(club)) continue;
         SCOPED_TRACE(club);
-        const std::string adjective = players.front()->competition_name->substr(0, players.front()->competition_name->find(' '));
-        EXPECT_EQ(sub_leagues[club], (std::set<std::string>{adjective + " Reserve League",
-                                                            adjective + " Under 18 League"}));
+        const std::string adjective =
+            players.front()->competition_name->substr(0, players.front()->competition_name->find(' '));
+        EXPECT_EQ(sub_leagues[club],
+                  (std::set<std::string>{adjective + " Reserve League", adjective + " Under 18 League"}));
     }
 
     auto managed_scope = std::find_if(world.managed_scopes.begin(), world.managed_scopes.end(),
@@ -246,13 +248,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WorldShape, testing::Values(20'000, 2'000),
                          [](const auto& info) { return std::to_string(info.param) + "_players"; });
 
 // Every size a test or the demo starts a world of, in either edition: the data contract never fails the
-// world's read, and from its minimum of players on it passes (which a contract-checked build needs).
+// world's read, and from its minimum of players on it passes (which a contract-checked build needs), as
+// does, for an FM27 world, the club contract of the FM27 re-offset passes.
 TEST(WorldContract, HoldsAtEverySizeTheTestsAndTheDemoStart) {
-    const std::vector<std::size_t> sizes = {10,   20,   40,   60,   200,  300,  400,  600,   700,
-                                            1000, 1500, 2000, 3000, 6000, 20000};
+    const std::vector<std::size_t> sizes = {10,  20,   40,   60,   200,  300,  400,  600,
+                                            700, 1000, 1500, 2000, 3000, 6000, 20000};
     for (auto edition : {synthetic::Edition::Fm26, synthetic::Edition::Fm27}) {
         for (std::size_t players : sizes) {
-            SCOPED_TRACE(fmt::format("{} players, {}", players, edition == synthetic::Edition::Fm27 ? "FM27" : "FM26"));
+            SCOPED_TRACE(fmt::format("{} players, {}", players,
+                                     edition == synthetic::Edition::Fm27 ? "FM27" : "FM26"));
             synthetic::WorldOptions options;
             options.players = players;
             options.edition = edition;
@@ -263,8 +267,12 @@ TEST(WorldContract, HoldsAtEverySizeTheTestsAndTheDemoStart) {
                                                          compat::build_data_contract(*memory, world.players));
             auto verdict = compat::report_verdict(report);
             EXPECT_NE(verdict, compat::ContractVerdict::Failed) << compat::report_text(report);
-            if (players >= compat::CONTRACT_MIN_PLAYERS)
-                EXPECT_EQ(verdict, compat::ContractVerdict::Passed) << compat::report_text(report);
+            if (players < compat::CONTRACT_MIN_PLAYERS) continue;
+            EXPECT_EQ(verdict, compat::ContractVerdict::Passed) << compat::report_text(report);
+            if (edition == synthetic::Edition::Fm27) {
+                auto clubs = reader::fm27_profile_checks(world.players);
+                EXPECT_TRUE(clubs.passed) << clubs.line;
+            }
         }
     }
 }
