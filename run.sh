@@ -5,19 +5,31 @@
 #
 # ./run.sh --demo starts the synthetic game first (a plausible world of about 20,000 players, running as
 # fm.exe from a temporary install) and the application on it, with its data in a temporary folder of its
-# own; the game stops when the application ends.
+# own; the game stops when the application ends. --edition fm27 makes the demo's game Football Manager 27
+# (the default is fm26).
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
+usage() {
+    echo "usage: $0 [--demo [--edition fm26|fm27]]" >&2
+    exit 2
+}
+
 demo=false
-case "${1:-}" in
-    "") ;;
-    --demo) demo=true ;;
-    *)
-        echo "usage: $0 [--demo]" >&2
-        exit 2
-        ;;
-esac
+edition=fm26
+while [ "$#" -gt 0 ]; do
+    case "$1" in
+        --demo) demo=true ;;
+        --edition)
+            [ "$#" -ge 2 ] || usage
+            case "$2" in fm26 | fm27) edition="$2" ;; *) usage ;; esac
+            shift
+            ;;
+        *) usage ;;
+    esac
+    shift
+done
+if [ "$demo" = false ] && [ "$edition" != fm26 ]; then usage; fi
 
 ensure_packages
 ensure_web_modules
@@ -25,7 +37,7 @@ build_all
 
 if [ "$demo" = true ]; then
     source "$TESSARY_ROOT/scripts/demo.sh"
-    run_demo
+    run_demo "$edition"
     exit $?
 fi
 

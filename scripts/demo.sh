@@ -4,7 +4,9 @@
 TESSARY_DEMO_PLAYERS="${TESSARY_DEMO_PLAYERS:-20000}"
 TESSARY_DEMO_READY_SECONDS=120
 
+# run_demo [fm26|fm27]: the edition of the game (FM26 unless told).
 run_demo() {
+    local edition="${1:-fm26}"
     # Globals, not locals: the exit trap that cleans up runs after this function has returned.
     DEMO_ROOT="$(mktemp -d -t tessary-demo-XXXXXX)"
     DEMO_GAME_PID=""
@@ -37,8 +39,10 @@ run_demo() {
     trap 'exit 143' TERM
     trap 'exit 129' HUP
 
-    step "Starting the synthetic game (${TESSARY_DEMO_PLAYERS} players) in $root/game"
-    "$TESSARY_ROOT/build/native/synthetic_game" --install-dir "$root/game/Football Manager 26" \
+    # The install folder is named as the edition's game installs itself: "Football Manager 26" or "... 27".
+    local install="$root/game/Football Manager ${edition#fm}"
+    step "Starting the synthetic game (${edition^^}, ${TESSARY_DEMO_PLAYERS} players) in $root/game"
+    "$TESSARY_ROOT/build/native/synthetic_game" --install-dir "$install" --edition "$edition" \
         --players "$TESSARY_DEMO_PLAYERS" <&3 3>&- >"$root/game.out" 2>"$root/game.err" &
     DEMO_GAME_PID=$!
     local waited=0

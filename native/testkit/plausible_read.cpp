@@ -81,6 +81,17 @@ std::uint8_t clamp_attribute(double value) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(value), 1L, 20L));
 }
 
+// A current ability as the game's database spreads them over 40 to 180: log-normal above the floor, so the
+// median player lies near 75, one in a hundred passes about 140 and only a handful of a large database
+// reach the top.
+int database_ability(std::mt19937_64& rng) {
+    std::lognormal_distribution<double> above_floor(std::log(35.0), 0.45);
+    while (true) {
+        double ca = 40 + above_floor(rng);
+        if (ca <= 180) return static_cast<int>(std::lround(ca));
+    }
+}
+
 } // namespace
 
 PlausibleRead make_plausible_read(const PlausibleReadOptions& options) {
@@ -109,7 +120,8 @@ PlausibleRead make_plausible_read(const PlausibleReadOptions& options) {
         reader::NativePlayer p;
         p.index = static_cast<std::uint32_t>(i + 1);
         p.uid = static_cast<std::uint32_t>(100000 + i * 7);
-        p.ca = static_cast<std::uint16_t>(integer(40, 180));
+        p.ca = static_cast<std::uint16_t>(options.spread == AbilitySpread::Database ? database_ability(rng)
+                                                                                    : integer(40, 180));
         p.pa = static_cast<std::int16_t>(std::min(200, p.ca + integer(0, 40)));
         if (breaks == B::AbilityOrder && chance(0.05)) p.pa = static_cast<std::int16_t>(p.ca - 5);
         double quality = (p.ca - 40) / 140.0;

@@ -62,11 +62,16 @@ enum class ContractBreak {
     StaffReputationLink,
 };
 
+// How the players' current ability spreads: evenly over the range (every level equally common), or as in
+// the game's database, where most players are far below the best and stars are few.
+enum class AbilitySpread { Even, Database };
+
 struct PlausibleReadOptions {
     std::uint64_t seed = 1;
     std::size_t players = 3000;
     std::size_t staff = 400;
     ContractBreak breaks = ContractBreak::None;
+    AbilitySpread spread = AbilitySpread::Even;
 };
 
 // A plausible read of a running game: players whose ability, attributes, reputation and value move

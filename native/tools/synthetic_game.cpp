@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "compat/contract.hpp"
 #include "synthetic/world.hpp"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,12 @@ namespace {
 constexpr const char* USAGE =
     "usage: synthetic_game --install-dir DIR [--edition fm26|fm27] [--version X.Y.Z] "
     "[--product-version TEXT|--no-product-version] [--seed S] [--players N] [--no-seed-player]\n";
+
+// Whether the program reads this build only once the read passes its data contract: every FM27 build, and
+// FM26 patches newer than the ones the reader was validated on (26.4 and later).
+bool contract_checked(const synthetic::ModuleVersion& version) {
+    return version.major == 27 || (version.major == 26 && version.minor >= 4);
+}
 
 int failed(const std::string& why) {
     std::fprintf(stderr, "synthetic_game: %s\n", why.c_str());
@@ -162,6 +169,18 @@ int main(int argc, char** argv) {
     auto arguments = parse(argc, argv);
     if (!arguments) {
         std::fputs(USAGE, stderr);
+        return 2;
+    }
+    // A game's database always holds at least the contract's minimum of players, and a contract-checked
+    // read of fewer is refused; a world of none stands for a game with no career loaded.
+    const std::size_t players = arguments->world.players;
+    if (contract_checked(arguments->world.version) && players > 0 &&
+        players < tessary::compat::CONTRACT_MIN_PLAYERS) {
+        std::fprintf(stderr,
+                     "synthetic_game: --players %zu is too few for this build, whose reads are checked "
+                     "against the data contract: a game holds at least %zu players (or 0, no career "
+                     "loaded)\n",
+                     players, static_cast<std::size_t>(tessary::compat::CONTRACT_MIN_PLAYERS));
         return 2;
     }
     std::error_code error;

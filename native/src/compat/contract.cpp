@@ -21,7 +21,7 @@ using reader::StaffRecord;
 
 constexpr std::uint64_t SAMPLE_LIMIT = 2000;
 constexpr std::uint64_t MIN_SAMPLE = 200;
-constexpr std::uint64_t MIN_PLAYERS = 1500;
+constexpr std::uint64_t MIN_PLAYERS = CONTRACT_MIN_PLAYERS;
 constexpr std::uint64_t MIN_STAFF = 200;
 constexpr std::uint64_t MIN_GOALKEEPERS = 100;
 constexpr std::uint64_t MIN_OUTFIELD = 1000;

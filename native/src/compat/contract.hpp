@@ -16,6 +16,10 @@ namespace tessary::compat {
 
 enum class ContractVerdict { Passed, Failed, Inconclusive };
 
+// The fewest players of a full read: a game's database always holds more, and a smaller read leaves the
+// checks that need a full read inconclusive.
+inline constexpr std::uint64_t CONTRACT_MIN_PLAYERS = 1500;
+
 struct ContractCheck {
     std::string name;
     // What was measured; a NaN or infinite measurement is stored as 0.

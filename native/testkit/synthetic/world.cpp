@@ -25,38 +25,31 @@ namespace {
 using reader::NativeClubProfile;
 using reader::NativePlayer;
 
-struct NationName {
-    const char* name;
-    const char* short_name;
-    const char* code;
-    const char* adjective;
-};
-
-constexpr std::array<NationName, 24> NATIONS = {{
-    {"England", "England", "ENG", "English"},
-    {"Spain", "Spain", "ESP", "Spanish"},
-    {"Germany", "Germany", "GER", "German"},
-    {"Italy", "Italy", "ITA", "Italian"},
-    {"France", "France", "FRA", "French"},
-    {"Netherlands", "Holland", "NED", "Dutch"},
-    {"Portugal", "Portugal", "POR", "Portuguese"},
-    {"Brazil", "Brazil", "BRA", "Brazilian"},
-    {"Argentina", "Argentina", "ARG", "Argentinian"},
-    {"Belgium", "Belgium", "BEL", "Belgian"},
-    {"Scotland", "Scotland", "SCO", "Scottish"},
-    {"Norway", "Norway", "NOR", "Norwegian"},
-    {"Denmark", "Denmark", "DEN", "Danish"},
-    {"Sweden", "Sweden", "SWE", "Swedish"},
-    {"Austria", "Austria", "AUT", "Austrian"},
-    {"Switzerland", "Switzerland", "SUI", "Swiss"},
-    {"Croatia", "Croatia", "CRO", "Croatian"},
-    {"Poland", "Poland", "POL", "Polish"},
-    {"Uruguay", "Uruguay", "URU", "Uruguayan"},
-    {"Colombia", "Colombia", "COL", "Colombian"},
-    {"Nigeria", "Nigeria", "NGA", "Nigerian"},
-    {"Japan", "Japan", "JPN", "Japanese"},
-    {"Mexico", "Mexico", "MEX", "Mexican"},
-    {"Ireland", "Ireland", "IRL", "Irish"},
+constexpr std::array<WorldNationName, 24> NATIONS = {{
+    {765, "England", "England", "ENG", "English"},
+    {796, "Spain", "Spain", "ESP", "Spanish"},
+    {771, "Germany", "Germany", "GER", "German"},
+    {776, "Italy", "Italy", "ITA", "Italian"},
+    {769, "France", "France", "FRA", "French"},
+    {784, "Netherlands", "Holland", "NED", "Dutch"},
+    {788, "Portugal", "Portugal", "POR", "Portuguese"},
+    {1651, "Brazil", "Brazil", "BRA", "Brazilian"},
+    {1649, "Argentina", "Argentina", "ARG", "Argentinian"},
+    {757, "Belgium", "Belgium", "BEL", "Belgian"},
+    {793, "Scotland", "Scotland", "SCO", "Scottish"},
+    {786, "Norway", "Norway", "NOR", "Norwegian"},
+    {764, "Denmark", "Denmark", "DEN", "Danish"},
+    {797, "Sweden", "Sweden", "SWE", "Swedish"},
+    {755, "Austria", "Austria", "AUT", "Austrian"},
+    {798, "Switzerland", "Switzerland", "SUI", "Swiss"},
+    {761, "Croatia", "Croatia", "CRO", "Croatian"},
+    {787, "Poland", "Poland", "POL", "Polish"},
+    {1657, "Uruguay", "Uruguay", "URU", "Uruguayan"},
+    {1653, "Colombia", "Colombia", "COL", "Colombian"},
+    {38, "Nigeria", "Nigeria", "NGA", "Nigerian"},
+    {116, "Japan", "Japan", "JPN", "Japanese"},
+    {379, "Mexico", "Mexico", "MEX", "Mexican"},
+    {789, "Republic of Ireland", "Ireland", "IRL", "Irish"},
 }};
 // Worlds below this many players keep to the first 12 nations; larger ones use all of them, as a read of
 // the game's full database spans more than 20 nations.
@@ -79,14 +72,33 @@ constexpr std::array<const char*, 8> CLUB_WORDS = {"United",   "City", "Athletic
 constexpr std::array<const char*, 4> INJURIES = {"Twisted Ankle", "Hamstring Strain", "Broken Toe",
                                                  "Knee Ligament Damage"};
 
-constexpr std::size_t CLUBS_PER_LEAGUE = 20;
-constexpr std::size_t PLAYERS_PER_CLUB = 25;
+// First teams per league.
+constexpr std::size_t CLUBS_PER_LEAGUE = 16;
+// A club's players on average, its reserve and youth teams included; a larger world has more clubs.
+constexpr std::size_t PLAYERS_PER_CLUB = 50;
+// The shares of a club's players in its reserve and its youth team, in fiftieths.
+constexpr std::size_t RESERVE_FIFTIETHS = 11;
+constexpr std::size_t YOUTH_FIFTIETHS = 11;
+// Players without a club.
+constexpr double FREE_AGENT_SHARE = 0.03;
 
+enum class TeamKind { First, Reserve, Youth };
+
+// A team of the world: a club's first team, or its reserve or youth team, a sub-team of the first team.
 struct WorldClub {
     std::uint64_t object = 0;
     ClubLayout layout;
     std::shared_ptr<const NativeClubProfile> profile;
     std::size_t nation = 0;
+    TeamKind kind = TeamKind::First;
+    // A sub-team's first team (its index among the teams); a first team's is its own.
+    std::size_t parent = 0;
+    std::string name;
+    // How many of the world's players the team holds.
+    std::size_t squad = 0;
+    // Where the team stands for the players it draws: a sub-team carries its club's reputation but holds
+    // the players below its first team's.
+    int standing = 0;
     // FM27: the real club object behind the team (a sub-team's is its parent's), the profile its players
     // get without the ground, and the ground alone (what a player the FM27 layout cannot place keeps).
     std::uint64_t fm27_real_club = 0;
@@ -146,6 +158,111 @@ std::string club_name(std::size_t c) {
     return std::string(SURNAMES[c % SURNAMES.size()]) +
            CITY_SUFFIXES[(c / SURNAMES.size()) % CITY_SUFFIXES.size()] + " " +
            CLUB_WORDS[c % CLUB_WORDS.size()];
+}
+
+// The world's teams for `players` players at clubs: clubs of PLAYERS_PER_CLUB players on average, give or
+// take a fifth, each a first team of 20 to 40 (once the world has a full club) in a league of its nation
+// with its reserve and youth teams below it. Leagues go to the nations in turn, so the first nations have
+// the deeper pyramids, and a league is the stronger the higher its tier and the earlier its nation. Every
+// team's squad is sized and its identity drawn; the profiles and objects follow.
+std::vector<WorldClub> plan_teams(std::size_t players, const std::vector<WorldNation>& nations,
+                                  const std::function<int(int, int)>& integer) {
+    const std::size_t club_count = std::max<std::size_t>(1, players / PLAYERS_PER_CLUB);
+    std::vector<std::size_t> weights(club_count);
+    std::size_t total_weight = 0;
+    for (auto& weight : weights) {
+        weight = static_cast<std::size_t>(integer(80, 120));
+        total_weight += weight;
+    }
+    std::vector<std::size_t> shares(club_count);
+    std::size_t given = 0;
+    for (std::size_t k = 0; k < club_count; ++k) {
+        shares[k] = players * weights[k] / total_weight;
+        given += shares[k];
+    }
+    for (std::size_t k = 0; given < players; k = (k + 1) % club_count, ++given)
+        ++shares[k];
+
+    constexpr std::size_t MAX_FIRST_TEAM = 40;
+    std::vector<WorldClub> teams;
+    for (std::size_t k = 0; k < club_count; ++k) {
+        std::size_t league = k / CLUBS_PER_LEAGUE;
+        std::size_t nation = league % nations.size();
+        std::size_t tier = league / nations.size();
+        const WorldNationName& named = NATIONS[nation];
+        int strength = std::max(500, 9000 - static_cast<int>(tier) * 1500 - static_cast<int>(nation) * 250);
+        int national_strength = 9000 - static_cast<int>(nation) * 250;
+
+        std::size_t reserve = shares[k] * RESERVE_FIFTIETHS / 50;
+        std::size_t youth = shares[k] * YOUTH_FIFTIETHS / 50;
+        std::size_t first = shares[k] - reserve - youth;
+        if (first > MAX_FIRST_TEAM) {
+            std::size_t over = first - MAX_FIRST_TEAM;
+            first = MAX_FIRST_TEAM;
+            reserve += over - over / 2;
+            youth += over / 2;
+        }
+
+        const std::size_t parent = teams.size();
+        const std::string name = club_name(k);
+        const int reputation = std::clamp(strength + integer(-800, 800), 1, 10000);
+        auto team = [&](TeamKind kind, std::size_t squad, int standing, std::uint32_t competition_id,
+                        std::string competition_name, int competition_reputation) {
+            WorldClub club;
+            club.kind = kind;
+            club.parent = parent;
+            club.nation = nation;
+            club.squad = squad;
+            club.standing = standing;
+            ClubLayout& l = club.layout;
+            l.club_id = static_cast<std::uint32_t>(5000 + teams.size());
+            l.reputation = static_cast<std::uint16_t>(reputation);
+            l.competition_id = competition_id;
+            l.competition_name = std::move(competition_name);
+            l.competition_reputation = static_cast<std::uint16_t>(std::max(100, competition_reputation));
+            l.competition_nation_id = nations[nation].id;
+            l.competition_nation_name = std::string(named.name);
+            if (kind != TeamKind::First) l.parent_club_id = 5000 + static_cast<std::uint32_t>(parent);
+            teams.push_back(std::move(club));
+        };
+        std::string adjective(named.adjective);
+        team(TeamKind::First, first, reputation, static_cast<std::uint32_t>(700 + league),
+             adjective + " Division " + std::to_string(tier + 1), strength);
+        teams.back().name = name;
+        team(TeamKind::Reserve, reserve, reputation * 3 / 5, static_cast<std::uint32_t>(600 + 2 * nation),
+             adjective + " Reserve League", national_strength / 4);
+        teams.back().name = name + " Reserves";
+        team(TeamKind::Youth, youth, reputation * 2 / 5, static_cast<std::uint32_t>(601 + 2 * nation),
+             adjective + " Under 18 League", national_strength / 5);
+        teams.back().name = name + " U18";
+    }
+    return teams;
+}
+
+// Which team each player joins (none for a free agent): the better a player, the better his team, by
+// standing, with a little chance in the order, so a club's youth and reserve teams hold players below
+// its first team's and the top divisions the best players.
+std::vector<std::optional<std::size_t>> place_players(const std::vector<NativePlayer>& players,
+                                                      const std::vector<bool>& free_agent,
+                                                      const std::vector<WorldClub>& teams,
+                                                      const std::function<int(int, int)>& integer) {
+    std::vector<std::size_t> by_standing(teams.size());
+    for (std::size_t t = 0; t < teams.size(); ++t)
+        by_standing[t] = t;
+    std::stable_sort(by_standing.begin(), by_standing.end(),
+                     [&](std::size_t a, std::size_t b) { return teams[a].standing > teams[b].standing; });
+    std::vector<std::pair<int, std::size_t>> by_ability;
+    for (std::size_t i = 0; i < players.size(); ++i)
+        if (!free_agent[i]) by_ability.emplace_back(players[i].ca + integer(-8, 8), i);
+    std::stable_sort(by_ability.begin(), by_ability.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    std::vector<std::optional<std::size_t>> placed(players.size());
+    std::size_t next = 0;
+    for (std::size_t t : by_standing)
+        for (std::size_t k = 0; k < teams[t].squad && next < by_ability.size(); ++k)
+            placed[by_ability[next++].second] = t;
+    return placed;
 }
 
 // The FM27 profile of a real club drawn as `drawn`: variant B finances for every fourth club, and training
@@ -222,7 +339,7 @@ void lay_out_fm27_team(GameWriter& writer, std::map<std::uint32_t, std::uint64_t
     WorldClub& club = clubs[c];
     const ClubLayout& l = club.layout;
     if (l.parent_club_id) {
-        const WorldClub& parent = clubs[c - 1];
+        const WorldClub& parent = clubs[club.parent];
         club.fm27_real_club = parent.fm27_real_club;
         club.fm27_real_club_id = parent.fm27_real_club_id;
         club.fm27_real_profile = parent.fm27_real_profile;
@@ -233,7 +350,7 @@ void lay_out_fm27_team(GameWriter& writer, std::map<std::uint32_t, std::uint64_t
         club.fm27_real_profile = fm27_real_profile(*l.profile, c, l.reputation, real);
         real.related_club_ids = l.profile->related_club_ids;
         // Most clubs carry both names, some only the full one, a few only the alternative one.
-        std::string name = club_name(c);
+        const std::string& name = club.name;
         std::string town = name.substr(0, name.rfind(' '));
         if (c % 7 != 3) real.name = name;
         if (c % 2 == 0 || c % 7 == 3) real.alternative_name = town;
@@ -386,13 +503,13 @@ void lay_out_teams_and_manager(GameWriter& writer, Dice& dice, const ImageBuilde
     const std::uint64_t national_team_class = *builder.vtable_of(std::string(NATIONAL_TEAM_CLASS));
     std::vector<std::uint64_t> club_teams;
     for (std::size_t c = 0; c < clubs.size(); ++c) {
-        lay_out_club_name_record(writer, clubs[c].layout.club_id, club_name(c));
+        lay_out_club_name_record(writer, clubs[c].layout.club_id, clubs[c].name);
         club_teams.push_back(lay_out_team(writer, team_class, clubs[c].layout.club_id));
     }
     std::vector<std::uint64_t> national_teams;
     for (std::size_t n = 0; n < nations.size(); ++n) {
         auto reputation =
-            static_cast<std::uint16_t>(9000 - 400 * static_cast<int>(n) + dice.integer(-150, 150));
+            static_cast<std::uint16_t>(9000 - 350 * static_cast<int>(n) + dice.integer(-150, 150));
         national_teams.push_back(lay_out_team(writer, national_team_class, nations[n].id, reputation));
         world.national_team_reputations[nations[n].id] = reputation;
     }
@@ -405,7 +522,7 @@ void lay_out_teams_and_manager(GameWriter& writer, Dice& dice, const ImageBuilde
     db::ManagerEntry club;
     club.entity_id = clubs[0].layout.club_id;
     club.club_id = club.entity_id;
-    club.club_name = club_name(0);
+    club.club_name = clubs[0].name;
     club.primary = true;
     db::ManagerEntry national;
     national.entity_id = nations[managed_nation].id;
@@ -753,6 +870,10 @@ void lay_out_world_objects(ImageBuilder& builder, GameWriter& writer, const Worl
 
 } // namespace
 
+std::span<const WorldNationName> world_nations() {
+    return NATIONS;
+}
+
 std::vector<std::string> world_classes() {
     return {std::string(PLAYER_CLASS),           std::string(STAFF_CLASS),
             std::string(PLAYER_AND_STAFF_CLASS), std::string(HUMAN_CLASS),
@@ -775,8 +896,10 @@ World build_world(const WorldOptions& options) {
     const std::uint64_t coach_table = *builder.vtable_of(std::string(PLAYER_AND_STAFF_CLASS));
     const int season = WORLD_SEASON_YEAR;
 
-    // Ability, attributes, reputation and value come from the generator the data-contract tests use.
-    auto generated = make_plausible_read({.seed = options.seed, .players = options.players, .staff = 0});
+    // Ability, attributes, reputation and value come from the generator the data-contract tests use, with
+    // ability spread as in the game's database.
+    auto generated = make_plausible_read(
+        {.seed = options.seed, .players = options.players, .staff = 0, .spread = AbilitySpread::Database});
     std::mt19937_64 rng(options.seed ^ 0x5EED'0F'70'12D);
     auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
@@ -792,31 +915,24 @@ World build_world(const WorldOptions& options) {
     std::vector<WorldNation> nations;
     for (std::size_t i = 0; i < nation_count; ++i) {
         const auto& name = NATIONS[i];
-        std::uint32_t id = static_cast<std::uint32_t>(100 + i * 3);
-        nations.push_back({lay_out_nation(writer, {static_cast<std::int32_t>(id), name.name, name.short_name,
-                                                   name.code, name.adjective}),
-                           id});
+        nations.push_back(
+            {lay_out_nation(writer, {name.id, std::string(name.name), std::string(name.short_name),
+                                     std::string(name.code), std::string(name.adjective)}),
+             static_cast<std::uint32_t>(name.id)});
     }
-    std::size_t club_count = std::max<std::size_t>(1, (n + PLAYERS_PER_CLUB - 1) / PLAYERS_PER_CLUB);
-    std::vector<WorldClub> clubs(club_count);
+    // Who plays for no club, drawn first so that the clubs are sized to the others.
+    std::vector<bool> free_agent(n);
+    std::size_t contracted_players = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        free_agent[i] = chance(FREE_AGENT_SHARE);
+        if (!free_agent[i]) ++contracted_players;
+    }
+    std::vector<WorldClub> clubs = plan_teams(contracted_players, nations, integer);
+    const std::size_t club_count = clubs.size();
     std::map<std::uint32_t, std::uint64_t> fm27_competitions;
     for (std::size_t c = 0; c < club_count; ++c) {
-        std::size_t league = c / CLUBS_PER_LEAGUE;
-        std::size_t nation = league % nation_count;
-        std::size_t tier = league / nation_count;
         auto& club = clubs[c];
-        club.nation = nation;
         ClubLayout& l = club.layout;
-        l.club_id = static_cast<std::uint32_t>(5000 + c);
-        int strength = std::max(500, 9000 - static_cast<int>(tier) * 1500 - static_cast<int>(nation) * 250);
-        l.reputation = static_cast<std::uint16_t>(std::clamp(strength + integer(-800, 800), 1, 10000));
-        l.competition_id = static_cast<std::uint32_t>(700 + league);
-        l.competition_name = std::string(NATIONS[nation].adjective) + " Division " + std::to_string(tier + 1);
-        l.competition_reputation = static_cast<std::uint16_t>(std::max(100, strength));
-        l.competition_nation_id = nations[nation].id;
-        l.competition_nation_name = NATIONS[nation].name;
-        // Every tenth club is the reserve side of the club before it.
-        if (c % 10 == 9) l.parent_club_id = clubs[c - 1].layout.club_id;
         NativeClubProfile profile;
         profile.finance_state = 1;
         profile.balance = integer(-5'000'000, 80'000'000);
@@ -838,15 +954,17 @@ World build_world(const WorldOptions& options) {
         std::string town = std::string(pick(SURNAMES)) + pick(CITY_SUFFIXES);
         profile.stadium_name = town + " Park";
         profile.stadium_capacity = static_cast<std::uint32_t>(integer(2'000, 80'000));
-        if (l.parent_club_id) profile.related_club_ids = {*l.parent_club_id};
-        if (c % 10 == 8 && c + 1 < club_count)
-            profile.related_club_ids = {static_cast<std::uint32_t>(5000 + c + 1)};
+        // A first team and its sub-teams name each other as related clubs.
+        if (l.parent_club_id)
+            profile.related_club_ids = {*l.parent_club_id};
+        else
+            profile.related_club_ids = {l.club_id + 1, l.club_id + 2};
         l.profile = profile;
         if (options.edition == Edition::Fm27) {
             lay_out_fm27_team(writer, fm27_competitions, clubs, c);
             continue;
         }
-        // A reserve side's real club is its parent's, whose profile it shows.
+        // A sub-team's real club is its first team's.
         club.object = lay_out_club(writer, l);
         club.profile = std::make_shared<const NativeClubProfile>(profile);
     }
@@ -860,11 +978,12 @@ World build_world(const WorldOptions& options) {
         builder.allocate(world.player_array_records * PLAYER_STRIDE + PERSON_SPAN_BELOW, 16);
     world.first_player_anchor = array + PERSON_SPAN_BELOW;
 
+    const auto placed = place_players(generated.players, free_agent, clubs, integer);
     for (std::size_t i = 0; i < n; ++i) {
         NativePlayer p = std::move(generated.players[i]);
         p.index = first_index + static_cast<std::uint32_t>(i);
         if (options.seed_player && p.index == SEED_PLAYER_INDEX) p.uid = SEED_PLAYER_UID;
-        double quality = (p.ca - 40) / 140.0;
+        const WorldClub* club = placed[i] ? &clubs[*placed[i]] : nullptr;
 
         // Every attribute of the game's table, as the record decodes them.
         reader::NamedBytes attrs;
@@ -879,7 +998,12 @@ World build_world(const WorldOptions& options) {
         for (const auto& [name, index] : reader::HIDDEN_ATTRIBUTES)
             p.hidden[std::string(name)] = static_cast<std::uint8_t>(integer(1, 20));
 
-        p.birth_year = static_cast<std::uint16_t>(integer(season - 38, season - 16));
+        // Ages by team: youth teams of 16 to 18, reserves of 17 to 22, first teams of 17 to 36.
+        auto [youngest, oldest] = !club                             ? std::pair{18, 38}
+                                  : club->kind == TeamKind::Youth   ? std::pair{16, 18}
+                                  : club->kind == TeamKind::Reserve ? std::pair{17, 22}
+                                                                    : std::pair{17, 36};
+        p.birth_year = static_cast<std::uint16_t>(integer(season - oldest, season - youngest));
         p.birth_doy = static_cast<std::uint16_t>(integer(1, 365));
         std::tie(p.birth_month, p.birth_day) = reader::month_and_day(p.birth_doy, p.birth_year);
         p.age = static_cast<std::uint16_t>(season - p.birth_year);
@@ -907,21 +1031,14 @@ World build_world(const WorldOptions& options) {
         }
         p.birth_city = std::string(pick(SURNAMES)) + pick(CITY_SUFFIXES);
 
-        // Club by ability: the best players at the strongest clubs; a few without one.
-        bool free_agent = chance(0.03);
-        const WorldClub* club = nullptr;
-        if (!free_agent) {
-            double rank = std::clamp(1.0 - quality + (integer(-100, 100) / 1000.0), 0.0, 0.999);
-            club = &clubs[static_cast<std::size_t>(rank * static_cast<double>(club_count))];
-        }
         std::size_t nation = club && chance(0.7)
                                  ? club->nation
                                  : static_cast<std::size_t>(integer(0, static_cast<int>(nation_count) - 1));
         p.nation_id = nations[nation].id;
-        p.nation_name = NATIONS[nation].name;
-        p.nation_short_name = NATIONS[nation].short_name;
-        p.nation_code = NATIONS[nation].code;
-        p.nation_adjective = NATIONS[nation].adjective;
+        p.nation_name = std::string(NATIONS[nation].name);
+        p.nation_short_name = std::string(NATIONS[nation].short_name);
+        p.nation_code = std::string(NATIONS[nation].code);
+        p.nation_adjective = std::string(NATIONS[nation].adjective);
         if (club) {
             const ClubLayout& l = club->layout;
             p.club_id = l.club_id;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,17 @@ inline constexpr std::string_view TEAM_CLASS = ".?AVTEAM@db@@";
 inline constexpr std::string_view NATIONAL_TEAM_CLASS = ".?AVNATIONAL_TEAM@db@@";
 inline constexpr std::string_view NATION_MANAGER_CLASS = ".?AVNATION_MANAGER_DETAILS@@";
 std::vector<std::string> world_classes();
+
+// A nation the world names, under the id the game gives it, spelt as the game spells it.
+struct WorldNationName {
+    std::int32_t id = 0;
+    std::string_view name;
+    std::string_view short_name;
+    std::string_view code;
+    std::string_view adjective;
+};
+// Every nation a world can hold, in the order worlds take them (small worlds keep to the first ones).
+std::span<const WorldNationName> world_nations();
 
 // The game keeps its players in one array, anchor to anchor this many bytes apart, with rising indexes.
 inline constexpr std::uint64_t PLAYER_STRIDE = 968;
@@ -131,17 +143,19 @@ std::vector<MemoryPatch> advance_game_date(World& world, std::uint16_t days);
 using WorldGenerator = std::function<World(const WorldOptions&)>;
 
 // The standard world: every class of world_classes(); the seeded generator's players (correlated ability,
-// attributes, reputation and value) with names, birth dates, contracts, clubs in leagues in nations,
-// injuries, loans, trained statuses and second nationalities, laid out in the player array (a few of them
-// player-coaches, the seed player among them unless left out), followed in the array by a record without
-// any position familiarity and, when there are players, a second record of the first player's uid; staff with
-// club and national-team jobs; club and national team objects and club-name records; one human manager with a
-// club and a national team; the manager's knowledge arrays; national squads; statistics rows, season blocks
-// and career counters; and the transfer manager with a few agreed moves, found through its loading
-// instruction in the game module (which grows past 4 MiB for it). The FM27 edition lays out its moved objects
-// instead: real club objects with their finance blocks (both variants across the clubs), identity blocks and
-// names, sub-teams pointing at their parent's real club, one competition object per league and the loan
-// objects. Deterministic for given options.
+// attributes, reputation and value; ability spread as in the game's database, the better players at the
+// better teams) with names, birth dates, contracts, clubs in leagues in nations (each club a first team of 20
+// to 40 once the world is large enough, with a reserve and a youth team as its sub-teams; a larger world has
+// more clubs), injuries, loans, trained statuses and second nationalities, laid out in the player array (a
+// few of them player-coaches, the seed player among them unless left out), followed in the array by a record
+// without any position familiarity and, when there are players, a second record of the first player's uid;
+// staff with club and national-team jobs; club and national team objects and club-name records; one human
+// manager with a club and a national team; the manager's knowledge arrays; national squads; statistics rows,
+// season blocks and career counters; and the transfer manager with a few agreed moves, found through its
+// loading instruction in the game module (which grows past 4 MiB for it). The FM27 edition lays out its moved
+// objects instead: real club objects with their finance blocks (both variants across the clubs), identity
+// blocks and names, sub-teams pointing at their parent's real club, one competition object per league and the
+// loan objects. Deterministic for given options.
 World build_world(const WorldOptions& options);
 
 } // namespace tessary::testkit::synthetic

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "compat/contract.hpp"
 #include "db/connection.hpp"
 #include "game_beside_program.hpp"
 #include "synthetic/game_process.hpp"
@@ -273,7 +274,9 @@ TEST_F(QuickRefresh, ReadsIntoTheProvisionalSaveWhichHasNoProcessToRefreshFrom) 
 }
 
 TEST_F(QuickRefresh, ReadWithoutASaveRefusesFm27BeforeAnyChange) {
-    auto game = start_game({.version = "27.0.0", .edition = synthetic::Edition::Fm27});
+    auto game = start_game({.players = tessary::compat::CONTRACT_MIN_PLAYERS,
+                            .version = "27.0.0",
+                            .edition = synthetic::Edition::Fm27});
     ASSERT_TRUE(game);
     ServedProgram served(home_.path());
     ASSERT_FALSE(served.error()) << *served.error();

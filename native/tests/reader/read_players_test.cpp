@@ -12,6 +12,7 @@
 
 #include "app_harness.hpp"
 #include "commands/native_read.hpp"
+#include "compat/contract.hpp"
 #include "plausible_read.hpp"
 #include "reader/game_string.hpp"
 #include "reader/process.hpp"
@@ -329,7 +330,7 @@ TEST(ReadPlayersCommand, RefusesAnFm27GameInItsPreflight) {
     if (!reader::list_game_processes().empty()) GTEST_SKIP() << "an fm.exe runs on this machine";
     synthetic::SyntheticGame::Options options;
     options.edition = synthetic::Edition::Fm27;
-    options.players = 20;
+    options.players = tessary::compat::CONTRACT_MIN_PLAYERS;
     auto game = synthetic::SyntheticGame::start(options);
     ASSERT_TRUE(game.has_value()) << game.error();
     AppHarness harness(tessary::commands::native_read_commands());

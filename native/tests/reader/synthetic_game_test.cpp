@@ -23,6 +23,7 @@
 #include "app_harness.hpp"
 #include "compat/build_identity.hpp"
 #include "compat/commands.hpp"
+#include "compat/contract.hpp"
 #include "compat/game_identity.hpp"
 #include "core/panic.hpp"
 #include "home_at.hpp"
@@ -319,7 +320,8 @@ TEST(SyntheticGameProcess, ItsVersionIsReadFromTheFileAndFromTheMappedImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SyntheticGame::Options options;
-        options.players = 10;
+        // An FM27 game holds as many players as a contract-checked read needs at least.
+        options.players = c.edition == synthetic::Edition::Fm27 ? compat::CONTRACT_MIN_PLAYERS : 10;
         options.edition = c.edition;
         options.version = c.version;
         options.product_version = c.product_version;
@@ -400,6 +402,29 @@ TEST(SyntheticGameProgram, RefusesBadUsageWithItsUsageLine) {
         EXPECT_TRUE(run.errors.starts_with("usage: synthetic_game --install-dir DIR ")) << run.errors;
     }
     EXPECT_FALSE(fs::exists(install)) << "nothing is laid out on bad usage";
+}
+
+// A build whose reads are checked against the data contract is never a game of fewer players than the
+// contract's minimum (a game without a career, of none, aside): the program refuses such a size by name.
+TEST(SyntheticGameProgram, RefusesFewerPlayersThanTheContractNeedsForAContractCheckedBuild) {
+    tessary::testkit::TempDir root;
+    const std::string install = (root.path() / "install").string();
+    const std::string minimum = std::to_string(compat::CONTRACT_MIN_PLAYERS);
+    const std::string below = std::to_string(compat::CONTRACT_MIN_PLAYERS - 1);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--install-dir", install, "--edition", "fm27", "--players", "1"},
+        {"--install-dir", install, "--edition", "fm27", "--players", below},
+        {"--install-dir", install, "--version", "26.4.0", "--players", "300"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(fmt::format("{}", fmt::join(args, " ")));
+        auto run = run_program(SyntheticGame::program_path(), args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.errors.starts_with("synthetic_game: --players " + args.back() + " is too few"))
+            << run.errors;
+        EXPECT_NE(run.errors.find("at least " + minimum + " players"), std::string::npos) << run.errors;
+    }
+    EXPECT_FALSE(fs::exists(install)) << "nothing is laid out for a refused size";
 }
 
 TEST(SyntheticGameProcess, ItsVersionLogsWhichSourceGaveItOrThatNoneDid) {
