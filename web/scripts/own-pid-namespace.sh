@@ -22,6 +22,7 @@ if [ "${#options[@]}" -eq 0 ]; then
 fi
 
 # Waits for the process, also through the signals that interrupt the wait; gives its exit status.
+# shellcheck disable=SC2016 # expanded by the shell that runs it
 wait_for='wait_for() {
     while true; do
         wait "$1"
@@ -29,6 +30,7 @@ wait_for='wait_for() {
         kill -0 "$1" 2>/dev/null || return "$status"
     done
 }'
+# shellcheck disable=SC2016 # expanded by the namespace's first process
 init="$wait_for"'
 set -m
 exec 3>&2 2>/dev/null
