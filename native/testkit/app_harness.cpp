@@ -1,9 +1,8 @@
 #include "app_harness.hpp"
 
-#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
-#include <random>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -16,11 +15,11 @@
 namespace tessary::testkit {
 
 TempDir::TempDir() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            fmt::format("tessary-test-{}-{}-{}", ::getpid(), counter++, random());
-    std::filesystem::create_directories(path_);
+    // Made by mkdtemp, which never takes a folder that exists: test processes in pid namespaces of their
+    // own share their pids, so a name made of the pid could be another run's.
+    auto pattern = (std::filesystem::temp_directory_path() / "tessary-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) PANIC("cannot make a temporary folder");
+    path_ = pattern;
 }
 
 TempDir::~TempDir() {

@@ -23,8 +23,8 @@ std::filesystem::path save_file(const std::filesystem::path& home, std::string_v
 std::string value_of(db::Connection& connection, std::string_view sql);
 
 // A test of the program in browser mode with the synthetic game running beside it, in a home of its own.
-// Skipped while another fm.exe runs on the machine: the program would find that one too (run such tests in
-// their own pid namespace).
+// Skipped while another fm.exe is in sight, which the program would find too: only where the test programs
+// could not run their tests in a pid namespace of their own (testkit/test_main.cpp).
 class GameBesideProgram : public ::testing::Test {
 protected:
     void SetUp() override;

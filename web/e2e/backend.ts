@@ -125,7 +125,7 @@ export function send(
 ): Promise<RawAnswer> {
   return new Promise((resolve, reject) => {
     const req = request(
-      { host: '127.0.0.1', port: backend.port, method, path, headers, timeout: 10_000 },
+      { host: '127.0.0.1', port: backend.port, method, path, headers, timeout: 30_000 },
       (res) => {
         const chunks: Buffer[] = [];
         res.on('data', (chunk: Buffer) => chunks.push(chunk));

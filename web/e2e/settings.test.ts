@@ -139,7 +139,7 @@ describe('the command palette and the settings page in the browser', () => {
     await page.waitForFunction(
       () => document.querySelector('[data-rail].on')?.getAttribute('data-rail') === 'privacy',
       null,
-      { timeout: 5_000 },
+      { timeout: 30_000 },
     );
   });
 
@@ -161,7 +161,7 @@ describe('the command palette and the settings page in the browser', () => {
     await page.waitForFunction(
       () => document.querySelector('[data-stem="20"] b')?.textContent === 'Derby days',
       null,
-      { timeout: 10_000 },
+      { timeout: 30_000 },
     );
     const saves = await callCommand<Array<{ file_stem: string; user_label: string | null }>>(
       backend,

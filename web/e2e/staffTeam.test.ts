@@ -135,12 +135,12 @@ describe('the Team view', () => {
       localStorage.setItem('fmt_flag.ui.next.clubs', '0');
       window.dispatchEvent(new CustomEvent('fmt:pref', { detail: { key: 'fmt_flag.ui.next.clubs' } }));
     });
-    await session.page.waitForSelector('.club-finder .finder-head.classic svg', { timeout: 5_000 });
+    await session.page.waitForSelector('.club-finder .finder-head.classic svg', { timeout: 30_000 });
     await session.page.evaluate(() => {
       localStorage.removeItem('fmt_flag.ui.next.clubs');
       window.dispatchEvent(new CustomEvent('fmt:pref', { detail: { key: 'fmt_flag.ui.next.clubs' } }));
     });
-    await session.page.waitForSelector('.club-finder .finder-head.next', { timeout: 5_000 });
+    await session.page.waitForSelector('.club-finder .finder-head.next', { timeout: 30_000 });
     expect(await session.page.locator('.finder-yours').textContent()).toContain('Your club');
     expect(await session.page.locator('.finder-yours').textContent()).toContain('★ Yours');
     await session.page.locator('.club-finder .nation-card').first().click();

@@ -1,3 +1,4 @@
+import type { Request } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { fullLensSession, rowSelector } from './playerView';
 
@@ -15,9 +16,22 @@ describe('the FM27 verdict bars', () => {
 
   it('run the transfer check once the interest column is shown, and say that it failed', async () => {
     let checks = 0;
+    let checkAnswered = false;
+    // The rows the page asks for once the check has answered: the refresh its failure makes.
+    const refreshes = new Set<Request>();
     session.page.on('request', (request) => {
       if (request.url().endsWith('/ipc/fm27_interest_check')) checks += 1;
+      if (checkAnswered && /\/ipc\/db_query_players(_counted)?$/.test(request.url())) refreshes.add(request);
     });
+    session.page.on('response', (response) => {
+      if (response.url().endsWith('/ipc/fm27_interest_check')) checkAnswered = true;
+    });
+    const refreshed = session.page.waitForEvent('requestfinished', {
+      predicate: (request) => refreshes.has(request),
+      timeout: 30_000,
+    });
+    // Awaited below; a test that fails before then leaves no unhandled rejection behind.
+    refreshed.catch(() => {});
     await session.page
       .locator('[data-testid="player-view"]')
       .getByRole('button', { name: 'Columns', exact: true })
@@ -32,8 +46,12 @@ describe('the FM27 verdict bars', () => {
     await expect
       .poll(() => status.textContent(), { timeout: 30_000 })
       .toBe('Transfer interest: the check failed');
-    // The failure refreshes the rows once; that refresh starts no further check.
-    await session.page.waitForTimeout(1_500);
+    // The failure refreshes the rows once; that refresh starts no further check. A check it started would
+    // be asked for once the page has shown the refreshed rows: after the next frame and the effects it ran.
+    await refreshed;
+    await session.page.evaluate(
+      () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))),
+    );
     expect(checks).toBe(1);
     // No sweep could start, and nothing is offered for one.
     expect(await session.page.getByTestId('transfer-sweep').count()).toBe(0);
