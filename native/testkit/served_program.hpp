@@ -10,7 +10,13 @@
 #include <thread>
 #include <vector>
 
+// The HTTP library includes <regex>: under -O1 with the address sanitizer g++ 12 reports the regex compiler's
+// own moves of its states as maybe uninitialised (GCC bug 105616). The report falls inside the regex headers,
+// so it is silenced for them, here where a test including this header takes them in first.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <httplib.h>
+#pragma GCC diagnostic pop
 
 #include "program_process.hpp"
 

@@ -98,9 +98,12 @@ Result<std::optional<std::string>> optional_utf8_text_column(const Statement& st
     return text;
 }
 
+// A null is refused from the same reading of the column's type that gives the text, so the text is there
+// whenever it is taken.
 Result<std::string> utf8_text_column(const Statement& statement, int column) {
-    if (statement.column_is_null(column)) return fail(invalid_column_type_text(statement, column));
-    return *TRY(optional_utf8_text_column(statement, column));
+    auto text = TRY(optional_utf8_text_column(statement, column));
+    if (!text) return fail(invalid_column_type_text(statement, column));
+    return std::move(*text);
 }
 
 Result<std::optional<std::int32_t>> optional_int32_column(const Statement& statement, int column) {

@@ -186,7 +186,9 @@ Result<std::optional<SaveListEntry>> read_save_summary(const std::filesystem::pa
     if (!file_info_readable(save_db_path(edition_folder, stem))) return std::nullopt;
     auto connection = open_save_db(edition_folder, stem);
     if (!connection) {
-        if (connection.error().starts_with(DB_UPDATE_PREFIX)) return fail(std::move(connection).error());
+        // Copied, not moved: g++ 12 takes the move of a text it knows to be longer than the short-string
+        // buffer (it starts with the prefix) for a copy out of that buffer's bounds.
+        if (connection.error().starts_with(DB_UPDATE_PREFIX)) return fail(connection.error());
         return std::nullopt;
     }
     auto status = read_status(*connection);

@@ -40,6 +40,10 @@ namespace tessary::desktop {
 
 inline constexpr std::string_view PAGE_SCHEME = "tessary";
 inline constexpr std::string_view PAGE_ORIGIN = "tessary://localhost";
+// The page the window opens. Written out whole rather than joined when a window's settings are made: g++ 12
+// takes the move of the joined text, whose length it knows, for a copy out of the short-string buffer.
+inline constexpr std::string_view PAGE_INDEX_URL = "tessary://localhost/index.html";
+static_assert(PAGE_INDEX_URL.starts_with(PAGE_ORIGIN));
 inline constexpr std::string_view DEV_SERVER_URL = "http://localhost:5173/";
 
 struct WindowSettings {
@@ -52,7 +56,7 @@ struct WindowSettings {
     bool decorations = false;
     bool zoom_hotkeys = true;
     // The page the window opens.
-    std::string url = std::string(PAGE_ORIGIN) + "/index.html";
+    std::string url{PAGE_INDEX_URL};
 };
 
 // The page a call came from: its answer reaches the page only while the view still shows that page.

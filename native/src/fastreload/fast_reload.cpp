@@ -49,10 +49,12 @@ private:
 };
 
 // A version that is not accepted: a full version is an unsupported game, anything else an unknown build.
-FastReloadRefusal version_refusal(const reader::VersionReading& version) {
+// The refusal is made in the outcome's place: g++ 12 follows a move of the refusal variant into the
+// alternatives it cannot hold here and reports their members as maybe uninitialised.
+FastReloadOutcome version_refusal(const reader::VersionReading& version) {
     if (std::holds_alternative<reader::GameVersion>(version))
-        return refusal::UnsupportedGame{version_display_text(version)};
-    return refusal::UnknownBuild{version_display_text(version)};
+        return FastReloadOutcome(std::unexpect, refusal::UnsupportedGame{version_display_text(version)});
+    return FastReloadOutcome(std::unexpect, refusal::UnknownBuild{version_display_text(version)});
 }
 
 } // namespace
@@ -102,9 +104,9 @@ FastReloadOutcome run_fast_reload(const reader::MemorySource& memory, db::Connec
 
     const auto* full = std::get_if<reader::GameVersion>(&version);
     const bool fm27 = full && full->major == 27;
-    if (!fm27 && !compat::unsupported_version_message(version)) return unexpected(version_refusal(version));
+    if (!fm27 && !compat::unsupported_version_message(version)) return version_refusal(version);
     auto basis = compat::game_version_preflight(pid, version, "fast_reload", gate);
-    if (!basis) return unexpected(version_refusal(version));
+    if (!basis) return version_refusal(version);
     log::info(LOG_TARGET, "fast_reload: admission {} (process fingerprint matches the last full read)",
               reader::support_basis_debug(*basis));
 

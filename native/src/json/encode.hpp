@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,10 +31,13 @@ template <class T> Value encode(const T& value) {
 namespace detail {
 using ObjectMembers = std::vector<std::pair<const std::string, Value>>;
 
-// Appends a member without the key search of Value::emplace; callers guarantee distinct keys.
-inline void append_member(Value& object, std::string key, Value value) {
+// Appends a member without the key search of Value::emplace; callers guarantee distinct keys. The key is
+// made in its place: g++ 12 takes the move of a key string whose length it knows (a field name) for a copy
+// out of bounds of the short-string buffer.
+inline void append_member(Value& object, std::string_view key, Value value) {
     static_cast<ObjectMembers&>(*object.get_ptr<Value::object_t*>())
-        .emplace_back(std::move(key), std::move(value));
+        .emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                      std::forward_as_tuple(std::move(value)));
 }
 
 // A float as the decimal it prints as (0.1f -> 0.1, not 0.10000000149011612).
@@ -126,8 +130,7 @@ template <RecordType T> struct Encoder<T> {
         Value out = Value::object();
         std::apply(
             [&](const auto&... fields) {
-                (detail::append_member(out, std::string(fields.name), encode_member(record.*(fields.member))),
-                 ...);
+                (detail::append_member(out, fields.name, encode_member(record.*(fields.member))), ...);
             },
             Record<T>::fields);
         return out;

@@ -116,10 +116,18 @@ TEST_F(Adoption, CandidatesFollowClubNationWindowYearAndEdition) {
             EXPECT_EQ(c.club_name, "Town");
             EXPECT_EQ(c.last_read_at, NOW - 90 * DAY_MS);
         }
-        if (c.file_stem == "recent_tracked") EXPECT_EQ(c.tracked_count, 1);
-        if (c.file_stem == "recent_note") EXPECT_EQ(c.note_count, 1);
-        if (c.file_stem == "edge_of_window") EXPECT_EQ(c.user_label, "");
-        if (c.file_stem == "recent_user_club") EXPECT_EQ(c.club_name, std::nullopt); // no club row
+        if (c.file_stem == "recent_tracked") {
+            EXPECT_EQ(c.tracked_count, 1);
+        }
+        if (c.file_stem == "recent_note") {
+            EXPECT_EQ(c.note_count, 1);
+        }
+        if (c.file_stem == "edge_of_window") {
+            EXPECT_EQ(c.user_label, "");
+        }
+        if (c.file_stem == "recent_user_club") {
+            EXPECT_EQ(c.club_name, std::nullopt); // no club row
+        }
     }
     // The candidates are not migrated: the broken file is left as it was.
     EXPECT_TRUE(std::filesystem::exists(saves / "broken.sqlite"));

@@ -95,9 +95,10 @@ TEST(AnalyticsCases, EfficiencyAgreesWithThePageUpToItsClampedIndex) {
         const auto output = efficiency_output_index(inputs);
         EXPECT_EQ(output, optional_field<std::int64_t>(entry, "output"));
         const auto expected_index = optional_field<std::int64_t>(entry.at("index"), "backEnd");
-        if (output && expected_index)
+        if (output && expected_index) {
             EXPECT_EQ(efficiency_index(*output, efficiency_value_factor(inputs), inputs.age),
                       *expected_index);
+        }
         EXPECT_EQ(compute_eff_score(inputs), optional_field<std::int64_t>(entry, "effScore"));
     }
 }

@@ -112,9 +112,10 @@ TEST_F(FullRead, WritesAnFm26WorldWholeAndASecondReadKeepsTheTrackedPlayers) {
     EXPECT_EQ(value_of(db, "SELECT game_date_packed FROM save_meta"), std::to_string(WORLD_DATE));
 
     // Names: the managed club as the roster names it, leagues ranked, no nation left as a placeholder.
-    if (!(*club_job)["club_name"].is_null())
+    if (!(*club_job)["club_name"].is_null()) {
         EXPECT_EQ(value_of(db, fmt::format("SELECT name FROM club WHERE id = {}", manager)),
                   (*club_job)["club_name"].get<std::string>());
+    }
     EXPECT_EQ(value_of(db, fmt::format("SELECT name NOT LIKE 'Club #%' FROM club WHERE id = {}", manager)),
               "1");
     EXPECT_NE(value_of(db, "SELECT COUNT(*) FROM league WHERE tier = 1"), "0");

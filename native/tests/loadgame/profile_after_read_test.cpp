@@ -98,7 +98,9 @@ TEST_F(ProfileAfterRead, AnswersProfilesStatisticsAndNotesOfTheSaveTheReadWrote)
     Json listed = ok(served, "db_list_scout_notes", fmt::format(R"({{"uid":{}}})", uid));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["id"], added["id"]);
-    if (opponent != 0) EXPECT_TRUE(listed[0]["opponent_club_name"].is_string());
+    if (opponent != 0) {
+        EXPECT_TRUE(listed[0]["opponent_club_name"].is_string());
+    }
     EXPECT_EQ(
         ok(served, "db_delete_scout_note", fmt::format(R"({{"id":{}}})", added["id"].get<std::int64_t>())),
         Json(nullptr));

@@ -51,7 +51,9 @@ TEST_F(ProgressionReads, RecordChangesAfterALaterDateRewindAfterAnEarlierOneAndN
         SCOPED_TRACE(step);
         auto answer = served.call("load_game", R"({"activeHint":null})");
         EXPECT_TRUE(answer);
-        if (answer) EXPECT_EQ(answer->status, 200) << answer->body;
+        if (answer) {
+            EXPECT_EQ(answer->status, 200) << answer->body;
+        }
         return answer ? nlohmann::json::parse(answer->body).value("save_id", std::string()) : std::string();
     };
 

@@ -71,7 +71,9 @@ TEST(ProcessMemoryBatch, AnUnreadableReadFailsOnlyItselfAsASingleReadWould) {
         std::vector<std::uint8_t> single(c.length);
         EXPECT_EQ(reads[i].got, memory.read_into(c.address, single));
         EXPECT_EQ(reads[i].got, c.fill ? c.length : 0u);
-        if (c.fill) EXPECT_EQ(buffers[i], std::vector<std::uint8_t>(c.length, c.fill));
+        if (c.fill) {
+            EXPECT_EQ(buffers[i], std::vector<std::uint8_t>(c.length, c.fill));
+        }
     }
 }
 

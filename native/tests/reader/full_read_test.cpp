@@ -521,7 +521,9 @@ TEST(PlayerMap, GivesTheRecordsAsAHashMapOfThemWould) {
                     NativePlayer copy = p;
                     NativePlayer* slot = players.add(uid, std::move(copy));
                     added = slot != nullptr;
-                    if (slot) EXPECT_EQ(slot->anchor_addr, p.anchor_addr);
+                    if (slot) {
+                        EXPECT_EQ(slot->anchor_addr, p.anchor_addr);
+                    }
                 }
                 if (!added) added = reader::insert_by_uid(players, NativePlayer(p));
                 auto found = reference.find(uid);

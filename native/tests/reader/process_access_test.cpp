@@ -175,6 +175,10 @@ TEST(ProcessStartTime, IsTheCreationTimeIn100NanosecondsSince1601) {
     EXPECT_EQ(reader::process_start_time(child.pid()), std::nullopt);
 }
 
+// g++ 12 reports the optional texts of the case table as maybe uninitialised where it destroys the
+// table (GCC bug 80635). The report falls on the test's closing brace, so it is silenced for the test.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(HarvestFolder, LiesBesideAReadableFm26GameOnly) {
     testkit::TempDir folder;
     SleepingChild game(program_named(folder.path(), "fm.exe"), "fm.exe");
@@ -215,6 +219,7 @@ TEST(HarvestFolder, LiesBesideAReadableFm26GameOnly) {
     game.stop();
     EXPECT_EQ(compat::fm_tessary_dir_of(game.pid(), fm26), std::nullopt);
 }
+#pragma GCC diagnostic pop
 
 TEST(ChooseGameProcess, PrefersMajor26ThenAnUnreadableVersionThenTheFirst) {
     struct Case {

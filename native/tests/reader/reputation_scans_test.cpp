@@ -50,7 +50,9 @@ TEST(ScanClubNames, EntersOnlyNamesOfTwoToSixtyFourCleanBytesWithTwoLettersOrDig
         {"a plain name", "Rovers FC", true},
         {"two characters", "AB", true},
         {"letters beyond ASCII", "\xC3\x91u", true},
-        {"sixty-four bytes with NULs kept", std::string("Athletic") + std::string(48, '\0') + "Club 123",
+        // Appended rather than added: g++ 12 takes the move of the sum, whose length it knows, for a copy out
+        // of the short-string buffer.
+        {"sixty-four bytes with NULs kept", std::string("Athletic").append(48, '\0').append("Club 123"),
          true},
         {"invalid UTF-8 made readable", "Caf\xE9 Lyon", true},
         {"one letter", "A", false},

@@ -53,8 +53,6 @@ protected:
     testkit::SegmentMemory memory;
 };
 
-} // namespace
-
 TEST_F(ModuleFixture, IndexesEveryVirtualTableOfTheAskedClassesAscending) {
     // FULL_CONTRACT has two subobject locators, each with its own table (listed out of order in memory).
     descriptor(0x2000, CONTRACT);
@@ -151,4 +149,5 @@ TEST_F(ModuleFixture, BoundsTheCopiesOfACorruptHeadersManyHugeSectionsAndStillFi
     EXPECT_FALSE(capture.lines_containing("class index: section").empty());
 }
 
+} // namespace
 } // namespace rtti_index_test

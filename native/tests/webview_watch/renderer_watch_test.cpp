@@ -109,6 +109,10 @@ TEST_F(RendererWatchTest, AFailedEmitIsLogged) {
     EXPECT_EQ(watch_lines().back(), "[webview-failed] failed to emit large-save advisory: no window");
 }
 
+// g++ 12 reports the optional texts of the case table as maybe uninitialised where it destroys the
+// table (GCC bug 80635). The report falls on the test's closing brace, so it is silenced for the test.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(FailureLine, FormatsOptionalDetailsAndEscapesTheDescription) {
     struct Case {
         ProcessFailure failure;
@@ -128,6 +132,7 @@ TEST(FailureLine, FormatsOptionalDetailsAndEscapesTheDescription) {
         EXPECT_EQ(failure_line(c.failure), "[webview-failed] " + c.expected);
     }
 }
+#pragma GCC diagnostic pop
 
 TEST(WebKitTermination, MapsEveryReasonToAnEndedRenderProcess) {
     struct Case {

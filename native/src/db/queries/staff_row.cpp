@@ -91,7 +91,7 @@ Result<std::optional<std::string>> utf8_text_at(const Statement& statement, int 
 }
 
 template <class T> void member(json::Value& out, std::string_view key, const T& value) {
-    json::detail::append_member(out, std::string(key), json::Encoder<T>::encode(value));
+    json::detail::append_member(out, key, json::Encoder<T>::encode(value));
 }
 
 } // namespace

@@ -88,12 +88,13 @@ TEST(MoneyballBreakpoints, LeaveEveryFlooredMetricEmptyForACohortBelowTheFloors)
     for (const auto& metric : BREAKPOINT_METRICS) {
         SCOPED_TRACE(metric.name);
         const auto& values = base.at(std::string(metric.name));
-        if (!metric.minutes_floor)
+        if (!metric.minutes_floor) {
             EXPECT_EQ(values.size(), 101u);
-        else if (*metric.minutes_floor >= 900)
+        } else if (*metric.minutes_floor >= 900) {
             EXPECT_TRUE(values.empty());
-        else if (metric.attempts == nullptr)
+        } else if (metric.attempts == nullptr) {
             EXPECT_EQ(values.front(), 600); // 600 and 899 minutes count, 300 does not
+        }
     }
     for (auto name : {"pass_pct", "fouls_per90", "dribbles_per90", "offsides_per90"})
         EXPECT_EQ(base.at(name).size(), 101u) << name;

@@ -90,9 +90,10 @@ TEST(PlayerFilter, DecodesWhatEachKindAcceptsAndRefusesTheRest) {
     for (const auto& c : cases) {
         auto decoded = decode_text(c.json);
         EXPECT_EQ(decoded.has_value(), c.accepted) << c.json << ": " << (decoded ? "" : decoded.error());
-        if (!decoded && !c.accepted)
+        if (!decoded && !c.accepted) {
             EXPECT_NE(decoded.error().find(c.error_part), std::string::npos)
                 << c.json << ": " << decoded.error();
+        }
     }
 }
 

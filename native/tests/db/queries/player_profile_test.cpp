@@ -95,7 +95,9 @@ void expect_profile(const RowCase& c) {
     for (const auto& [key, value] : expected.items()) {
         ASSERT_TRUE(profile.contains(key)) << key;
         EXPECT_EQ(profile[key], value) << key;
-        if (value.is_number_float()) EXPECT_TRUE(profile[key].is_number_float()) << key;
+        if (value.is_number_float()) {
+            EXPECT_TRUE(profile[key].is_number_float()) << key;
+        }
     }
 }
 

@@ -326,7 +326,9 @@ TEST_F(Ordering, ScoutFogSortsUnknownScoresByTheFloorOfTheirBand) {
     };
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_GE(key(rows[i - 1]), key(rows[i]));
-        if (key(rows[i - 1]) == key(rows[i])) EXPECT_LT(rows[i - 1].uid, rows[i].uid);
+        if (key(rows[i - 1]) == key(rows[i])) {
+            EXPECT_LT(rows[i - 1].uid, rows[i].uid);
+        }
     }
 }
 

@@ -1,6 +1,11 @@
 #include <algorithm>
 #include <cstdint>
+// Under -O1 with the address sanitizer g++ 12 reports the regex compiler's own moves of its states as maybe
+// uninitialised (GCC bug 105616); the report falls inside the header, so it is silenced for the header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 

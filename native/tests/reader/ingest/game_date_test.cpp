@@ -88,7 +88,9 @@ TEST(ScannedGameDate, AcceptsYearsFromTheSaveYearLessOneToThreeAhead) {
         auto bytes = scanned_date(c.year, c.day);
         auto decoded = decode_scanned_date(reinterpret_cast<const std::uint8_t*>(bytes.data()), c.save_year);
         EXPECT_EQ(decoded.has_value(), c.found);
-        if (decoded) EXPECT_EQ(*decoded, pack_game_date(c.year, c.day));
+        if (decoded) {
+            EXPECT_EQ(*decoded, pack_game_date(c.year, c.day));
+        }
     }
     // Bits of byte 1 above bit 0 are not part of the day.
     const std::uint8_t noisy[] = {100, 0xFE, 0xEA, 0x07};
