@@ -34,14 +34,14 @@ describe('the page in browser mode', () => {
   });
 
   it('logs the breadcrumb of its start in the back end', async () => {
-    const expected = '[breadcrumb] app.session start (issued 1, logged #1)';
-    // The first breadcrumb of the run. The page's start-up update check logs its own second, but on a busy
-    // machine its line can reach the output first, so the line is looked for wherever it stands.
+    // The first breadcrumb the page issues. The page's start-up update check sends its own second, without
+    // waiting for the first's answer, so on a busy machine the back end can log that one first: the session
+    // start is logged first or second, and its line is looked for wherever it stands.
     await expect
       .poll(() => backend.output.find((line) => line.includes('[breadcrumb] app.session start')), {
         timeout: 15_000,
       })
-      .toContain(expected);
+      .toMatch(/\[breadcrumb\] app\.session start \(issued 1, logged #[12]\)$/);
   });
 
   it("hears the back end's log lines as events", async () => {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { callCommand } from './backend';
 import { fullLensSession, rowSelector } from './playerView';
 
 // The player profile, opened from the Player view on a save the program read from the synthetic game.
@@ -13,12 +14,23 @@ describe('the player profile', () => {
   let similarName = '';
 
   it('opens from the search with his name, FM ID, tiles and facts in Full', async () => {
-    // A player of another club, so that the Scout lens fogs him later.
-    const row = session.page.locator(rowSelector).nth(3);
-    uid = (await row.getAttribute('data-uid')) ?? '';
-    name = ((await row.locator('.player-name').first().textContent()) ?? '').trim();
-    expect(uid).toMatch(/^\d+$/);
-    await row.dblclick();
+    // A player of another club who is not ours (nor of the manager's nation), so that the Scout lens fogs him
+    // later: the best of them, found by his name in the header's search.
+    const best = await callCommand<
+      Array<{ uid: number; common_name: string | null; is_ours?: boolean | null; club_id: number | null }>
+    >(session.backend, 'db_query_players', {
+      filter: { attr_minimums: [], sort_by: 'ca', sort_dir: 'desc', offset: 0, limit: 200 },
+    });
+    const other = best.find(
+      (player) => player.is_ours !== true && player.club_id !== null && player.common_name,
+    );
+    expect(other).toBeDefined();
+    await session.page.getByLabel('search', { exact: true }).fill(other!.common_name!);
+    const found = session.page.locator(`.typeahead-player[data-uid="${other!.uid}"]`);
+    await found.waitFor({ timeout: 30_000 });
+    uid = String(other!.uid);
+    name = other!.common_name!;
+    await found.click();
     await session.page.waitForSelector(profile, { timeout: 15_000 });
     expect((await session.page.locator(`${profile} h1`).textContent())?.trim()).toBe(name);
     expect(await session.page.locator(profile).textContent()).toContain(`FM ID ${uid}`);

@@ -52,12 +52,18 @@ describe('the recommendation pass', () => {
   it('stores the recommendation scores of the formulas for a save with a reference league', async () => {
     await session.game.stop();
     const file = readSave(session.backend.dataDir);
-    // Three strikers of one league with a reputation, of one sex.
+    // Three strikers of one league with a reputation, of one sex: the managed club's league, whose reputation
+    // the pass scores against (the page takes the reference league's only for a save without a club).
     const [league] = sql(
       file,
       `SELECT p.native_competition_id FROM player p JOIN player_managed m ON m.uid = p.uid
          JOIN league l ON l.id = p.native_competition_id
         WHERE m.best_position_short LIKE 'ST%' AND l.reputation > 0 AND p.in_save = 1
+          AND p.native_competition_id = (
+            SELECT native_competition_id FROM player
+             WHERE native_club_id = (SELECT managed_club_id FROM save_meta ORDER BY last_read_at DESC, rowid DESC LIMIT 1)
+               AND native_competition_id IS NOT NULL
+             GROUP BY native_competition_id ORDER BY count(*) DESC LIMIT 1)
         GROUP BY p.native_competition_id, p.sex HAVING count(*) >= 3 LIMIT 1`,
     );
     expect(league).toBeDefined();
