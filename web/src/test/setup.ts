@@ -8,7 +8,7 @@ import { connectMemory } from '../connect/connectPoll';
 import { installAttributeLabels } from '../data/attributeLabels';
 import { uninstallRatingEngineForTests } from '../data/engineGlue';
 import { clearFeedbackDraft } from '../feedback/draft';
-import { applyDocumentLanguage, i18n } from '../i18n/i18n';
+import { NAMESPACES, applyDocumentLanguage, i18n } from '../i18n/i18n';
 import { resetBreadcrumbsForTests } from '../ipc/breadcrumb';
 import { resetSlowCallStatsForTests } from '../ipc/invokeTimed';
 import { setTransport } from '../ipc/transport';
@@ -131,6 +131,8 @@ async function resetTexts(): Promise<void> {
   for (const [language, tables] of Object.entries(i18n.store.data)) {
     for (const namespace of Object.keys(tables)) i18n.removeResourceBundle(language, namespace);
   }
+  // Removing a table also drops its namespace from those a language change loads.
+  i18n.options.ns = [...NAMESPACES];
   i18n.addResourceBundle(START_LANGUAGE, 'chrome', JSON.parse(page.englishChrome));
   if (i18n.language !== START_LANGUAGE) await i18n.changeLanguage(START_LANGUAGE);
   // What `initI18n` leaves on the document.
