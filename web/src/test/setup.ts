@@ -13,13 +13,17 @@ import { resetBreadcrumbsForTests } from '../ipc/breadcrumb';
 import { resetSlowCallStatsForTests } from '../ipc/invokeTimed';
 import { setTransport } from '../ipc/transport';
 import { installMoneyballEngine } from '../moneyball/engine';
+import { resetNationViewForTests } from '../nation/NationView';
+import { resetMiniTableSortsForTests } from '../players/MiniPlayerTable';
 import { installRoleCatalogue } from '../roles/catalogue';
-import { resetFogSaltForTests } from '../scout/fog';
+import { resetFogSaltForTests, resetRoleWeightsForTests } from '../scout/fog';
 import { setServiceBaseForTests } from '../shared/makerService';
 import { appStore } from '../store/appStore';
 import { resetSaveContextForTests } from '../store/saveContext';
 import { resetUpdaterPluginForTests } from '../updater/plugin';
 import { setUpdateRequirement } from '../updater/requirement';
+import { squadsCache } from '../team/clubPage';
+import { targetsCache } from '../team/planning/targets';
 import { resetCrashReportsForTests } from '../usage/crashReports';
 import { resetUsageStatsForTests } from '../usage/usageStats';
 
@@ -139,6 +143,16 @@ async function resetTexts(): Promise<void> {
   applyDocumentLanguage(START_LANGUAGE);
 }
 
+/** What the page remembers while it runs: caches and the views' kept choices. */
+function forgetPageMemory(): void {
+  clearRecruitCache();
+  squadsCache.clear();
+  targetsCache.clear();
+  resetNationViewForTests();
+  resetMiniTableSortsForTests();
+  resetRoleWeightsForTests();
+}
+
 function resetModules(): void {
   setTransport(undefined);
   setServiceBaseForTests(undefined);
@@ -147,7 +161,7 @@ function resetModules(): void {
   installAttributeLabels({});
   installMoneyballEngine(null);
   resetSaveContextForTests();
-  clearRecruitCache();
+  forgetPageMemory();
   clearFeedbackDraft();
   setUpdateRequirement(null);
   resetUpdaterPluginForTests();
@@ -200,6 +214,7 @@ afterEach(async () => {
   resetGlobals();
   if (page.timers.test) stopTimers(page.timers.test);
   page.timers.test = null;
+  forgetPageMemory();
   STORES.forEach((store, i) => store.setState(fileStores[i]!, true));
   for (const [storage, entries] of fileStorage) {
     storage.clear();
