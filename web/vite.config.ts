@@ -11,6 +11,11 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // The files of a worker share one environment and one module graph instead of a new jsdom and a new
+    // import of every module per file, which was most of the run's time; the setup file puts back the
+    // state a file could leave behind for the next.
+    isolate: false,
+    setupFiles: ['src/test/setup.ts'],
     // Some tests render a whole view in jsdom and click through it; on a busy two-core CI machine
     // they take several seconds, so the default 5 s limit would report the machine's load, not a fault.
     testTimeout: 20_000,

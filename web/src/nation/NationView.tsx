@@ -52,13 +52,27 @@ import { NationHeadFacts, StrengthValue } from './NationHead';
 type ListTab = 'squad' | 'uncalled' | 'pool' | 'best';
 type PlanTab = 'pool' | 'tactic' | 'plan';
 
-/** What the view keeps while the page runs, across leaving and re-entering it. */
-const kept: { level: LevelId; tab: ListTab; planTab: PlanTab; filter: PlayerFilter } = {
+interface KeptView {
+  level: LevelId;
+  tab: ListTab;
+  planTab: PlanTab;
+  filter: PlayerFilter;
+}
+
+const keptAtStart = (): KeptView => ({
   level: 'senior',
   tab: 'squad',
   planTab: 'pool',
   filter: basePlayerFilter(),
-};
+});
+
+/** What the view keeps while the page runs, across leaving and re-entering it. */
+const kept: KeptView = keptAtStart();
+
+/** Forgets what the view kept, as a new page would (tests only). */
+export function resetNationViewForTests(): void {
+  Object.assign(kept, keptAtStart());
+}
 
 const openPlayer = (uid: number) => appStore.getState().navigate({ uid });
 

@@ -37,6 +37,11 @@ import type { PlayerListRow } from './types';
 /** The sort tiers of the mini tables by their persist key, for the page's lifetime. */
 const rememberedSorts = new Map<string, SortTier[]>();
 
+/** Forgets the remembered sorts, as a new page would (tests only). */
+export function resetMiniTableSortsForTests(): void {
+  rememberedSorts.clear();
+}
+
 /** The table name of the mini tables' saved column order and widths. */
 const MINI_TABLE = 'minitable';
 

@@ -146,6 +146,11 @@ export function knowledgeTier(input: FogInput): number {
 
 const roleWeightCache = new Map<string, RoleWeightMap | undefined>();
 
+/** Forgets the role weights worked out, which rest on the catalogue installed at the time (tests only). */
+export function resetRoleWeightsForTests(): void {
+  roleWeightCache.clear();
+}
+
 /** How much the roles of a player's best positions call for each attribute (3, 1 or 0); none without roles. */
 export function bestPositionRoleWeights(
   positions: ReadonlyArray<{ slot: string; familiarity: number }>,

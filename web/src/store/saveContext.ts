@@ -40,8 +40,12 @@ export function setGameDate(packed: number | null | undefined): void {
   gameTime = gameDateToTime(packed);
 }
 
+/**
+ * Leaves the save (tests only): no edition, no game date and every registered cache emptied. The registrations
+ * stay, since modules register theirs once as they load and are not loaded again when test files share them.
+ */
 export function resetSaveContextForTests(): void {
   edition = null;
   gameTime = null;
-  saveCaches.clear();
+  resetPageCaches();
 }

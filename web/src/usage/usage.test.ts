@@ -77,6 +77,8 @@ describe('the two switches', () => {
     expect(id).toMatch(UUID_V4);
     setUsageStats(true);
     await service.received(2);
+    // The report on its way ends inside this test (a call meanwhile shares its outcome), not in the next one.
+    await sendUsageStats();
     setCrashReports(false);
     expect(stored('fmt_install_id')).toBe(id);
     setUsageStats(false);
@@ -101,6 +103,7 @@ describe('the two switches', () => {
   it('survive nothing of a preferences reset but the install id, which a later switch-on reuses', async () => {
     setUsageStats(true);
     await service.received(1);
+    await sendUsageStats();
     const id = service.requests[0]!.json!.installId;
     countFeature('compare');
     resetPrefs();
