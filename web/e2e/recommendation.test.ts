@@ -94,6 +94,9 @@ describe('the recommendation pass', () => {
     await callCommand(session.backend, 'db_set_reference_league', { leagueId });
     await session.page.evaluate((weights) => {
       window.localStorage.setItem('fmt_role_weights', JSON.stringify(weights));
+      // The pass after the read left its mark with the same reference league: the one below is this pass's.
+      for (const key of Object.keys(window.localStorage))
+        if (key.startsWith('fmt_recpass.')) window.localStorage.removeItem(key);
     }, USER_WEIGHTS);
 
     await session.page.reload();
