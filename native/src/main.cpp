@@ -1,9 +1,9 @@
 // The program's entry: the desktop window, or with `--serve [HOST:]PORT` the browser mode.
 #include <cerrno>
 #include <csignal>
-#include <optional>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unistd.h>

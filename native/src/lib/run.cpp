@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <pthread.h>
+#include <string>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -58,8 +58,8 @@ AppContext build_context_on_large_stack(std::span<const frontend::EmbeddedFile> 
 
 // A start-up that cannot go on, told in a dialog of its own: no main window is made.
 void show_start_refusal(const std::string& message) {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
-                                               "%s", message.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", message.c_str());
     std::string title(app::PRODUCT_NAME);
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     gtk_dialog_run(GTK_DIALOG(dialog));

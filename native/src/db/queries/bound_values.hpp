@@ -24,9 +24,11 @@ template <class Value> VoidResult bind_values(Statement& statement, const std::v
     return {};
 }
 
-// The longest id list written as one mark per id. A statement takes a bounded number of marks, so a
-// longer list is bound as a single JSON array that json_each reads back: the same ids, the same matches.
-inline constexpr std::size_t INLINE_ID_LIST_MAX = 1000;
+// The longest id list written as one mark per id. A statement takes a bounded number of marks (32,766 in
+// SQLite's default build), so a longer list is bound as a single JSON array that json_each reads back: the
+// same ids, the same matches, the same ordered pages. Lists that fit keep their marks, and with them the
+// plans (and so the unordered uid lists) they have always had.
+inline constexpr std::size_t INLINE_ID_LIST_MAX = 30'000;
 
 // "{column} IN (...)" over the ids, their values appended to the query's values in mark order.
 template <class Value>

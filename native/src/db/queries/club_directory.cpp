@@ -8,8 +8,8 @@
 
 #include "db/column_values.hpp"
 #include "db/queries/club_sanity.hpp"
-#include "db/utf8.hpp"
 #include "db/queries/search_text.hpp"
+#include "db/utf8.hpp"
 
 namespace tessary::db::queries {
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "db/column_values.hpp"
-#include "db/utf8.hpp"
 #include "db/queries/search_text.hpp"
+#include "db/utf8.hpp"
 
 namespace tessary::db::queries {
 

@@ -13,10 +13,10 @@
 #include "db/column_values.hpp"
 #include "db/managed_reach.hpp"
 #include "db/queries/role_fit.hpp"
+#include "db/queries/search_text.hpp"
 #include "db/queries/side_data.hpp"
 #include "db/queries/stat_metrics.hpp"
 #include "db/sqlite_error.hpp"
-#include "db/queries/search_text.hpp"
 
 namespace tessary::db::queries {
 

@@ -10,9 +10,9 @@
 #include "db/fold.hpp"
 #include "db/managed_reach.hpp"
 #include "db/queries/bound_values.hpp"
+#include "db/queries/search_text.hpp"
 #include "db/queries/staff_role_fit.hpp"
 #include "db/save_meta.hpp"
-#include "db/queries/search_text.hpp"
 #include "interest27/read_key.hpp"
 
 namespace tessary::db::queries {
