@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/app_handle.hpp"
+#include "app/data_folder_lock.hpp"
 #include "app/identity.hpp"
 #include "app/registry.hpp"
 #include "app/setup.hpp"
@@ -63,10 +65,23 @@ int serve(std::string_view address_text) {
     sigaction(SIGINT, &on_exit_signal, nullptr);
     sigaction(SIGTERM, &on_exit_signal, nullptr);
 
+    // The data folder is this program's before anything in it is opened, and stays so to the end: the
+    // lock is the last thing let go. Without a folder the start-up below stops at its own step.
+    auto folders = app::AppFolders::from_environment();
+    std::optional<app::DataFolderLock> folder_lock;
+    if (folders.data_dir) {
+        auto locked = app::DataFolderLock::acquire(*folders.data_dir);
+        if (!locked) {
+            fmt::print(stderr, "tessary: {}\n", locked.error());
+            return 1;
+        }
+        folder_lock.emplace(std::move(*locked));
+    }
+
     app::StateRegistry states;
     app::EventBus events;
     app::AsyncRuntime runtime;
-    app::AppHandle app(states, events, runtime, app::AppFolders::from_environment(),
+    app::AppHandle app(states, events, runtime, std::move(folders),
                        app::PlatformServices{std::make_shared<platform::AbsentRegistry>(),
                                              platform::make_gtk_save_dialog()});
     auto registry = app::build_command_registry();

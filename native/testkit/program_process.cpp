@@ -54,6 +54,7 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& home, Options option
     pid_ = fork();
     if (pid_ == 0) {
         dup2(out[1], STDOUT_FILENO);
+        if (options.with_errors) dup2(out[1], STDERR_FILENO);
         close(out[0]);
         close(out[1]);
         // A test run in the background inherits SIGINT ignored; the program must see it.

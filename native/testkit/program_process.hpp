@@ -25,6 +25,8 @@ public:
         std::optional<std::filesystem::path> program;
         // Variables ("NAME=value") added to the environment.
         std::vector<std::string> environment;
+        // Whether the standard error joins the collected output.
+        bool with_errors = false;
     };
 
     ProgramProcess(const std::filesystem::path& home, Options options);

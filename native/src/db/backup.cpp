@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <sqlite3.h>
@@ -81,8 +84,15 @@ std::string sql_string_literal(std::string_view text) {
 }
 
 VoidResult write_file(const fs::path& path, std::string_view content) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return fail(errno_text(errno));
+    // A link in the file's place is not written through.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return fail(errno_text(errno));
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        int error = errno;
+        ::close(fd);
+        return fail(errno_text(error));
+    }
     bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
     int write_error = errno;
     bool closed = std::fclose(file) == 0;
@@ -99,6 +109,9 @@ void prune_backups(const fs::path& folder, std::string_view prefix, const fs::pa
     std::vector<Candidate> candidates;
     for (const fs::path& entry : list_folder(folder)) {
         std::string name = name_text(entry.filename());
+        // Only the program's own copies go: a link or anything else of a matching name is left alone.
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(entry, ec)) || ec) continue;
         if (name.starts_with(prefix) && name.ends_with(".sqlite")) {
             candidates.push_back({entry, backup_file_key(name)});
         }
@@ -135,8 +148,9 @@ Result<PreMigrationBackup> write_verified_copy(Connection& source, const fs::pat
 
     {
         // A private connection to the copy, which it turns into one self-contained file.
-        auto copy = TRY(Connection::open(names.partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                                            SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+        auto copy =
+            TRY(Connection::open(names.partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW));
         TRY_VOID(copy.execute_batch("PRAGMA journal_mode = DELETE"));
 
         auto check = TRY(copy.prepare("PRAGMA integrity_check"));
@@ -297,6 +311,11 @@ Result<std::optional<PreMigrationBackup>> backup_before_migration(Connection& co
     Names names;
     names.folder = db_folder / "backups";
     std::error_code ec;
+    // The copies stay in the program's own folder: a link (or a file) in its place is not written through.
+    if (auto status = fs::symlink_status(names.folder, ec);
+        !ec && fs::exists(status) && !fs::is_directory(status))
+        return backup_failure(
+            fmt::format("could not create the backup folder {}: it is not a folder", names.folder.string()));
     fs::create_directories(names.folder, ec);
     if (ec) {
         return backup_failure(

@@ -1,5 +1,7 @@
 #include "db/connection.hpp"
 
+#include <system_error>
+
 #include <sqlite3.h>
 
 #include "db/fold.hpp"
@@ -132,9 +134,27 @@ VoidResult configure_rw_connection(Connection& connection) {
     return {};
 }
 
+namespace {
+
+// A database file of the program is never reached through a link: SQLite is told to follow none, and
+// refuses the open when the file (or its journal) is one. The folders above it may be links (a home
+// folder kept elsewhere is common), so the file's folder is resolved first; a folder that cannot be
+// resolved is left as named, and the open reports what is wrong with it.
+std::filesystem::path with_resolved_folder(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    if (text.empty() || text == ":memory:" || text.starts_with("file:")) return path;
+    std::error_code ec;
+    auto folder = std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", ec);
+    if (ec) return path;
+    return folder / path.filename();
+}
+
+} // namespace
+
 Result<Connection> open_rw_connection(const std::filesystem::path& path) {
-    auto connection = TRY(Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                                     SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+    auto connection = TRY(Connection::open(with_resolved_folder(path),
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                               SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW));
     TRY_VOID(configure_rw_connection(connection));
     if (int rc = register_fmt_fold(connection.handle()); rc != SQLITE_OK) {
         return fail(sqlite_error_text(connection.handle(), rc));
@@ -144,7 +164,8 @@ Result<Connection> open_rw_connection(const std::filesystem::path& path) {
 
 Result<Connection> open_ro_connection(const std::filesystem::path& path) {
     auto connection =
-        TRY(Connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+        TRY(Connection::open(with_resolved_folder(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
+                                                             SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW));
     TRY_VOID(connection.set_busy_timeout(BUSY_TIMEOUT_MS));
     if (int rc = register_fmt_fold(connection.handle()); rc != SQLITE_OK) {
         return fail(sqlite_error_text(connection.handle(), rc));

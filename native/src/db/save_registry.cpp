@@ -91,6 +91,22 @@ bool file_info_readable(const std::filesystem::path& path) {
     return !ec && std::filesystem::exists(status);
 }
 
+// Whether each of a save's files (the database, its log, its shared memory) is a regular file or absent.
+// A link or anything else in the place of one, whatever it points to, is left alone: such a save is
+// neither listed nor opened, with one warning naming the file.
+bool save_files_are_own(const std::filesystem::path& edition_folder, std::string_view stem) {
+    for (std::string_view suffix : {"", "-wal", "-shm"}) {
+        auto path = saves_folder(edition_folder) / fmt::format("{}.sqlite{}", stem, suffix);
+        std::error_code ec;
+        auto status = std::filesystem::symlink_status(path, ec);
+        if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) continue;
+        log::warn(SAVE_REGISTRY_LOG_TARGET, "save {} left alone: {} is not a regular file",
+                  utf8::to_lossy(stem), utf8::to_lossy(path.filename().string()));
+        return false;
+    }
+    return true;
+}
+
 std::optional<std::string> read_label(Connection& connection) {
     auto statement =
         connection.prepare_cached(fmt::format("SELECT user_label FROM save_meta {}", NEWEST_SAVE_META_ROW));
@@ -183,7 +199,8 @@ void open_sidecar(const std::filesystem::path& edition_folder, app::SaveDbRo& sl
 
 Result<std::optional<SaveListEntry>> read_save_summary(const std::filesystem::path& edition_folder,
                                                        std::string_view stem) {
-    if (!file_info_readable(save_db_path(edition_folder, stem))) return std::nullopt;
+    if (!path_exists(save_db_path(edition_folder, stem))) return std::nullopt;
+    if (!save_files_are_own(edition_folder, stem)) return std::nullopt;
     auto connection = open_save_db(edition_folder, stem);
     if (!connection) {
         // Copied, not moved: g++ 12 takes the move of a text it knows to be longer than the short-string

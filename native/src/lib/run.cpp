@@ -3,13 +3,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <pthread.h>
+#include <string>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include "app/data_folder_lock.hpp"
 #include "app/identity.hpp"
 #include "app/registry.hpp"
 #include "app/setup.hpp"
@@ -53,6 +56,16 @@ AppContext build_context_on_large_stack(std::span<const frontend::EmbeddedFile> 
     return std::move(*job.context);
 }
 
+// A start-up that cannot go on, told in a dialog of its own: no main window is made.
+void show_start_refusal(const std::string& message) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", message.c_str());
+    std::string title(app::PRODUCT_NAME);
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
 gboolean on_exit_signal(gpointer request_exit) {
     (*static_cast<std::function<void()>*>(request_exit))();
     return G_SOURCE_CONTINUE;
@@ -78,11 +91,26 @@ int run(int argc, char** argv, std::span<const frontend::EmbeddedFile> files) {
         return 1;
     }
 
+    // The data folder is this program's before anything in it is opened or any window shown, and stays so
+    // to the end: the lock is the last thing let go. Another program holding it gets one message and
+    // nothing else. Without a folder the start-up below stops at its own step.
+    auto folders = app::AppFolders::from_environment();
+    std::optional<app::DataFolderLock> folder_lock;
+    if (folders.data_dir) {
+        auto locked = app::DataFolderLock::acquire(*folders.data_dir);
+        if (!locked) {
+            fmt::print(stderr, "tessary: {}\n", locked.error());
+            show_start_refusal(locked.error());
+            return 1;
+        }
+        folder_lock.emplace(std::move(*locked));
+    }
+
     app::StateRegistry states;
     app::EventBus events;
     app::AsyncRuntime runtime;
     auto save_dialog = std::make_shared<desktop::MainLoopSaveDialog>();
-    app::AppHandle app(states, events, runtime, app::AppFolders::from_environment(),
+    app::AppHandle app(states, events, runtime, std::move(folders),
                        app::PlatformServices{std::make_shared<platform::AbsentRegistry>(), save_dialog});
     auto registry = app::build_command_registry();
     app::Dispatcher dispatcher(registry, app);

@@ -185,6 +185,36 @@ TEST(Backup, FolderThatCannotBeCreatedFailsBeforeAnyCopy) {
     EXPECT_TRUE(log.lines_with("pre-migration backup").empty());
 }
 
+TEST(Backup, WritesNothingThroughLinksAndPrunesOnlyItsOwnCopies) {
+    {
+        // The backup folder is a link to a folder elsewhere: no copy goes there.
+        SaveFixture save;
+        TempDir outside;
+        fs::create_directory_symlink(outside.path(), save.backups);
+        auto made = backup_before_migration(save.db, "save", 70, 76);
+        ASSERT_FALSE(made);
+        EXPECT_TRUE(
+            made.error().starts_with("compat:db_update:backup_failed:could not create the backup folder "))
+            << made.error();
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+    }
+    // Links named like old copies are neither counted nor removed, nor is what they point to.
+    SaveFixture save;
+    TempDir outside;
+    fs::create_directories(save.backups);
+    for (int n = 1; n <= 4; ++n) {
+        auto target = outside.path() / std::to_string(n);
+        touch(target, "theirs");
+        fs::create_symlink(target,
+                           save.backups / ("123.save.schema60-to70." + std::to_string(n) + ".sqlite"));
+    }
+    auto made = backup_before_migration(save.db, "save", 70, 76);
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(folder_names(save.backups).size(), 6u); // the four links, the new copy and its manifest
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(read_text(outside.path() / std::to_string(n)), "theirs");
+}
+
 TEST(Backup, CopyThatCannotBeWrittenFailsCleanly) {
     SaveFixture save;
     exec(save.db, "BEGIN"); // VACUUM INTO refuses to run inside a transaction

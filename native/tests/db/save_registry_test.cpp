@@ -3,6 +3,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -374,6 +376,47 @@ TEST_F(SaveCommands, RefusesToDeleteTheOpenSave) {
                     open_rw_connection(data() / "linked" / "open.sqlite").value());
     EXPECT_EQ(error("db_delete_save", R"({"fileStem":"open"})"), "cannot delete the save that is open");
     EXPECT_TRUE(std::filesystem::exists(save_db_path(data(), "open")));
+}
+
+TEST_F(SaveCommands, FilesInTheSavesFolderThatAreNotItsOwnAreLeftAloneAndNotListed) {
+    // A usable save outside the data folder, as a link planted in the saves folder would reach it.
+    testing::TempDir outside;
+    store_save(outside.path(), "x", {.save_id = "theirs", .last_read_at = 9'000});
+    const auto theirs = save_db_path(outside.path(), "x");
+    for (std::string_view suffix : {"-wal", "-shm"})
+        std::filesystem::remove(theirs.string() + std::string(suffix));
+    auto bytes = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes(theirs);
+
+    store_save(data(), "mine", {.save_id = "mine"});
+    const auto saves = saves_folder(data());
+    std::filesystem::create_symlink(theirs, saves / "planted.sqlite");
+    // An own database whose log is a link, and names of saves that are no regular files.
+    store_save(data(), "logged", {.save_id = "logged"});
+    std::filesystem::remove(saves / "logged.sqlite-wal");
+    std::filesystem::create_symlink(outside.path() / "log", saves / "logged.sqlite-wal");
+    std::filesystem::create_directory(saves / "folder.sqlite");
+    ASSERT_EQ(mkfifo((saves / "pipe.sqlite").c_str(), 0600), 0);
+
+    auto listed = ok("db_list_saves");
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["file_stem"], "mine");
+    for (std::string stem : {"planted", "logged", "folder", "pipe"}) {
+        SCOPED_TRACE(stem);
+        EXPECT_EQ(error("db_open_saved", R"({"fileStem":")" + stem + R"("})"), std::string(NO_SAVED_DATA));
+    }
+    EXPECT_EQ(bytes(theirs), before);
+    EXPECT_FALSE(std::filesystem::exists(theirs.string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(outside.path() / "log"));
+    EXPECT_TRUE(std::filesystem::is_symlink(saves / "planted.sqlite"));
+
+    // No connection of the program follows a link to a database, whichever way it opens one.
+    EXPECT_FALSE(open_rw_connection(saves / "planted.sqlite"));
+    EXPECT_FALSE(open_ro_connection(saves / "planted.sqlite"));
+    EXPECT_EQ(bytes(theirs), before);
 }
 
 TEST_F(SaveCommands, DeleteAndLabelRefuseUnsafeStems) {

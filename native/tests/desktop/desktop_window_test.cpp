@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app/data_folder_lock.hpp"
 #include "app_harness.hpp"
 #include "desktop/window_state.hpp"
 #include "program_process.hpp"
@@ -234,6 +235,22 @@ TEST_F(DesktopWindow, AnUnreadableWindowStateIsAWarningAndTheWindowOpensAnyway) 
         << program.output();
     program.signal_to(SIGTERM);
     EXPECT_EQ(program.wait_for_exit(), std::optional<int>(0));
+}
+
+TEST_F(DesktopWindow, AFolderHeldByAnotherProgramGetsOneMessageAndNoWindow) {
+    auto held = app::DataFolderLock::acquire(data_dir());
+    ASSERT_TRUE(held) << held.error();
+    testkit::ProgramProcess program(home.path(),
+                                    {.args = {}, .display = display->name(), .with_errors = true});
+    std::optional<TopWindow> dialog;
+    ASSERT_TRUE(eventually([&] { return (dialog = screen->find("FM Tessary")).has_value(); }))
+        << program.output();
+    EXPECT_LT(dialog->width, 1024) << "the main window opened";
+    EXPECT_TRUE(program.printed(std::string(app::ALREADY_RUNNING_TEXT)));
+    screen->ask_to_close(*dialog);
+    EXPECT_EQ(program.wait_for_exit(), std::optional<int>(1));
+    EXPECT_FALSE(program.printed("FM Tessary v1.16.0 started")) << program.output();
+    EXPECT_FALSE(std::filesystem::exists(data_dir() / "global.sqlite"));
 }
 
 } // namespace

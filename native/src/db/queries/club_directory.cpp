@@ -8,6 +8,7 @@
 
 #include "db/column_values.hpp"
 #include "db/queries/club_sanity.hpp"
+#include "db/queries/search_text.hpp"
 #include "db/utf8.hpp"
 
 namespace tessary::db::queries {
@@ -100,6 +101,7 @@ Result<ClubDirRow> read_club_dir_row(const Statement& statement) {
 }
 
 Result<ClubDirPage> query_club_directory(Connection& connection, const ClubDirQuery& query) {
+    TRY_VOID(check_search_text(query.q));
     std::string average = query.scout_fog ? "NULL" : "AVG(p.ca)";
     std::string p2_sex, p3_sex;
     if (query.sex) {

@@ -25,24 +25,28 @@ const std::string& pool_sql() {
 }
 
 // Every stored nationality of the candidates, grouped by uid in the order the database gives them: one
-// statement with one placeholder per candidate.
+// statement per batch of candidates, one placeholder per candidate, so that a pool of any size fits the
+// statement's bound on placeholders.
 Result<std::unordered_map<std::int64_t, std::vector<NationalityRecord>>>
 load_candidate_nationalities(Connection& connection, const std::vector<PlayerListRow>& rows) {
-    std::string sql =
-        fmt::format("SELECT pn.uid, {} FROM {} WHERE pn.uid IN (", NATIONALITY_COLUMNS, NATIONALITY_SOURCE);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) sql += ',';
-        sql += '?';
-    }
-    sql += ')';
-    auto statement = TRY(connection.prepare_cached(sql));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        TRY_VOID(statement.bind(static_cast<int>(i + 1), rows[i].uid));
     std::unordered_map<std::int64_t, std::vector<NationalityRecord>> records;
     records.reserve(rows.size());
-    while (TRY(statement.step())) {
-        auto uid = TRY(integer_column(statement, 0));
-        records[uid].push_back(TRY(read_nationality_row(statement, 1)));
+    for (std::size_t start = 0; start < rows.size(); start += SIDE_BATCH) {
+        const std::size_t count = std::min(SIDE_BATCH, rows.size() - start);
+        std::string sql = fmt::format("SELECT pn.uid, {} FROM {} WHERE pn.uid IN (", NATIONALITY_COLUMNS,
+                                      NATIONALITY_SOURCE);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) sql += ',';
+            sql += '?';
+        }
+        sql += ')';
+        auto statement = TRY(connection.prepare_cached(sql));
+        for (std::size_t i = 0; i < count; ++i)
+            TRY_VOID(statement.bind(static_cast<int>(i + 1), rows[start + i].uid));
+        while (TRY(statement.step())) {
+            auto uid = TRY(integer_column(statement, 0));
+            records[uid].push_back(TRY(read_nationality_row(statement, 1)));
+        }
     }
     return records;
 }

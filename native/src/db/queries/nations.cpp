@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/column_values.hpp"
+#include "db/queries/search_text.hpp"
 #include "db/utf8.hpp"
 
 namespace tessary::db::queries {
@@ -38,6 +39,7 @@ constexpr std::string_view SQL_LIST_NATIONS =
 
 Result<std::vector<NationDirRow>> query_nation_directory(Connection& connection,
                                                          const NationDirQuery& query) {
+    TRY_VOID(check_search_text(query.q));
     auto statement =
         TRY(connection.prepare(fmt::format(SQL_NATION_DIRECTORY, query.scout_fog ? "NULL" : "AVG(p.ca)",
                                            query.scout_fog ? BY_COMPETITION_REPUTATION : BY_ABILITY)));

@@ -292,9 +292,7 @@ private:
     }
 
     void in_list(std::string_view column, const std::vector<std::int64_t>& ids) {
-        add(fmt::format(" AND {} IN ({})", column, question_marks(ids.size())));
-        for (auto id : ids)
-            bind(id);
+        add(" AND " + id_list_condition(column, ids, sql_.values));
     }
 
     std::string homegrown_term(std::string_view scope, const std::optional<std::int64_t>& entity) const {

@@ -13,6 +13,7 @@
 #include "db/column_values.hpp"
 #include "db/managed_reach.hpp"
 #include "db/queries/role_fit.hpp"
+#include "db/queries/search_text.hpp"
 #include "db/queries/side_data.hpp"
 #include "db/queries/stat_metrics.hpp"
 #include "db/sqlite_error.hpp"
@@ -476,6 +477,7 @@ bool sort_key_reveals_hidden(const std::optional<std::string>& sort_by) {
 
 Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& given, bool count_only,
                                  std::vector<UidPair>* uid_sink, StatementForm form, PageRoute route) {
+    TRY_VOID(check_search_text(given.q));
     PlayerFilter filter = given.ability_fog ? strip_ability_criteria(given) : given;
     if (filter.reach_managed_club_rep && !club_reputation_probe(connection)) clear_reach_inputs(filter);
 

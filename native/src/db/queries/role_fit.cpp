@@ -22,13 +22,13 @@ constexpr std::string_view PROJECTION =
     "0.018*(age-30)) * ca * 0.28 END) ))), 2)";
 
 constexpr std::string_view BUILD_WITHOUT_SLOTS =
-    "CREATE TABLE role_fit_now AS SELECT uid, ROUND(cur, 2) AS rfscore, {} AS proj_rfscore FROM ( SELECT "
+    "CREATE {}TABLE role_fit_now AS SELECT uid, ROUND(cur, 2) AS rfscore, {} AS proj_rfscore FROM ( SELECT "
     "a.uid AS uid, ROUND(MIN(100.0, MAX(0.0, (SUM(CASE a.attr_key{} ELSE 0 END) * 100.0) / {})), 2) AS cur, "
     "pl.age AS age, COALESCE(pl.ca,0) AS ca, COALESCE(pl.pa,0) AS pa FROM player_attribute a JOIN player pl "
     "ON pl.uid = a.uid WHERE a.attr_key IN ({}) GROUP BY a.uid)";
 
 constexpr std::string_view BUILD_WITH_SLOTS =
-    "CREATE TABLE role_fit_now AS SELECT uid, ROUND(cur, 2) AS rfscore, {} AS proj_rfscore FROM ( SELECT "
+    "CREATE {}TABLE role_fit_now AS SELECT uid, ROUND(cur, 2) AS rfscore, {} AS proj_rfscore FROM ( SELECT "
     "a.uid AS uid, ROUND(MIN(100.0, MAX(0.0, (SUM(CASE a.attr_key{} ELSE 0 END) * 100.0) / {})), 2) * (CASE "
     "WHEN COALESCE(fm.bf,0) <= 1 THEN 0.0 WHEN COALESCE(fm.bf,0) >= 18 THEN 1.0 ELSE COALESCE(fm.bf,0) / "
     "18.0 END) AS cur, pl.age AS age, COALESCE(pl.ca,0) AS ca, COALESCE(pl.pa,0) AS pa FROM player_attribute "
@@ -59,13 +59,19 @@ std::int64_t last_full_read(Connection& connection) {
     return statement->column_int64(0);
 }
 
-// Whether role_fit_meta holds exactly this key; a missing table, row or failed read is no.
-Result<bool> cache_is_valid(Connection& connection, const std::string& key) {
+// Where the cache's tables live: the save's own schema, or the temporary one of a read-only connection.
+enum class CacheSchema { Main, Temp };
+
+// Whether role_fit_meta of the schema holds exactly this key; a missing table, row or failed read is no.
+Result<bool> cache_is_valid(Connection& connection, const std::string& key, CacheSchema schema) {
+    const bool temp = schema == CacheSchema::Temp;
     auto tables = TRY(connection.prepare_cached(
-        "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='role_fit_meta'"));
+        temp ? "SELECT COUNT(*) FROM temp.sqlite_master WHERE type='table' AND name='role_fit_meta'"
+             : "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='role_fit_meta'"));
     if (!TRY(tables.step())) return fail(error_to_string(DbError{.kind = DbErrorKind::QueryReturnedNoRows}));
     if (tables.column_int64(0) <= 0) return false;
-    auto stored = connection.prepare_cached("SELECT k FROM role_fit_meta LIMIT 1");
+    auto stored = connection.prepare_cached(temp ? "SELECT k FROM temp.role_fit_meta LIMIT 1"
+                                                 : "SELECT k FROM role_fit_meta LIMIT 1");
     if (!stored) return false;
     auto row = stored->step();
     if (!row || !*row || sqlite3_column_type(stored->handle(), 0) != SQLITE_TEXT) return false;
@@ -74,9 +80,17 @@ Result<bool> cache_is_valid(Connection& connection, const std::string& key) {
     return std::string_view(reinterpret_cast<const char*>(bytes), size) == key;
 }
 
-VoidResult rebuild(Connection& connection, const PlayerFilter& filter, const std::string& key) {
-    TRY_VOID(
-        connection.execute_batch("DROP TABLE IF EXISTS role_fit_now; DROP TABLE IF EXISTS role_fit_meta;"));
+VoidResult drop_temp_cache(Connection& connection) {
+    return connection.execute_batch(
+        "DROP TABLE IF EXISTS temp.role_fit_now; DROP TABLE IF EXISTS temp.role_fit_meta;");
+}
+
+VoidResult rebuild(Connection& connection, const PlayerFilter& filter, const std::string& key,
+                   CacheSchema schema) {
+    const bool temp = schema == CacheSchema::Temp;
+    if (!temp)
+        TRY_VOID(connection.execute_batch(
+            "DROP TABLE IF EXISTS role_fit_now; DROP TABLE IF EXISTS role_fit_meta;"));
 
     const auto& weights = filter.role_attr_weights;
     std::string branches;
@@ -84,9 +98,10 @@ VoidResult rebuild(Connection& connection, const PlayerFilter& filter, const std
         branches += " WHEN ? THEN ? * true_value";
     const auto slots = distinct_sorted_slots(filter.role_fit_slots);
     const std::int64_t divisor = role_fit_divisor(weights);
-    std::string text = slots.empty() ? fmt::format(fmt::runtime(BUILD_WITHOUT_SLOTS), PROJECTION, branches,
-                                                   divisor, marks(weights.size()))
-                                     : fmt::format(fmt::runtime(BUILD_WITH_SLOTS), PROJECTION, branches,
+    const std::string_view kind = temp ? "TEMP " : "";
+    std::string text = slots.empty() ? fmt::format(fmt::runtime(BUILD_WITHOUT_SLOTS), kind, PROJECTION,
+                                                   branches, divisor, marks(weights.size()))
+                                     : fmt::format(fmt::runtime(BUILD_WITH_SLOTS), kind, PROJECTION, branches,
                                                    divisor, marks(slots.size()), marks(weights.size()));
 
     std::vector<BoundValue> values;
@@ -102,6 +117,12 @@ VoidResult rebuild(Connection& connection, const PlayerFilter& filter, const std
     {
         auto statement = TRY(prepare_bound(connection, text, values));
         TRY(statement.execute());
+    }
+    if (temp) {
+        TRY(connection.execute("CREATE INDEX temp.role_fit_now_uid ON role_fit_now(uid)"));
+        TRY(connection.execute("CREATE TEMP TABLE role_fit_meta (k TEXT)"));
+        TRY(connection.execute("INSERT INTO temp.role_fit_meta(k) VALUES (?1)", key));
+        return {};
     }
     TRY(connection.execute("CREATE INDEX role_fit_now_uid ON role_fit_now(uid)"));
     TRY(connection.execute("CREATE TABLE role_fit_meta (k TEXT)"));
@@ -135,8 +156,16 @@ std::int64_t role_fit_divisor(const std::vector<AttrPair>& weights) {
 
 VoidResult ensure_role_fit_cache(Connection& connection, const PlayerFilter& filter) {
     const std::string key = role_fit_cache_key(connection, filter);
-    if (TRY(cache_is_valid(connection, key))) return {};
-    return rebuild(connection, filter, key);
+    if (sqlite3_db_readonly(connection.handle(), "main") != 1) {
+        if (TRY(cache_is_valid(connection, key, CacheSchema::Main))) return {};
+        return rebuild(connection, filter, key, CacheSchema::Main);
+    }
+    if (TRY(cache_is_valid(connection, key, CacheSchema::Temp))) return {};
+    // A temporary table of an earlier role goes first, so that it hides neither the save's own tables,
+    // when they hold this role, nor the new one.
+    TRY_VOID(drop_temp_cache(connection));
+    if (TRY(cache_is_valid(connection, key, CacheSchema::Main))) return {};
+    return rebuild(connection, filter, key, CacheSchema::Temp);
 }
 
 std::string role_fit_bounds_clause(const PlayerFilter& filter, std::string_view column,

@@ -27,7 +27,9 @@ std::string role_fit_cache_key(Connection& connection, const PlayerFilter& filte
 std::int64_t role_fit_divisor(const std::vector<AttrPair>& weights);
 
 // Makes role_fit_now hold the filter's role, rebuilding both tables when their key differs. The tables are
-// written outside any transaction; on a read-only connection a stale cache fails with the engine's error.
+// written outside any transaction. A read-only connection never writes the save: it reads the save's
+// tables when they hold the role, and otherwise builds the same two tables as temporary tables of its own,
+// which the unqualified names then find first.
 VoidResult ensure_role_fit_cache(Connection& connection, const PlayerFilter& filter);
 
 // The bounds of the filter on one column ("{column} >= ?" and/or "{column} <= ?", joined by " AND "), their

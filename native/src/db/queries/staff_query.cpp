@@ -10,6 +10,7 @@
 #include "db/fold.hpp"
 #include "db/managed_reach.hpp"
 #include "db/queries/bound_values.hpp"
+#include "db/queries/search_text.hpp"
 #include "db/queries/staff_role_fit.hpp"
 #include "db/save_meta.hpp"
 #include "interest27/read_key.hpp"
@@ -47,13 +48,6 @@ std::string join_integers(const std::vector<std::int32_t>& values) {
         if (i > 0) out += ",";
         out += fmt::format("{}", values[i]);
     }
-    return out;
-}
-
-std::string placeholders(std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i)
-        out += i == 0 ? "?" : ",?";
     return out;
 }
 
@@ -189,14 +183,10 @@ SqlBuilder build_statement(Connection& connection, const StaffFilter& filter) {
         sql.values.emplace_back(pair.value);
     }
     if (!filter.uids.empty()) {
-        sql.text += fmt::format(" AND s.uid IN ({})", placeholders(filter.uids.size()));
-        for (auto uid : filter.uids)
-            sql.values.emplace_back(uid);
+        sql.text += " AND " + id_list_condition("s.uid", filter.uids, sql.values);
     }
     if (!filter.competition_ids.empty()) {
-        sql.text += fmt::format(" AND c.league_id IN ({})", placeholders(filter.competition_ids.size()));
-        for (auto id : filter.competition_ids)
-            sql.values.emplace_back(id);
+        sql.text += " AND " + id_list_condition("c.league_id", filter.competition_ids, sql.values);
     }
     if (filter.league_reputation_min) {
         sql.text += " AND EXISTS (SELECT 1 FROM league lg WHERE lg.id = c.league_id AND lg.reputation >= ?)";
@@ -262,6 +252,7 @@ StaffStatement staff_search_statement(Connection& connection, const StaffFilter&
 }
 
 Result<StaffPage> query_staff(Connection& connection, const StaffFilter& given, bool count_only) {
+    TRY_VOID(check_search_text(given.q));
     const StaffFilter filter = gated(connection, given);
     SqlBuilder sql = build_statement(connection, filter);
 

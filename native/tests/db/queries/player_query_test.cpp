@@ -459,3 +459,92 @@ TEST(PlayerSearch, OwnerMembersFollowALoanAndFlagsKeepTheirStoredForm) {
 
 } // namespace
 } // namespace tessary::db::queries
+
+#include "db/queries/search_text.hpp"
+
+namespace tessary::db::queries {
+namespace {
+
+TEST(PlayerSearch, AnyNumberOfUidsGivesTheSameMatchesInTheSameOrder) {
+    Connection db = search_save(300, [](std::size_t i, reader::PlayerRow& row) {
+        row.ca = 50 + static_cast<int>(i % 97);
+        row.native_nation_id = 1 + static_cast<std::int64_t>(i % 5);
+    });
+    std::vector<std::int64_t> stored;
+    for (const auto& row : db::testing::query_rows(db, "SELECT uid FROM player ORDER BY uid DESC"))
+        stored.push_back(std::stoll(row[0]));
+    // The stored players among a quarter of a million uids, and their nations among thousands of ids.
+    std::vector<std::int64_t> many = stored;
+    for (std::int64_t i = 0; i < 250'000; ++i)
+        many.push_back(4'000'000'000 + i);
+    std::vector<std::int64_t> nations = {1, 2, 3};
+    std::vector<std::int64_t> many_nations = nations;
+    for (std::int64_t i = 0; i < 5'000; ++i)
+        many_nations.push_back(1'000'000 + i);
+    auto filter = [](const std::vector<std::int64_t>& uids, const std::vector<std::int64_t>& nation_ids) {
+        Json json = {{"uids", uids}, {"nation_ids", nation_ids}, {"limit", 5000}, {"sort_by", "ca"}};
+        return filter_from(json.dump());
+    };
+    const PlayerFilter few = filter(stored, nations);
+    const PlayerFilter large = filter(many, many_nations);
+
+    auto expected_count = count_players(db, few);
+    ASSERT_TRUE(expected_count) << expected_count.error();
+    EXPECT_GT(*expected_count, 0);
+    EXPECT_LT(*expected_count, 300);
+    auto counted = count_players(db, large);
+    ASSERT_TRUE(counted) << counted.error();
+    EXPECT_EQ(*counted, *expected_count);
+
+    // The uid list comes in the database's own order, which follows its plan: the same players.
+    auto exported_uids = [&](const PlayerFilter& filter) {
+        auto pairs = matching_player_uids(db, filter);
+        EXPECT_TRUE(pairs) << pairs.error();
+        std::vector<std::int64_t> uids;
+        for (const auto& pair : pairs.value_or(std::vector<UidPair>{}))
+            uids.push_back(pair.uid);
+        std::sort(uids.begin(), uids.end());
+        return uids;
+    };
+    EXPECT_EQ(exported_uids(large), exported_uids(few));
+    EXPECT_EQ(exported_uids(large).size(), static_cast<std::size_t>(*expected_count));
+
+    const auto expected_page = page_of(db, few);
+    auto page = query_players(db, large, false, nullptr);
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ(page->total, expected_page.total);
+    EXPECT_EQ(db::testing::uids_of(page->rows), db::testing::uids_of(expected_page.rows));
+}
+
+TEST(PlayerSearch, ASearchTextOverTheLimitIsRefusedWithAPlainSentence) {
+    Connection db = search_save(3, [](std::size_t, reader::PlayerRow&) {});
+    struct Case {
+        std::string q;
+        bool refused;
+    };
+    std::string accented;
+    for (std::size_t i = 0; i < SEARCH_TEXT_MAX_CHARACTERS; ++i)
+        accented += "é";
+    for (const Case& c : std::vector<Case>{{std::string(SEARCH_TEXT_MAX_CHARACTERS, 'a'), false},
+                                           {accented, false},
+                                           {std::string(SEARCH_TEXT_MAX_CHARACTERS + 1, 'a'), true},
+                                           {std::string(50'000, 'a'), true},
+                                           {std::string(50'000, '%'), true}}) {
+        SCOPED_TRACE(c.q.size());
+        const PlayerFilter filter = filter_from(Json{{"q", c.q}}.dump());
+        auto counted = count_players(db, filter);
+        auto page = query_players(db, filter, false, nullptr);
+        if (!c.refused) {
+            EXPECT_EQ(counted.value_or(-1), 0) << (counted ? "" : counted.error());
+            EXPECT_TRUE(page) << page.error();
+            continue;
+        }
+        ASSERT_FALSE(counted);
+        EXPECT_EQ(counted.error(), SEARCH_TEXT_TOO_LONG);
+        ASSERT_FALSE(page);
+        EXPECT_EQ(page.error(), SEARCH_TEXT_TOO_LONG);
+    }
+}
+
+} // namespace
+} // namespace tessary::db::queries

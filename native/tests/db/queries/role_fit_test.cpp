@@ -148,8 +148,9 @@ TEST(RoleFitCache, AFullReadRebuildsItAndAQuickRefreshKeepsIt) {
               (std::vector<std::vector<std::string>>{{"Pace:3,Tackling:2||2000"}}));
 }
 
-TEST(RoleFitCache, AReadOnlyConnectionUsesAValidCacheAndFailsOnAStaleOne) {
+TEST(RoleFitCache, AReadOnlyConnectionCountsEveryRoleWithoutWritingTheSave) {
     db::testing::SaveFile file;
+    constexpr std::string_view OTHER_ROLE = R"({"role_attr_weights":[["Pace",1]],"role_fit_min":30})";
     {
         Connection writer = file.open();
         auto rows = db::testing::plausible_rows(30);
@@ -159,11 +160,29 @@ TEST(RoleFitCache, AReadOnlyConnectionUsesAValidCacheAndFailsOnAStaleOne) {
     }
     auto ro = open_ro_connection(file.path());
     ASSERT_TRUE(ro) << ro.error();
-    auto valid = count_players(*ro, filter_from(PACE_AND_TACKLING));
-    EXPECT_TRUE(valid) << valid.error();
-    auto stale = count_players(*ro, filter_from(R"({"role_attr_weights":[["Pace",1]],"role_fit_min":10})"));
-    ASSERT_FALSE(stale);
-    EXPECT_EQ(stale.error(), "attempt to write a readonly database");
+    auto count_on = [](Connection& connection, std::string_view filter) {
+        auto counted = count_players(connection, filter_from(filter));
+        EXPECT_TRUE(counted) << counted.error();
+        return counted.value_or(-1);
+    };
+    const std::int64_t saved_role = count_on(*ro, PACE_AND_TACKLING);
+    // A role the save's tables do not hold, on its own temporary tables; then the saved role again, the
+    // temporary tables of the other one out of its way; the keys the page sends in any case.
+    const std::int64_t other_role = count_on(*ro, OTHER_ROLE);
+    EXPECT_EQ(count_on(*ro, OTHER_ROLE), other_role);
+    EXPECT_EQ(count_on(*ro, PACE_AND_TACKLING), saved_role);
+    EXPECT_EQ(count_on(*ro, R"({"role_attr_weights":[["pace",5],["finishing",3]],"role_fit_min":10})"), 0);
+    auto page = query_players(*ro, filter_from(OTHER_ROLE), false, nullptr);
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ(page->total, other_role);
+
+    Connection writer = file.open();
+    EXPECT_EQ(query_rows(writer, "SELECT k FROM role_fit_meta"),
+              (std::vector<std::vector<std::string>>{{"Pace:3,Tackling:2||0"}}));
+    EXPECT_EQ(count_on(writer, PACE_AND_TACKLING), saved_role);
+    EXPECT_EQ(count_on(writer, OTHER_ROLE), other_role);
+    EXPECT_GT(other_role, 0);
+    EXPECT_LT(other_role, 30);
 }
 
 TEST(RoleFitCache, TheSearchKeepsAPlayerWhoseProjectedFitMeetsTheBound) {

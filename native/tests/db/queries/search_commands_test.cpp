@@ -54,6 +54,20 @@ TEST_F(SearchCommands, PageCountAndTotalAgreeOnEitherConnection) {
     EXPECT_EQ(call("db_count_players", R"({"filter":{}})"), "30");
 }
 
+TEST_F(SearchCommands, ARoleFitCountOnTheReadOnlyConnectionAnswersTheTotalOfThePage) {
+    open_save(30, true);
+    for (std::string filter : {R"({"role_attr_weights":[["pace",5],["finishing",3]],"role_fit_min":10})",
+                               R"({"role_attr_weights":[["Pace",5],["Finishing",3]],"role_fit_min":40})",
+                               R"({"role_attr_weights":[["Pace",1]],"role_fit_max":60})"}) {
+        SCOPED_TRACE(filter);
+        // Counted first, while the save holds no cache of the role, then after the page built it.
+        const std::string before = call("db_count_players", R"({"filter":)" + filter + "}");
+        Json counted = Json::parse(call("db_query_players_counted", R"({"filter":)" + filter + "}"));
+        EXPECT_EQ(before, counted["total"].dump());
+        EXPECT_EQ(call("db_count_players", R"({"filter":)" + filter + "}"), counted["total"].dump());
+    }
+}
+
 TEST_F(SearchCommands, RejectAMissingOrMalformedFilterBeforeLocking) {
     EXPECT_EQ(
         call("db_query_players", "{}", false),

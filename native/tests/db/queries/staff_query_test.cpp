@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../save_fixture.hpp"
+#include "db/queries/search_text.hpp"
 #include "db/queries/staff_query.hpp"
 #include "staff_world.hpp"
 
@@ -224,6 +225,26 @@ TEST(StaffQuery, PagesTwoHundredByDefaultAndFiveThousandAtMost) {
     filter.limit = 0;
     EXPECT_EQ(world.search(filter)->rows.size(), 200u);
     EXPECT_EQ(world.search(filter)->total, 5100);
+}
+
+TEST(StaffQuery, TakesAnyNumberOfUidsAndRefusesAnOverLongSearchText) {
+    StaffWorld world;
+    for (std::int64_t uid : {3, 5, 8})
+        world.person({.uid = uid});
+    StaffFilter filter;
+    filter.uids = {8, 3};
+    for (std::int64_t i = 0; i < 250'000; ++i)
+        filter.uids.push_back(1'000'000 + i);
+    EXPECT_EQ(world.uids(filter), (Uids{3, 8}));
+    EXPECT_EQ(count_staff(world.db(), filter).value_or(-1), 2);
+
+    filter.uids.clear();
+    filter.q = std::string(SEARCH_TEXT_MAX_CHARACTERS, 's');
+    EXPECT_TRUE(world.search(filter));
+    filter.q = std::string(50'000, 's');
+    auto refused = world.search(filter);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), SEARCH_TEXT_TOO_LONG);
 }
 
 // ---- the row's roll-up of sub-teams, nations and missing values ----
