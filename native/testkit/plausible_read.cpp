@@ -45,6 +45,17 @@ std::optional<reader::Bytes> SegmentMemory::read(std::uint64_t address, std::uin
     return reader::Bytes(from, from + static_cast<std::ptrdiff_t>(take));
 }
 
+std::size_t SegmentMemory::read_into(std::uint64_t address, std::span<std::uint8_t> out) const {
+    auto it = segments_.upper_bound(address);
+    if (out.empty() || it == segments_.begin()) return 0;
+    --it;
+    std::uint64_t end = it->first + it->second.size();
+    if (address >= end) return 0;
+    std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), end - address));
+    std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(address - it->first), take, out.begin());
+    return take;
+}
+
 std::vector<reader::MemoryRegion> SegmentMemory::all_regions() const {
     std::vector<reader::MemoryRegion> out;
     for (const auto& [base, bytes] : segments_)

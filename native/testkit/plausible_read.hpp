@@ -22,6 +22,7 @@ public:
     void write_bytes(std::uint64_t address, std::string_view bytes);
 
     std::optional<reader::Bytes> read(std::uint64_t address, std::uint64_t length) const override;
+    std::size_t read_into(std::uint64_t address, std::span<std::uint8_t> out) const override;
     std::vector<reader::MemoryRegion> all_regions() const override;
     std::vector<reader::MemoryRegion> regions() const override { return all_regions(); }
     std::vector<reader::ModuleEntry> modules() const override { return modules_; }

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "compat/contract.hpp"
+#include "synthetic/corrupt.hpp"
 #include "synthetic/world.hpp"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: synthetic_game --install-dir DIR [--edition fm26|fm27] [--version X.Y.Z] "
-    "[--product-version TEXT|--no-product-version] [--seed S] [--players N] [--no-seed-player]\n";
+    "[--product-version TEXT|--no-product-version] [--seed S] [--players N] [--no-seed-player] "
+    "[--corrupt SEED RATE]\n";
 
 // Whether the program reads this build only once the read passes its data contract: every FM27 build, and
 // FM26 patches newer than the ones the reader was validated on (26.4 and later).
@@ -52,6 +54,8 @@ template <class T> std::optional<T> number(std::string_view text) {
 struct Arguments {
     fs::path install_dir;
     synthetic::WorldOptions world;
+    // The share of the heap's slots overwritten once the world is laid out, and the damage's seed.
+    std::optional<synthetic::Corruption> corruption;
 };
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -68,6 +72,16 @@ std::optional<Arguments> parse(int argc, char** argv) {
         }
         if (flag == "--no-seed-player") {
             out.world.seed_player = false;
+            continue;
+        }
+        if (flag == "--corrupt") {
+            if (i + 2 >= argc) return std::nullopt;
+            auto seed = number<std::uint64_t>(argv[i + 1]);
+            char* end = nullptr;
+            double rate = std::strtod(argv[i + 2], &end);
+            if (!seed || end == argv[i + 2] || *end != '\0' || !(rate >= 0 && rate <= 1)) return std::nullopt;
+            out.corruption = synthetic::Corruption{*seed, rate};
+            i += 2;
             continue;
         }
         if (i + 1 >= argc) return std::nullopt;
@@ -201,6 +215,7 @@ int main(int argc, char** argv) {
     }
 
     auto world = synthetic::build_world(arguments->world);
+    if (arguments->corruption) synthetic::corrupt_heap(world.image, *arguments->corruption);
     const auto& image = world.image;
 
     // Written on every start, so a restart with other options never maps the module of an earlier one.

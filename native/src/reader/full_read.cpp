@@ -56,6 +56,9 @@ constexpr std::size_t WINDOW_AFTER_ANCHOR = RECORD_WINDOW_SIZE - ANCHOR_IN_WINDO
 // A combined player-and-staff object keeps its player part this far below the found anchor's window.
 constexpr std::uint64_t COMBINED_WINDOW_BELOW = ANCHOR_IN_WINDOW + PLAYER_PART_SHIFT; // 568
 
+// Above every index of a game's persons (a database holds about a million).
+constexpr std::uint32_t MAX_EDITED_INDEX = 1u << 24;
+
 bool ability_in_range(std::uint16_t ca) {
     return static_cast<std::uint16_t>(ca - 1) < 210;
 }
@@ -1129,8 +1132,10 @@ bool read_edited_record(const MemorySource& memory, std::span<const std::uint8_t
     auto uid = load_le<std::uint32_t>(buffer, a + UID);
     if (uid == 0 || uid == load_le<std::uint32_t>(buffer, a + UID_COPY)) return false;
     if (const NativePlayer* stored = players.find(uid); stored && stored->full_name_ptr != 0) return false;
+    // A person's index counts the game's persons; a larger one is the half of a pointer or other bytes
+    // written over the record, whose uid is then no person's either.
     auto index = load_le<std::uint32_t>(buffer, a);
-    if (index == 0 || index == 0xFFFF'FFFF) return false;
+    if (index == 0 || index >= MAX_EDITED_INDEX) return false;
     if (!ability_in_range(load_le<std::uint16_t>(buffer, a - ABILITY))) return false;
 
     auto cached = classes.find(load_le<std::uint64_t>(buffer, class_offset));

@@ -94,6 +94,8 @@ NationFields read_nation(const MemorySource& memory, std::uint64_t nation) {
 }
 
 void apply_nation(const NationFields& nation, NativePlayer& player) {
+    // Every nation of the game has its name: an object without one is no nation, whatever its id field holds.
+    if (!nation.name) return;
     player.nation_id = nation.id;
     player.nation_name = nation.name;
     player.nation_short_name = nation.short_name;

@@ -19,6 +19,9 @@ constexpr std::ptrdiff_t POSITIONS = -320;
 constexpr std::ptrdiff_t ATTRIBUTE_BLOCK = -305;
 constexpr std::size_t ATTRIBUTE_BLOCK_SIZE = 54;
 constexpr std::ptrdiff_t HEIGHT = -98;
+// Heights outside these centimetres are no person's: the field stays absent (0).
+constexpr std::uint16_t MIN_HEIGHT = 100;
+constexpr std::uint16_t MAX_HEIGHT = 250;
 constexpr std::ptrdiff_t BODY_TYPE = -96;
 constexpr std::ptrdiff_t VALUE = -92;
 constexpr std::ptrdiff_t WAGE = -72;
@@ -189,7 +192,7 @@ bool decode_record_into(std::span<const std::uint8_t> window, std::size_t anchor
     p.foot_right = convert_attribute(block[RIGHT_FOOT_INDEX]);
 
     p.value = static_cast<std::uint32_t>(std::max(i32(VALUE), 0));
-    p.height = u16(HEIGHT);
+    if (std::uint16_t height = u16(HEIGHT); height >= MIN_HEIGHT && height <= MAX_HEIGHT) p.height = height;
     if (std::uint8_t body = u8(BODY_TYPE); body >= 1 && body <= 5) p.body_type = body - 1;
     p.wage = static_cast<std::uint32_t>(std::max(i32(WAGE), 0));
     p.rep_world = u16(REP_WORLD);

@@ -79,6 +79,9 @@ Result<std::unique_ptr<SyntheticGame>> SyntheticGame::start(Options options) {
     if (options.product_version) args.insert(args.end(), {"--product-version", *options.product_version});
     if (options.no_product_version) args.push_back("--no-product-version");
     if (!options.seed_player) args.push_back("--no-seed-player");
+    if (options.corruption)
+        args.insert(args.end(), {"--corrupt", std::to_string(options.corruption->seed),
+                                 fmt::format("{}", options.corruption->rate)});
     // Everything the child needs is made before fork: between fork and exec only async-signal-safe calls
     // are allowed in a process with threads.
     auto argv = c_strings(args);

@@ -11,6 +11,7 @@
 
 #include "app_harness.hpp"
 #include "core/result.hpp"
+#include "synthetic/corrupt.hpp"
 #include "synthetic/world.hpp"
 
 namespace tessary::testkit::synthetic {
@@ -40,6 +41,8 @@ public:
         bool no_product_version = false;
         // Whether the seed player is among the world's players (see WorldOptions).
         bool seed_player = true;
+        // The heap's damage once the world is laid out (synthetic_game --corrupt).
+        std::optional<Corruption> corruption;
     };
 
     // Starts the program, which lays out the install and runs from it, and waits for its ready line; the

@@ -569,7 +569,10 @@ TEST(ReadEditedRecord, TakesOnlyARecordWhoseUidCopiesDifferAndWhoseFieldsHold) {
              Case{"uid 0", 7, 0, 601, 120, 1995, false},
              Case{"index 0", 0, 600, 601, 120, 1995, false},
              Case{"index 0xFFFFFFFF", 0xFFFF'FFFF, 600, 601, 120, 1995, false},
-             Case{"index 0xFFFFFFFE", 0xFFFF'FFFE, 600, 601, 120, 1995, true},
+             // An index beyond every person's is the half of a pointer or other bytes over the record.
+             Case{"index 0xFFFFFFFE", 0xFFFF'FFFE, 600, 601, 120, 1995, false},
+             Case{"index 2^24", 1u << 24, 600, 601, 120, 1995, false},
+             Case{"index 2^24 - 1", (1u << 24) - 1, 600, 601, 120, 1995, true},
              Case{"ability 0", 7, 600, 601, 0, 1995, false},
              Case{"ability 1", 7, 600, 601, 1, 1995, true},
              Case{"ability 210", 7, 600, 601, 210, 1995, true},

@@ -263,6 +263,24 @@ TEST(SyntheticGameProcess, IsFoundAsFmExeAndReadThroughTheProcessLayer) {
     expect_world_readable(**process, world);
 }
 
+TEST(SyntheticGameProcess, ACorruptedWorldMapsTheDamagedHeapOfItsSeed) {
+    auto options = game_options(11, 40, synthetic::Edition::Fm26, "26.1.2.0");
+    options.corruption = synthetic::Corruption{9, 0.01};
+    auto game = SyntheticGame::start(options);
+    ASSERT_TRUE(game.has_value()) << game.error();
+    auto process = reader::open_game_process((*game)->pid());
+    ASSERT_TRUE(process.has_value()) << process.error();
+    auto world = synthetic::build_world(world_options(11, 40, synthetic::Edition::Fm26, "26.1.2.0"));
+    auto damaged = world.image;
+    synthetic::corrupt_heap(damaged, {9, 0.01});
+    for (const auto& segment : damaged.segments) {
+        if (segment.module_image) continue;
+        auto mapped = (*process)->read(segment.address, segment.bytes.size());
+        ASSERT_TRUE(mapped.has_value());
+        EXPECT_EQ(*mapped, segment.bytes);
+    }
+}
+
 // The version resource the program is told to give its module, as the reader identifies the running game
 // by it: a ProductVersion names the build as it stands; without one the build is named by the file version.
 TEST(SyntheticGameProcess, ItsVersionIsReadFromTheFileAndFromTheMappedImage) {
@@ -394,6 +412,9 @@ TEST(SyntheticGameProgram, RefusesBadUsageWithItsUsageLine) {
         {"--install-dir", install, "--version", "v26"},
         {"--install-dir", install, "--players", "many"},
         {"--install-dir", install, "--product-version", "27.0.0+2486695", "--no-product-version"},
+        {"--install-dir", install, "--corrupt", "3"},
+        {"--install-dir", install, "--corrupt", "3", "1.5"},
+        {"--install-dir", install, "--corrupt", "x", "0.1"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(fmt::format("{}", fmt::join(args, " ")));
