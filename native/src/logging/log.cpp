@@ -129,11 +129,12 @@ class StdoutSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     StdoutSink(int fd, std::function<void(std::uint64_t)> report_dropped)
         : fd_(fd), report_dropped_(std::move(report_dropped)) {
-        struct stat info{};
+        struct stat info {};
         if (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) return;
         // A description of its own, so that non-blocking writes do not change the one the program shares
         // with whoever started it. A socket cannot be opened again: its writes wait for room first.
-        int own = ::open(fmt::format("/proc/self/fd/{}", fd).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        int own =
+            ::open(fmt::format("/proc/self/fd/{}", fd).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (own >= 0) {
             fd_ = own;
             own_fd_ = true;
@@ -270,8 +271,8 @@ VoidResult install(Settings settings) {
         sinks->push_back(std::make_shared<StdoutSink>(settings.stdout_fd, [to_file](std::uint64_t dropped) {
             auto file = to_file.lock();
             if (!file) return;
-            auto text = fmt::format("{} log lines to standard output were dropped: it took no more for a while",
-                                    dropped);
+            auto text = fmt::format(
+                "{} log lines to standard output were dropped: it took no more for a while", dropped);
             file->log(spdlog::details::log_msg(LOGGING_TARGET, spdlog::level::warn, text));
         }));
     }
@@ -296,7 +297,9 @@ std::string escape_controls(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto c = static_cast<unsigned char>(text[i]);
-        auto next = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+        auto next = [&](std::size_t k) {
+            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+        };
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {

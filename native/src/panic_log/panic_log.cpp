@@ -46,9 +46,10 @@ void log_panic(std::string_view panic_text) {
     if (EXIT_REQUESTED.load() && panic_text.find(TEARDOWN_MARKER) != std::string_view::npos) {
         return write_panic(
             log::Level::Warn,
-            fmt::format("[panic][exit] window event after the app had closed (known {} teardown panic, logged "
-                        "after exit was requested): {}",
-                        WINDOWING_LIBRARY, panic_text));
+            fmt::format(
+                "[panic][exit] window event after the app had closed (known {} teardown panic, logged "
+                "after exit was requested): {}",
+                WINDOWING_LIBRARY, panic_text));
     }
     write_panic(log::Level::Error, fmt::format("[panic] {}", panic_text));
 }

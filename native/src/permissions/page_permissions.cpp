@@ -197,7 +197,8 @@ VoidResult check_open_path(std::string_view path, const std::filesystem::path& l
 
 VoidResult check_open_url(std::string_view url) {
     auto refuse = [&] { return fail(fmt::format("Not allowed to open url {}", url)); };
-    auto scheme = std::ranges::find_if(URL_SCHEMES, [&](auto s) { return starts_with_ignoring_case(url, s); });
+    auto scheme =
+        std::ranges::find_if(URL_SCHEMES, [&](auto s) { return starts_with_ignoring_case(url, s); });
     if (scheme == URL_SCHEMES.end()) return refuse();
     // What follows the scheme is what some handlers take as their own argument: never an option.
     auto rest = url.substr(scheme->size());

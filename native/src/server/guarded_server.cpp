@@ -253,7 +253,8 @@ void GuardedServer::watch() {
                 if (held >= settings_.max_connections_per_peer) {
                     auto oldest = waiting.end();
                     for (auto it = waiting.begin(); it != waiting.end(); ++it)
-                        if ((*it)->peer == connection->peer && (oldest == waiting.end() || (*it)->since < (*oldest)->since))
+                        if ((*it)->peer == connection->peer &&
+                            (oldest == waiting.end() || (*it)->since < (*oldest)->since))
                             oldest = it;
                     if (oldest == waiting.end()) {
                         ::shutdown(connection->sock, SHUT_RDWR);
@@ -287,7 +288,8 @@ void GuardedServer::watch() {
         if (next != Clock::time_point::max())
             timeout = static_cast<int>(
                 std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) PANIC("the HTTP watcher's poll failed");
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+            PANIC("the HTTP watcher's poll failed");
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] auto read = ::read(wake_fd_, &count, sizeof count);
@@ -338,7 +340,8 @@ void GuardedServer::serve_connection(std::unique_ptr<Connection> connection) {
             std::lock_guard lock(mutex_);
             stopping = stopping_;
         }
-        if (!answered || connection_closed || close_requested || stopping) return close(std::move(connection));
+        if (!answered || connection_closed || close_requested || stopping)
+            return close(std::move(connection));
         if (!connection->head_complete()) return wait_again(std::move(connection));
     }
 }

@@ -65,7 +65,8 @@ TEST(Log, MultiLineRecordContinuesOnFurtherLines) {
     std::string_view lines[] = {"[panic] panicked at a.rs:1:2:", "boom\r\nFORGED"};
     write_lines(Level::Error, "app_lib::panic_log", lines);
     auto file = read_file(dir.path() / "diredirid.oze");
-    EXPECT_TRUE(file.ends_with("][ERROR][app_lib::panic_log] [panic] panicked at a.rs:1:2:\nboom\\r\\nFORGED\n"))
+    EXPECT_TRUE(
+        file.ends_with("][ERROR][app_lib::panic_log] [panic] panicked at a.rs:1:2:\nboom\\r\\nFORGED\n"))
         << file;
 }
 

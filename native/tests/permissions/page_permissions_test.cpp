@@ -95,7 +95,7 @@ TEST(OpenerScope, OpensOnlyTheLogFolderItself) {
     const Case cases[] = {
         {logs.string(), true},
         {logs.string() + "/", true},
-        {(logs / "." ).string(), true},
+        {(logs / ".").string(), true},
         {(logs / "old" / "..").string(), true},
         // A file in it would be started by the program the desktop gives its type.
         {(logs / "diredirid.oze").string(), false},

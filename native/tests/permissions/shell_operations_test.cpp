@@ -116,16 +116,18 @@ TEST_F(ShellOperationsTest, OpensTheLogFolderAndWebAddressesButNothingElse) {
     // Each refusal is one line of the log.
     auto refusals = capture.lines_containing("refused: Not allowed to open");
     ASSERT_EQ(refusals.size(), 3u);
-    EXPECT_NE(refusals[0].find("[WARN][app_lib::opener] plugin:opener|open_path refused: Not allowed to open path " +
-                               saves),
-              std::string::npos);
+    EXPECT_NE(
+        refusals[0].find(
+            "[WARN][app_lib::opener] plugin:opener|open_path refused: Not allowed to open path " + saves),
+        std::string::npos);
 }
 
 // xdg-open as a script first on the search path that writes each argument it gets on a line, and a
 // last line for the end of each run.
 class RecordingXdgOpen {
 public:
-    RecordingXdgOpen() : record_(dir_.path() / "opened"), old_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    RecordingXdgOpen()
+        : record_(dir_.path() / "opened"), old_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
         auto script = dir_.path() / "xdg-open";
         std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
                               << record_.string() << "'\necho '(end)' >> '" << record_.string() << "'\n";

@@ -62,7 +62,8 @@ public:
     // Whether the server has closed the connection by `deadline`.
     bool closed_by(std::chrono::steady_clock::time_point deadline) {
         while (!closed_ && std::chrono::steady_clock::now() < deadline)
-            receive(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+            receive(
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
         return closed_;
     }
     bool closed() const { return closed_; }
@@ -124,19 +125,21 @@ TEST_F(BrowserModeGuard, RefusesARequestFromItsHeadBeforeReadingAnyBody) {
     for (const auto& c : std::vector<Case>{
              {"huge_body_without_token", call + host() + huge, 401},
              {"huge_body_with_wrong_token", call + host() + "Authorization: Bearer nope\r\n" + huge, 401},
-             {"body_past_the_limit", call + host() + bearer() + fmt::format("Content-Length: {}\r\n", MAX_BODY_BYTES + 1),
-              413},
-             {"length_past_any_number", call + host() + bearer() + "Content-Length: 99999999999999999999999\r\n",
-              413},
+             {"body_past_the_limit",
+              call + host() + bearer() + fmt::format("Content-Length: {}\r\n", MAX_BODY_BYTES + 1), 413},
+             {"length_past_any_number",
+              call + host() + bearer() + "Content-Length: 99999999999999999999999\r\n", 413},
              {"length_not_a_number", call + host() + bearer() + "Content-Length: 12abc\r\n", 400},
              {"two_lengths", call + host() + bearer() + "Content-Length: 2\r\nContent-Length: 3\r\n", 400},
              {"body_of_unknown_length", call + host() + bearer() + "Transfer-Encoding: chunked\r\n", 411},
              {"body_on_a_page_file", "GET / HTTP/1.1\r\n" + host() + "Content-Length: 1000000\r\n", 400},
-             {"body_on_another_path", "POST /elsewhere HTTP/1.1\r\n" + host() + "Content-Length: 1000000\r\n", 400},
-             {"events_without_token", "GET /events HTTP/1.1\r\n" + host(), 401},
-             {"two_hosts", call + host() + "Host: evil.example\r\n" + bearer() + "Content-Length: 2\r\n", 400},
-             {"own_host_second", call + "Host: evil.example\r\n" + host() + bearer() + "Content-Length: 2\r\n",
+             {"body_on_another_path", "POST /elsewhere HTTP/1.1\r\n" + host() + "Content-Length: 1000000\r\n",
               400},
+             {"events_without_token", "GET /events HTTP/1.1\r\n" + host(), 401},
+             {"two_hosts", call + host() + "Host: evil.example\r\n" + bearer() + "Content-Length: 2\r\n",
+              400},
+             {"own_host_second",
+              call + "Host: evil.example\r\n" + host() + bearer() + "Content-Length: 2\r\n", 400},
              {"waits_for_leave_without_token", call + host() + huge + "Expect: 100-continue\r\n", 401},
          }) {
         SCOPED_TRACE(c.name);
@@ -156,7 +159,8 @@ TEST_F(BrowserModeGuard, TakesABodyWithinTheLimitOnceTheTokenIsRight) {
     RawConnection connection(port_);
     std::string body = R"({"tag":"a"})";
     ASSERT_TRUE(connection.send("POST /ipc/diag_breadcrumb HTTP/1.1\r\n" + host() + bearer() +
-                                fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", body.size()) + body));
+                                fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", body.size()) +
+                                body));
     auto answer = connection.receive(2000ms);
     EXPECT_EQ(status_of(answer), 200) << answer;
     EXPECT_TRUE(answer.ends_with("\r\n\r\nnull")) << answer;
@@ -173,7 +177,8 @@ TEST_F(BrowserModeGuard, EveryAnswerCarriesTheProtectiveHeadersAndThePageItsPoli
     std::vector<Case> cases;
     cases.push_back({"page", client_->Get("/"), true});
     cases.push_back({"missing_file", client_->Get("/nothing.js"), true});
-    cases.push_back({"call", client_->Post("/ipc/diag_breadcrumb", token, R"({"tag":"a"})", "application/json"), false});
+    cases.push_back(
+        {"call", client_->Post("/ipc/diag_breadcrumb", token, R"({"tag":"a"})", "application/json"), false});
     cases.push_back({"refused_call", client_->Post("/ipc/diag_breadcrumb", "{}", "application/json"), false});
     cases.push_back({"foreign_host", client_->Get("/", {{"Host", "evil.example"}}), false});
     for (const auto& c : cases) {
