@@ -222,6 +222,7 @@ void GuardedServer::wait_again(std::unique_ptr<Connection> connection) {
 void GuardedServer::close(std::unique_ptr<Connection> connection) {
     ::shutdown(connection->sock, SHUT_RDWR);
     ::close(connection->sock);
+    if (!connection->counted) return;
     std::lock_guard lock(mutex_);
     auto it = per_peer_.find(connection->peer);
     if (it != per_peer_.end() && --it->second == 0) per_peer_.erase(it);
@@ -248,7 +249,7 @@ void GuardedServer::watch() {
                 std::size_t held = 0;
                 {
                     std::lock_guard lock(mutex_);
-                    held = per_peer_[connection->peer];
+                    if (auto it = per_peer_.find(connection->peer); it != per_peer_.end()) held = it->second;
                 }
                 if (held >= settings_.max_connections_per_peer) {
                     auto oldest = waiting.end();
