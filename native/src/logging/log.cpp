@@ -1,5 +1,6 @@
 #include "logging/log.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,11 @@
 #include <spdlog/details/log_msg.h>
 #include <spdlog/formatter.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessary::log {
 
@@ -116,6 +121,75 @@ private:
     std::uintmax_t size_ = 0;
 };
 
+// Standard output, which must never hold up the program: when it is a pipe nobody reads, the program
+// would otherwise stop at its next record once the pipe is full. A line it cannot take at once is
+// dropped; the count goes to `report_dropped` when it takes a line again. A line it takes only in part is
+// finished before any other, so what it gets are whole lines.
+class StdoutSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    StdoutSink(int fd, std::function<void(std::uint64_t)> report_dropped)
+        : fd_(fd), report_dropped_(std::move(report_dropped)) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) return;
+        // A description of its own, so that non-blocking writes do not change the one the program shares
+        // with whoever started it. A socket cannot be opened again: its writes wait for room first.
+        int own =
+            ::open(fmt::format("/proc/self/fd/{}", fd).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (own >= 0) {
+            fd_ = own;
+            own_fd_ = true;
+        } else {
+            poll_first_ = true;
+        }
+    }
+    ~StdoutSink() override {
+        if (own_fd_) ::close(fd_);
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t line;
+        formatter_->format(msg, line);
+        if (!unfinished_.empty()) {
+            auto n = write_some(unfinished_);
+            if (n > 0) unfinished_.erase(0, static_cast<std::size_t>(n));
+            if (!unfinished_.empty()) {
+                ++dropped_;
+                return;
+            }
+        }
+        auto n = write_some(std::string_view(line.data(), line.size()));
+        if (n <= 0) {
+            ++dropped_;
+            return;
+        }
+        if (static_cast<std::size_t>(n) < line.size())
+            unfinished_.assign(line.data() + n, line.size() - static_cast<std::size_t>(n));
+        if (dropped_ > 0 && report_dropped_) report_dropped_(std::exchange(dropped_, 0));
+    }
+    void flush_() override {}
+
+private:
+    ssize_t write_some(std::string_view bytes) {
+        if (poll_first_) {
+            pollfd ready{fd_, POLLOUT, 0};
+            if (::poll(&ready, 1, 0) != 1 || !(ready.revents & POLLOUT)) return -1;
+        }
+        ssize_t n;
+        do {
+            n = ::write(fd_, bytes.data(), bytes.size());
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    int fd_;
+    bool own_fd_ = false;
+    bool poll_first_ = false;
+    std::string unfinished_;
+    std::uint64_t dropped_ = 0;
+    std::function<void(std::uint64_t)> report_dropped_;
+};
+
 class PageSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     explicit PageSink(std::function<void(const std::string&, Level)> deliver)
@@ -133,6 +207,13 @@ protected:
 private:
     std::function<void(const std::string&, Level)> deliver_;
 };
+
+constexpr std::string_view LOGGING_TARGET = "app_lib::logging";
+
+// A byte that needs no escape, for the common case of a clean message.
+bool plain_byte(unsigned char c) {
+    return c >= 0x20 && c != 0x7f && c != 0xc2 && c != 0xe2;
+}
 
 std::mutex installed_mutex;
 std::shared_ptr<const std::vector<spdlog::sink_ptr>> installed_sinks;
@@ -183,8 +264,19 @@ std::string format_line(std::int64_t unix_seconds, Level level, std::string_view
 
 VoidResult install(Settings settings) {
     auto sinks = std::make_shared<std::vector<spdlog::sink_ptr>>();
-    if (settings.to_stdout) sinks->push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
-    if (!settings.folder.empty()) sinks->push_back(TRY(OneFileSink::open(settings.folder)));
+    std::shared_ptr<OneFileSink> file;
+    if (!settings.folder.empty()) file = TRY(OneFileSink::open(settings.folder));
+    if (settings.to_stdout) {
+        std::weak_ptr<OneFileSink> to_file = file;
+        sinks->push_back(std::make_shared<StdoutSink>(settings.stdout_fd, [to_file](std::uint64_t dropped) {
+            auto file = to_file.lock();
+            if (!file) return;
+            auto text = fmt::format(
+                "{} log lines to standard output were dropped: it took no more for a while", dropped);
+            file->log(spdlog::details::log_msg(LOGGING_TARGET, spdlog::level::warn, text));
+        }));
+    }
+    if (file) sinks->push_back(file);
     if (settings.to_page) sinks->push_back(std::make_shared<PageSink>(std::move(settings.to_page)));
     for (auto& sink : *sinks) {
         sink->set_formatter(std::make_unique<LineFormatter>());
@@ -200,8 +292,46 @@ void uninstall() {
     installed_sinks.reset();
 }
 
-void write(Level level, std::string_view target, std::string_view message) {
-    if (level > Level::Info) return; // the maximum level: DEBUG and TRACE are never written
+std::string escape_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        auto next = [&](std::size_t k) {
+            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+        };
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += fmt::format("\\x{:02x}", c);
+        } else if (c == 0xc2 && next(1) >= 0x80 && next(1) <= 0x9f) {
+            // C1 controls, NEL (U+0085) among them.
+            out += fmt::format("\\u{:04x}", next(1));
+            i += 1;
+        } else if (c == 0xe2 && next(1) == 0x80 && (next(2) == 0xa8 || next(2) == 0xa9)) {
+            out += next(2) == 0xa8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string_view escaped(std::string_view text, std::string& storage) {
+    if (std::ranges::all_of(text, [](char c) { return plain_byte(static_cast<unsigned char>(c)); }))
+        return text;
+    storage = escape_controls(text);
+    return storage;
+}
+
+void write_record(Level level, std::string_view target, std::string_view message) {
     std::shared_ptr<const std::vector<spdlog::sink_ptr>> sinks;
     {
         std::lock_guard lock(installed_mutex);
@@ -212,6 +342,24 @@ void write(Level level, std::string_view target, std::string_view message) {
                                  spdlog::string_view_t(message.data(), message.size()));
     for (auto& sink : *sinks)
         sink->log(msg);
+}
+
+} // namespace
+
+void write(Level level, std::string_view target, std::string_view message) {
+    if (level > Level::Info) return; // the maximum level: DEBUG and TRACE are never written
+    std::string target_storage, message_storage;
+    write_record(level, escaped(target, target_storage), escaped(message, message_storage));
+}
+
+void write_lines(Level level, std::string_view target, std::span<const std::string_view> lines) {
+    if (level > Level::Info) return;
+    std::string target_storage, message;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) message += '\n';
+        message += escape_controls(lines[i]);
+    }
+    write_record(level, escaped(target, target_storage), message);
 }
 
 } // namespace tessary::log

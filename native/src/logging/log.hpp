@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ inline constexpr std::string_view LOG_FILE_NAME = "diredirid.oze";
 
 struct Settings {
     bool to_stdout = true;
+    // Where the standard-output target writes (tests hand in a pipe). Writing to it never blocks: lines
+    // it cannot take at once are dropped, and their number goes to the file once it takes lines again.
+    int stdout_fd = 1;
     // The log folder; the file is LOG_FILE_NAME inside it. Empty: no file.
     std::filesystem::path folder;
     // Receives every record as its formatted line (without the line break) and its level; the page
@@ -44,7 +48,16 @@ void uninstall();
 std::string format_line(std::int64_t unix_seconds, Level level, std::string_view target,
                         std::string_view message);
 
+// The message and target as one line: control characters (line breaks, carriage returns, escape, the
+// C1 controls and the Unicode line and paragraph separators) written as escapes such as "\n", "\x1b" or
+// "\u2028". Text from the page or the game's memory thus never starts a line of its own.
+std::string escape_controls(std::string_view text);
+
+// Writes one record; its target and message are escaped into one line.
 void write(Level level, std::string_view target, std::string_view message);
+// Writes one record of several lines, each escaped on its own: the first carries the time, level and
+// target, the others only their text.
+void write_lines(Level level, std::string_view target, std::span<const std::string_view> lines);
 
 template <class... Args> void error(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
     write(Level::Error, target, fmt::format(f, std::forward<Args>(args)...));

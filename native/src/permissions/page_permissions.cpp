@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <ranges>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -141,6 +144,22 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
            });
 }
 
+// A mail program reads a header name the way a URL spells it: "att%61ch" is "attach".
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned value = 0;
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16).ptr == text.data() + i + 3) {
+            out += static_cast<char>(value);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool is_shell_operation(std::string_view name) noexcept {
@@ -166,20 +185,34 @@ VoidResult check_open_path(std::string_view path, const std::filesystem::path& l
     auto refuse = [&] { return fail(fmt::format("Not allowed to open path {}", path)); };
     std::filesystem::path asked(path);
     if (path.empty() || !asked.is_absolute() || log_dir.empty()) return refuse();
-    // Lexical normalisation first, so that "logs/../saves" is judged where it really points.
+    // Lexical normalisation first, so that "logs/../saves" is judged where it really points. Only the
+    // folder itself opens: a file in it would be started by whatever program the desktop gives its type.
     auto normal = asked.lexically_normal();
     auto folder = log_dir.lexically_normal();
     if (!normal.has_filename()) normal = normal.parent_path();
     if (!folder.has_filename()) folder = folder.parent_path();
-    auto [folder_end, normal_at] = std::mismatch(folder.begin(), folder.end(), normal.begin(), normal.end());
-    if (folder_end != folder.end()) return refuse();
+    if (normal != folder) return refuse();
     return {};
 }
 
 VoidResult check_open_url(std::string_view url) {
-    for (auto scheme : URL_SCHEMES)
-        if (starts_with_ignoring_case(url, scheme)) return {};
-    return fail(fmt::format("Not allowed to open url {}", url));
+    auto refuse = [&] { return fail(fmt::format("Not allowed to open url {}", url)); };
+    auto scheme =
+        std::ranges::find_if(URL_SCHEMES, [&](auto s) { return starts_with_ignoring_case(url, s); });
+    if (scheme == URL_SCHEMES.end()) return refuse();
+    // What follows the scheme is what some handlers take as their own argument: never an option.
+    auto rest = url.substr(scheme->size());
+    if (rest.starts_with('-')) return refuse();
+    if (*scheme == "mailto:") {
+        auto query = rest.find('?');
+        if (query == std::string_view::npos) return {};
+        for (auto field : std::views::split(rest.substr(query + 1), '&')) {
+            std::string_view pair(field.begin(), field.end());
+            auto name = percent_decoded(pair.substr(0, pair.find('=')));
+            if (starts_with_ignoring_case(name, "attach")) return refuse();
+        }
+    }
+    return {};
 }
 
 } // namespace tessary::permissions

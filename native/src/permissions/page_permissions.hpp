@@ -35,9 +35,10 @@ std::span<const std::string_view> allowed_operations() noexcept;
 // letter case included.
 VoidResult admit(std::string_view name, const Caller& caller);
 
-// The opener's scopes: a path only inside the log folder (the folder itself or anything beneath
-// it), a URL only with the http, https, mailto or tel scheme. Refusals begin "Not allowed to open
-// path " or "Not allowed to open url ", followed by what was asked.
+// The opener's scopes: a path only when it is the log folder itself (never a file in it, which the
+// desktop might start as a program), a URL only with the http, https, mailto or tel scheme, nothing
+// after the scheme that begins with "-", and a mailto: address without attach or attachment fields.
+// Refusals begin "Not allowed to open path " or "Not allowed to open url ", followed by what was asked.
 VoidResult check_open_path(std::string_view path, const std::filesystem::path& log_dir);
 VoidResult check_open_url(std::string_view url);
 

@@ -15,6 +15,8 @@ namespace tessary::permissions {
 
 namespace {
 
+constexpr std::string_view OPENER_LOG_TARGET = "app_lib::opener";
+
 // The page's names for the folders it may ask for (its BaseDirectory numbers).
 constexpr int APP_DATA = 14;
 constexpr int APP_LOCAL_DATA = 15;
@@ -168,14 +170,20 @@ Result<json::Value> ShellOperations::run(std::string_view name, const json::Valu
     if (plugin == "opener" && (operation == "open_url" || operation == "open_path")) {
         bool url = operation == "open_url";
         auto target = TRY(text_arg(name, args, url ? "url" : "path"));
-        if (url) {
-            TRY_VOID(check_open_url(target));
-        } else {
-            auto log_dir = app.app_log_dir();
-            TRY_VOID(check_open_path(target, log_dir ? *log_dir : std::filesystem::path()));
+        auto opened = [&]() -> VoidResult {
+            if (url) {
+                TRY_VOID(check_open_url(target));
+            } else {
+                auto log_dir = app.app_log_dir();
+                TRY_VOID(check_open_path(target, log_dir ? *log_dir : std::filesystem::path()));
+            }
+            if (!services_.opener) return fail(not_available_text(name));
+            return services_.opener->open(target);
+        }();
+        if (!opened) {
+            log::warn(OPENER_LOG_TARGET, "{} refused: {}", name, opened.error());
+            return fail(opened.error());
         }
-        if (!services_.opener) return fail(not_available_text(name));
-        TRY_VOID(services_.opener->open(target));
         return json::Value(nullptr);
     }
     if (plugin == "process" && operation == "restart") {

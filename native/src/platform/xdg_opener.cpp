@@ -16,6 +16,9 @@ namespace {
 class XdgOpener final : public Opener {
 public:
     VoidResult open(const std::string& target) override {
+        // xdg-open takes an argument that begins with "-" for an option of its own, and knows no "--".
+        if (target.empty() || target.starts_with('-'))
+            return fail(fmt::format("xdg-open is never given an option: {}", target));
         std::string program = "xdg-open";
         char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
         pid_t pid = 0;

@@ -23,6 +23,10 @@ namespace {
 constexpr auto KEEP_ALIVE_EVERY = std::chrono::seconds(15);
 constexpr auto STOP_CHECK_EVERY = std::chrono::milliseconds(250);
 
+constexpr std::string_view CONTENT_SECURITY_POLICY =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    "connect-src 'self' https://api.rizedarer.quorvel.es; frame-ancestors 'none'";
+
 bool equal_secret(std::string_view given, std::string_view expected) {
     return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
@@ -87,6 +91,10 @@ Result<ServeAddress> parse_serve_address(std::string_view text) {
     return address;
 }
 
+std::string_view page_content_security_policy() {
+    return CONTENT_SECURITY_POLICY;
+}
+
 std::string make_token() {
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof bytes) != 1) PANIC("the secure random source failed");
@@ -98,11 +106,14 @@ std::string make_token() {
 
 BrowserModeServer::BrowserModeServer(const app::Dispatcher& dispatcher, app::EventBus& events,
                                      const frontend::FrontendFiles& files, std::string token,
-                                     const permissions::ShellOperations* shell)
+                                     const permissions::ShellOperations* shell, GuardSettings guard)
     : dispatcher_(&dispatcher), events_(&events), files_(&files), shell_(shell), token_(std::move(token)),
-      http_(std::make_unique<httplib::Server>()) {
-    // Event streams each hold a worker for as long as the page is open.
-    http_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+      http_(std::make_unique<GuardedServer>(guard)) {
+    http_->set_default_headers({{"X-Content-Type-Options", "nosniff"},
+                                {"Referrer-Policy", "no-referrer"},
+                                {"Cache-Control", "no-store"}});
+    // The screen refuses a longer body from its Content-Length; this holds for any body all the same.
+    http_->set_payload_max_length(MAX_BODY_BYTES);
     route();
 }
 
@@ -124,7 +135,7 @@ std::string BrowserModeServer::page_url() const {
 
 void BrowserModeServer::serve() {
     serving_ = true;
-    if (!stopping_) http_->listen_after_bind();
+    if (!stopping_) http_->serve_after_bind();
     serving_ = false;
 }
 
@@ -155,24 +166,62 @@ bool BrowserModeServer::authorised_token(std::string_view token) const {
     return equal_secret(token, token_);
 }
 
+std::optional<std::pair<int, std::string_view>> BrowserModeServer::screen(const httplib::Request& req) const {
+    using Refusal = std::pair<int, std::string_view>;
+    // Two Host headers could name this server to one reader and another to the next.
+    if (req.get_header_value_count("Host") > 1) return Refusal{400, "bad request: more than one Host header"};
+    if (!allowed_host(req.get_header_value("Host"))) return Refusal{403, "forbidden: unknown host"};
+    if (req.has_header("Origin") && !allowed_origin(req.get_header_value("Origin")))
+        return Refusal{403, "forbidden: foreign origin"};
+
+    bool call = req.method == "POST" && req.path.starts_with("/ipc/") && req.path.size() > 5;
+    if (call && !authorised_header(req.get_header_value("Authorization")))
+        return Refusal{401, "unauthorised: missing or wrong token"};
+    if (req.method == "GET" && req.path == "/events" && !authorised_token(req.get_param_value("token")))
+        return Refusal{401, "unauthorised: missing or wrong token"};
+
+    // Only a command call takes a body, and only one whose length is known and within the limit.
+    bool has_length = req.has_header("Content-Length");
+    if (req.has_header("Transfer-Encoding")) return Refusal{411, "length required: a body of unknown length"};
+    if (!has_length) return std::nullopt;
+    if (req.get_header_value_count("Content-Length") > 1)
+        return Refusal{400, "bad request: more than one Content-Length header"};
+    auto text = req.get_header_value("Content-Length");
+    std::size_t length = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (ec == std::errc::result_out_of_range) return Refusal{413, "payload too large"};
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return Refusal{400, "bad request: invalid Content-Length"};
+    if (length > 0 && !call) return Refusal{400, "bad request: this request takes no body"};
+    if (length > MAX_BODY_BYTES) return Refusal{413, "payload too large"};
+    return std::nullopt;
+}
+
 void BrowserModeServer::route() {
     using httplib::Request, httplib::Response;
 
-    http_->set_pre_routing_handler([this](const Request& req, Response& res) {
-        if (!allowed_host(req.get_header_value("Host"))) {
-            answer_json_text(res, 403, "forbidden: unknown host");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.has_header("Origin") && !allowed_origin(req.get_header_value("Origin"))) {
-            answer_json_text(res, 403, "forbidden: foreign origin");
+    // A refusal answers at once and closes the connection: the body it leaves unread is not a request.
+    auto refuse = [](Response& res, int status, std::string_view text) {
+        GuardedServer::close_after_answer();
+        res.set_header("Connection", "close");
+        answer_json_text(res, status, text);
+    };
+    http_->set_pre_routing_handler([this, refuse](const Request& req, Response& res) {
+        if (auto refusal = screen(req)) {
+            refuse(res, refusal->first, refusal->second);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    // A client that waits for leave to send its body hears the refusal instead.
+    http_->set_expect_100_continue_handler([this, refuse](const Request& req, Response& res) {
+        auto refusal = screen(req);
+        if (!refusal) return 100;
+        refuse(res, refusal->first, refusal->second);
+        return refusal->first;
+    });
 
     http_->Post(R"(/ipc/(.+))", [this](const Request& req, Response& res) {
-        if (!authorised_header(req.get_header_value("Authorization")))
-            return answer_json_text(res, 401, "unauthorised: missing or wrong token");
         std::string name = req.matches[1];
         auto payload = [&]() -> Result<app::Payload> {
             if (req.get_header_value("Content-Type").starts_with("application/octet-stream"))
@@ -205,12 +254,9 @@ void BrowserModeServer::route() {
         answer_json(res, answer.ok ? 200 : 400, std::move(answer.json));
     });
 
-    http_->Get("/events", [this](const Request& req, Response& res) {
-        if (!authorised_token(req.get_param_value("token")))
-            return answer_json_text(res, 401, "unauthorised: missing or wrong token");
+    http_->Get("/events", [this](const Request&, Response& res) {
         auto queue = std::make_shared<EventQueue>();
         auto subscription = events_->subscribe([queue](const app::Event& event) { queue->push(event); });
-        res.set_header("Cache-Control", "no-cache");
         auto idle = std::make_shared<std::chrono::steady_clock::duration>(KEEP_ALIVE_EVERY);
         res.set_chunked_content_provider(
             "text/event-stream",
@@ -237,6 +283,8 @@ void BrowserModeServer::route() {
     });
 
     http_->Get(R"(/.*)", [this](const Request& req, Response& res) {
+        res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Content-Security-Policy", std::string(CONTENT_SECURITY_POLICY));
         std::string key = req.path == "/" ? "/index.html" : req.path;
         const auto* file = files_->find(key);
         if (!file) return answer_json_text(res, 404, "not found");

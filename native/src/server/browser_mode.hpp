@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,10 +11,7 @@
 #include "core/result.hpp"
 #include "frontend/embedded_files.hpp"
 #include "permissions/shell_operations.hpp"
-
-namespace httplib {
-class Server;
-}
+#include "server/guarded_server.hpp"
 
 // The browser mode: the page and its commands over HTTP on the loopback address, for end-to-end tests
 // and for users without a desktop session. Calls need the start's secret token; requests that name
@@ -31,13 +29,21 @@ Result<ServeAddress> parse_serve_address(std::string_view text);
 // 32 hexadecimal digits from a secure random source.
 std::string make_token();
 
+// The largest request body taken: a call whose Content-Length says more is refused with 413 before any of
+// its body is read.
+inline constexpr std::size_t MAX_BODY_BYTES = 64 * 1024 * 1024;
+
+// The page's content-security policy: its own scripts, styles (React sets inline ones), pictures (its
+// own files and data: addresses), fonts and calls (its own origin, and the maker's service for reports).
+std::string_view page_content_security_policy();
+
 class BrowserModeServer {
 public:
     // Shell operations ("plugin:...") go through `shell` and its page permissions; without it they
     // reach the dispatcher like any other name.
     BrowserModeServer(const app::Dispatcher& dispatcher, app::EventBus& events,
                       const frontend::FrontendFiles& files, std::string token,
-                      const permissions::ShellOperations* shell = nullptr);
+                      const permissions::ShellOperations* shell = nullptr, GuardSettings guard = {});
     ~BrowserModeServer();
 
     // Binds the address; port 0 takes a free one. Returns the port bound.
@@ -53,6 +59,9 @@ private:
     bool allowed_origin(std::string_view origin) const;
     bool authorised_header(std::string_view authorization) const;
     bool authorised_token(std::string_view token) const;
+    // Refuses a request from its head alone, before any body is read: the status and error text, or
+    // nothing when the request may go on.
+    std::optional<std::pair<int, std::string_view>> screen(const httplib::Request& req) const;
     void route();
 
     const app::Dispatcher* dispatcher_;
@@ -63,7 +72,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> serving_{false};
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<GuardedServer> http_;
 };
 
 } // namespace tessary::server

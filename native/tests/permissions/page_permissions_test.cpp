@@ -86,7 +86,7 @@ TEST(PagePermissions, TableIsSortedAndEveryEntryIsAFullOperationName) {
     }
 }
 
-TEST(OpenerScope, OpensPathsOnlyInsideTheLogFolder) {
+TEST(OpenerScope, OpensOnlyTheLogFolderItself) {
     const std::filesystem::path logs = "/home/u/.local/share/es.quorvel.rizedarer/logs";
     struct Case {
         std::string path;
@@ -95,12 +95,18 @@ TEST(OpenerScope, OpensPathsOnlyInsideTheLogFolder) {
     const Case cases[] = {
         {logs.string(), true},
         {logs.string() + "/", true},
-        {(logs / "diredirid.oze").string(), true},
-        {(logs / "old" / "deep" / "x.txt").string(), true},
+        {(logs / ".").string(), true},
+        {(logs / "old" / "..").string(), true},
+        // A file in it would be started by the program the desktop gives its type.
+        {(logs / "diredirid.oze").string(), false},
+        {(logs / "x.desktop").string(), false},
+        {(logs / "old").string(), false},
+        {(logs / "old" / "deep" / "x.txt").string(), false},
         {"/home/u/.local/share/es.quorvel.rizedarer/saves", false},
         {"/home/u/.local/share/es.quorvel.rizedarer", false},
         {(logs / ".." / "saves").string(), false},
-        {(logs / ".." / "logs" / "diredirid.oze").string(), true},
+        {(logs / ".." / "logs").string(), true},
+        {(logs / ".." / "logs" / "diredirid.oze").string(), false},
         {"/home/u/.local/share/es.quorvel.rizedarer/logs2", false},
         {"logs/diredirid.oze", false},
         {"/etc/passwd", false},
@@ -132,6 +138,18 @@ TEST(OpenerScope, OpensOnlyWebMailAndPhoneUrls) {
         {"ftp://example.org", false},
         {"https:/x", false},
         {"", false},
+        // Nothing after the scheme that a handler could take for an option.
+        {"tel:--version", false},
+        {"TEL:-1", false},
+        {"mailto:-x@example.org", false},
+        {"tel:+44-1234", true},
+        // A mail program would attach a file of the user's: no such field, however spelt.
+        {"mailto:a@b?attach=/etc/passwd", false},
+        {"mailto:a@b?subject=hi&attachment=~/.ssh/id_rsa", false},
+        {"mailto:a@b?ATTACH=/etc/passwd", false},
+        {"mailto:a@b?att%61ch=/etc/passwd", false},
+        {"mailto:a@b?subject=hi&body=see%20attached", true},
+        {"mailto:a@b?subject=attach", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
