@@ -11,7 +11,7 @@ import { clearFeedbackDraft } from '../feedback/draft';
 import { NAMESPACES, applyDocumentLanguage, i18n } from '../i18n/i18n';
 import { resetBreadcrumbsForTests } from '../ipc/breadcrumb';
 import { resetSlowCallStatsForTests } from '../ipc/invokeTimed';
-import { setTransport } from '../ipc/transport';
+import { setTransport } from '../ipc/select';
 import { installMoneyballEngine } from '../moneyball/engine';
 import { resetNationViewForTests } from '../nation/NationView';
 import { resetMiniTableSortsForTests } from '../players/MiniPlayerTable';
