@@ -9,7 +9,7 @@ import { withLensFog } from '../scout/lensFog';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import { isFullyKnown } from '../shared/players';
 import { appStore, useAppStore, type Lens } from '../store';
-import { positionLabel, searchSlotOf } from './AnalysisView';
+import { positionLabel, searchSlotOf } from './positionRows';
 import {
   hasAgreedTransfer,
   isFreeAgent,

@@ -6,8 +6,8 @@ import { statBand } from '../players/statBands';
 import { DialogFrame } from '../shared/DialogFrame';
 import { useAppStore, type CompareEntry } from '../store';
 import { firstPosition, markedIndexes, slotColour } from './compare';
-import type { CompareDialogProps } from './CompareDialog';
-import { AddBox, toggleCompared } from './CompareTray';
+import type { CompareDialogProps } from './compare';
+import { AddBox, toggleCompared } from './CompareAddBox';
 import {
   CompareFooter,
   CompareRadar,

@@ -34,7 +34,7 @@ import {
 import { FingerprintRadar } from './FingerprintRadar';
 import { PersonaPanel, TraitChips } from './PersonaPanel';
 import { documentTitle, exportPlayerObject, finishDocument, jsonText, markdownText } from './aiExport';
-import { toggleCompared } from './CompareTray';
+import { toggleCompared } from './CompareAddBox';
 import { ExportDialog } from './ExportDialog';
 import { RolePanel } from './RolePanel';
 import { SimilarPlayersPanel } from './SimilarPlayersPanel';

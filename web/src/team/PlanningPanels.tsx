@@ -29,7 +29,7 @@ import {
   type PositionRow,
   type TargetLimits,
 } from './planning';
-import type { PlanningHostProps } from './planningPlaces';
+import type { PlanningHostProps } from './planningHost';
 import {
   announceDepth,
   knownExactly,

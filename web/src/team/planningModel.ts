@@ -27,7 +27,7 @@ import {
   type SaleCandidate,
   type TargetLimits,
 } from './planning';
-import type { PlanningHostProps } from './planningPlaces';
+import type { PlanningHostProps } from './planningHost';
 import { useConsideredPositions, useSaveFormation } from './usePlanning';
 
 export const DEPTH_EVENT = 'fmt:depth';

@@ -16,7 +16,7 @@ import { flaggedGaps } from '../planning/gaps';
 import { NO_TARGET_LIMITS, searchTargets, targetReach } from '../planning/targets';
 import { MONEYBALL_ROLES_NOTICE } from '../PlanningPanels';
 import { usePlanningModel, type PlanningModel } from '../planningModel';
-import type { PlanningHostProps } from '../planningPlaces';
+import type { PlanningHostProps } from '../planningHost';
 import { FormationAdvicePanel, type SuggestedRole } from './FormationAdvicePanel';
 import { XiWorkbench, shortlistTrialists, type Trialist, type TrialistSource } from './XiWorkbench';
 
