@@ -1,4 +1,4 @@
-import type { Lens } from '../store';
+import type { Lens } from '../store/lens';
 import { EMPTY_SIGNING, feeBand, signingRisk, signingVerdict } from '../profile/signing';
 import type { FeeBand, RiskBand, RiskReasonCode, Signing } from '../profile/signing';
 import { RISK_REASON_TEXTS } from '../profile/signing';

@@ -5,7 +5,7 @@ import {
   loadShortlistCollection,
   shortlistUnion,
   syncTrackedPlayers,
-} from '../shortlists';
+} from '../shortlists/collection';
 import { settleManagedContext } from './jobsSlice';
 import { loadBreakpointSet } from '../moneyball/engine';
 import { RecPassRunner, clearPassMarkers } from '../moneyball/recPass';
