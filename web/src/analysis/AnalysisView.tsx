@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { abilityBand, bandColour, type Band } from '../money/bands';
 import { formatMoneyFull, formatWage } from '../money/money';
 import { WhoIsMoving } from '../profile';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { editionState } from '../roles';
 import { reachFilterFields } from '../saves/managedReach';
 import { maskUnscoutedRows } from '../scout/maskRows';
@@ -12,8 +12,8 @@ import { COARSE_POSITIONS, PITCH_CELLS, isPitchCell } from '../shared/pitch';
 import { appStore, useAppStore, type Lens } from '../store';
 import { ClubCrestMark } from '../team/ClubCard';
 import { trainingRungOf } from '../team/clubFinder';
-import { readDepthWants } from '../team/planning/depth';
-import { readSaveFormation } from '../team/planning/storage';
+import { readDepthWants } from '../planning/depth';
+import { readSaveFormation } from '../planning/storage';
 import { positionLabel, searchSlotOf } from './positionRows';
 import {
   useAnalysisInputs,

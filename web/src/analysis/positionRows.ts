@@ -1,5 +1,5 @@
 import { COARSE_LABELS, isCoarsePosition } from '../shared/pitch';
-import { representativeSlot } from '../team/planning/targets';
+import { representativeSlot } from '../planning/targets';
 
 /** The label of a position row: the coarse label, else the code itself. */
 export function positionLabel(pos: string): string {

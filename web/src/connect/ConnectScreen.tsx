@@ -9,7 +9,7 @@ import { useCompatTranslate } from '../compat/useCompatText';
 import { RichText } from '../i18n/RichText';
 import { hasTransport } from '../ipc';
 import { useFlag } from '../prefs';
-import { BrandMark } from '../shell/icons';
+import { BrandMark } from '../shared/frameIcons';
 import { PitchBackdrop } from '../shell/splash';
 import { MAKER_SITE, openCommunity, openExternal } from '../shared/links';
 import { useAppStore } from '../store';

@@ -2,7 +2,7 @@ import { Search } from 'lucide-react';
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { crestInitials } from '../shell/YoursGroup';
+import { crestInitials } from '../shared/YoursGroup';
 import { crestElement, faceElement } from '../gfx';
 import { gameTermOrDash } from '../i18n';
 import { abilityColour } from '../money';
@@ -10,7 +10,7 @@ import { NationFlag } from '../shared';
 import { positionsOfRow } from '../data';
 import type { SearchBoxProps } from '../shell/Header';
 import { appStore, useAppStore } from '../store';
-import { nameClassOf } from './badges';
+import { nameClassOf } from '../shared/badges';
 import {
   EMPTY_RESULTS,
   TYPEAHEAD_DELAY_MS,
@@ -20,8 +20,8 @@ import {
   type PopupPosition,
   type SearchResults,
 } from './globalSearch';
-import { PlayerName } from './PlayerMarks';
-import type { PlayerListRow } from './types';
+import { PlayerName } from '../shared/PlayerMarks';
+import type { PlayerListRow } from '../data/playerTypes';
 
 /** The header's search box with its typeahead of players, clubs and nations. */
 export function HeaderSearch({

@@ -10,8 +10,8 @@ import { foldSlot } from '../roles/familiarity';
 import { reachFilterFields } from '../saves/managedReach';
 import { registerSaveCache } from '../store/saveContext';
 import { CountCache, countCacheKey } from './countCache';
-import { effectiveFilter, roleFitFilterActive } from './effectiveFilter';
-import type { CountedPlayers, PlayerAttrs, PlayerListRow } from './types';
+import { effectiveFilter, roleFitFilterActive } from '../shortlists/effectiveFilter';
+import type { CountedPlayers, PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import type { AppStoreState, PlayerSearchActions, PlayerSearchState } from '../store/types';
 
 /** Filter edits wait this long for the next one before the list is fetched. */

@@ -1,6 +1,6 @@
 import { invoke } from '../ipc';
 import { PrefStore } from '../prefs';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import type { EnrichmentRecord } from '../scout/enrichment';
 import { basePlayerFilter } from '../shared/filters';
 import { targetList } from '../shortlists';

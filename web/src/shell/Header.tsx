@@ -8,7 +8,7 @@ import { HeaderMenu, type MenuEntry } from './HeaderMenu';
 import { LENS_TEXTS } from './lensRequest';
 import { CLASSIC_ORDER, LensSwitch } from './LensSwitch';
 import { ManagerSwitcher } from './ManagerSwitcher';
-import { YoursGroup, type YoursScope } from './YoursGroup';
+import { YoursGroup, type YoursScope } from '../shared/YoursGroup';
 import {
   SEARCH_MIN_WIDTH,
   anyLabelTruncated,
@@ -26,7 +26,7 @@ import {
   StaffIcon,
   TacticsIcon,
   TeamIcon,
-} from './icons';
+} from '../shared/frameIcons';
 
 type NavView = Extract<ViewId, 'analysis' | 'player' | 'team' | 'staff' | 'nation' | 'tactics'>;
 

@@ -1,8 +1,8 @@
 import type { StoreApi } from 'zustand/vanilla';
 import { invokeTimed, sendBreadcrumb } from '../ipc';
 import { PrefStore } from '../prefs';
-import { roleFitFilterActive } from '../players/effectiveFilter';
-import type { PlayerListRow } from '../players/types';
+import { roleFitFilterActive } from './effectiveFilter';
+import type { PlayerListRow } from '../data/playerTypes';
 import { DEFAULT_STAFF_FILTER, basePlayerFilter } from '../shared/filters';
 import { shortlistUnion, shortlistsKey, syncTrackedPlayers, type ShortlistCollection } from './collection';
 import {

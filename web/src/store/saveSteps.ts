@@ -7,7 +7,7 @@ import {
   syncTrackedPlayers,
 } from '../shortlists/collection';
 import { settleManagedContext } from './jobsSlice';
-import { loadBreakpointSet } from '../moneyball/engine';
+import { loadBreakpointSet } from '../data/moneyballEngine';
 import { RecPassRunner, clearPassMarkers } from '../moneyball/recPass';
 import { buildTopRoleCatalog, precomputeTopRole } from '../roles/topRoleCatalog';
 import { registerSaveCache, resetPageCaches } from './saveContext';

@@ -1,4 +1,4 @@
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import type { ManagedReach } from '../saves/managedReach';
 import type { AdoptionCandidate, ManagedScope, ManagerEntry, ReadStatus } from '../saves/types';
 import type { EnrichmentRecord } from '../scout/enrichment';

@@ -1,7 +1,7 @@
 import { sumValues } from '../money/money';
-import type { PlayerListRow, PlayerAttrs } from '../players/types';
+import type { PlayerListRow, PlayerAttrs } from '../data/playerTypes';
 import { corporateRungOf, trainingRungOf } from './clubFinder';
-import { LruCache } from './planning/lru';
+import { LruCache } from '../planning/lru';
 
 export { LruCache };
 

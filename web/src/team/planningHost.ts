@@ -1,7 +1,7 @@
 import type { ManagedReach } from '../saves/managedReach';
-import type { PlayerAttrs, PlayerListRow } from '../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import type { Lens } from '../store';
-import type { SideData } from './planning';
+import type { SideData } from '../planning';
 
 /** What the Nation view adds for its planning tools. */
 export interface NationPlanningHost {

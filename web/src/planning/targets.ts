@@ -3,10 +3,10 @@ import {
   reachFromSquadRows,
   type ManagedReach,
   type SquadReachRow,
-} from '../../saves/managedReach';
-import { basePlayerFilter, type PlayerFilter } from '../../shared/filters';
-import type { CoarsePosition } from '../../shared/pitch';
-import type { PlayerListRow } from '../../players/types';
+} from '../saves/managedReach';
+import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
+import type { CoarsePosition } from '../shared/pitch';
+import type { PlayerListRow } from '../data/playerTypes';
 import { LruCache } from './lru';
 
 // Market targets for a gap: a search by the position's slot around the squad's ability, widened when it finds

@@ -1,19 +1,19 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatMoney } from '../money';
-import type { RiskBand } from '../profile/signing';
-import { monthsOfContractLeft } from '../profile/aiExport';
-import { freeAgentWorth, isFreeAgent, type PlayerProfile } from '../profile/profileModel';
+import type { RiskBand } from '../roles/signing';
+import { monthsOfContractLeft } from './aiExport';
+import { freeAgentWorth, isFreeAgent, type PlayerProfile } from './profileModel';
 import { finiteNumber } from '../shared/numbers';
 import { useAppStore, type Lens } from '../store';
-import type { MoneyballGrading } from './moneyball';
-import { archetypeById } from './moneyballEngine';
+import type { MoneyballGrading } from '../roles/moneyball';
+import { archetypeById } from '../roles/moneyballEngine';
 import {
   resaleProjection,
   signingAssessment,
   verdictNarrative,
   type AssessmentReason,
-} from './signingAssessment';
+} from '../roles/signingAssessment';
 import { managedSquad, squadFit, squadFitApplies, squadFitTone, type SquadFit } from './squadFit';
 
 const TONE_COLOURS = {

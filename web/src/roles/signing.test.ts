@@ -1,8 +1,8 @@
-import { fakeGrading } from './grading.fixtures';
+import { fakeGrading } from '../profile/grading.fixtures';
 import { describe, expect, it } from 'vitest';
 import { feeBand, signingRisk, signingVerdict } from './signing';
-import { signingAssessment } from '../roles';
-import type { MoneyballGrading } from '../roles';
+import { signingAssessment } from './';
+import type { MoneyballGrading } from './';
 
 describe('signing risk', () => {
   it.each([

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { CoarsePosition } from '../../shared/pitch';
+import type { CoarsePosition } from '../shared/pitch';
 import { depthChart, readDepthWants, type DepthRow } from './depth';
 import type { PlayerSide } from './familiarity';
 import { catalogueCells, formationNeeds } from './formations';
@@ -7,7 +7,7 @@ import { positionGaps } from './gaps';
 import { askingRange, outputForCost, saleCandidates, type SaleRow } from './sales';
 import { pickTargets, representativeSlot, searchTargets, targetFilter, youthTargetFilter } from './targets';
 import { transferPlan, type Lane } from './transferPlan';
-import type { PlayerListRow } from '../../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 afterEach(() => localStorage.clear());
 

@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { invokeTimed } from '../ipc';
 import { PrefStore } from '../prefs';
-import type { PlayerFilter } from '../shared/filters';
-import { MatchSetCheckRun, checkErrorCode } from '../shared/matchSetCheck';
+import type { PlayerFilter } from './filters';
+import { MatchSetCheckRun, checkErrorCode } from './matchSetCheck';
 
 /** The experimental switch of the FM27 interest check. */
 export const INTEREST_EXPERIMENTAL_KEY = 'fmt_interest27_experimental';

@@ -1,5 +1,5 @@
 import { hasTransport, invoke } from '../ipc';
-import { MAKER_SITE, openExternal } from '../shared';
+import { MAKER_SITE, openExternal } from './';
 
 /** The maker's streaming channel and support (tip) page, both served through the maker's web site. */
 export const STREAM_URL = `${MAKER_SITE}/stream`;

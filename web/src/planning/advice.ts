@@ -1,4 +1,4 @@
-import { CELL_ORDER, PITCH_CELLS, type CoarsePosition, type PitchCell } from '../../shared/pitch';
+import { CELL_ORDER, PITCH_CELLS, type CoarsePosition, type PitchCell } from '../shared/pitch';
 import { autoXi, withScoreTable, type AutoXiContext } from './autoXi';
 import type { PlanningPlayer } from './familiarity';
 import type { FitTable, Phase } from './fits';

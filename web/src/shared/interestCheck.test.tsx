@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport } from '../ipc';
-import type { PlayerFilter } from '../shared/filters';
+import type { PlayerFilter } from './filters';
 import { useTestRoot } from '../test/reactRoot';
 import {
   ScriptedTransport,

@@ -1,6 +1,6 @@
 import { roleWeightsUsable, type EditionState } from '../roles/catalogue';
 import type { PlayerFilter } from '../shared/filters';
-import type { ShortlistCollection } from '../shortlists/collection';
+import type { ShortlistCollection } from './collection';
 import type { Lens } from '../store/lens';
 
 const ABILITY_BOUNDS = ['ca_min', 'ca_max', 'pa_min', 'pa_max'] as const;

@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { CatalogueRole, EditionState } from '../roles/catalogue';
 import { catalogRoleForWeights, roleWeightsUsable } from '../roles/catalogue';
 import { basePlayerFilter, emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
-import { defaultCollection } from '../shortlists/collection';
-import { COUNT_CACHE_SIZE, CountCache, countCacheKey } from './countCache';
+import { defaultCollection } from './collection';
+import { COUNT_CACHE_SIZE, CountCache, countCacheKey } from '../players/countCache';
 import {
   effectiveFilter,
   lensFilterPatch,

@@ -1,6 +1,6 @@
 import { Minus, Square } from 'lucide-react';
-import { AppIcons, fromLucide } from '../shared/icons';
-import { AppMark } from '../shared/images';
+import { AppIcons, fromLucide } from './icons';
+import { AppMark } from './images';
 
 // The shell's names for the page's shared icons, so the shell's screens read as before.
 

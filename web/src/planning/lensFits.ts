@@ -1,7 +1,7 @@
-import type { PlayerAttrs, PlayerListRow } from '../../players/types';
-import { fogForRow, roleFitRange } from '../../scout/fog';
-import { isFullyKnown } from '../../shared/players';
-import type { Lens } from '../../store/lens';
+import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
+import { fogForRow, roleFitRange } from '../scout/fog';
+import { isFullyKnown } from '../shared/players';
+import type { Lens } from '../store/lens';
 import { exactRoleFitOf, type RoleFitOf } from './fits';
 
 /**

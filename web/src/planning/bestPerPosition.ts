@@ -1,6 +1,6 @@
-import { POSITION_ORDER } from '../../data/positions';
-import type { CoarsePosition, PitchCell } from '../../shared/pitch';
-import { PITCH_CELLS } from '../../shared/pitch';
+import { POSITION_ORDER } from '../data/positions';
+import type { CoarsePosition, PitchCell } from '../shared/pitch';
+import { PITCH_CELLS } from '../shared/pitch';
 import { naturalPositions, type ConsideredPositions, type PlanningPlayer } from './familiarity';
 import type { FitTable } from './fits';
 

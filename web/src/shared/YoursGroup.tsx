@@ -1,6 +1,6 @@
 import { Settings, UserPlus } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { NationFlag } from '../shared/images';
+import { NationFlag } from './images';
 
 /** What the header knows of the user's own club and nation. */
 export interface YoursScope {

@@ -6,7 +6,7 @@ import {
   isValidShape,
   type CoarsePosition,
   type PitchCell,
-} from '../../shared/pitch';
+} from '../shared/pitch';
 
 // The formation catalogue, the older names it still reads, shapes built from counts per position, the
 // re-ordering of an out-of-possession shape onto the in-possession slots, the formation key and the needs.

@@ -1,6 +1,6 @@
-import { formatMoney } from '../../money/money';
-import { bestXiByFit, type XiCandidate } from '../../profile/bestXi';
-import type { PitchCell } from '../../shared/pitch';
+import { formatMoney } from '../money/money';
+import { bestXiByFit, type XiCandidate } from './bestXi';
+import type { PitchCell } from '../shared/pitch';
 import type { DepthRow } from './depth';
 import type { SaleCandidate } from './sales';
 import { planningKeys, readStored, writeStored } from './storage';

@@ -1,4 +1,4 @@
-import { REC_GRADES } from '../data';
+import { REC_GRADES } from './';
 
 /**
  * The value by which a recommendation score sorts: on a fogged row only its grade shows, so it sorts by the

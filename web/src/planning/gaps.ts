@@ -1,4 +1,4 @@
-import { COARSE_POSITIONS, type CoarsePosition } from '../../shared/pitch';
+import { COARSE_POSITIONS, type CoarsePosition } from '../shared/pitch';
 import type { PlanningPlayer, SideData } from './familiarity';
 import { bestRoleAt, rolesOfCells, type Phase, type RoleFitOf } from './fits';
 import type { FormationNeed } from './formations';

@@ -1,12 +1,12 @@
-import { cellRoles } from '../../roles/planningServices';
-import { roleFit } from '../../roles/roleModel';
+import { cellRoles } from '../roles/planningServices';
+import { roleFit } from '../roles/roleModel';
 import {
   COARSE_POSITIONS,
   PITCH_CELL_NAMES,
   PITCH_CELLS,
   type CoarsePosition,
   type PitchCell,
-} from '../../shared/pitch';
+} from '../shared/pitch';
 import { familiarityFactor, type PlayerSide, type SideData } from './familiarity';
 
 // Each player's role fits per position and phase, worked out once per squad so that ranking thousands of

@@ -1,8 +1,8 @@
-import { NOT_FOR_SALE } from '../../money/money';
-import { performanceScore, valueScore } from '../../money/scores';
-import { monthsOfContractLeft } from '../../profile/aiExport';
-import { growthProjection } from '../../roles/planningServices';
-import { COARSE_POSITIONS, type CoarsePosition } from '../../shared/pitch';
+import { NOT_FOR_SALE } from '../money/money';
+import { performanceScore, valueScore } from '../money/scores';
+import { monthsOfContractLeft } from '../profile/aiExport';
+import { growthProjection } from '../roles/planningServices';
+import { COARSE_POSITIONS, type CoarsePosition } from '../shared/pitch';
 import { applySavedOrder, type DepthOrder } from './depth';
 import type { ConsideredPositions, PlanningPlayer, SideData } from './familiarity';
 

@@ -1,7 +1,7 @@
-import { familiarityFactor } from '../../roles/familiarity';
-import { PITCH_CELLS, isCoarsePosition, type CoarsePosition, type PitchCell } from '../../shared/pitch';
-import { positionGroupOf, type PositionGroup } from '../../shared/players';
-import type { PlayerAttrs } from '../../players/types';
+import { familiarityFactor } from '../roles/familiarity';
+import { PITCH_CELLS, isCoarsePosition, type CoarsePosition, type PitchCell } from '../shared/pitch';
+import { positionGroupOf, type PositionGroup } from '../shared/players';
+import type { PlayerAttrs } from '../data/playerTypes';
 
 export { familiarityFactor };
 

@@ -1,7 +1,7 @@
 import { invoke } from '../ipc';
-import type { PlayerAttrs } from '../players/types';
+import type { PlayerAttrs } from '../data/playerTypes';
 import { registerSaveCache } from '../store/saveContext';
-import { catalogueCells } from '../team/planning/formations';
+import { catalogueCells } from '../planning/formations';
 import {
   bestRoleAt,
   depthChart,
@@ -14,10 +14,10 @@ import {
   type PlanningPlayer,
   type RoleFitOf,
   type SideData,
-} from '../team/planning';
+} from '../planning';
 import type { ClubSquads } from '../team/clubPage';
-import { catalogueRole } from './catalogue';
-import { roleFitsAvailable } from './planningServices';
+import { catalogueRole } from '../roles/catalogue';
+import { roleFitsAvailable } from '../roles/planningServices';
 
 // How a player outside the managed club would fill that club's gaps in its 4-3-3 (in possession).
 

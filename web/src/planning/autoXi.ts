@@ -1,5 +1,5 @@
-import { PITCH_CELL_NAMES, PITCH_CELLS, type PitchCell } from '../../shared/pitch';
-import { positionGroupOf } from '../../shared/players';
+import { PITCH_CELL_NAMES, PITCH_CELLS, type PitchCell } from '../shared/pitch';
+import { positionGroupOf } from '../shared/players';
 import {
   familiarityAtCell,
   familiarityFactor,

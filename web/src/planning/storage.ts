@@ -1,4 +1,4 @@
-import { isValidShape, type PitchCell } from '../../shared/pitch';
+import { isValidShape, type PitchCell } from '../shared/pitch';
 import {
   CUSTOM_FORMATION,
   DEFAULT_CUSTOM_COUNTS,

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { PITCH_CELL_NAMES, cellDistance, isValidShape, type PitchCell } from '../../shared/pitch';
+import { PITCH_CELL_NAMES, cellDistance, isValidShape, type PitchCell } from '../shared/pitch';
 import {
   FORMATIONS,
   catalogueCells,

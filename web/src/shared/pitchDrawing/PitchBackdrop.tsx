@@ -1,4 +1,4 @@
-import { BRAND_GREEN } from '../../shared/images';
+import { BRAND_GREEN } from '../images';
 import { DRAWING_HEIGHT, DRAWING_WIDTH, PITCH_PATHS } from './pitch';
 
 /**

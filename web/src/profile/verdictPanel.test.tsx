@@ -1,8 +1,8 @@
 import { act } from 'react';
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { initI18n } from '../i18n';
-import { fakeGrading } from '../profile/grading.fixtures';
-import { profileRecord } from '../profile/profileView.fixtures';
+import { fakeGrading } from './grading.fixtures';
+import { profileRecord } from './profileView.fixtures';
 import { resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { VerdictPanel } from './VerdictPanel';

@@ -1,4 +1,4 @@
-import { COARSE_LABELS, COARSE_POSITIONS, isCoarsePosition, type CoarsePosition } from '../../shared/pitch';
+import { COARSE_LABELS, COARSE_POSITIONS, isCoarsePosition, type CoarsePosition } from '../shared/pitch';
 import { familiarityOver, type ConsideredPositions, type PlanningPlayer, type SideData } from './familiarity';
 import type { FormationNeed } from './formations';
 import { planningKeys, readStored, writeStored } from './storage';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { CoarsePosition, PitchCell } from '../../shared/pitch';
+import type { CoarsePosition, PitchCell } from '../shared/pitch';
 import { formationAdvice, candidateShapes, weightedShapeScore, DECISIVE_MARGIN } from './advice';
 import { autoXi, autoXiScore, manualRankFrom } from './autoXi';
 import { bestPerPosition, rowsForFormation } from './bestPerPosition';
