@@ -10,7 +10,7 @@ import { RichText } from '../i18n/RichText';
 import { hasTransport } from '../ipc';
 import { useFlag } from '../prefs';
 import { BrandMark } from '../shared/frameIcons';
-import { PitchBackdrop } from '../shell/splash';
+import { PitchBackdrop } from '../shared/pitchDrawing/PitchBackdrop';
 import { MAKER_SITE, openCommunity, openExternal } from '../shared/links';
 import { useAppStore } from '../store';
 import { connectMemory, startConnectPoll } from './connectPoll';

@@ -1,6 +1,6 @@
 import { NOT_FOR_SALE } from '../money/money';
 import { performanceScore, valueScore } from '../money/scores';
-import { monthsOfContractLeft } from '../profile/aiExport';
+import { monthsOfContractLeft } from '../data/gameDate';
 import { growthProjection } from '../roles/planningServices';
 import { COARSE_POSITIONS, type CoarsePosition } from '../shared/pitch';
 import { applySavedOrder, type DepthOrder } from './depth';

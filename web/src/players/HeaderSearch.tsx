@@ -8,8 +8,7 @@ import { gameTermOrDash } from '../i18n';
 import { abilityColour } from '../money';
 import { NationFlag } from '../shared';
 import { positionsOfRow } from '../data';
-import type { SearchBoxProps } from '../shell/Header';
-import { appStore, useAppStore } from '../store';
+import { appStore, useAppStore, type Lens, type NavClub } from '../store';
 import { nameClassOf } from '../shared/badges';
 import {
   EMPTY_RESULTS,
@@ -22,6 +21,18 @@ import {
 } from './globalSearch';
 import { PlayerName } from '../shared/PlayerMarks';
 import type { PlayerListRow } from '../data/playerTypes';
+
+/** What the header hands to the search box of the player search, once that exists. */
+export interface SearchBoxProps {
+  lens: Lens;
+  sexContext: number | null;
+  onSubmit: (text: string) => void;
+  onOpenPlayer: (uid: number) => void;
+  onOpenClub: (club: NavClub) => void;
+  onOpenNation: (nationId: number) => void;
+  look: 'next' | 'classic';
+  onPalette?: (() => void) | undefined;
+}
 
 /** The header's search box with its typeahead of players, clubs and nations. */
 export function HeaderSearch({

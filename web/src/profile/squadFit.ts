@@ -15,7 +15,7 @@ import {
   type RoleFitOf,
   type SideData,
 } from '../planning';
-import type { ClubSquads } from '../team/clubPage';
+import type { ClubSquads } from '../data/clubSquads';
 import { catalogueRole } from '../roles/catalogue';
 import { roleFitsAvailable } from '../roles/planningServices';
 

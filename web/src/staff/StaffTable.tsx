@@ -7,11 +7,13 @@ import { COLUMNS_RESET_EVENT, applyColumnOrder, getColumnOrder, setColumnOrder }
 import { NationFlag } from '../shared';
 import { crestInitials } from '../shared/YoursGroup';
 import { useAppStore } from '../store';
-import { TABLE_OVERSCAN, densityRowHeight, movedOrder } from '../players/tableModel';
 import {
+  TABLE_OVERSCAN,
   defaultColumnWidth,
+  densityRowHeight,
   drawnRows,
   minimumColumnWidth,
+  movedOrder,
   useColumnReorder,
   useColumnWidths,
   viewportHeight,
