@@ -74,6 +74,14 @@ module.exports = {
       to: { path: [dir([...FEATURES.slice(at + 1), ...TOP]), '^src/main\\.tsx$'] },
     })),
     {
+      name: 'feature-through-its-entry',
+      comment:
+        'A feature reaches another through its index.ts; the imports older than this rule are listed as known.',
+      severity: 'error',
+      from: { path: dir(FEATURES), pathNot: TESTS },
+      to: { path: dir(FEATURES), pathNot: ['^src/$1/', '^src/[^/]+/index\\.ts$'] },
+    },
+    {
       name: 'shell-on-top',
       comment: 'Only main.tsx starts the app frame; the shell and app folders are the top of the page.',
       severity: 'error',
