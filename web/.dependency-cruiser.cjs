@@ -1,5 +1,7 @@
-// The page's layers, bottom to top. A module imports only from its own layer or the ones below it, and a
-// feature reaches another feature only through that feature's index.ts. `npm run check:deps` checks it.
+// The page's layers, bottom to top: the base, store/, the features in their order, then shell/, app/ and
+// main.tsx. A module imports only from its own layer or the ones below it; the store composes the slices its
+// features define (and runs the models they need) but imports no view. Tests may cross layers, never close a
+// ring. `npm run check:deps` checks it.
 const BASE = ['shared', 'prefs', 'ipc', 'i18n', 'money', 'data', 'db', 'gfx'];
 // Features, lowest first: each may use the ones before it, never the ones after it.
 const FEATURES = [
@@ -76,7 +78,7 @@ module.exports = {
     {
       name: 'feature-through-its-entry',
       comment:
-        'A feature reaches another through its index.ts; the imports older than this rule are listed as known.',
+        'A feature reaches another only through its index.ts; older deep imports are in the known-violations file.',
       severity: 'error',
       from: { path: dir(FEATURES), pathNot: TESTS },
       to: { path: dir(FEATURES), pathNot: ['^src/$1/', '^src/[^/]+/index\\.ts$'] },
