@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the native tests (ctest) with AddressSanitizer
 # and UndefinedBehaviorSanitizer and a short fuzz run of each parser, the page's tests (vitest), the
-# end-to-end tests in Chromium on the same sanitised program, the style checks and the check of every
-# language's tables. Exits non-zero when any fails. run.sh builds the optimised program (build/).
+# end-to-end tests in Chromium on the same sanitised program, the style checks, the check of every
+# language's tables and the check that the page's imports keep to its layers. Exits non-zero when any
+# fails. run.sh builds the optimised program (build/).
 set -uo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -36,6 +37,7 @@ run "Style (clang-format)" bash -c \
     "git ls-files -co --exclude-standard -- 'native/*.cpp' 'native/*.hpp' | xargs -r clang-format --dry-run --Werror"
 run "Style (prettier)" bash -c 'cd web && npm run --silent format:check'
 run "Language tables" bash -c 'cd web && npm run --silent check:locales'
+run "The page's import layers (dependency-cruiser)" bash -c 'cd web && npm run --silent check:deps'
 
 echo
 if [ "${#failed[@]}" -ne 0 ]; then

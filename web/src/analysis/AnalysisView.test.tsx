@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { initI18n } from '../i18n';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { appStore, resetAppStoreForTests } from '../store';
 import { managedScope } from '../test/managedScope';
 import { readStatus } from '../test/readStatus';

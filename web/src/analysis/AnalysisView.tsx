@@ -4,17 +4,17 @@ import { useTranslation } from 'react-i18next';
 import { abilityBand, bandColour, type Band } from '../money/bands';
 import { formatMoneyFull, formatWage } from '../money/money';
 import { WhoIsMoving } from '../profile';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { editionState } from '../roles';
 import { reachFilterFields } from '../saves/managedReach';
 import { maskUnscoutedRows } from '../scout/maskRows';
-import { COARSE_LABELS, COARSE_POSITIONS, PITCH_CELLS, isCoarsePosition, isPitchCell } from '../shared/pitch';
+import { COARSE_POSITIONS, PITCH_CELLS, isPitchCell } from '../shared/pitch';
 import { appStore, useAppStore, type Lens } from '../store';
 import { ClubCrestMark } from '../team/ClubCard';
 import { trainingRungOf } from '../team/clubFinder';
-import { readDepthWants } from '../team/planning/depth';
-import { readSaveFormation } from '../team/planning/storage';
-import { representativeSlot } from '../team/planning/targets';
+import { readDepthWants } from '../planning/depth';
+import { readSaveFormation } from '../planning/storage';
+import { positionLabel, searchSlotOf } from './positionRows';
 import {
   useAnalysisInputs,
   type ClubProfile,
@@ -59,16 +59,6 @@ type Tab = 'dashboard' | 'squad' | 'staff' | 'recruitment';
 const TABS: readonly Tab[] = ['dashboard', 'squad', 'staff', 'recruitment'];
 
 const cellLookup: CellLookup = (cell) => (isPitchCell(cell) ? PITCH_CELLS[cell] : null);
-
-/** The label of a position row: the coarse label, else the code itself. */
-export function positionLabel(pos: string): string {
-  return isCoarsePosition(pos) ? COARSE_LABELS[pos] : pos;
-}
-
-/** The player-search slot of a position: a coarse position's representative cell, else the position itself. */
-export function searchSlotOf(pos: string): string {
-  return isCoarsePosition(pos) ? representativeSlot(pos) : pos;
-}
 
 const BAND_WORD: Record<Band, string> = {
   exc: 'analysis.band.exc',

@@ -1,15 +1,15 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../ipc';
-import { LruCache } from '../team/planning/lru';
+import { LruCache } from '../planning/lru';
 import { NOT_FOR_SALE, formatMoney, formatWage } from '../money/money';
-import type { CountedPlayers, PlayerListRow } from '../players/types';
+import type { CountedPlayers, PlayerListRow } from '../data/playerTypes';
 import { reachFilterFields, type ManagedReach } from '../saves/managedReach';
 import { withLensFog } from '../scout/lensFog';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import { isFullyKnown } from '../shared/players';
 import { appStore, useAppStore, type Lens } from '../store';
-import { positionLabel, searchSlotOf } from './AnalysisView';
+import { positionLabel, searchSlotOf } from './positionRows';
 import {
   hasAgreedTransfer,
   isFreeAgent,

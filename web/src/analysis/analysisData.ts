@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { invoke } from '../ipc';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { DEFAULT_STAFF_FILTER } from '../shared/filters';
 import type { StaffRow } from '../staff/types';
 import type { DivisionMetric } from './squadAnalysis';

@@ -6,7 +6,7 @@ import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { deferred, flushPromises, scriptedBackEnd, type BackEndScript } from '../test/scriptedTransport';
 import { App } from './App';
-import { resetAppInfoForTests } from './appInfo';
+import { resetAppInfoForTests } from '../shared/appInfo';
 
 const view = useTestRoot();
 

@@ -1,3 +1,5 @@
+import { finiteNumber } from '../shared/numbers';
+
 // Packed game dates: (year << 17) + (day of the year << 8); the low byte is always 0. 0 or below means none.
 
 const YEAR_UNIT = 131_072;
@@ -115,4 +117,12 @@ export function monthsBetweenGameDates(
   // Older stored filters moved the year field alone.
   if (target === start + YEAR_UNIT) return '12';
   return '';
+}
+
+/** Whole months from the save's date to the end of the contract; none when either date is unknown. */
+export function monthsOfContractLeft(expiry: unknown, today: number | null | undefined): number | null {
+  const end = decodeGameDate(finiteNumber(expiry));
+  const now = decodeGameDate(today);
+  if (!end || !now) return null;
+  return end.year * 12 + end.month - (now.year * 12 + now.month);
 }

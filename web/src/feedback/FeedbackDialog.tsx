@@ -1,11 +1,11 @@
 import { Dialog } from 'radix-ui';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { appInfo } from '../app/appInfo';
+import { appInfo } from '../shared/appInfo';
 import { asCompatStatus, type CompatStatus } from '../compat/compatStatus';
 import { statusSummary } from '../compat/statusSummary';
 import { invoke } from '../ipc';
-import { INTEREST_EXPERIMENTAL_KEY } from '../players/interestCheck';
+import { INTEREST_EXPERIMENTAL_KEY } from '../shared/interestCheck';
 import { readStored } from '../prefs/storage';
 import { AppIcons } from '../shared/icons';
 import { openCommunity } from '../shared/links';

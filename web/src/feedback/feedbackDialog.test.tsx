@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { resetAppInfoForTests } from '../app/appInfo';
+import { resetAppInfoForTests } from '../shared/appInfo';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import { startFakeService, type FakeService } from '../test/fakeService';

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { flushPromises, ScriptedTransport } from '../test/scriptedTransport';
 import { resetBreadcrumbsForTests, sendBreadcrumb } from './breadcrumb';
-import { setTransport, type InvokeArgs } from './transport';
+import { setTransport } from './select';
+import type { InvokeArgs } from './transport';
 
 beforeEach(() => {
   resetBreadcrumbsForTests();

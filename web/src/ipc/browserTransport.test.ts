@@ -3,7 +3,7 @@ import { flushPromises } from '../test/scriptedTransport';
 import { BrowserTransport, readTokenFromFragment, type EventStream } from './browserTransport';
 import { Channel } from './channel';
 import { invoke, listen } from './invoke';
-import { selectTransport, setTransport } from './transport';
+import { selectTransport, setTransport } from './select';
 
 type Listener = (event: MessageEvent<string>) => void;
 

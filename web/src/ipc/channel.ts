@@ -1,4 +1,5 @@
-import { currentTransport, type Unlisten } from './transport';
+import { currentTransport } from './select';
+import type { Unlisten } from './transport';
 
 function randomChannelId(): number {
   return crypto.getRandomValues(new Uint32Array(1))[0] ?? 0;

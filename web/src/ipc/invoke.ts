@@ -1,4 +1,5 @@
-import { currentTransport, type InvokeArgs, type Unlisten } from './transport';
+import { currentTransport } from './select';
+import type { InvokeArgs, Unlisten } from './transport';
 
 const NO_TRANSPORT = 'no back end: the page runs outside the desktop shell';
 

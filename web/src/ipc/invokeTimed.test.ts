@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { ScriptedTransport } from '../test/scriptedTransport';
 import { invokeTimed, resetSlowCallStatsForTests } from './invokeTimed';
-import { setTransport } from './transport';
+import { setTransport } from './select';
 
 let now = 0;
 let transport: ScriptedTransport;

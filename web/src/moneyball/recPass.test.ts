@@ -6,7 +6,7 @@ import { createAppStore } from '../store/appStore';
 import { enterSave, resetSaveContextForTests } from '../store/saveContext';
 import { readStatus } from '../test/readStatus';
 import { ScriptedTransport, deferred, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
-import { installMoneyballEngine, type MoneyballEngine } from './engine';
+import { installMoneyballEngine, type MoneyballEngine } from '../data/moneyballEngine';
 import { REC_PAGE_SIZE, RecPassRunner, readPassMarker, weightsHash, type RecInputRow } from './recPass';
 
 const commands = (transport: ScriptedTransport) => transport.calls.map((c) => c.command);

@@ -3,7 +3,12 @@ import { listStoredKeys, readStored, removeStored, writeStored } from '../prefs/
 import { roleCatalogue, type CatalogueRole } from '../roles/catalogue';
 import { roleAttributeWeights } from '../roles/weightStore';
 import { buildTopRoleCatalog, precomputeTopRole } from '../roles/topRoleCatalog';
-import { hasCohortGroups, loadBreakpointSet, moneyballEngine, type BreakpointSet } from './engine';
+import {
+  hasCohortGroups,
+  loadBreakpointSet,
+  moneyballEngine,
+  type BreakpointSet,
+} from '../data/moneyballEngine';
 
 // The pass that scores every player of the save with the recommendation model and stores the scores, so the
 // search can filter and sort the whole save by them. A marker per save says which inputs it last ran with.

@@ -1,10 +1,10 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { PlayerAttrs, PlayerListRow } from '../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import { roleFitsAvailable } from '../roles/planningServices';
 import type { Lens } from '../store';
 import { BestPerPositionList } from '../team/PlanningPanels';
-import { bestPerPosition, buildFitTable, lensRoleFitOf, sideDataFrom } from '../team/planning';
+import { bestPerPosition, buildFitTable, lensRoleFitOf, sideDataFrom } from '../planning';
 import { knownExactly } from '../team/planningModel';
 import { useConsideredPositions, useSaveFormation } from '../team/usePlanning';
 

@@ -4,7 +4,7 @@ import { initI18n } from '../i18n';
 import { setTransport, type InvokeArgs } from '../ipc';
 import { profileRecord } from '../profile/profileView.fixtures';
 import { appStore, resetAppStoreForTests, type Lens } from '../store';
-import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
+import { VISIBLE_ATTRIBUTES } from '../data/visibleAttributes';
 import { useTestRoot } from '../test/reactRoot';
 import { flushPromises, scriptedBackEnd, type RecordedCall } from '../test/scriptedTransport';
 import { callupPlanSection, exportListKind, nationExportName } from './nationExport';

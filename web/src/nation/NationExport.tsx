@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { playerListDocument, squadPlayerObject, type ExportObject } from '../profile/aiExport';
 import type { PlayerProfile } from '../profile/profileModel';
 import { useRevealed } from '../profile/profileStorage';

@@ -1,6 +1,6 @@
 import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { setPositionOverride } from '../profile/profileStorage';
 import type { CoarsePosition } from '../shared/pitch';
 import type { Lens } from '../store';

@@ -6,10 +6,10 @@ import { invoke } from '../ipc';
 import { recGrade } from '../data';
 import { abilityColour, bandColour, percentBand } from '../money';
 import { MiniPlayerTable } from '../players/MiniPlayerTable';
-import { gradeColour } from '../players/statBands';
+import { gradeColour } from '../data/statBands';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import type { MiniColumn } from '../players/miniColumns';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { maskUnscoutedRows } from '../scout';
 import { NationFlag } from '../shared';
 import { appStore, useAppStore, type Lens } from '../store';
@@ -38,7 +38,7 @@ import {
   type NationalPoolRow,
   type Overrides,
 } from './nationModel';
-import type { SideData } from '../team/planning';
+import type { SideData } from '../planning';
 import { usePlanningModel, type PlanningModel } from '../team/planningModel';
 import { NationBestTab } from './NationBestTab';
 import { NationFilterBar, setFilterCount, useNationChips } from './NationFilterBar';

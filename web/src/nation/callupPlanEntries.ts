@@ -1,6 +1,6 @@
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import type { Lens } from '../store';
-import type { FormationNeed, SideData } from '../team/planning';
+import type { FormationNeed, SideData } from '../planning';
 import type { PlanningModel } from '../team/planningModel';
 import {
   levelOf,

@@ -1,4 +1,4 @@
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { LANES, type LevelId, type PlanEntry } from './nationModel';
 
 /** Which of the nation page's lists is shown: the call-up, the eligible not called up, or the whole pool. */

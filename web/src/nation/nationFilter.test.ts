@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import type { EditionState } from '../roles/catalogue';
 import type { Lens } from '../store';

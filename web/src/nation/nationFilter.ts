@@ -2,7 +2,7 @@ import { rowMatchesFilter, type AttributeMap } from '../players/rowFilter';
 import { editionState, roleWeightsUsable, type EditionState } from '../roles/catalogue';
 import { withLensFog } from '../scout/lensFog';
 import type { PlayerFilter } from '../shared/filters';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import type { Lens } from '../store';
 
 // The Nation view narrows the lists it holds (call-up, pool) on the page with the player list's test.

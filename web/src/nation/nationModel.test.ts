@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { PlayerListRow } from '../players/types';
-import { formationNeeds, rolesOfCells, type RoleFitOf } from '../team/planning';
+import type { PlayerListRow } from '../data/playerTypes';
+import { formationNeeds, rolesOfCells, type RoleFitOf } from '../planning';
 import {
   bySex,
   gapTargets,

@@ -1,4 +1,4 @@
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import type { ManagedScope, ManagerEntry } from '../saves/types';
 import { positionGroupOf, type PositionGroup } from '../shared/players';
 import {
@@ -9,7 +9,7 @@ import {
   type Phase,
   type RoleFitOf,
   type SideData,
-} from '../team/planning';
+} from '../planning';
 
 // The national teams: the four levels, the directory's pinned nations, the eligibility answers of the pool,
 // the verdict and reputation columns, the header's strength, the managed nation's working set and its

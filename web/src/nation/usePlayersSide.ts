@@ -1,10 +1,10 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { invoke } from '../ipc';
-import type { PlayerAttrs, PlayerListRow } from '../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import { foggedAttributesAnswer } from '../scout/fog';
 import type { Lens } from '../store';
 import { useAppStore } from '../store';
-import { sideDataFrom, type SideData } from '../team/planning';
+import { sideDataFrom, type SideData } from '../planning';
 
 // The attributes and position familiarities of a set of players, read once per set: the managed nation's
 // working set for its planning tools, or a shown list that an attribute filter has to test.

@@ -1,7 +1,7 @@
 import { Dialog } from 'radix-ui';
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { NationFlag } from '../shared';
 import { AppIcons, type IconComponent } from '../shared/icons';
 import { useAppStore, type Lens, type ViewId } from '../store';

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { englishT, initI18n } from '../i18n';
 import { setTransport } from '../ipc';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { appStore, resetAppStoreForTests, type ViewId } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { flushPromises, scriptedBackEnd, ScriptedTransport } from '../test/scriptedTransport';

@@ -1,6 +1,6 @@
 import { firstPositionTerm } from '../i18n';
 import { invoke } from '../ipc';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { scoutFogFlag, withLensFog } from '../scout';
 import { basePlayerFilter, nameMatches } from '../shared';
 import type { Lens, NavClub, ViewId } from '../store';

@@ -9,7 +9,7 @@ import { DialogFrame } from '../shared/DialogFrame';
 import { basePlayerFilter, emptyPlayerFilter, type PlayerFilter } from '../shared/filters';
 import { appStore, useAppStore } from '../store';
 import { currentEdition } from '../store/saveContext';
-import { lensFilterPatch } from './effectiveFilter';
+import { lensFilterPatch } from '../shortlists/effectiveFilter';
 import {
   BuildBlock,
   Choices,

@@ -2,15 +2,14 @@ import { Search } from 'lucide-react';
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { crestInitials } from '../shell/YoursGroup';
+import { crestInitials } from '../shared/YoursGroup';
 import { crestElement, faceElement } from '../gfx';
 import { gameTermOrDash } from '../i18n';
 import { abilityColour } from '../money';
 import { NationFlag } from '../shared';
 import { positionsOfRow } from '../data';
-import type { SearchBoxProps } from '../shell/Header';
-import { appStore, useAppStore } from '../store';
-import { nameClassOf } from './badges';
+import { appStore, useAppStore, type Lens, type NavClub } from '../store';
+import { nameClassOf } from '../shared/badges';
 import {
   EMPTY_RESULTS,
   TYPEAHEAD_DELAY_MS,
@@ -20,8 +19,20 @@ import {
   type PopupPosition,
   type SearchResults,
 } from './globalSearch';
-import { PlayerName } from './PlayerMarks';
-import type { PlayerListRow } from './types';
+import { PlayerName } from '../shared/PlayerMarks';
+import type { PlayerListRow } from '../data/playerTypes';
+
+/** What the header hands to the search box of the player search, once that exists. */
+export interface SearchBoxProps {
+  lens: Lens;
+  sexContext: number | null;
+  onSubmit: (text: string) => void;
+  onOpenPlayer: (uid: number) => void;
+  onOpenClub: (club: NavClub) => void;
+  onOpenNation: (nationId: number) => void;
+  look: 'next' | 'classic';
+  onPalette?: (() => void) | undefined;
+}
 
 /** The header's search box with its typeahead of players, clubs and nations. */
 export function HeaderSearch({

@@ -23,7 +23,7 @@ import {
   useColumnWidths,
 } from '../table';
 import { TABLE_OVERSCAN, densityRowHeight, movedOrder } from './tableModel';
-import { nameClassOf } from './badges';
+import { nameClassOf } from '../shared/badges';
 import {
   defaultMiniSortId,
   fitMiniWidths,
@@ -32,7 +32,7 @@ import {
   type MiniColumn,
   type RolePhase,
 } from './miniColumns';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 /** The sort tiers of the mini tables by their persist key, for the page's lifetime. */
 const rememberedSorts = new Map<string, SortTier[]>();

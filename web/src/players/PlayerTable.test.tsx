@@ -11,7 +11,7 @@ import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { PlayerTable } from './PlayerTable';
 import { grownAutoWidths, headerClick, selectionKey, serverSortInUse, tiersInUse } from './tableModel';
 import type { ColumnDef } from './columns';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 const view = useTestRoot();
 

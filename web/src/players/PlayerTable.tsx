@@ -39,13 +39,13 @@ import {
   virtualWindow,
   visibleRange,
 } from '../table';
-import { nameClassOf, menuTargets } from './badges';
+import { nameClassOf, menuTargets } from '../shared/badges';
 import { STANDARD_ATTRIBUTES } from './columnCatalogue';
 import { buildFullColumns, buildMoneyballColumns, type ColumnDef, type ColumnInputs } from './columns';
 import { AddToListPopover } from '../shortlists';
 import { ColumnChooser } from './ColumnChooser';
 import { DealsBar } from './DealsBar';
-import { RowMenu } from './PlayerMarks';
+import { RowMenu } from '../shared/PlayerMarks';
 import {
   AUTO_FIT_ROWS,
   HEADER_HEIGHT,
@@ -83,7 +83,7 @@ import { PlayerToolbar } from './PlayerToolbar';
 import { useFm27Verdicts } from '../verdicts';
 import { PossibleMatchesCard } from '../scout/PossibleMatchesCard';
 import { withLensFog } from '../scout/lensFog';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 export interface PlayerTableProps {
   lens: Lens;

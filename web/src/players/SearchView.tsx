@@ -5,7 +5,7 @@ import { crestElement } from '../gfx';
 import { abilityColour, formatMoney } from '../money';
 import { useFlag } from '../prefs';
 import { NationFlag } from '../shared';
-import { crestInitials } from '../shell/YoursGroup';
+import { crestInitials } from '../shared/YoursGroup';
 import { useAppStore, type Lens, type NavClub } from '../store';
 import {
   EMPTY_RESULTS,

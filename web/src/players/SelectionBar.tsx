@@ -1,6 +1,6 @@
 import { DropdownMenu } from 'radix-ui';
 import { useTranslation } from 'react-i18next';
-import type { MenuList } from './PlayerMarks';
+import type { MenuList } from '../shared/PlayerMarks';
 
 export interface SelectionBarProps {
   /** The selected uids, in the order they were ticked. */

@@ -12,7 +12,7 @@ import {
   top10Filters,
   type BoardId,
 } from './top10';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 type Boards = Record<BoardId, PlayerListRow[]>;
 const EMPTY: Boards = { best: [], bargain: [], promising: [] };

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { dealPicks } from './deals';
 import { top10Filters } from './top10';
 import type { PlayerFilter } from '../shared';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 describe('the Top-10 queries', () => {
   const base = {

@@ -12,7 +12,7 @@ import { buildFullColumns, buildMoneyballColumns, moneyballFiguresOf, type Colum
 import { ColumnChooser } from './ColumnChooser';
 import { MiniPlayerTable } from './MiniPlayerTable';
 import { fitMiniWidths } from './miniColumns';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 const view = useTestRoot();
 

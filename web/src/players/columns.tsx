@@ -38,7 +38,7 @@ import {
 import { gemRule, projectedRoleFit, wonderkidRule, type CatalogueRole } from '../roles';
 import { shownSummary, type EnrichmentRecord, type RoleFit } from '../scout';
 import { NationFlag, isFullyKnown } from '../shared';
-import { crestInitials } from '../shell/YoursGroup';
+import { crestInitials } from '../shared/YoursGroup';
 import type { Lens } from '../store';
 import { interestClassColour, interestClassText, interestVerdictOf } from '../verdicts';
 import {
@@ -48,9 +48,9 @@ import {
   STAT_COLUMNS,
   roleHeaderName,
 } from './columnCatalogue';
-import { BadgeGroup, EuBadge, RowButtons } from './PlayerMarks';
-import { gradeColour } from './statBands';
-import type { PlayerListRow } from './types';
+import { BadgeGroup, EuBadge, RowButtons } from '../shared/PlayerMarks';
+import { gradeColour } from '../data/statBands';
+import type { PlayerListRow } from '../data/playerTypes';
 import { roleFitRange } from '../scout/fog';
 import { finiteNumber } from '../shared/numbers';
 

@@ -1,6 +1,6 @@
 import type { Lens } from '../store';
 import { moneyballFiguresOf } from './columns';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 export const BEST_VALUE_FLOOR = 100_000;
 export const OVERPRICED_FLOOR = 10_000_000;

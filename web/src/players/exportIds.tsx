@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invokeTimed } from '../ipc';
 import { withLensFog } from '../scout/lensFog';
-import { appStore, type AppStoreState } from '../store/appStore';
+import { appStore, type AppStoreState } from '../store';
 
 /** The outcome of the last export: the number written and the file, or −1 and the error's text. */
 export interface ExportMessage {

@@ -5,7 +5,7 @@ import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import { filterChips, type ChipContext } from './filterChips';
 import { rowMatchesFilter } from './rowFilter';
 import reachTable from './reachCases.json';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 beforeAll(async () => {
   await initI18n();

@@ -7,7 +7,7 @@ import { catalogRoleForWeights, editionState, roleCatalogue, roleWeightsUsable }
 import type { EditionState } from '../roles/catalogue';
 import type { PlayerFilter } from '../shared/filters';
 import { interestClassText, type InterestClass } from '../verdicts';
-import { LOAN_REACH_THRESHOLD, reachClearPatch } from './effectiveFilter';
+import { LOAN_REACH_THRESHOLD, reachClearPatch } from '../shortlists/effectiveFilter';
 import { isFiniteNumber } from '../shared/numbers';
 
 /** One active criterion: its key text, value text and the patch that clears it. */

@@ -8,7 +8,7 @@ import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { popupPosition, pickSearchTab, strengthFigure, type SearchResults } from './globalSearch';
 import { HeaderSearch } from './HeaderSearch';
 import { SearchView } from './SearchView';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 const view = useTestRoot();
 

@@ -2,7 +2,7 @@ import { invoke } from '../ipc';
 import { scoutFogFlag, withLensFog } from '../scout';
 import { basePlayerFilter } from '../shared';
 import type { Lens } from '../store';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 /** A club of the club directory as the search reads it. */
 export interface ClubHit {

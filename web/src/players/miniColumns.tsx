@@ -26,12 +26,12 @@ import {
 import { familiarityFactor, projectedRoleFit, roleCatalogue, type RoleFitResult } from '../roles';
 import { shownSummary, type EnrichmentRecord, type RoleFit } from '../scout';
 import { NationFlag } from '../shared';
-import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../scout/visibleAttributes';
+import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../data/visibleAttributes';
 import type { Lens } from '../store';
 import { headerButton, projectionCue } from './columns';
-import { gradeColour } from './statBands';
-import { PlayerName } from './PlayerMarks';
-import type { PlayerListRow } from './types';
+import { gradeColour } from '../data/statBands';
+import { PlayerName } from '../shared/PlayerMarks';
+import type { PlayerListRow } from '../data/playerTypes';
 import { finiteNumber } from '../shared/numbers';
 
 /** One column of the mini table. */

@@ -8,7 +8,7 @@ import { currencySymbol, formatMoney, wagePeriodLabel } from '../money';
 import { PrefStore } from '../prefs';
 import { foldSlot } from '../roles/familiarity';
 import { roleCatalogue } from '../roles/catalogue';
-import { interestErrorCode, INTEREST_EXPERIMENTAL_KEY } from './interestCheck';
+import { interestErrorCode, INTEREST_EXPERIMENTAL_KEY } from '../shared/interestCheck';
 import type { PanelContext, PanelState, ReachKindChoice } from './panelMapping';
 import type { PanelChange } from './panelPickers';
 

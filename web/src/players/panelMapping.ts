@@ -11,7 +11,7 @@ import { foldSlot } from '../roles/familiarity';
 import { catalogRoleForWeights, roleCatalogue, roleWeights } from '../roles/catalogue';
 import { reachFilterFields, type ManagedReach } from '../saves/managedReach';
 import type { AttributePair, PlayerFilter, StatFilter } from '../shared/filters';
-import { LOAN_REACH_THRESHOLD } from './effectiveFilter';
+import { LOAN_REACH_THRESHOLD } from '../shortlists/effectiveFilter';
 
 // The filter panel's controls as text and switches, and their translation to and from a player filter.
 

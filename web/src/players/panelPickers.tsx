@@ -4,7 +4,7 @@ import { attributeTerm } from '../i18n/terms';
 import { statisticsCatalogue, type StatisticGroup } from '../profile/statistics';
 import { searchClubs, type DirectoryClub } from '../saves/teamDirectory';
 import { scoutFogFlag } from '../scout/lensFog';
-import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../scout/visibleAttributes';
+import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../data/visibleAttributes';
 import type { AttributePair } from '../shared/filters';
 import { foldForMatch } from '../shared/text';
 import { useAppStore } from '../store';

@@ -4,8 +4,8 @@ import { foldSlot } from '../roles/familiarity';
 import { projectedRoleFit } from '../roles/projection';
 import type { PlayerFilter } from '../shared/filters';
 import { isFullyKnown } from '../shared/players';
-import { LOAN_REACH_THRESHOLD } from './effectiveFilter';
-import type { PlayerListRow } from './types';
+import { LOAN_REACH_THRESHOLD } from '../shortlists/effectiveFilter';
+import type { PlayerListRow } from '../data/playerTypes';
 import { isFiniteNumber } from '../shared/numbers';
 
 // The page's own test of a list row against a filter, for pools the page holds itself. It follows the search's

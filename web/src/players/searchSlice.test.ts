@@ -8,7 +8,7 @@ import { createAppStore } from '../store/appStore';
 import { enterSave, resetSaveContextForTests } from '../store/saveContext';
 import { readStatus } from '../test/readStatus';
 import { ScriptedTransport, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
-import type { PlayerListRow } from './types';
+import type { PlayerListRow } from '../data/playerTypes';
 
 const row = (uid: number, over: Partial<PlayerListRow> = {}): PlayerListRow => ({ uid, age: 20, ...over });
 const rows = (from: number, count: number) => Array.from({ length: count }, (_, i) => row(from + i));

@@ -8,12 +8,11 @@ import { basePlayerFilter, emptyPlayerFilter, type PlayerFilter } from '../share
 import { POSITION_GROUP_SLOT, positionGroupOf } from '../shared/players';
 import { foldSlot } from '../roles/familiarity';
 import { reachFilterFields } from '../saves/managedReach';
-import type { AppStoreState } from '../store/appStore';
-import type { Lens } from '../store/lens';
 import { registerSaveCache } from '../store/saveContext';
 import { CountCache, countCacheKey } from './countCache';
-import { effectiveFilter, roleFitFilterActive } from './effectiveFilter';
-import type { CountedPlayers, PlayerAttrs, PlayerListRow } from './types';
+import { effectiveFilter, roleFitFilterActive } from '../shortlists/effectiveFilter';
+import type { CountedPlayers, PlayerAttrs, PlayerListRow } from '../data/playerTypes';
+import type { AppStoreState, PlayerSearchActions, PlayerSearchState } from '../store/types';
 
 /** Filter edits wait this long for the next one before the list is fetched. */
 export const FILTER_DEBOUNCE_MS = 280;
@@ -24,48 +23,6 @@ const SHORTLIST_VIEW_KEY = 'fmt_shortlist_view';
 /** Where the chosen sex scope is remembered between sessions. */
 export const SEX_SCOPE_KEY = 'fmt_sex_scope';
 const HIDE_ABILITY_KEY = 'fmt_hide_ability';
-
-export interface PlayerSearchState {
-  /** The user's filter. */
-  filter: PlayerFilter;
-  /** The header box's text search. */
-  search: string;
-  rows: PlayerListRow[];
-  loadingRows: boolean;
-  rowsError: boolean;
-  hasMore: boolean;
-  loadingMore: boolean;
-  matchTotal: number;
-  genderMixed: boolean;
-  recPassEpoch: number;
-  shortlistView: boolean;
-  top10: boolean;
-  top10Slot: string | null;
-  /** The lens the rows on screen were searched through; null before the first page. */
-  rowsLens: Lens | null;
-}
-
-export interface PlayerSearchActions {
-  /** The filter the search commands receive, before the lens transform. */
-  _effectiveFilter(filter: PlayerFilter): PlayerFilter;
-  /** Fetches the first page and the match count; a failure shows as the list's error state. */
-  refreshRows(): Promise<void>;
-  refreshRowsDebounced(): void;
-  loadMore(): Promise<void>;
-  setSort(sortBy: string, dir: 'asc' | 'desc'): void;
-  applyFilterPatch(patch: PlayerFilter): void;
-  refreshCount(): Promise<void>;
-  enrichRows(uids: readonly number[]): Promise<void>;
-  enrichExternal(rows: readonly PlayerListRow[]): Promise<void>;
-  setSexScope(scope: 0 | 1 | null): void;
-  setShortlistView(on: boolean): void;
-  setTop10(on: boolean): void;
-  setTop10Slot(slot: string | null): void;
-  setSearch(text: string): void;
-  setHideAbility(on: boolean): void;
-  /** Searches players like the given one: his position group, the managed club's reach, his best role. */
-  findSimilarPlayers(row: PlayerListRow): Promise<void>;
-}
 
 type Set = StoreApi<AppStoreState>['setState'];
 type Get = StoreApi<AppStoreState>['getState'];
@@ -440,3 +397,5 @@ export function createPlayerSearch(set: Set, get: Get): PlayerSearchActions {
     },
   };
 }
+
+export type { PlayerSearchState, PlayerSearchActions } from '../store/types';

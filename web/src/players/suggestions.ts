@@ -5,7 +5,7 @@ import { reachFilterFields, type ManagedReach } from '../saves/managedReach';
 import { lensHelpers } from '../scout/lensFog';
 import { emptyPlayerFilter, type AttributePair, type PlayerFilter, type StatFilter } from '../shared/filters';
 import type { Lens } from '../store/lens';
-import { lensFilterPatch } from './effectiveFilter';
+import { lensFilterPatch } from '../shortlists/effectiveFilter';
 import type { ChipText, FilterChip } from './filterChips';
 
 /** A ready-made search tuned to the lens, offered above the player table. */

@@ -7,7 +7,7 @@ import {
   MENTAL_ATTRIBUTES,
   PHYSICAL_ATTRIBUTES,
   TECHNICAL_ATTRIBUTES,
-} from '../scout/visibleAttributes';
+} from '../data/visibleAttributes';
 import type { Lens } from '../store';
 import type { AttributeKnowledge } from './enrichment';
 import { bandOfAttr } from './factsTables';

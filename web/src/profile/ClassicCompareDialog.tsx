@@ -1,13 +1,13 @@
 import { type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatMoney, formatWage } from '../money';
-import { BadgeGroup } from '../players/PlayerMarks';
-import { statBand } from '../players/statBands';
+import { BadgeGroup } from '../shared/PlayerMarks';
+import { statBand } from '../data/statBands';
 import { DialogFrame } from '../shared/DialogFrame';
 import { useAppStore, type CompareEntry } from '../store';
 import { firstPosition, markedIndexes, slotColour } from './compare';
-import type { CompareDialogProps } from './CompareDialog';
-import { AddBox, toggleCompared } from './CompareTray';
+import type { CompareDialogProps } from './compare';
+import { AddBox, toggleCompared } from './CompareAddBox';
 import {
   CompareFooter,
   CompareRadar,

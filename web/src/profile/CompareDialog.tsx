@@ -3,11 +3,11 @@ import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
 import { attributeTerm, positionTerm } from '../i18n';
 import { formatMoney, formatWage } from '../money';
-import { BadgeGroup } from '../players/PlayerMarks';
-import { statBand } from '../players/statBands';
+import { BadgeGroup } from '../shared/PlayerMarks';
+import { statBand } from '../data/statBands';
 import { useFlag } from '../prefs';
 import { DialogFrame } from '../shared/DialogFrame';
-import { appStore, useAppStore, type CompareEntry, type Lens } from '../store';
+import { appStore, useAppStore, type CompareEntry } from '../store';
 import { countFeature } from '../usage';
 import {
   comparedFogged,
@@ -18,9 +18,10 @@ import {
   sendToTransferPlan,
   shortlistable,
   slotColour,
+  type CompareDialogProps,
   type LeadValue,
 } from './compare';
-import { AddBox, toggleCompared } from './CompareTray';
+import { AddBox, toggleCompared } from './CompareAddBox';
 import { ClassicCompareDialog } from './ClassicCompareDialog';
 import {
   CompareFooter,
@@ -52,12 +53,6 @@ interface Row extends CompareRow {
 interface Section {
   title: ReactNode;
   rows: Row[];
-}
-
-export interface CompareDialogProps {
-  lens: Lens;
-  onClose: () => void;
-  onOpenPlayer: (uid: number) => void;
 }
 
 /**

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatMoney, formatWage } from '../money';
-import { gradeColour, percentileLabel, shownPercentile } from '../players/statBands';
+import { gradeColour, percentileLabel, shownPercentile } from '../data/statBands';
 import type { MoneyballGrading } from '../roles';
 import { ReferenceLeaguePicker } from '../saves/ReferenceLeaguePicker';
 import { finiteNumber } from '../shared/numbers';

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../ipc';
-import type { PlayerListRow, PlayerAttrs } from '../players/types';
+import type { PlayerListRow, PlayerAttrs } from '../data/playerTypes';
 import { useFlag } from '../prefs';
 import {
   foldSlot,

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { bandColour } from '../money';
-import { metricTiles, seasonStatBands, TILE_STAT_KEYS } from '../players/statBands';
+import { metricTiles, seasonStatBands, TILE_STAT_KEYS } from '../data/statBands';
 import { positionCohort } from '../roles/positionCohort';
 import type { MoneyballGrading } from '../roles';
 import { finiteNumber } from '../shared/numbers';

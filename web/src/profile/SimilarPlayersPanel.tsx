@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { positionTerm } from '../i18n';
-import { BadgeGroup } from '../players/PlayerMarks';
+import { BadgeGroup } from '../shared/PlayerMarks';
 import { useAppStore, type Lens } from '../store';
 import { bandOfAttr } from './factsTables';
 import type { PlayerProfile } from './profileModel';

@@ -1,4 +1,4 @@
-import { decodeGameDate, formatGameDate } from '../data/gameDate';
+import { formatGameDate, monthsOfContractLeft } from '../data/gameDate';
 import { dealClass, performanceScore, valueScore as efficiencyScore } from '../money/scores';
 import { signingAssessment, type MoneyballGrading, type RoleFitResult, type RoleSummary } from '../roles';
 import { finiteNumber } from '../shared/numbers';
@@ -7,6 +7,8 @@ import { ethnicityName, faceGroupOf, skinTone } from './appearance';
 import { attributePanelLabel } from './AttributesPanel';
 import type { AttributeKnowledge } from './enrichment';
 import { deriveProfileModel, parseTraits, profileName, type PlayerProfile } from './profileModel';
+
+export { monthsOfContractLeft };
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json | undefined };
 export type ExportObject = { [key: string]: Json | undefined };
@@ -181,14 +183,6 @@ function grades(grading: MoneyballGrading, lens: Lens): ExportObject {
     Object.entries(grading.perMetricPercentiles).map(([key, value]) => [key, Math.round(value)]),
   );
   return out;
-}
-
-/** Whole months from the save's date to the end of the contract; none when either date is unknown. */
-export function monthsOfContractLeft(expiry: unknown, today: number | null | undefined): number | null {
-  const end = decodeGameDate(num(expiry));
-  const now = decodeGameDate(today);
-  if (!end || !now) return null;
-  return end.year * 12 + end.month - (now.year * 12 + now.month);
 }
 
 function assessment(input: ExportPlayerInput, grading: MoneyballGrading): ExportObject {

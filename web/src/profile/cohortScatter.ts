@@ -1,5 +1,5 @@
 import { invoke } from '../ipc';
-import { TILE_MINUTES_FLOOR } from '../players/statBands';
+import { TILE_MINUTES_FLOOR } from '../data/statBands';
 
 /** One player of `db_query_cohort_scatter`'s answer: his raw season figures. */
 export interface CohortScatterRow {

@@ -1,11 +1,18 @@
 import { invoke } from '../ipc';
 import { PrefStore } from '../prefs';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import type { EnrichmentRecord } from '../scout/enrichment';
 import { basePlayerFilter } from '../shared/filters';
 import { targetList } from '../shortlists';
 import { appStore, type CompareEntry, type Lens } from '../store';
 import { profileRadar, type RadarPoint } from './radar';
+
+/** What opens a comparison dialog, the newer and the classic alike. */
+export interface CompareDialogProps {
+  lens: Lens;
+  onClose: () => void;
+  onOpenPlayer: (uid: number) => void;
+}
 
 /** The colour of each place in the comparison. */
 export const SLOT_COLOURS = ['#0AFF6F', '#5b8cff', '#f0b23a'] as const;

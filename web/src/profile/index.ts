@@ -10,7 +10,7 @@ export { CompareTray } from './CompareTray';
 export { scoutedAttribute } from './enrichment';
 export type { AttributeKnowledge, AttributeRecord } from './enrichment';
 export { PositionCell, positionCell } from './positionCell';
-export { bucketRecScore, recSortValue } from './recSortValue';
+export { bucketRecScore, recSortValue } from '../data/recSortValue';
 export {
   FIT_POSITIONS,
   bestFitByShortPosition,

@@ -3,7 +3,7 @@ import { initI18n } from '../i18n';
 import { appStore, resetAppStoreForTests } from '../store';
 import { interestVerdictOf } from '../verdicts';
 import { attributeCellModel, attributeSortValue } from './attributeCell';
-import { recSortValue } from './recSortValue';
+import { recSortValue } from '../data/recSortValue';
 import { fitLabel, positionFitSearch, scoutedRoleIntervals, type FitPlayer, type FitRole } from './roleFit';
 import { sortKeyState, sortRowsByKeys, toggleSortKey } from './sortTiers';
 import { formatDerived, statisticsCatalogue } from './statistics';

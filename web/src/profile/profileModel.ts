@@ -20,7 +20,7 @@ import {
   type RoleSummary,
 } from '../roles';
 import { fogForRow, foggedSummary } from '../scout/fog';
-import { VISIBLE_ATTRIBUTES } from '../scout/visibleAttributes';
+import { VISIBLE_ATTRIBUTES } from '../data/visibleAttributes';
 import type { AttributeKnowledge } from './enrichment';
 import { scoutedRoleIntervals } from './roleFit';
 import { finiteNumber } from '../shared/numbers';

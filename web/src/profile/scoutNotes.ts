@@ -1,7 +1,7 @@
 import { formatGameDate } from '../data/gameDate';
 import { gameTerm } from '../i18n';
 import type { Lens } from '../store';
-import { LOWER_IS_BETTER, percentileLabel } from '../players/statBands';
+import { LOWER_IS_BETTER, percentileLabel } from '../data/statBands';
 import { attributePanelLabel } from './AttributesPanel';
 
 /** One stored note, as the notes commands answer it. */

@@ -1,5 +1,5 @@
 import { invoke } from '../ipc';
-import type { PlayerAttrs, PlayerListRow } from '../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import { reachFilterFields, type ManagedReach } from '../saves/managedReach';
 import { fogForRow } from '../scout/fog';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';

@@ -521,7 +521,7 @@ export const SLOT_MAPS: Readonly<Record<Phase, Readonly<Record<string, readonly 
 };
 
 /** The 47 attribute keys the role fit scores, in the order it walks them. */
-export { VISIBLE_ATTRIBUTES as SCORED_KEYS } from '../scout/visibleAttributes';
+export { VISIBLE_ATTRIBUTES as SCORED_KEYS } from '../data/visibleAttributes';
 
 /** The hidden personality keys a user's weights may also carry; only the role rating counts them. */
 export const PERSONALITY_KEYS = [

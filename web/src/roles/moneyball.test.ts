@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setTransport, type InvokeArgs } from '../ipc';
-import { installMoneyballEngine } from '../moneyball/engine';
+import { installMoneyballEngine } from '../data/moneyballEngine';
 import { REC_PAGE_SIZE, RecPassRunner, type RecInputRow } from '../moneyball/recPass';
 import { installRoleCatalogue } from './catalogue';
 import { resetSaveContextForTests } from '../store/saveContext';

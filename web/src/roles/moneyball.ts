@@ -1,7 +1,7 @@
 import { gameDayNumber } from '../data/gameDate';
 import { clamp } from '../shared/numbers';
 import { invoke } from '../ipc';
-import { installMoneyballEngine, type BreakpointSet, type MoneyballEngine } from '../moneyball/engine';
+import { installMoneyballEngine, type BreakpointSet, type MoneyballEngine } from '../data/moneyballEngine';
 import { registerSaveCache } from '../store/saveContext';
 import {
   evaluateMoneyball,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fakeGrading } from '../profile/grading.fixtures';
-import type { RiskReasonCode } from '../profile/signing';
+import type { RiskReasonCode } from './signing';
 import {
   productionBand,
   resaleProjection,

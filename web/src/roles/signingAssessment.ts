@@ -1,7 +1,7 @@
-import type { Lens } from '../store';
-import { EMPTY_SIGNING, feeBand, signingRisk, signingVerdict } from '../profile/signing';
-import type { FeeBand, RiskBand, RiskReasonCode, Signing } from '../profile/signing';
-import { RISK_REASON_TEXTS } from '../profile/signing';
+import type { Lens } from '../store/lens';
+import { EMPTY_SIGNING, feeBand, signingRisk, signingVerdict } from './signing';
+import type { FeeBand, RiskBand, RiskReasonCode, Signing } from './signing';
+import { RISK_REASON_TEXTS } from './signing';
 import { ageFactor, type MoneyballGrading } from './moneyball';
 import { archetypeById, type PerformanceReason } from './moneyballEngine';
 

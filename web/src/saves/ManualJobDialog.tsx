@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { RichText } from '../i18n';
 import { NationFlag } from '../shared/images';
-import { Crest } from '../shell/YoursGroup';
+import { Crest } from '../shared/YoursGroup';
 import { JobDialog, JobSearch, useJobAction } from './JobDialog';
 import {
   searchClubs,

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { RichText } from '../i18n';
 import { invoke } from '../ipc';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { foldForMatch } from '../shared/text';
 import { useAppStore } from '../store';
 import { JobDialog, JobSearch, useJobAction } from './JobDialog';

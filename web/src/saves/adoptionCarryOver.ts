@@ -1,4 +1,5 @@
-import { newShortlistId, shortlistsKey, type Shortlist, type ShortlistCollection } from '../shortlists';
+import { shortlistsKey, type Shortlist, type ShortlistCollection } from '../shortlists/collection';
+import { newShortlistId } from '../shortlists/operations';
 
 export { newShortlistId };
 

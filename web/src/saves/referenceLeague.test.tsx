@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { appStore, resetAppStoreForTests } from '../store';
 import { managedScope } from '../test/managedScope';
 import { useTestRoot } from '../test/reactRoot';

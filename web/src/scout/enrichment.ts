@@ -6,7 +6,7 @@ import {
   type EngineRow,
   type EvaluatedPlayer,
 } from '../data/engineGlue';
-import type { PlayerAttrs } from '../players/types';
+import type { PlayerAttrs } from '../data/playerTypes';
 
 /** One role a player was rated for. */
 export interface RoleFit {

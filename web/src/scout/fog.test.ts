@@ -21,7 +21,7 @@ import {
   roleFitRange,
   type RoleWeightMap,
 } from './fog';
-import { VISIBLE_ATTRIBUTES } from './visibleAttributes';
+import { VISIBLE_ATTRIBUTES } from '../data/visibleAttributes';
 
 beforeEach(() => {
   localStorage.clear();

@@ -11,7 +11,7 @@ import { round2 } from '../shared/numbers';
 import { isFullyKnown } from '../shared/players';
 import type { Lens } from '../store/lens';
 import type { AttributeKnowledge } from './enrichment';
-import { VISIBLE_ATTRIBUTES } from './visibleAttributes';
+import { VISIBLE_ATTRIBUTES } from '../data/visibleAttributes';
 
 // The Scout fog: how much of each attribute the manager's scouts let the user see. The ranges are placed
 // around the true value by a hash of a per-installation salt, the player and the attribute, so a player

@@ -1,4 +1,4 @@
-import { bucketRecScore } from '../profile/recSortValue';
+import { bucketRecScore } from '../data/recSortValue';
 import { isFullyKnown, type KnownRow } from '../shared/players';
 import type { Lens } from '../store/lens';
 

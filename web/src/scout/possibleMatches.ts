@@ -1,9 +1,9 @@
 import { attributeTerm } from '../i18n';
 import { invoke } from '../ipc';
-import type { PlayerAttrs, PlayerListRow } from '../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import type { PlayerFilter } from '../shared/filters';
 import { enrichPlayer, type AttributeKnowledge } from './enrichment';
-import { VISIBLE_ATTRIBUTES } from './visibleAttributes';
+import { VISIBLE_ATTRIBUTES } from '../data/visibleAttributes';
 
 // Which unscouted players may meet a filter's attribute thresholds, judged only from the ranges the Scout
 // lens shows of them.

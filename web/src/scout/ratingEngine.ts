@@ -1,7 +1,7 @@
 import { installRatingEngine, type RatingEngine } from '../data/engineGlue';
 import { ATTRIBUTE_NAMES, playerTypeOf, roleSummary, type RoleSummary } from '../roles';
 import { bestPositionRoleWeights, computedFog, foggedSummary, type FogMap, type RoleWeightMap } from './fog';
-import { VISIBLE_ATTRIBUTES } from './visibleAttributes';
+import { VISIBLE_ATTRIBUTES } from '../data/visibleAttributes';
 
 /** The page's rating engine: the role model for the summaries and the Scout fog for the knowledge. */
 export const scoutRatingEngine: RatingEngine<RoleSummary, FogMap, RoleWeightMap | undefined> = {

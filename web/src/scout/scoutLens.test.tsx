@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
-import { bucketRecScore } from '../profile/recSortValue';
+import { bucketRecScore } from '../data/recSortValue';
 import type { PlayerFilter } from '../shared/filters';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';

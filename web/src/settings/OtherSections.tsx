@@ -22,7 +22,7 @@ import {
 } from '../prefs';
 import { openCommunity, SelectField, Switch } from '../shared';
 import { AppIcons, SettingsIcons } from '../shared/icons';
-import { openPrivacyPolicy, openStream, openSupport } from '../shell/frameLinks';
+import { openPrivacyPolicy, openStream, openSupport } from '../shared/frameLinks';
 import { Segmented, SettingsRow } from './SettingsControls';
 import { graphicsStatus, initialGraphicsFolder, storedFacesFolder, storedLogoFolders } from './prefRows';
 import { isCrashReportsOn, isUsageStatsOn, setCrashReports, setUsageStats } from '../usage';

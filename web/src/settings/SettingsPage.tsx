@@ -1,7 +1,7 @@
 import { Dialog } from 'radix-ui';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { appInfo } from '../app/appInfo';
+import { appInfo } from '../shared/appInfo';
 import { PREF_EVENT, PREF_REGISTRY, type Density } from '../prefs';
 import type { ManagedScope, ReadStatus } from '../saves/types';
 import { AppIcons, SettingsIcons } from '../shared/icons';

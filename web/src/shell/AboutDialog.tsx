@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { appInfo } from '../app/appInfo';
+import { appInfo } from '../shared/appInfo';
 import { AppLogo } from '../shared/images';
 
 /** Shown until the shell has told the page its version, and kept when it never does. */

@@ -24,7 +24,7 @@ import { AboutDialog } from './AboutDialog';
 import { CommunityNotice } from './CommunityNotice';
 import { ErrorBoundary } from './ErrorBoundary';
 import { FastReloadToast } from './FastReloadToast';
-import { openLogsFolder, openStream, openSupport } from './frameLinks';
+import { openLogsFolder, openStream, openSupport } from '../shared/frameLinks';
 import { useAppVersion, useDensity, useGlobalShortcuts, useLargeSaveWarning, useZoom } from './frameEnv';
 import {
   AVAILABLE_VIEWS,
@@ -55,7 +55,7 @@ import { saveLine } from './saveLine';
 import { SplashScreen } from './splash';
 import { TitleBar } from './TitleBar';
 import { formatReadDate, isPartialRefresh, liveStatus, liveStatusTip } from './titleBarState';
-import type { YoursScope } from './YoursGroup';
+import type { YoursScope } from '../shared/YoursGroup';
 
 const RELOAD_DISMISSED_KEY = 'fmt_reload_dismissed';
 

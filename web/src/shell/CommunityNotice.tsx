@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { isDiscordSeen, setDiscordSeen } from '../prefs';
 import { openCommunity } from '../shared';
-import { CommunityIcon } from './icons';
+import { CommunityIcon } from '../shared/frameIcons';
 
 /**
  * A one-time invitation to the community. Joining and dismissing both end it for good; the frame holds it back

@@ -8,7 +8,8 @@ import { HeaderMenu, type MenuEntry } from './HeaderMenu';
 import { LENS_TEXTS } from './lensRequest';
 import { CLASSIC_ORDER, LensSwitch } from './LensSwitch';
 import { ManagerSwitcher } from './ManagerSwitcher';
-import { YoursGroup, type YoursScope } from './YoursGroup';
+import { YoursGroup, type YoursScope } from '../shared/YoursGroup';
+import type { SearchBoxProps } from '../players/HeaderSearch';
 import {
   SEARCH_MIN_WIDTH,
   anyLabelTruncated,
@@ -26,7 +27,7 @@ import {
   StaffIcon,
   TacticsIcon,
   TeamIcon,
-} from './icons';
+} from '../shared/frameIcons';
 
 type NavView = Extract<ViewId, 'analysis' | 'player' | 'team' | 'staff' | 'nation' | 'tactics'>;
 
@@ -43,18 +44,6 @@ export const NAV_ENTRIES: ReadonlyArray<{
   { view: 'nation', label: 'nav.nation', Icon: NationIcon },
   { view: 'tactics', label: 'nav.tactics', Icon: TacticsIcon },
 ];
-
-/** What the header hands to the search box of the player search, once that exists. */
-export interface SearchBoxProps {
-  lens: Lens;
-  sexContext: number | null;
-  onSubmit: (text: string) => void;
-  onOpenPlayer: (uid: number) => void;
-  onOpenClub: (club: NavClub) => void;
-  onOpenNation: (nationId: number) => void;
-  look: 'next' | 'classic';
-  onPalette?: (() => void) | undefined;
-}
 
 type Callback = (() => void) | undefined;
 
@@ -523,3 +512,5 @@ export function Header(props: HeaderProps) {
     </header>
   );
 }
+
+export type { SearchBoxProps } from '../players/HeaderSearch';

@@ -3,7 +3,7 @@ import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useFlag } from '../prefs';
 import { useAppStore, type Lens } from '../store';
-import { BrandMark } from './icons';
+import { BrandMark } from '../shared/frameIcons';
 import { LENS_TEXTS } from './lensRequest';
 import { PitchBackdrop } from './splash';
 

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ManagerEntry } from '../saves/types';
 import { NationFlag } from '../shared/images';
-import { Crest } from './YoursGroup';
+import { Crest } from '../shared/YoursGroup';
 
 /** A job that names a nation is a national-team job. */
 export function isNationJob(entry: ManagerEntry): boolean {

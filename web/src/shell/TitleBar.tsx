@@ -1,7 +1,7 @@
 import type { MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useFlag } from '../prefs';
-import { BrandMark, CloseIcon, MaximizeIcon, MinimizeIcon } from './icons';
+import { BrandMark, CloseIcon, MaximizeIcon, MinimizeIcon } from '../shared/frameIcons';
 import { windowOp } from './windowOps';
 
 export type LiveStatus = 'live' | 'snapshot';

@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetAppInfoForTests } from '../app/appInfo';
+import { resetAppInfoForTests } from '../shared/appInfo';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import type { ReadStatus } from '../saves/types';

@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetAppInfoForTests } from '../app/appInfo';
+import { resetAppInfoForTests } from '../shared/appInfo';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import { setDensity, setUiZoom } from '../prefs';
@@ -11,14 +11,14 @@ import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { AppFrame, clubChipActive, nationChipActive, viewRequest } from './AppFrame';
 import { ErrorBoundary, errorDetails } from './ErrorBoundary';
 import { densityFor, LARGE_SAVE_EVENT } from './frameEnv';
-import { openLogsFolder } from './frameLinks';
+import { openLogsFolder } from '../shared/frameLinks';
 import { Header, type HeaderProps } from './Header';
 import { LensChoice } from './LensChoice';
 import { needsRevealConfirm } from './lensRequest';
 import { activeJob } from './ManagerSwitcher';
 import { visibleNotices, type NoticeInput } from './NoticeBars';
 import { liveStatusTip } from './titleBarState';
-import { nationDisplayName } from './YoursGroup';
+import { nationDisplayName } from '../shared/YoursGroup';
 
 const view = useTestRoot();
 

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { appInfo } from '../app/appInfo';
+import { appInfo } from '../shared/appInfo';
 import { hasTransport, invoke, listen } from '../ipc';
 import { getDensity, getUiZoom, PREF_EVENT, type Density, type PrefEventDetail } from '../prefs';
 

@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetAppInfoForTests } from '../app/appInfo';
+import { resetAppInfoForTests } from '../shared/appInfo';
 import { clearFeedbackDraft } from '../feedback';
 import { initI18n } from '../i18n';
 import { setTransport, type InvokeArgs } from '../ipc';

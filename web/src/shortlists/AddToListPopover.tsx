@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { appStore, useAppStore } from '../store/appStore';
+import { appStore, useAppStore } from '../store';
 
 export interface AddToListPopoverProps {
   uid: number;

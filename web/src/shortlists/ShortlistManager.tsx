@@ -4,7 +4,7 @@ import { useCompatTranslate } from '../compat/useCompatText';
 import { RichText } from '../i18n/RichText';
 import { DialogFrame } from '../shared/DialogFrame';
 import { PromptDialog } from '../shared/PromptDialog';
-import { appStore, useAppStore } from '../store/appStore';
+import { appStore, useAppStore } from '../store';
 import { ConfirmDialog } from '../shared/ConfirmDialog';
 import type { Shortlist } from './collection';
 import {

@@ -1,10 +1,9 @@
 import type { StoreApi } from 'zustand/vanilla';
 import { invokeTimed, sendBreadcrumb } from '../ipc';
 import { PrefStore } from '../prefs';
-import { roleFitFilterActive } from '../players/effectiveFilter';
-import type { PlayerListRow } from '../players/types';
+import { roleFitFilterActive } from './effectiveFilter';
+import type { PlayerListRow } from '../data/playerTypes';
 import { DEFAULT_STAFF_FILTER, basePlayerFilter } from '../shared/filters';
-import type { AppStoreState } from '../store/appStore';
 import { shortlistUnion, shortlistsKey, syncTrackedPlayers, type ShortlistCollection } from './collection';
 import {
   appendUids,
@@ -17,34 +16,12 @@ import {
   renameList,
   toggleStar,
 } from './operations';
+import type { AppStoreState, ShortlistActions } from '../store/types';
 
 /** The back-end mirror follows the last change after this long. */
 export const SHORTLIST_SYNC_MS = 60;
 /** Uids of an imported game shortlist are looked up this many at a time. */
 export const IMPORT_CHECK_CHUNK = 2_000;
-
-export interface ImportResult {
-  added: number;
-  matched: number;
-  unmatched: string[];
-}
-
-export interface ShortlistActions {
-  toggleStar(uid: number): void;
-  addToShortlist(uid: number, listId?: string): void;
-  addManyToShortlist(uids: readonly number[], listId?: string): void;
-  removeFromShortlist(uid: number, listId?: string): void;
-  removeManyFromShortlist(uids: readonly number[], listId: string): void;
-  setActiveShortlist(listId: string): void;
-  /** Creates a list (a blank name gives "List {n}") and makes it active; gives its id. */
-  createShortlist(name: string): string;
-  renameShortlist(listId: string, name: string): void;
-  deleteShortlist(listId: string): void;
-  clearShortlist(listId?: string): void;
-  mergeShortlist(sourceId: string, targetId: string, options?: { move?: boolean }): void;
-  /** Pasted names or ids into a list; names are searched, digits taken as uids. */
-  importShortlist(lines: readonly string[], listId?: string): Promise<ImportResult>;
-}
 
 type Set = StoreApi<AppStoreState>['setState'];
 type Get = StoreApi<AppStoreState>['getState'];
@@ -248,3 +225,5 @@ export function createShortlistActions(set: Set, get: Get): ShortlistActions {
     },
   };
 }
+
+export type { ImportResult, ShortlistActions } from '../store/types';

@@ -5,13 +5,15 @@ import { crestElement, faceElement } from '../gfx';
 import { formatWage } from '../money/money';
 import { COLUMNS_RESET_EVENT, applyColumnOrder, getColumnOrder, setColumnOrder } from '../prefs';
 import { NationFlag } from '../shared';
-import { crestInitials } from '../shell/YoursGroup';
+import { crestInitials } from '../shared/YoursGroup';
 import { useAppStore } from '../store';
-import { TABLE_OVERSCAN, densityRowHeight, movedOrder } from '../players/tableModel';
 import {
+  TABLE_OVERSCAN,
   defaultColumnWidth,
+  densityRowHeight,
   drawnRows,
   minimumColumnWidth,
+  movedOrder,
   useColumnReorder,
   useColumnWidths,
   viewportHeight,

@@ -4,114 +4,19 @@ import { hasTransport } from '../ipc';
 import { PrefStore } from '../prefs';
 import { readLastSaveStem, rememberSaveStem } from '../saves/lastSaveStem';
 import { openStoredSave } from '../saves/openSaved';
-import type { ManagedScope, ManagerEntry, ReadStatus } from '../saves/types';
 import { buildTopRoleCatalog, precomputeEfficiency, precomputeTopRole } from '../roles';
-import { isLens, rememberLens, rememberedLens, type Lens } from './lens';
-import type { EnrichmentRecord } from '../scout/enrichment';
+import { isLens, rememberLens, rememberedLens } from './lens';
 import { carryOverSaveData } from '../saves/adoptionCarryOver';
-import {
-  createFastReload,
-  initialFastReloadState,
-  type FastReloadActions,
-  type FastReloadState,
-} from './fastReload';
-import { createCompareSlice, type CompareActions, type StaffCompareEntry } from './compareSlice';
-import { createJobsSlice, initialJobsState, type JobsActions, type JobsState } from './jobsSlice';
+import { createFastReload, initialFastReloadState } from './fastReload';
+import { createCompareSlice } from './compareSlice';
+import { createJobsSlice, initialJobsState } from './jobsSlice';
 import { createLoadGame } from './loadGame';
-import {
-  applyRequest,
-  pushHistory,
-  samePlace,
-  type NavClub,
-  type NavPlace,
-  type NavRequest,
-  type ViewId,
-} from './navigation';
+import { applyRequest, pushHistory, samePlace, type NavPlace } from './navigation';
 import { enterSave, setGameDate } from './saveContext';
-import { createSaveSteps, initialSaveStepState, type SaveStepActions, type SaveStepState } from './saveSteps';
-import {
-  createPlayerSearch,
-  initialPlayerSearchState,
-  SEX_SCOPE_KEY,
-  type PlayerSearchActions,
-  type PlayerSearchState,
-} from '../players/searchSlice';
-import { createShortlistActions, type ShortlistActions } from '../shortlists/shortlistSlice';
-
-export type Phase = 'boot' | 'connect' | 'loading' | 'mode-select' | 'app';
-export type ConnState = 'idle' | 'connecting' | 'connected' | 'no-game' | 'error';
-
-export interface ReadProgress {
-  phase: string;
-  done: number;
-  total: number;
-}
-
-export interface AppState extends SaveStepState, JobsState, FastReloadState, PlayerSearchState {
-  phase: Phase;
-  view: ViewId;
-  mode: Lens;
-  selectedUid: number | null;
-  hideAbility: boolean;
-  viewedClubId: number | null;
-  viewedNationId: number | null;
-  navTeam: NavClub | null;
-  navNat: number | null;
-  /** Earlier places, oldest first. */
-  navHistory: NavPlace[];
-  browseOrder: number[];
-  /** Raised after Scout data were populated: open profiles read their record again. */
-  knowledgeEpoch: number;
-  connState: ConnState;
-  connError: string | null;
-  progress: ReadProgress | null;
-  detected: boolean;
-  liveRead: boolean;
-  livePid: number | null;
-  liveLost: 'closed' | 'restarted' | null;
-  scope: ManagedScope | null;
-  readStatus: ReadStatus | null;
-  loadEdition: 'fm26' | 'fm27' | null;
-  roster: ManagerEntry[];
-  staleData: boolean;
-  readFailure: { detail: string | null } | null;
-  /** Per-player extras of the rows on screen and of other views' rows, by uid. */
-  enriched: Map<number, EnrichmentRecord>;
-  enrichEpoch: number;
-  sexScope: 0 | 1 | null;
-  compare: unknown[];
-  staffCompare: StaffCompareEntry[];
-  /** A quick refresh of the tracked players is running. */
-  fastReloading: boolean;
-}
-
-export interface AppActions
-  extends
-    SaveStepActions,
-    JobsActions,
-    FastReloadActions,
-    CompareActions,
-    PlayerSearchActions,
-    ShortlistActions {
-  /** Reopens the save used last, else the newest one; the connect screen when neither opens. Never fails. */
-  boot(): Promise<void>;
-  /** Opens a stored save (the named one, else the newest) and shows the lens choice; false when none opened. */
-  openSaved(fileStem?: string | null): Promise<boolean>;
-  switchSave(fileStem: string): Promise<boolean>;
-  pickMode(lens: Lens): void;
-  setView(view: ViewId): void;
-  select(uid: number | null): void;
-  navigate(request: NavRequest): void;
-  goBack(): void;
-  setBrowseOrder(uids: number[]): void;
-  setViewed(clubId: number | null, nationId: number | null): void;
-  /** Reads the running game into a save; settles when the outcome shows. */
-  loadGame(): Promise<void>;
-  /** Clears the record of a failed read. */
-  dismissReadFailure(): void;
-}
-
-export type AppStoreState = AppState & AppActions;
+import { createSaveSteps, initialSaveStepState } from './saveSteps';
+import { createPlayerSearch, initialPlayerSearchState, SEX_SCOPE_KEY } from '../players/searchSlice';
+import { createShortlistActions } from '../shortlists/shortlistSlice';
+import type { AppState, AppStoreState } from './types';
 
 const HIDE_ABILITY_KEY = 'fmt_hide_ability';
 
@@ -342,3 +247,5 @@ export function useAppStore<T>(selector?: (state: AppStoreState) => T): T | AppS
 export function resetAppStoreForTests(): void {
   appStore.setState(appStore.getInitialState(), true);
 }
+
+export type { Phase, ConnState, ReadProgress, AppState, AppActions, AppStoreState } from './types';

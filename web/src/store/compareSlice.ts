@@ -1,31 +1,8 @@
 import type { StoreApi } from 'zustand/vanilla';
-import type { AppStoreState } from './appStore';
+import type { AppStoreState, CompareActions, CompareEntry, StaffCompareEntry } from './types';
 
 /** The most players the comparison holds. */
 export const COMPARE_LIMIT = 3;
-
-/** A player in the comparison: the list row he was added from. */
-export interface CompareEntry {
-  uid: number;
-  common_name?: string | null;
-  [field: string]: unknown;
-}
-
-/** A member of staff in the staff comparison: the list row he was added from. */
-export interface StaffCompareEntry {
-  uid: number;
-  name?: string | null;
-  [field: string]: unknown;
-}
-
-export interface CompareActions {
-  /** Adds the row's player, or removes him when present; a player beyond the third is ignored. */
-  toggleCompare(row: CompareEntry): void;
-  clearCompare(): void;
-  /** The same for the staff comparison, also at most three. */
-  toggleStaffCompare(row: StaffCompareEntry): void;
-  clearStaffCompare(): void;
-}
 
 /** The comparison after toggling one row. */
 export function toggledCompare(compare: readonly unknown[], row: CompareEntry): unknown[] {
@@ -56,3 +33,5 @@ export function createCompareSlice(
     },
   };
 }
+
+export type { CompareEntry, StaffCompareEntry, CompareActions } from './types';

@@ -2,7 +2,7 @@ import type { StoreApi } from 'zustand/vanilla';
 import { errorText, invokeTimed } from '../ipc';
 import { buildTopRoleCatalog } from '../roles';
 import { queryReadStatus } from '../saves/saveCommands';
-import type { AppStoreState } from './appStore';
+import type { AppStoreState, FastReloadActions, FastReloadState } from './types';
 
 /** What `fast_reload` answers; the page uses `refreshed` and `refreshedUids`. */
 export interface FastReloadResult {
@@ -10,20 +10,6 @@ export interface FastReloadResult {
   skipped?: number;
   lastFastReadAt?: number;
   refreshedUids?: number[];
-}
-
-export interface FastReloadState {
-  /** Error text of the last quick refresh, shown until dismissed. */
-  fastReloadError: string | null;
-  /** Players the last quick refresh updated, shown until dismissed. */
-  fastReloadOk: number | null;
-}
-
-export interface FastReloadActions {
-  /** Re-reads the tracked players only, and reloads what that changed. */
-  fastReloadSquad(): Promise<void>;
-  dismissFastReloadError(): void;
-  dismissFastReloadOk(): void;
 }
 
 export function initialFastReloadState(): FastReloadState {
@@ -75,3 +61,5 @@ export function createFastReload(set: SetState, get: GetState): FastReloadAction
     },
   };
 }
+
+export type { FastReloadState, FastReloadActions } from './types';

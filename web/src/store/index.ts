@@ -1,5 +1,5 @@
 export { appStore, createAppStore, initialAppState, resetAppStoreForTests, useAppStore } from './appStore';
-export type { AppActions, AppState, AppStoreState, ConnState, Phase, ReadProgress } from './appStore';
+export type { AppActions, AppState, AppStoreState, ConnState, Phase, ReadProgress } from './types';
 export { LENSES, isLens, lensKey, rememberedLens, rememberLens } from './lens';
 export type { Lens } from './lens';
 export { NAV_HISTORY_LIMIT, VIEWS, applyRequest, pushHistory, samePlace } from './navigation';

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setTransport } from '../ipc';
-import { installMoneyballEngine } from '../moneyball/engine';
+import { installMoneyballEngine } from '../data/moneyballEngine';
 import type { AdoptionCandidate, ManagedScope, ReadStatus, SaveListEntry } from '../saves/types';
 import { basePlayerFilter } from '../shared/filters';
 import { deferred, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';

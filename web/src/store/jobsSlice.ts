@@ -12,40 +12,14 @@ import {
 } from '../saves/jobCommands';
 import { rememberSaveStem } from '../saves/lastSaveStem';
 import { basePlayerFilter } from '../shared/filters';
-import { deriveManagedReach, managedClubSex, type ManagedReach } from '../saves/managedReach';
+import { deriveManagedReach, managedClubSex } from '../saves/managedReach';
 import { queryHumanManaged, queryReadStatus } from '../saves/saveCommands';
 import type { ManagedScope, ManagerEntry, ReadStatus, SaveListEntry } from '../saves/types';
-import type { AppStoreState } from './appStore';
 import { enterSave, setGameDate } from './saveContext';
+import type { AppStoreState, JobsActions, JobsState } from './types';
 
 /** The job the next full read asks the game for, as its `activeHint`. */
 export const MANAGER_PICK_KEY = 'fmt_manager_pick';
-
-export interface JobsState {
-  /** The managed club's figures for "within reach" searches; null without a managed club or reputation. */
-  managedReach: ManagedReach | null;
-  /** The sex most of the managed club's players share: the player list's sex context. */
-  ctxSex: 0 | 1 | null;
-}
-
-export interface JobsActions {
-  /** Pins the club the user manages; the command's own failure goes back to the caller. */
-  setManagedClub(clubId: number | null): Promise<void>;
-  /**
-   * Stores the league a clubless save grades against (null clears it), then re-reads the scope, the list
-   * and the Moneyball inputs; the command's own failure goes back to the caller.
-   */
-  setReferenceLeague(leagueId: number | null): Promise<void>;
-  /** Adds the job detection cannot see; the command's failure goes back to the caller. */
-  addManualManager(entityId: number, isNation: boolean): Promise<void>;
-  removeManualManager(entityId: number, isNation: boolean): Promise<void>;
-  /** Makes another job of the roster the current one; a failing switch changes nothing on the page. */
-  switchManager(entityId: number, isNation: boolean): Promise<void>;
-  /** Adopts an earlier save into the open one; a refusal goes back to the caller. */
-  adoptSave(sourceStem: string): Promise<void>;
-  declineAdoption(sourceStem: string): Promise<void>;
-  dismissAdoptionToast(): void;
-}
 
 export function initialJobsState(): JobsState {
   return { managedReach: null, ctxSex: null };
@@ -186,3 +160,5 @@ export function createJobsSlice(set: Set, get: Get): JobsActions {
     },
   };
 }
+
+export type { JobsState, JobsActions } from './types';

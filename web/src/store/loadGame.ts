@@ -5,7 +5,7 @@ import { buildTopRoleCatalog, precomputeEfficiency, precomputeTopRole } from '..
 import { readLastSaveStem, rememberSaveStem } from '../saves/lastSaveStem';
 import { queryHumanManaged, queryReadStatus } from '../saves/saveCommands';
 import type { AdoptionCandidate, ManagerEntry } from '../saves/types';
-import type { AppStoreState, ReadProgress } from './appStore';
+import type { AppStoreState, ReadProgress } from './types';
 import { MANAGER_PICK_KEY } from './jobsSlice';
 import { rememberedLens } from './lens';
 import { enterSave, setGameDate } from './saveContext';

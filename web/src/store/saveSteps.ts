@@ -5,17 +5,15 @@ import {
   loadShortlistCollection,
   shortlistUnion,
   syncTrackedPlayers,
-  type ShortlistCollection,
-} from '../shortlists';
-import type { AdoptionCandidate } from '../saves/types';
-import type { AppStoreState } from './appStore';
+} from '../shortlists/collection';
 import { settleManagedContext } from './jobsSlice';
-import { loadBreakpointSet } from '../moneyball/engine';
+import { loadBreakpointSet } from '../data/moneyballEngine';
 import { RecPassRunner, clearPassMarkers } from '../moneyball/recPass';
 import { buildTopRoleCatalog, precomputeTopRole } from '../roles/topRoleCatalog';
 import { registerSaveCache, resetPageCaches } from './saveContext';
 import { invoke, invokeTimed } from '../ipc';
 import { basePlayerFilter } from '../shared/filters';
+import type { AppStoreState, SaveStepActions, SaveStepState } from './types';
 
 /** Whether the save holds any player of the sex; a failed probe counts as none. */
 async function hasPlayersOfSex(sex: 0 | 1): Promise<boolean> {
@@ -31,44 +29,6 @@ async function hasPlayersOfSex(sex: 0 | 1): Promise<boolean> {
 
 // What a save brings along once it is current, whether it was just read or reopened from disk: its
 // shortlists, Scout mode's knowledge, the list's sex context and the first rows.
-
-export interface SaveStepState {
-  /** The open save's shortlists. */
-  shortlistColl: ShortlistCollection;
-  /** Every shortlisted uid. */
-  shortlist: Set<number>;
-  /** Scout mode's knowledge is stored for the open save, for `scoutCount` players. */
-  scoutPopulated: boolean;
-  scoutCount: number;
-  /** A `scout_populate` call is under way. */
-  scoutPopulating: boolean;
-  /** Earlier saves the last read offers to adopt. */
-  adoptionCandidates: AdoptionCandidate[];
-  /** The last read took over user data of an earlier save. */
-  adoptionRecovered: boolean;
-}
-
-export interface SaveStepActions {
-  /** Takes the save's stored shortlists (none without a save id). */
-  loadShortlists(saveId: string | null): void;
-  /**
-   * Sends the shortlisted uids as the save's tracked players, without waiting; for the save given (a full read
-   * names its save) or else the one the read status shows.
-   */
-  syncShortlist(saveId?: string | null): void;
-  /** Settles the list's sex context and the managed club's reach for the open save; never fails. */
-  deriveCtxSex(): Promise<void>;
-  /** Reads whether Scout mode's knowledge is stored. */
-  scoutStatus(): Promise<void>;
-  /** Reads the scouting knowledge out of the running game into the open save; a failure only ends the wait. */
-  scoutPopulate(): Promise<void>;
-  /** Prepares the Moneyball lens's figures for the open save and scores its players; never fails. */
-  warmMoneyball(): Promise<void>;
-  /** After the role weights changed: the best roles again, a fresh scoring pass, the list and its records. */
-  recomputeRoleFit(): Promise<void>;
-  /** Forgets every scoring pass and its markers, and the list's cached counts. */
-  resetRecPass(): void;
-}
 
 export function initialSaveStepState(): SaveStepState {
   const collection = defaultCollection();
@@ -195,3 +155,5 @@ export function createSaveSteps(
     },
   };
 }
+
+export type { SaveStepState, SaveStepActions } from './types';

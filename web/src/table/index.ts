@@ -2,6 +2,7 @@ export * from './columnSizing';
 export * from './fitWidths';
 export * from './keyboardNav';
 export * from './virtualWindow';
+export * from './tableLayout';
 export * from './useColumnWidths';
 export * from './useColumnReorder';
 export { BandLegend } from './BandLegend';

@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { i18n, initI18n } from '../i18n';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import type { EnrichmentRecord } from '../scout/enrichment';
 import type { Lens } from '../store/lens';
 import { useTestRoot } from '../test/reactRoot';

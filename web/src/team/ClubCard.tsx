@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { formatMoney, formatWage } from '../money/money';
-import { Crest } from '../shell/YoursGroup';
+import { Crest } from '../shared/YoursGroup';
 import { corporateRungOf, trainingRungOf } from './clubFinder';
 
 /** One club of the finder's lists. */

@@ -25,7 +25,7 @@ import {
   readStoredXi,
   readTransferPlan,
   type PlanEntry,
-} from './planning';
+} from '../planning';
 import type { PlanningHostProps } from './planningPlaces';
 import { usePlanningModel, type PlanningModel } from './planningModel';
 import { useTransferPlanData } from './TransferPlanBoard';

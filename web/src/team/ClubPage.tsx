@@ -4,7 +4,7 @@ import { invoke } from '../ipc';
 import { abilityColour, bandColour, formatMoney } from '../money';
 import { DevelopmentTab } from '../profile';
 import { YouthIntakePanel } from '../profile/YouthIntakePanel';
-import type { PlayerAttrs, PlayerListRow } from '../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import { isFlagOn } from '../prefs';
 import { maskUnscoutedRows } from '../scout';
 import { appStore, useAppStore, type Lens } from '../store';
@@ -28,7 +28,7 @@ import {
   youthScopeShown,
   type ClubSquads,
 } from './clubPage';
-import { sideDataFrom } from './planning';
+import { sideDataFrom } from '../planning';
 import { AdvicePlace, FormationPlace, type PlanningHostProps } from './planningPlaces';
 import { PlanningTools } from './PlanningPanels';
 import { SquadTable } from './SquadTable';

@@ -10,7 +10,7 @@ import {
   percentBand,
 } from '../money';
 import { BEST_PER_POSITION_STEPS, getBestPerPosition, getCurrency, setBestPerPosition } from '../prefs';
-import type { PlayerListRow } from '../players/types';
+import type { PlayerListRow } from '../data/playerTypes';
 import { scoutFogFlag } from '../scout/lensFog';
 import { COARSE_LABELS, COARSE_POSITIONS, type CoarsePosition, type PitchCell } from '../shared/pitch';
 import { useAppStore } from '../store';
@@ -28,8 +28,8 @@ import {
   type DepthMove,
   type PositionRow,
   type TargetLimits,
-} from './planning';
-import type { PlanningHostProps } from './planningPlaces';
+} from '../planning';
+import type { PlanningHostProps } from './planningHost';
 import {
   announceDepth,
   knownExactly,

@@ -2,9 +2,9 @@ import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { attributeTerm } from '../i18n';
 import { MiniPlayerTable } from '../players/MiniPlayerTable';
-import type { PlayerAttrs, PlayerListRow } from '../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import { enrichPlayer, type EnrichmentRecord } from '../scout';
-import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../scout/visibleAttributes';
+import { MENTAL_ATTRIBUTES, PHYSICAL_ATTRIBUTES, TECHNICAL_ATTRIBUTES } from '../data/visibleAttributes';
 import type { Lens } from '../store';
 import { readSquadColumns, writeSquadColumns } from './clubPage';
 

@@ -4,9 +4,9 @@ import { gameTerm } from '../i18n';
 import { invoke } from '../ipc';
 import { abilityColour } from '../money';
 import { PrefStore } from '../prefs';
-import { INTEREST_EXPERIMENTAL_KEY } from '../players/interestCheck';
-import type { PlayerListRow } from '../players/types';
-import type { XiCandidate } from '../profile/bestXi';
+import { INTEREST_EXPERIMENTAL_KEY } from '../shared/interestCheck';
+import type { PlayerListRow } from '../data/playerTypes';
+import type { XiCandidate } from '../planning/bestXi';
 import { foggedAttributesAnswer } from '../scout/fog';
 import { basePlayerFilter } from '../shared/filters';
 import { currentEdition } from '../store/saveContext';
@@ -24,7 +24,7 @@ import {
   type Lane,
   type PlanEntry,
   type ProjectedXi,
-} from './planning';
+} from '../planning';
 import type { PlanningHostProps } from './planningPlaces';
 import { useMarketTargets, useOutsideSide, usePlanningModel, type PlanningModel } from './planningModel';
 import { MONEYBALL_ROLES_NOTICE } from './PlanningPanels';

@@ -1,50 +1,17 @@
 import { sumValues } from '../money/money';
-import type { PlayerListRow, PlayerAttrs } from '../players/types';
+import type { PlayerListRow, PlayerAttrs } from '../data/playerTypes';
 import { corporateRungOf, trainingRungOf } from './clubFinder';
-import { LruCache } from './planning/lru';
+import type { ClubProfile, ClubSquads, SquadGroup } from '../data/clubSquads';
+import { LruCache } from '../planning/lru';
 
 export { LruCache };
+export type { ClubProfile, ClubSquads, SquadGroup } from '../data/clubSquads';
 
 // The club page's rules apart from its view: the squads cache, the groups, the youth scope, the header
 // figures and the rows of the club profile panel.
 
 /** The club id of the group of the managed club's players away on loan. */
 export const ON_LOAN_CLUB_ID = -1;
-
-export interface SquadGroup {
-  club_id: number;
-  club_name: string;
-  players: PlayerListRow[];
-}
-
-export interface ClubProfile {
-  balance?: number | null;
-  transfer_budget?: number | null;
-  wage_budget?: number | null;
-  max_wage?: number | null;
-  wage_bill?: number | null;
-  transfer_revenue_pct?: number | null;
-  corporate_facilities?: number | null;
-  year_founded?: number | null;
-  season_ticket_holders?: number | null;
-  training_facilities?: number | null;
-  youth_facilities?: number | null;
-  youth_coaching?: number | null;
-  youth_recruitment?: number | null;
-  club_morale?: number | null;
-  youth_importance?: number | null;
-  ownership_type?: number | null;
-  stadium_name?: string | null;
-  stadium_capacity?: number | null;
-  reputation?: number | null;
-}
-
-/** The answer of `db_query_club_squads`. */
-export interface ClubSquads {
-  senior_club_id: number;
-  groups: SquadGroup[];
-  profile: ClubProfile | null;
-}
 
 export function isOnLoanGroup(group: Pick<SquadGroup, 'club_id'>): boolean {
   return group.club_id === ON_LOAN_CLUB_ID;

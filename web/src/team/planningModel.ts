@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { invoke } from '../ipc';
-import type { PlayerAttrs, PlayerListRow } from '../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import { roleFitsAvailable } from '../roles/planningServices';
 import { isFullyKnown } from '../shared/players';
 import { useAppStore } from '../store';
@@ -26,8 +26,8 @@ import {
   type RoleFitOf,
   type SaleCandidate,
   type TargetLimits,
-} from './planning';
-import type { PlanningHostProps } from './planningPlaces';
+} from '../planning';
+import type { PlanningHostProps } from './planningHost';
 import { useConsideredPositions, useSaveFormation } from './usePlanning';
 
 export const DEPTH_EVENT = 'fmt:depth';

@@ -8,7 +8,7 @@ import {
   type ConsideredPositions,
   type FormationPhase,
   type ResolvedFormation,
-} from './planning';
+} from '../planning';
 
 /** The save's stored formation and the phase the workbench shows, re-read whenever either is changed. */
 export function useSaveFormation(saveId: string | null): {

@@ -1,4 +1,4 @@
-import { appInfo } from '../app/appInfo';
+import { appInfo } from '../shared/appInfo';
 import { hasTransport, invoke } from '../ipc';
 import { postJson } from '../shared/makerService';
 import { getInstallId, isCrashReportsOn, REPORT_TIMEOUT_MS } from './usageStats';

@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetAppInfoForTests } from '../app/appInfo';
+import { resetAppInfoForTests } from '../shared/appInfo';
 import { setTransport } from '../ipc';
 import { resetPrefs } from '../prefs';
 import { startFakeService, type FakeService } from '../test/fakeService';

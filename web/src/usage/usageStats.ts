@@ -1,4 +1,4 @@
-import { appInfo } from '../app/appInfo';
+import { appInfo } from '../shared/appInfo';
 import { PrefStore } from '../prefs/prefStore';
 import { readStored, removeStored, writeStored } from '../prefs/storage';
 import { postJson } from '../shared/makerService';

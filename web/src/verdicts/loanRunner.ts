@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { invokeTimed } from '../ipc';
 import type { PlayerFilter } from '../shared/filters';
 import { MatchSetCheckRun, checkErrorCode } from '../shared/matchSetCheck';
-import { INTEREST_ERROR_CODES, interestStateKey } from '../players/interestCheck';
+import { INTEREST_ERROR_CODES, interestStateKey } from '../shared/interestCheck';
 
 export const RECRUIT_PROGRESS_EVENT = 'fm27-recruit-progress';
 const ERROR_PREFIX = 'recruit27.';

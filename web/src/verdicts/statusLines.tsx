@@ -1,6 +1,6 @@
 import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
-import type { InterestCheckHandle, InterestCheckState } from '../players/interestCheck';
+import type { InterestCheckHandle, InterestCheckState } from '../shared/interestCheck';
 import type { LoanCheckState, LoanRunnerHandle } from './loanRunner';
 
 type CheckState = InterestCheckState | LoanCheckState;

@@ -5,7 +5,7 @@ import {
   INTEREST_EXPERIMENTAL_KEY,
   useInterestCheck,
   type InterestCheckHandle,
-} from '../players/interestCheck';
+} from '../shared/interestCheck';
 import { PrefStore } from '../prefs';
 import { withLensFog } from '../scout';
 import type { PlayerFilter } from '../shared/filters';

@@ -3,7 +3,7 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../../i18n';
 import { setFlagOn } from '../../prefs';
 import { useTestRoot } from '../../test/reactRoot';
-import { PitchBackdrop } from './PitchBackdrop';
+import { PitchBackdrop } from '../../shared/pitchDrawing/PitchBackdrop';
 import { SplashScreen, type SplashHandover, type SplashScreenProps } from './SplashScreen';
 
 const view = useTestRoot();

@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useFlag } from '../../prefs';
 import { AppMark, WordMark } from '../../shared/images';
 import type { ReadProgress } from '../../store';
-import { PitchBackdrop } from './PitchBackdrop';
+import { PitchBackdrop } from '../../shared/pitchDrawing/PitchBackdrop';
 
 /** What the splash hands to the loading screen when that screen is the one to show. */
 export interface SplashHandover {

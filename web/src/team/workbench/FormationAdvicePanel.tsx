@@ -2,7 +2,7 @@ import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { percentBand, bandColour } from '../../money/bands';
 import { COARSE_LABELS, PITCH_CELLS, type PitchCell } from '../../shared/pitch';
-import type { FormationAdvice, ScoredShape } from '../planning/advice';
+import type { FormationAdvice, ScoredShape } from '../../planning/advice';
 
 // "Best shape for this squad": the ranked shapes of the formation advice as cards, with a search by name.
 

@@ -1,7 +1,7 @@
 import { useCallback, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../../ipc';
-import type { PlayerListRow } from '../../players/types';
+import type { PlayerListRow } from '../../data/playerTypes';
 import { catalogueRole } from '../../roles';
 import { roleFitsAvailable } from '../../roles/planningServices';
 import { gameTerm } from '../../i18n';
@@ -10,13 +10,13 @@ import { isFullyKnown } from '../../shared/players';
 import { PITCH_CELLS, type PitchCell } from '../../shared/pitch';
 import { setPositionOverride } from '../../profile/profileStorage';
 import { appStore, useAppStore } from '../../store';
-import { formationAdvice, type FormationAdvice, type ScoredShape } from '../planning/advice';
-import { manualRankFrom } from '../planning/autoXi';
-import { flaggedGaps } from '../planning/gaps';
-import { NO_TARGET_LIMITS, searchTargets, targetReach } from '../planning/targets';
+import { formationAdvice, type FormationAdvice, type ScoredShape } from '../../planning/advice';
+import { manualRankFrom } from '../../planning/autoXi';
+import { flaggedGaps } from '../../planning/gaps';
+import { NO_TARGET_LIMITS, searchTargets, targetReach } from '../../planning/targets';
 import { MONEYBALL_ROLES_NOTICE } from '../PlanningPanels';
 import { usePlanningModel, type PlanningModel } from '../planningModel';
-import type { PlanningHostProps } from '../planningPlaces';
+import type { PlanningHostProps } from '../planningHost';
 import { FormationAdvicePanel, type SuggestedRole } from './FormationAdvicePanel';
 import { XiWorkbench, shortlistTrialists, type Trialist, type TrialistSource } from './XiWorkbench';
 

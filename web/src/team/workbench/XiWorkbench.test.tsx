@@ -1,11 +1,11 @@
 import { act } from 'react';
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { initI18n } from '../../i18n';
-import type { PlayerListRow } from '../../players/types';
+import type { PlayerListRow } from '../../data/playerTypes';
 import { appStore, resetAppStoreForTests } from '../../store';
 import { useTestRoot } from '../../test/reactRoot';
 import { flushPromises } from '../../test/scriptedTransport';
-import type { PlayerSide } from '../planning/familiarity';
+import type { PlayerSide } from '../../planning/familiarity';
 import { XiWorkbench, type Trialist, type XiWorkbenchProps } from './XiWorkbench';
 
 const testRoot = useTestRoot();

@@ -4,7 +4,7 @@ import { faceElement } from '../../gfx';
 import { PITCH_POSITION_ORDER, gameTerm } from '../../i18n';
 import { invoke } from '../../ipc';
 import { abilityBand, bandColour } from '../../money/bands';
-import type { PlayerAttrs, PlayerListRow } from '../../players/types';
+import type { PlayerAttrs, PlayerListRow } from '../../data/playerTypes';
 import { catalogueRole } from '../../roles';
 import { cellRoles } from '../../roles/planningServices';
 import { isFullyKnown } from '../../shared/players';
@@ -18,7 +18,7 @@ import {
 } from '../../shared/pitch';
 import { basePlayerFilter } from '../../shared/filters';
 import { useAppStore, type Lens } from '../../store';
-import { autoXi, type AutoXiContext } from '../planning/autoXi';
+import { autoXi, type AutoXiContext } from '../../planning/autoXi';
 import {
   familiarityAtCell,
   familiarityFactor,
@@ -27,9 +27,9 @@ import {
   type ConsideredPositions,
   type FamiliarityLevel,
   type SideData,
-} from '../planning/familiarity';
-import { exactRoleFitOf, type Phase, type RoleFitOf } from '../planning/fits';
-import { CUSTOM_FORMATION, DEFAULT_FORMATION, FORMATIONS, formationKey } from '../planning/formations';
+} from '../../planning/familiarity';
+import { exactRoleFitOf, type Phase, type RoleFitOf } from '../../planning/fits';
+import { CUSTOM_FORMATION, DEFAULT_FORMATION, FORMATIONS, formationKey } from '../../planning/formations';
 import {
   readRoleOverrides,
   readStoredXi,
@@ -41,8 +41,8 @@ import {
   writeStoredXi,
   type FormationPhase,
   type RoleOverride,
-} from '../planning/storage';
-import type { FormationAdvice } from '../planning/advice';
+} from '../../planning/storage';
+import type { FormationAdvice } from '../../planning/advice';
 import {
   chosenName,
   initialFormationState,

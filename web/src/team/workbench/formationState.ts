@@ -1,5 +1,10 @@
 import type { PitchCell } from '../../shared/pitch';
-import { CUSTOM_FORMATION, DEFAULT_FORMATION, isCatalogueName, successorName } from '../planning/formations';
+import {
+  CUSTOM_FORMATION,
+  DEFAULT_FORMATION,
+  isCatalogueName,
+  successorName,
+} from '../../planning/formations';
 import {
   readCustomShape,
   readFormationNames,
@@ -10,7 +15,7 @@ import {
   type FormationPreset,
   type PhaseShapes,
   type ResolvedFormation,
-} from '../planning/storage';
+} from '../../planning/storage';
 
 // The formation the workbench holds: the names per phase, the custom shape, the presets and the cells they
 // resolve to. An editable workbench starts from what the scope stored; another starts from "4-2-3-1".

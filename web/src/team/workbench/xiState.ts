@@ -1,12 +1,12 @@
 import { isValidShape, type PitchCell } from '../../shared/pitch';
-import { CUSTOM_FORMATION, isCatalogueName } from '../planning/formations';
+import { CUSTOM_FORMATION, isCatalogueName } from '../../planning/formations';
 import {
   planningKeys,
   readStored,
   writeStored,
   type FormationPreset,
   type RoleOverride,
-} from '../planning/storage';
+} from '../../planning/storage';
 
 // The XI workbench's own rules: the eleven and its bench, the undo history, the token display, the role
 // abbreviations, the candidates for a slot and the name search. Pure, so both hosts share them.
