@@ -30,7 +30,13 @@ const ICONS: Readonly<Record<PaletteIconName, IconComponent>> = {
   export: AppIcons.export,
   feedback: AppIcons.feedback,
   assistant: AppIcons.gen,
+  reload: AppIcons.reload,
 };
+
+/** Apple keyboards name the palette's shortcut ⌘ K; every other one Ctrl K, in the language's own key name. */
+function isApplePlatform(): boolean {
+  return /Mac|iPhone|iPad/.test(navigator.platform || navigator.userAgent);
+}
 
 export interface CommandPaletteProps {
   mode: Lens;
@@ -38,6 +44,9 @@ export interface CommandPaletteProps {
   availableViews: ReadonlySet<ViewId>;
   /** Whether "Send feedback" has a dialog to open. */
   offersFeedback: boolean;
+  /** Whether reading the save again, and the quick refresh of the tracked players, can be offered. */
+  offersReload?: boolean;
+  offersQuickRefresh?: boolean;
   onClose: () => void;
   onOpenPlayer: (uid: number) => void;
   onAction: (action: PaletteAction) => void;
@@ -87,6 +96,8 @@ export function CommandPalette({
   view,
   availableViews,
   offersFeedback,
+  offersReload = false,
+  offersQuickRefresh = false,
   onClose,
   onOpenPlayer,
   onAction,
@@ -108,12 +119,27 @@ export function CommandPalette({
         scope,
         availableViews,
         offersFeedback,
+        offersReload,
+        offersQuickRefresh,
         players,
         clubs,
         nations,
         t: (key, values) => t(key, values ?? {}),
       }),
-    [query, mode, view, scope, availableViews, offersFeedback, players, clubs, nations, t],
+    [
+      query,
+      mode,
+      view,
+      scope,
+      availableViews,
+      offersFeedback,
+      offersReload,
+      offersQuickRefresh,
+      players,
+      clubs,
+      nations,
+      t,
+    ],
   );
   const flat = useMemo(() => groups.flatMap((group) => group.items), [groups]);
   const current = flat[Math.min(highlight, flat.length - 1)];
@@ -224,8 +250,15 @@ export function CommandPalette({
               <kbd>↵</kbd> {t('palette.open')}
             </span>
             <span>
-              <kbd>⌘</kbd>
-              <kbd>K</kbd> {t('palette.anytime')}
+              {isApplePlatform() ? (
+                <>
+                  <kbd>⌘</kbd>
+                  <kbd>K</kbd>
+                </>
+              ) : (
+                <kbd>{t('nextShell.ctrlK')}</kbd>
+              )}{' '}
+              {t('palette.anytime')}
             </span>
           </footer>
         </Dialog.Content>
