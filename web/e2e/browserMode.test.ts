@@ -30,7 +30,7 @@ async function keepOffTheNetwork(page: Page): Promise<void> {
 
 /**
  * Tracks the page's calls that act on the serving machine's desktop or window (the opener, the window and its
- * web view), and every call the back end refused.
+ * web view), and every refusal of a call to the shell or of the exports.
  */
 function shellRequests(page: Page): string[] {
   const seen: string[] = [];
@@ -38,7 +38,13 @@ function shellRequests(page: Page): string[] {
     if (/\/ipc\/plugin:(opener|window|webview)\|/.test(request.url())) seen.push(request.url());
   });
   page.on('response', (response) => {
-    if (response.url().includes('/ipc/') && response.status() === 400) seen.push(`400 ${response.url()}`);
+    if (
+      /\/ipc\/(plugin:(opener|window|webview)|save_text_file|db_export_matching_uids|db_matching_uids_text)/.test(
+        response.url(),
+      ) &&
+      response.status() >= 400
+    )
+      seen.push(`${response.status()} ${response.url()}`);
   });
   return seen;
 }

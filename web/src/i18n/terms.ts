@@ -58,3 +58,12 @@ export function bodyTypeLabel(index: number): string | null {
   const bodyType = Number.isInteger(index) ? BODY_TYPES[index] : undefined;
   return bodyType ? i18n.t(`bodyType.${bodyType.key}`) : null;
 }
+
+/** What the game shows for a player without a club. */
+const FREE_AGENT = 'Free Agent';
+
+/** A player's club as the list shows it: the club's own name, or the language's "Free Agent" without one. */
+export function clubDisplayTerm(display: string | null | undefined): string {
+  if (display === FREE_AGENT) return i18n.t('common.freeAgent', { defaultValue: FREE_AGENT });
+  return display ?? '';
+}

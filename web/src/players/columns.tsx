@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { formatGameDate, positionSortKey, recGrade } from '../data';
 import { crestElement, faceElement } from '../gfx';
-import { attributeTerm, i18n } from '../i18n';
+import { attributeTerm, clubDisplayTerm, i18n } from '../i18n';
 import { gradeSortValue } from '../moneyball';
 import {
   abilityColour,
@@ -191,13 +191,13 @@ function playerCell(row: PlayerListRow, inputs: ColumnInputs): ReactNode {
       {faceElement(row.uid, name, 30)}
       <span className="player-cell-text">
         <span className="player-name-line">
-          <span className={nameClass ? `player-name ${nameClass}` : 'player-name'}>{name}</span>
+          <span className={nameClass ? `player-name ${nameClass}` : 'player-name'}>{name}</span>{' '}
           <BadgeGroup row={row} />
           {tags}
         </span>
         <small className="player-sub">
           {crestElement('club', row.club_id ?? null, 14, crestInitials(row.club_display ?? ''))}
-          <span>{row.club_display ?? ''}</span>
+          <span>{clubDisplayTerm(row.club_display)}</span>
           {row.nation_id !== null && row.nation_id !== undefined && (
             <>
               {' · '}

@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { positionSortKey, recGrade } from '../data';
 import { faceElement } from '../gfx';
-import { attributeTerm, i18n } from '../i18n';
+import { attributeTerm, clubDisplayTerm, i18n } from '../i18n';
 import {
   abilityColour,
   bandColour,
@@ -102,7 +102,7 @@ export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
           {faceElement(row.uid, row.common_name || `#${row.uid}`, 24)}
           <span className="mini-player-text">
             <PlayerName row={row} nameClass={inputs.nameClass(row)} />
-            <small className="mini-club">{row.club_display ?? ''}</small>
+            <small className="mini-club">{clubDisplayTerm(row.club_display)}</small>
           </span>
         </span>
       ),

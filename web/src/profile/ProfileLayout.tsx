@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
 import { faceElement } from '../gfx';
-import { gameTerm, gameTermOrDash } from '../i18n';
+import { clubDisplayTerm, gameTerm, gameTermOrDash } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../players/PlayerMarks';
 import { gradeColour } from '../players/statBands';
@@ -443,7 +443,7 @@ function TeammateBar({ profile, teammates }: Pick<ProfileLayoutViewProps, 'profi
         ‹
       </button>
       <span>
-        {profile.club_display}
+        {clubDisplayTerm(profile.club_display)}
         {index >= 0 && ` · ${index + 1}/${order.length}`}
       </span>
       <button

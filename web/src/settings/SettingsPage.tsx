@@ -282,7 +282,7 @@ export function SettingsPage(props: SettingsPageProps) {
           <footer className="settings-footer">
             <SettingsIcons.info size={14} aria-hidden="true" />
             <span>
-              <b>{PREF_REGISTRY.length}</b> {t('settings.footer.prefNamespace')} <b>fmt_*</b>
+              {t('settings.footer.prefCount', { n: PREF_REGISTRY.length })}
             </span>
             <button type="button" className="primary" onClick={onClose}>
               {t('common.done')}
