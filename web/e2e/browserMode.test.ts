@@ -140,7 +140,7 @@ describe('the app in a browser', () => {
 
   it('downloads the export for AI through the browser, as JSON and as Markdown', async () => {
     const page = session.page;
-    await page.locator(rowSelector).first().click();
+    await page.locator(rowSelector).first().dblclick();
     await page.waitForSelector('[data-testid="tessary"]', { timeout: 15_000 });
     await page
       .locator('[data-testid="tessary"] .nx-actions')

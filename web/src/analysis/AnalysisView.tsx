@@ -54,6 +54,7 @@ import {
   type CoachingSummary,
   type RankedNeed,
 } from './squadAnalysis';
+import { formatCount } from '../i18n/format';
 
 type Tab = 'dashboard' | 'squad' | 'staff' | 'recruitment';
 const TABS: readonly Tab[] = ['dashboard', 'squad', 'staff', 'recruitment'];
@@ -377,7 +378,7 @@ function ClubSection({
 }) {
   const { t, i18n } = useTranslation();
   const rung = useRung();
-  const num = (n: number) => n.toLocaleString(i18n.language);
+  const num = (n: number) => formatCount(n, i18n.language);
   const valued = split.firstTeam.filter((p) => isValidValue(p.value_native));
   const squadValue = valued.reduce((sum, p) => sum + (p.value_native as number), 0);
   const wageBill = weeklyWageBill(split.firstTeam);

@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { formatGameDate, positionSortKey, recGrade } from '../data';
 import { crestElement, faceElement } from '../gfx';
-import { attributeTerm, clubDisplayTerm, i18n } from '../i18n';
+import { attributeTerm, clubDisplayTerm, formatDecimal, formatPercent, i18n } from '../i18n';
 import { gradeSortValue } from '../moneyball';
 import {
   abilityColour,
@@ -235,7 +235,7 @@ function ratingCell(row: PlayerListRow): ReactNode {
   return rating === null ? (
     dash()
   ) : (
-    <span style={{ color: bandColour(ratingBand(rating)) }}>{rating.toFixed(2)}</span>
+    <span style={{ color: bandColour(ratingBand(rating)) }}>{formatDecimal(rating, 2)}</span>
   );
 }
 
@@ -344,8 +344,8 @@ function topRoleColumn(inputs: ColumnInputs): ColumnDef {
         className={phase === 'IP' ? 'role-line ip' : 'role-line oop'}
         title={t(tipKey, {
           role: fit.name,
-          cur: fit.pct.toFixed(2),
-          proj: projection.pct.toFixed(2),
+          cur: formatDecimal(fit.pct, 2),
+          proj: formatDecimal(projection.pct, 2),
           showProj: showProj ? 'true' : 'false',
         })}
       >
@@ -353,7 +353,7 @@ function topRoleColumn(inputs: ColumnInputs): ColumnDef {
         <span className="role-name">{fit.name}</span>
         {projected && <span className="role-mark">P</span>}
         <span style={{ color: bandColour(percentBand(value)) }}>
-          {fogged ? fitLabel(fit.pct, null) : `${value.toFixed(2)}%`}
+          {fogged ? fitLabel(fit.pct, null) : formatPercent(value, 2)}
         </span>
         {lens === 'scout' && projectionCue(projection.change)}
       </span>
@@ -550,7 +550,7 @@ function fitAtColumn(inputs: ColumnInputs): ColumnDef {
             —
           </span>
         );
-      const text = fit.interval ? fitLabel(null, fit.interval) : `${fit.pct!.toFixed(1)}%`;
+      const text = fit.interval ? fitLabel(null, fit.interval) : formatPercent(fit.pct!, 1);
       const colourPct = fitColourPct(fit.pct, fit.interval) ?? 0;
       return (
         <span className="fitat-cell" title={`${fit.name}: ${text}`}>

@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { positionSortKey, recGrade } from '../data';
 import { faceElement } from '../gfx';
-import { attributeTerm, clubDisplayTerm, i18n } from '../i18n';
+import { attributeTerm, clubDisplayTerm, formatDecimal, formatPercent, i18n } from '../i18n';
 import {
   abilityColour,
   bandColour,
@@ -162,7 +162,9 @@ export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
     sortValue: (row) => row.avg_rating ?? null,
     cell: (row) =>
       typeof row.avg_rating === 'number' ? (
-        <span style={{ color: bandColour(ratingBand(row.avg_rating)) }}>{row.avg_rating.toFixed(2)}</span>
+        <span style={{ color: bandColour(ratingBand(row.avg_rating)) }}>
+          {formatDecimal(row.avg_rating, 2)}
+        </span>
       ) : (
         dash
       ),
@@ -281,7 +283,7 @@ function shownFit(
   ranged: boolean,
 ): { text: string; colourPct: number; interval: { lo: number; hi: number } | null } {
   const interval = ranged ? scoutedFitInterval(record, fit) : null;
-  const text = interval ? fitRangeText(interval) : fit.pct.toFixed(2);
+  const text = interval ? fitRangeText(interval) : formatDecimal(fit.pct, 2);
   return { text, colourPct: fitColourPct(fit.pct, interval) ?? fit.pct, interval };
 }
 
@@ -342,8 +344,11 @@ function topRolesColumn(
     if (abilityShown) {
       if (projection.pct > fit.pct + 0.05)
         mark = (
-          <span className="role-ceiling" title={t('mini.ceilingTip', { pct: projection.pct.toFixed(2) })}>
-            {`↑${projection.pct.toFixed(2)}%`}
+          <span
+            className="role-ceiling"
+            title={t('mini.ceilingTip', { pct: formatDecimal(projection.pct, 2) })}
+          >
+            {`↑${formatPercent(projection.pct, 2)}`}
           </span>
         );
     } else if (!hideAbility) mark = projectionCue(projection.change);

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { attributeTerm, positionTerm } from '../i18n';
+import { attributeTerm, formatCount, positionTerm } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../players/PlayerMarks';
 import { statBand } from '../players/statBands';
@@ -104,7 +104,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
     const values = compare.map(pick);
     return {
       label,
-      cells: values.map((v) => (v === null ? '—' : (show?.(v) ?? v.toLocaleString('en-US')))),
+      cells: values.map((v) => (v === null ? '—' : (show?.(v) ?? formatCount(v)))),
       leads: values,
     };
   };

@@ -1,4 +1,5 @@
 import { finiteNumber } from '../shared/numbers';
+import { formatCount, formatDecimal, formatSigned } from '../i18n/format';
 
 export type StatsRow = Readonly<Record<string, unknown>>;
 export type ReadingState = 'none' | 'played' | 'didNotPlay';
@@ -16,18 +17,16 @@ export function readingState(row: StatsRow | null): ReadingState {
   return (apps ?? 0) > 0 ? 'played' : 'didNotPlay';
 }
 
-const COUNT = new Intl.NumberFormat('en-GB', { maximumFractionDigits: 0 });
-
 export function countText(value: number | null): string {
-  return value === null ? '—' : COUNT.format(value);
+  return value === null ? '—' : formatCount(value);
 }
 
 function decimals(places: number) {
-  return (value: number | null) => (value === null ? '—' : value.toFixed(places));
+  return (value: number | null) => (value === null ? '—' : formatDecimal(value, places));
 }
 
 function signedOne(value: number | null): string {
-  return value === null ? '—' : `${value >= 0 ? '+' : ''}${value.toFixed(1)}`;
+  return value === null ? '—' : formatSigned(value, 1);
 }
 
 /** A ratio as a whole per cent; "—" when a part is unknown or the denominator is not above 0. */

@@ -281,9 +281,7 @@ export function SettingsPage(props: SettingsPageProps) {
           </div>
           <footer className="settings-footer">
             <SettingsIcons.info size={14} aria-hidden="true" />
-            <span>
-              {t('settings.footer.prefCount', { n: PREF_REGISTRY.length })}
-            </span>
+            <span>{t('settings.footer.prefCount', { n: PREF_REGISTRY.length })}</span>
             <button type="button" className="primary" onClick={onClose}>
               {t('common.done')}
             </button>
