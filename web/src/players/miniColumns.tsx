@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { positionSortKey, recGrade } from '../data';
 import { faceElement } from '../gfx';
-import { attributeTerm, clubDisplayTerm, formatDecimal, formatPercent, i18n } from '../i18n';
+import { attributeTerm, clubDisplayTerm, formatDecimal, formatPercent, gameTerm, i18n } from '../i18n';
 import {
   abilityColour,
   bandColour,
@@ -306,7 +306,7 @@ function roleFilterColumn(
     enriched.get(row.uid)?.summary.allRoleFits.find((fit) => fit.roleId === role.id) ?? null;
   return {
     id: 'roles',
-    label: role.label,
+    label: gameTerm(role.label),
     className: 'col-roles',
     sortValue: (row) => (inputs.fogged(row) ? null : (fitOf(row)?.pct ?? null)),
     cell: (row) => {
@@ -354,7 +354,7 @@ function topRolesColumn(
     } else if (!hideAbility) mark = projectionCue(projection.change);
     return (
       <span className={phase === 'IP' ? 'role-line ip' : 'role-line oop'}>
-        <span className="role-name">{fit.name}</span>
+        <span className="role-name">{gameTerm(fit.name)}</span>
         {fitText(shown, t(phase === 'IP' ? 'mini.ipTip' : 'mini.oopTip', { pct: shown.text }))}
         {mark}
       </span>
