@@ -129,7 +129,8 @@ export function PlayerToolbar({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [filter, lens, names, shortlistView, activeList?.name, fm27]);
   const others = activeFilterChips(chips);
-  const filtersCount = chips.filter((chip) => chip.key !== 'reach').length;
+  // Every filter in force counts, the realistic-target one and the not-for-sale filter it brings alike.
+  const filtersCount = chips.length;
 
   const suggestions = useMemo(
     () =>
