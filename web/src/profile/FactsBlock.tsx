@@ -1,7 +1,14 @@
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { PITCH_POSITION_ORDER, bodyTypeLabel, clubDisplayTerm, gameTerm, positionTerm } from '../i18n';
+import {
+  PITCH_POSITION_ORDER,
+  bodyTypeLabel,
+  clubDisplayTerm,
+  formatPercent,
+  gameTerm,
+  positionTerm,
+} from '../i18n';
 import { formatHeight, formatMoney } from '../money';
 import { NationFlag } from '../shared';
 import type { Lens } from '../store';
@@ -132,7 +139,7 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
               title={t('tessary.facts.roleRatingTitle', { role: gameTerm(roleRating.role) })}
             >
               <span style={{ color: `var(--band-${bandOfPct(roleRating.pct)})` }}>
-                {Math.round(roleRating.pct)}%
+                {formatPercent(roleRating.pct, 0)}
               </span>
             </Fact>
           )}
@@ -142,7 +149,7 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
               title={t('tessary.facts.positionRatingTitle', { pos: posRating.position })}
             >
               <span style={{ color: `var(--band-${bandOfPct(posRating.pct)})` }}>
-                {Math.round(posRating.pct)}%
+                {formatPercent(posRating.pct, 0)}
               </span>{' '}
               ({posRating.position})
             </Fact>

@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
 import { faceElement } from '../gfx';
-import { clubDisplayTerm, gameTerm, gameTermOrDash } from '../i18n';
+import { clubDisplayTerm, formatPercent, gameTerm, gameTermOrDash } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../players/PlayerMarks';
 import { gradeColour } from '../players/statBands';
@@ -209,7 +209,7 @@ function FirstTile(props: ProfileLayoutViewProps) {
     return (
       <Tile
         label={t('tessary.summary.scouting')}
-        value={`${pct}%`}
+        value={formatPercent(pct, 0)}
         colour="#7aa2ff"
         sub={t(
           complete
@@ -864,7 +864,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
               shownPositions(profile),
               String(profile.age),
               profile.nation_display,
-              profile.club_display,
+              profile.club_display && clubDisplayTerm(profile.club_display),
               formatGameDate(profile.contract_expiry_packed)
                 ? t('tessary.hero.contract', { date: formatGameDate(profile.contract_expiry_packed) })
                 : null,

@@ -242,7 +242,7 @@ export function RolePanel(props: RolePanelProps) {
                 (props.abilityShown ? (
                   Math.abs(fit.projectedDelta) >= 1 && (
                     <span className="proj" title={t('tessary.roles.projTitle')}>
-                      → {Math.round(fit.projectedPct)}%{' '}
+                      → {formatPercent(fit.projectedPct, 0)}{' '}
                       <span
                         style={{ color: fit.projectedDelta >= 0 ? 'var(--band-good)' : 'var(--band-low)' }}
                       >
