@@ -67,3 +67,19 @@ export function clubDisplayTerm(display: string | null | undefined): string {
   if (display === FREE_AGENT) return i18n.t('common.freeAgent', { defaultValue: FREE_AGENT });
   return display ?? '';
 }
+
+/** The game's contract types by their English names, as the language tables name them. */
+const CONTRACT_TYPE_KEYS: Readonly<Record<string, string>> = {
+  'Free Agent': 'common.freeAgent',
+  Permanent: 'common.contractType.permanent',
+  Loan: 'common.contractType.loan',
+  Youth: 'common.contractType.youth',
+  Amateur: 'common.contractType.amateur',
+  'Non-Contract': 'common.contractType.nonContract',
+};
+
+/** A contract type in the user's language; a type the tables do not know shows as the game names it. */
+export function contractTypeTerm(type: string): string {
+  const key = CONTRACT_TYPE_KEYS[type];
+  return key ? i18n.t(key, { defaultValue: type }) : type;
+}

@@ -1,4 +1,4 @@
-import { attributeTerm, bodyTypeLabel, gameTerm, positionTerm } from '../i18n/terms';
+import { attributeTerm, bodyTypeLabel, contractTypeTerm, gameTerm, positionTerm } from '../i18n/terms';
 import { currencySymbol, wagePeriodLabel } from '../money';
 import { roleCatalogue } from '../roles/catalogue';
 import { interestClassText, type InterestClass } from '../verdicts';
@@ -147,7 +147,7 @@ export function panelChips(
       },
     );
   }
-  if (panel.contractType) add('ct', panel.contractType, (d) => (d.contractType = ''));
+  if (panel.contractType) add('ct', contractTypeTerm(panel.contractType), (d) => (d.contractType = ''));
   if (panel.showRetiring) add('inclret', t('players.chip.inclRetiring'), (d) => (d.showRetiring = false));
   const flag = (key: string, text: string, on: boolean, clear: (d: PanelState) => void) => {
     if (on) add(key, text, clear);
