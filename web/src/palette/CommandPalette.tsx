@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import type { PlayerListRow } from '../players/types';
 import { NationFlag } from '../shared';
 import { AppIcons, type IconComponent } from '../shared/icons';
+import { isApplePlatform } from '../shared/keys';
 import { useAppStore, type Lens, type ViewId } from '../store';
 import {
   buildGroups,
@@ -32,11 +33,6 @@ const ICONS: Readonly<Record<PaletteIconName, IconComponent>> = {
   assistant: AppIcons.gen,
   reload: AppIcons.reload,
 };
-
-/** Apple keyboards name the palette's shortcut ⌘ K; every other one Ctrl K, in the language's own key name. */
-function isApplePlatform(): boolean {
-  return /Mac|iPhone|iPad/.test(navigator.platform || navigator.userAgent);
-}
 
 export interface CommandPaletteProps {
   mode: Lens;

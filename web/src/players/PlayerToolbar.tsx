@@ -16,6 +16,7 @@ import { filterChips, type ChipText, type FilterChip } from './filterChips';
 import { SuggestionBar } from './SuggestionBar';
 import { SuggestionsPopover } from './SuggestionsPopover';
 import { activeFilterChips, searchSuggestions, suggestionPatch, type Suggestion } from './suggestions';
+import { paletteShortcutLabel } from '../shared/keys';
 
 export interface PlayerToolbarProps {
   lens: Lens;
@@ -209,7 +210,11 @@ export function PlayerToolbar({
         <input
           type="search"
           className="fmt-toolbar-search"
-          placeholder={next ? t('players.toolbar.search') : t('players.toolbar.searchClassic')}
+          placeholder={
+            next
+              ? t('players.toolbar.search')
+              : t('players.toolbar.searchClassic', { key: paletteShortcutLabel(t('nextShell.ctrlK')) })
+          }
           aria-label={t('players.toolbar.search')}
           value={typeof filter.q === 'string' ? filter.q : ''}
           onChange={(event) =>
