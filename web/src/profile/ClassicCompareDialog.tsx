@@ -204,8 +204,7 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
                 ×
               </button>
               <div className="compare-card-name">
-                {name}
-                <BadgeGroup row={entry as never} />
+                {name} <BadgeGroup row={entry as never} />
               </div>
               <PlayerLine entry={entry} position={pos} />
               <div className="compare-figures">{figures(entry, i)}</div>

@@ -296,7 +296,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
                       onClick={() => onOpenPlayer(entry.uid)}
                     >
                       {name}
-                    </button>
+                    </button>{' '}
                     <BadgeGroup row={entry as never} />
                     <PlayerLine entry={entry} position={pos} />
                     <button

@@ -507,8 +507,7 @@ function NameRow(props: ProfileLayoutViewProps & { classic: boolean }) {
   const squad = typeof profile.squad_number === 'number' ? profile.squad_number : null;
   return (
     <div className="namerow">
-      <h1>{profileName(profile)}</h1>
-      <BadgeGroup row={profile} size="lg" />
+      <h1>{profileName(profile)}</h1> <BadgeGroup row={profile} size="lg" />
       {props.classic && (
         <span className={`postag${profile.best_position_short === 'GK' ? ' gk' : ''}`}>
           {shownPositions(profile)}
