@@ -12,6 +12,7 @@ import {
   metricText,
   openGroups,
   RANK_LABELS,
+  seasonLabel,
   rankValues,
   ratingArc,
   ratingBand,
@@ -112,7 +113,7 @@ function RankTiles({
       <div className="rank-grid">
         {tiles.map((tile) => (
           <div key={tile.metric} className="rank-tile">
-            <div className="rank-k">{`${RANK_LABELS[tile.statKey] ?? tile.statKey} / 90`}</div>
+            <div className="rank-k">{`${RANK_LABELS[tile.statKey] ? seasonLabel(RANK_LABELS[tile.statKey]!) : tile.statKey} / 90`}</div>
             <div className="mono">{tile.disp}</div>
             {tile.pct === null ? (
               <div className="rank-v faint" title={t('season.rank.none')}>
@@ -208,17 +209,17 @@ export function SeasonStatsPanel({
                 type="button"
                 className="stats-group-h"
                 aria-expanded={open.has(group)}
-                title={t('season.toggleGroup', { group: title })}
+                title={t('season.toggleGroup', { group: seasonLabel(title) })}
                 onClick={() => toggle(group)}
               >
-                {title} <span className="faint">{metrics.length}</span>
+                {seasonLabel(title)} <span className="faint">{metrics.length}</span>
               </button>
               {open.has(group) && (
                 <table className="stats-table">
                   <tbody>
                     {metrics.map((metric) => (
                       <tr key={metric.label}>
-                        <th scope="row">{metric.label}</th>
+                        <th scope="row">{seasonLabel(metric.label)}</th>
                         <td className="mono">{metricText(metric, stats)}</td>
                       </tr>
                     ))}

@@ -1,3 +1,4 @@
+import { i18n } from '../i18n/i18n';
 import { finiteNumber } from '../shared/numbers';
 import { formatCount, formatDecimal, formatSigned } from '../i18n/format';
 
@@ -71,6 +72,20 @@ const ratio = (label: string, numerator: string, denominator: string): StatsMetr
   label,
   text: (row) => ratioText(num(row, numerator), num(row, denominator)),
 });
+
+/** The key of a statistic's or group's English label: its words in camel case ("Save %" is `season.label.save`). */
+export function seasonLabelKey(label: string): string {
+  const words = label.match(/[A-Za-z0-9]+/g) ?? [];
+  const name = words.map((word, i) =>
+    i === 0 ? word.toLowerCase() : word[0]!.toUpperCase() + word.slice(1),
+  );
+  return `season.label.${name.join('')}`;
+}
+
+/** A statistic's or group's label in the user's language. */
+export function seasonLabel(label: string): string {
+  return i18n.t(seasonLabelKey(label), { defaultValue: label });
+}
 
 /** The statistics table: five groups of labelled metrics. */
 export const STATS_TABLE: ReadonlyArray<{
