@@ -55,6 +55,7 @@ import {
   type RankedNeed,
 } from './squadAnalysis';
 import { formatCount } from '../i18n/format';
+import { formatDecimal } from '../i18n/format';
 
 type Tab = 'dashboard' | 'squad' | 'staff' | 'recruitment';
 const TABS: readonly Tab[] = ['dashboard', 'squad', 'staff', 'recruitment'];
@@ -231,7 +232,7 @@ function ActionsPanel({
                   <span className="an-based">{t(`analysis.action.based.${action.kind}`)}</span>
                   <span className="an-unknown">{t(`analysis.action.unknown.${action.kind}`)}</span>
                 </span>
-                <span className="an-score">{action.score.toFixed(2)}</span>
+                <span className="an-score">{formatDecimal(action.score, 2)}</span>
               </button>
             </li>
           ))}
@@ -574,7 +575,7 @@ function ClubSection({
           </ul>
           <Fact
             label={t('analysis.club.avgAge')}
-            value={ages.average === null ? '—' : ages.average.toFixed(1)}
+            value={ages.average === null ? '—' : formatDecimal(ages.average, 1)}
             extra={<Place metric={division?.age} higher={false} />}
           />
           <p className="an-extra">
@@ -583,7 +584,7 @@ function ClubSection({
           {split.otherSides.length + split.onLoan.length > 0 && allAges.average !== null && (
             <Fact
               label={t('analysis.club.allSides')}
-              value={allAges.average.toFixed(1)}
+              value={formatDecimal(allAges.average, 1)}
               extra={t('analysis.club.academyNote')}
             />
           )}
@@ -880,7 +881,7 @@ export function AnalysisView({ lens }: { lens: Lens }) {
         />
         <Fact
           label={t('analysis.tile.avgAge')}
-          value={ages.average === null ? '—' : ages.average.toFixed(1)}
+          value={ages.average === null ? '—' : formatDecimal(ages.average, 1)}
         />
         <Fact
           label={t('analysis.tile.beyond')}

@@ -42,6 +42,7 @@ import {
 } from './compareParts';
 import { bandOfAttr, bandOfPct } from './factsTables';
 import { initials } from './profileModel';
+import { formatDecimal } from '../i18n/format';
 
 interface Row extends CompareRow {
   cells: ReactNode[];
@@ -152,7 +153,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
           numberRow(
             t('profile.compare.rows.rating'),
             (e) => num(e.avg_rating),
-            (v) => v.toFixed(2),
+            (v) => formatDecimal(v, 2),
           ),
         ];
     rows.push({
@@ -230,7 +231,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
     numberRow(
       t('profile.compare.rows.avgRating'),
       (e) => num(e.avg_rating),
-      (v) => <span className={`band-${statBand('rating', v)}`}>{v.toFixed(2)}</span>,
+      (v) => <span className={`band-${statBand('rating', v)}`}>{formatDecimal(v, 2)}</span>,
     ),
     numberRow(t('profile.compare.rows.apps'), (e) => num(e.apps)),
     numberRow(t('profile.compare.rows.goals'), (e) => num(e.goals)),

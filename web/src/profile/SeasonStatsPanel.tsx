@@ -21,6 +21,7 @@ import {
   type StatsGroup,
   type StatsRow,
 } from './seasonStats';
+import { formatDecimal } from '../i18n/format';
 
 /** The rating ring: the arc grows from 5.5 to 8.5 in the rating's band colour. */
 export function RatingRing({ rating }: { rating: number }) {
@@ -34,7 +35,7 @@ export function RatingRing({ rating }: { rating: number }) {
       style={{ background: `conic-gradient(${colour} ${arc}deg, var(--bg-3) 0deg)` }}
     >
       <div className="rating-ring-in">
-        <b style={{ color: colour }}>{rating.toFixed(2)}</b>
+        <b style={{ color: colour }}>{formatDecimal(rating, 2)}</b>
         <span>{t('season.avgRating')}</span>
       </div>
     </div>
