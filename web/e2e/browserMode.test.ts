@@ -134,7 +134,7 @@ describe('the app in a browser', () => {
     expect(lines.some((line) => line.startsWith(`${firstUid}\t`))).toBe(true);
     await page
       .getByRole('status')
-      .filter({ hasText: `Wrote ${lines.length} IDs` })
+      .filter({ hasText: `Wrote ${lines.length.toLocaleString('en-GB')} IDs` })
       .waitFor();
   });
 
