@@ -148,23 +148,40 @@ describe('the app in a browser', () => {
       .click();
     const dialog = page.getByRole('dialog', { name: 'Export for AI' });
     await dialog.waitFor();
-    for (const format of ['JSON', 'Markdown']) {
-      await dialog.getByRole('button', { name: format, exact: true }).click();
-      const preview = (await dialog.getByTestId('ai-export-preview').textContent()) ?? '';
-      const [download] = await Promise.all([
-        page.waitForEvent('download'),
-        dialog.getByRole('button', { name: 'Save as…' }).click(),
-      ]);
-      expect(download.suggestedFilename()).toMatch(format === 'JSON' ? /\.json$/ : /\.md$/);
-      const text = await downloadedText(download);
-      // The preview is cut after 12,000 characters; the file holds it all.
-      expect(text.startsWith(preview.slice(0, 12_000))).toBe(true);
-      if (format === 'JSON') expect(JSON.parse(text)).toEqual(JSON.parse(preview));
-      await dialog.getByRole('button', { name: 'Saved' }).waitFor();
+    const preview = async () => (await dialog.getByTestId('ai-export-preview').textContent()) ?? '';
+    // The profile's later answers (enrichment, grades) still refine the document for a moment after it opens.
+    const settledPreview = async () => {
+      let last = await preview();
+      for (let tries = 0; tries < 20; tries++) {
+        await page.waitForTimeout(400);
+        const now = await preview();
+        if (now === last) return now;
+        last = now;
+      }
+      return last;
+    };
+    try {
+      for (const format of ['JSON', 'Markdown']) {
+        await dialog.getByRole('button', { name: format, exact: true }).click();
+        await settledPreview();
+        const [download] = await Promise.all([
+          page.waitForEvent('download'),
+          dialog.getByRole('button', { name: 'Save as…' }).click(),
+        ]);
+        expect(download.suggestedFilename()).toMatch(format === 'JSON' ? /\.json$/ : /\.md$/);
+        const text = await downloadedText(download);
+        const shown = await preview();
+        // The preview is cut after 12,000 characters with a note; the file holds it all.
+        expect(text.slice(0, 12_000)).toBe(shown.slice(0, 12_000));
+        if (format === 'JSON') expect(() => JSON.parse(text)).not.toThrow();
+        await dialog.getByRole('button', { name: 'Saved' }).waitFor();
+      }
+      // The dialog stays open: the browser's download is not a step of it.
+      expect(await dialog.isVisible()).toBe(true);
+    } finally {
+      await dialog.getByRole('button', { name: 'Close' }).last().click();
+      await dialog.waitFor({ state: 'detached' });
     }
-    // The dialog stays open: the browser's download is not a step of it.
-    expect(await dialog.isVisible()).toBe(true);
-    await dialog.getByRole('button', { name: 'Close' }).last().click();
   });
 
   it('opens the community link in a new tab of the browser', async () => {
