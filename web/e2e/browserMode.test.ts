@@ -149,32 +149,33 @@ describe('the app in a browser', () => {
     const dialog = page.getByRole('dialog', { name: 'Export for AI' });
     await dialog.waitFor();
     const preview = async () => (await dialog.getByTestId('ai-export-preview').textContent()) ?? '';
-    // The profile's later answers (enrichment, grades) still refine the document for a moment after it opens.
-    const settledPreview = async () => {
-      let last = await preview();
-      for (let tries = 0; tries < 20; tries++) {
-        await page.waitForTimeout(400);
-        const now = await preview();
-        if (now === last) return now;
-        last = now;
-      }
-      return last;
+    const save = async () => {
+      const [download] = await Promise.all([
+        page.waitForEvent('download'),
+        dialog.getByRole('button', { name: 'Save as…' }).click(),
+      ]);
+      return download;
     };
     try {
       for (const format of ['JSON', 'Markdown']) {
         await dialog.getByRole('button', { name: format, exact: true }).click();
-        await settledPreview();
-        const [download] = await Promise.all([
-          page.waitForEvent('download'),
-          dialog.getByRole('button', { name: 'Save as…' }).click(),
-        ]);
-        expect(download.suggestedFilename()).toMatch(format === 'JSON' ? /\.json$/ : /\.md$/);
-        const text = await downloadedText(download);
-        const shown = await preview();
-        // The preview is cut after 12,000 characters with a note; the file holds it all.
-        expect(text.slice(0, 12_000)).toBe(shown.slice(0, 12_000));
-        if (format === 'JSON') expect(() => JSON.parse(text)).not.toThrow();
-        await dialog.getByRole('button', { name: 'Saved' }).waitFor();
+        // The profile's later answers (the recommendation pass, grades) can still refine the document while
+        // it is open: the file is compared with a preview that stood still around the download.
+        let compared = false;
+        for (let attempt = 0; attempt < 4 && !compared; attempt++) {
+          const before = await preview();
+          const download = await save();
+          const after = await preview();
+          expect(download.suggestedFilename()).toMatch(format === 'JSON' ? /\.json$/ : /\.md$/);
+          const text = await downloadedText(download);
+          if (format === 'JSON') expect(() => JSON.parse(text)).not.toThrow();
+          await dialog.getByRole('button', { name: 'Saved' }).waitFor();
+          if (before !== after) continue;
+          // The preview is cut after 12,000 characters with a note; the file holds it all.
+          expect(text.slice(0, 12_000)).toBe(before.slice(0, 12_000));
+          compared = true;
+        }
+        expect(compared).toBe(true);
       }
       // The dialog stays open: the browser's download is not a step of it.
       expect(await dialog.isVisible()).toBe(true);
