@@ -240,13 +240,16 @@ describe('select mode and new lists', () => {
 });
 
 describe('Export IDs', () => {
-  it('says the export failed where the program has no display for its save dialog', async () => {
+  it('downloads the export through the browser where the program has no display for a save dialog', async () => {
     const exporter = session.page.locator('.fmt-export-ids');
-    await exporter.getByRole('button', { name: 'Export IDs' }).click();
+    const [download] = await Promise.all([
+      session.page.waitForEvent('download'),
+      exporter.getByRole('button', { name: 'Export IDs' }).click(),
+    ]);
+    expect(download.suggestedFilename()).toBe('rizedarer-player-ids.txt');
     const message = exporter.getByRole('status');
     await message.waitFor({ timeout: 30_000 });
-    expect(await message.textContent()).toBe('Export failed');
-    expect(await message.getAttribute('title')).toContain('no display is available to show the save dialog');
+    expect(await message.textContent()).toMatch(/^Wrote [\d,]+ IDs$/);
     expect(await exporter.getByRole('button', { name: 'Export IDs' }).isEnabled()).toBe(true);
     expect(session.pageErrors).toEqual([]);
   });

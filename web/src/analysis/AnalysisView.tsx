@@ -54,6 +54,8 @@ import {
   type CoachingSummary,
   type RankedNeed,
 } from './squadAnalysis';
+import { formatCount } from '../i18n/format';
+import { formatDecimal } from '../i18n/format';
 
 type Tab = 'dashboard' | 'squad' | 'staff' | 'recruitment';
 const TABS: readonly Tab[] = ['dashboard', 'squad', 'staff', 'recruitment'];
@@ -220,7 +222,7 @@ function ActionsPanel({
                   <span className="an-based">{t(`analysis.action.based.${action.kind}`)}</span>
                   <span className="an-unknown">{t(`analysis.action.unknown.${action.kind}`)}</span>
                 </span>
-                <span className="an-score">{action.score.toFixed(2)}</span>
+                <span className="an-score">{formatDecimal(action.score, 2)}</span>
               </button>
             </li>
           ))}
@@ -367,7 +369,7 @@ function ClubSection({
 }) {
   const { t, i18n } = useTranslation();
   const rung = useRung();
-  const num = (n: number) => n.toLocaleString(i18n.language);
+  const num = (n: number) => formatCount(n, i18n.language);
   const valued = split.firstTeam.filter((p) => isValidValue(p.value_native));
   const squadValue = valued.reduce((sum, p) => sum + (p.value_native as number), 0);
   const wageBill = weeklyWageBill(split.firstTeam);
@@ -563,7 +565,7 @@ function ClubSection({
           </ul>
           <Fact
             label={t('analysis.club.avgAge')}
-            value={ages.average === null ? '—' : ages.average.toFixed(1)}
+            value={ages.average === null ? '—' : formatDecimal(ages.average, 1)}
             extra={<Place metric={division?.age} higher={false} />}
           />
           <p className="an-extra">
@@ -572,7 +574,7 @@ function ClubSection({
           {split.otherSides.length + split.onLoan.length > 0 && allAges.average !== null && (
             <Fact
               label={t('analysis.club.allSides')}
-              value={allAges.average.toFixed(1)}
+              value={formatDecimal(allAges.average, 1)}
               extra={t('analysis.club.academyNote')}
             />
           )}
@@ -869,7 +871,7 @@ export function AnalysisView({ lens }: { lens: Lens }) {
         />
         <Fact
           label={t('analysis.tile.avgAge')}
-          value={ages.average === null ? '—' : ages.average.toFixed(1)}
+          value={ages.average === null ? '—' : formatDecimal(ages.average, 1)}
         />
         <Fact
           label={t('analysis.tile.beyond')}

@@ -24,6 +24,7 @@ import {
   type RecruitCandidate,
   type RecruitPick,
 } from './squadAnalysis';
+import { formatDecimal } from '../i18n/format';
 
 const MAX_POSITIONS = 4;
 const CACHE_SIZE = 4;
@@ -172,11 +173,13 @@ function RecruitCard({
         )}
         {price !== null && dearest !== null && price > dearest && (
           <span className="chip warn">
-            {t('analysis.recruit.costs', { n: (price / dearest).toFixed(1) })}
+            {t('analysis.recruit.costs', { n: formatDecimal(price / dearest, 1) })}
           </span>
         )}
         {wage !== null && topWage !== null && wage > topWage && (
-          <span className="chip warn">{t('analysis.recruit.wants', { n: (wage / topWage).toFixed(1) })}</span>
+          <span className="chip warn">
+            {t('analysis.recruit.wants', { n: formatDecimal(wage / topWage, 1) })}
+          </span>
         )}
       </span>
     </li>

@@ -1,3 +1,4 @@
+import { formatDayMonthYear } from '../i18n/format';
 import { finiteNumber } from '../shared/numbers';
 
 // Packed game dates: (year << 17) + (day of the year << 8); the low byte is always 0. 0 or below means none.
@@ -7,21 +8,6 @@ const DAY_UNIT = 256;
 const MIN_YEAR = 1900;
 const MAX_YEAR = 2200;
 const MAX_MONTHS_AHEAD = 60;
-
-const MONTH_ABBREVIATIONS = [
-  'Jan',
-  'Feb',
-  'Mar',
-  'Apr',
-  'May',
-  'Jun',
-  'Jul',
-  'Aug',
-  'Sep',
-  'Oct',
-  'Nov',
-  'Dec',
-];
 
 export interface GameDate {
   year: number;
@@ -58,10 +44,11 @@ export function decodeGameDate(packed: number | null | undefined): GameDate | nu
   return null; // day 366 of a common year
 }
 
-export function formatGameDate(packed: number | null | undefined): string | null {
+/** The date as the user reads it, in the page's language unless one is given ("en" for exports). */
+export function formatGameDate(packed: number | null | undefined, language?: string): string | null {
   const date = decodeGameDate(packed);
   if (!date) return null;
-  return `${date.day} ${MONTH_ABBREVIATIONS[date.month - 1]} ${date.year}`;
+  return formatDayMonthYear(date.year, date.month, date.day, language);
 }
 
 /** The date as days since 1 January 1970 (UTC), for counting days between dates; null without a date. */

@@ -1,4 +1,4 @@
-import { i18n } from '../i18n';
+import { formatDecimal, formatPercent, i18n } from '../i18n';
 import { bandColour, type Band } from '../money';
 import { finiteNumber } from '../shared/numbers';
 
@@ -255,6 +255,23 @@ const PERCENTILE_LABELS: Readonly<Record<string, string>> = {
   sot_pct: 'Shots on target',
   save_pct: 'Save',
   saves_held_share: 'Saves held',
+  tackles_won_padj: 'Tackles won (poss. adj.)',
+  interceptions_padj: 'Interceptions (poss. adj.)',
+  blocks_padj: 'Blocks (poss. adj.)',
+  possession_won_padj: 'Possession won (poss. adj.)',
+  open_play_key_passes: 'Open-play key passes',
+  xg_per_shot: 'xG per shot',
+  conversion: 'Conversion',
+  distance: 'Distance covered',
+  fouls_won: 'Fouls won',
+  mistakes: 'Mistakes',
+  xg_prevented: 'xG prevented',
+  pressures_comp_per90: 'Pressures',
+  key_tackles_per90: 'Key tackles',
+  op_crosses_comp_per90: 'Open-play crosses',
+  shots_outside_per90: 'Shots from outside the box',
+  goals_outside_per90: 'Goals from outside the box',
+  fk_shots_per90: 'Free-kick shots',
 };
 
 /** The label of a percentile metric; per-90 metrics get " /90". */
@@ -263,7 +280,7 @@ export function percentileLabel(metric: string): string {
   let label: string;
   if (known !== undefined) label = i18n.t(`players.percentile.${metric}`, { defaultValue: known });
   else {
-    const bare = metric.replace(/_(per90|pct)$/, '').replace(/_/g, ' ');
+    const bare = metric.replace(/_(per90|pct|padj)$/, '').replace(/_/g, ' ');
     label = bare.charAt(0).toUpperCase() + bare.slice(1);
   }
   return metric.endsWith('_per90') ? `${label} /90` : label;
@@ -271,7 +288,7 @@ export function percentileLabel(metric: string): string {
 
 /** A percentile metric's value: "_pct" metrics as a whole number with "%", others with two decimals. */
 export function percentileDisplay(metric: string, value: number): string {
-  return metric.endsWith('_pct') ? `${Math.round(value)}%` : value.toFixed(2);
+  return metric.endsWith('_pct') ? formatPercent(value, 0) : formatDecimal(value, 2);
 }
 
 /** A recommendation grade's colour: A excellent, B good, C average, other letters low, none faint. */

@@ -32,6 +32,27 @@ describe('English chrome table', () => {
     expect(missing).toEqual([]);
   });
 
+  it('holds every key written out anywhere in a source, such as in a table of keys or a choice of two', () => {
+    // Dotted literals that start like a family of the table but name no text: breadcrumbs and reason codes.
+    const codeLine = /sendBreadcrumb\(|reasonCode|'fastReload\.unknownBuild':/;
+    const codeFiles = /\/table\/(lensContract|columnLens|cellRecords)\.ts$/;
+    const families = new Set(Object.keys(englishChrome));
+    const missing: string[] = [];
+    for (const [file, source] of Object.entries(SOURCES)) {
+      if (codeFiles.test(file)) continue;
+      for (const line of source.split('\n')) {
+        if (codeLine.test(line)) continue;
+        for (const match of line.matchAll(/['"]([a-z][a-zA-Z0-9]*(?:\.[a-zA-Z0-9]+)+)['"]/g)) {
+          const key = match[1]!;
+          if (!families.has(key.split('.')[0]!)) continue;
+          const text = lookup(englishChrome, key);
+          if (typeof text !== 'string' || text === '') missing.push(`${key} (${file})`);
+        }
+      }
+    }
+    expect(missing).toEqual([]);
+  });
+
   it('holds the families built from tables: wage periods, feet, body types, facilities and currencies', () => {
     const keys = [
       ...['pw', 'pm', 'pa'].map((p) => `common.wagePeriod.${p}`),

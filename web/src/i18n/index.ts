@@ -5,3 +5,4 @@ export * from './gameTables';
 export * from './terms';
 export { LanguageSetupDialog } from './LanguageSetupDialog';
 export { RichText } from './RichText';
+export * from './format';

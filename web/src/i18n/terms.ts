@@ -58,3 +58,28 @@ export function bodyTypeLabel(index: number): string | null {
   const bodyType = Number.isInteger(index) ? BODY_TYPES[index] : undefined;
   return bodyType ? i18n.t(`bodyType.${bodyType.key}`) : null;
 }
+
+/** What the game shows for a player without a club. */
+const FREE_AGENT = 'Free Agent';
+
+/** A player's club as the list shows it: the club's own name, or the language's "Free Agent" without one. */
+export function clubDisplayTerm(display: string | null | undefined): string {
+  if (display === FREE_AGENT) return i18n.t('common.freeAgent', { defaultValue: FREE_AGENT });
+  return display ?? '';
+}
+
+/** The game's contract types by their English names, as the language tables name them. */
+const CONTRACT_TYPE_KEYS: Readonly<Record<string, string>> = {
+  'Free Agent': 'common.freeAgent',
+  Permanent: 'common.contractType.permanent',
+  Loan: 'common.contractType.loan',
+  Youth: 'common.contractType.youth',
+  Amateur: 'common.contractType.amateur',
+  'Non-Contract': 'common.contractType.nonContract',
+};
+
+/** A contract type in the user's language; a type the tables do not know shows as the game names it. */
+export function contractTypeTerm(type: string): string {
+  const key = CONTRACT_TYPE_KEYS[type];
+  return key ? i18n.t(key, { defaultValue: type }) : type;
+}

@@ -6,5 +6,5 @@ export { errorText } from './errorText';
 export { invoke, listen } from './invoke';
 export { invokeTimed, resetSlowCallStatsForTests } from './invokeTimed';
 export type { SlowCallStats } from './invokeTimed';
-export { currentTransport, hasTransport, selectTransport, setTransport } from './select';
+export { currentTransport, hasTransport, isBrowserMode, selectTransport, setTransport } from './select';
 export type { EventHandler, InvokeArgs, Transport, Unlisten } from './transport';

@@ -1,4 +1,4 @@
-import { browserTransportFromLocation } from './browserTransport';
+import { BrowserTransport, browserTransportFromLocation } from './browserTransport';
 import { desktopBridgeTransport } from './desktopTransport';
 import type { Transport } from './transport';
 
@@ -22,6 +22,15 @@ export function currentTransport(): Transport | null {
 /** False when the page runs without any back end: shell parts then answer "no save"/"no game" themselves. */
 export function hasTransport(): boolean {
   return currentTransport() !== null;
+}
+
+/**
+ * True when the page is served to a browser by `tessary --serve`: it has no window of its own to act on, and
+ * whatever the window would do through the serving machine's desktop (save dialogs, the system's browser,
+ * window buttons, web view zoom) the page does through the browser instead.
+ */
+export function isBrowserMode(): boolean {
+  return currentTransport() instanceof BrowserTransport;
 }
 
 /** Fixes the transport (tests, or a start-up that made its own); `undefined` lets the next use choose again. */

@@ -371,7 +371,9 @@ describe('Export for AI on the managed nation', { timeout: 20_000 }, () => {
       appStore.setState({ scope: { managed_nation_id: 9 } as never, recPassEpoch: 1 });
       await flushPromises();
     });
-    expect(body()).toContain("Nineland's call-up isn't loaded yet");
+    // The managed nation's squad always loads: its empty call-up is no call-up yet, not one still to load.
+    expect(body()).toContain('Nineland has no one called up yet');
+    expect(body()).not.toContain("isn't loaded yet");
     expect(body()).not.toContain('Export for AI');
     await click('Eligibility pool');
     expect(body()).toContain('Export for AI');

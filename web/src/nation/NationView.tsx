@@ -510,9 +510,13 @@ function NationPage({ lens, nation, onBack }: { lens: Lens; nation: NationDirRow
     if (tab === 'squad')
       return (
         <div className="empty nation-empty">
-          <strong>{t('nation.empty.squadTitle', { name })}</strong>
+          <strong>{t(managed ? 'nation.empty.ownSquadTitle' : 'nation.empty.squadTitle', { name })}</strong>
           <p>
-            <RichText k="nation.empty.squadHint" values={{ name }} components={{ b: <b /> }} />
+            <RichText
+              k={managed ? 'nation.empty.ownSquadHint' : 'nation.empty.squadHint'}
+              values={{ name }}
+              components={{ b: <b /> }}
+            />
           </p>
           <button type="button" className="btn" disabled={refreshing} onClick={() => void refresh()}>
             {refreshing ? t('nation.empty.loading') : t('nation.empty.load')}

@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { initI18n } from '../i18n';
 import type { PlayerListRow } from '../data/playerTypes';
 import { formationNeeds, rolesOfCells, type RoleFitOf } from '../planning';
 import {
@@ -19,6 +20,10 @@ import {
   type EligibleNation,
   type PlanDepthRow,
 } from './nationModel';
+
+beforeAll(async () => {
+  await initI18n();
+});
 
 function player(uid: number, extra: Partial<PlayerListRow> = {}): PlayerListRow {
   return { uid, common_name: `P${uid}`, age: 25, ...extra } as PlayerListRow;

@@ -1,3 +1,4 @@
+import { i18n } from '../i18n';
 import type { PlayerListRow } from '../data/playerTypes';
 import type { ManagedScope, ManagerEntry } from '../saves/types';
 import { positionGroupOf, type PositionGroup } from '../shared/players';
@@ -140,15 +141,17 @@ export type TagTone = 'good' | 'bad' | 'neutral';
 /** The eligibility column's tag of an answer. */
 export function verdictTag(answer: EligibleNation): { text: string; tone: TagTone; title: string } {
   const capped = answer.reasons.includes('CappedForTarget');
-  const base = capped
-    ? 'Capped'
-    : answer.verdict === 'EligibleNow'
-      ? 'Eligible now'
-      : answer.verdict === 'PotentiallyEligible'
-        ? 'Potential'
-        : answer.verdict === 'NotEligible'
-          ? 'Not eligible'
-          : 'Unverified';
+  const base = i18n.t(
+    capped
+      ? 'tessary.facts.elig.capped'
+      : answer.verdict === 'EligibleNow'
+        ? 'tessary.facts.elig.eligibleNow'
+        : answer.verdict === 'PotentiallyEligible'
+          ? 'tessary.facts.elig.potential'
+          : answer.verdict === 'NotEligible'
+            ? 'tessary.facts.elig.notEligible'
+            : 'tessary.facts.elig.unverified',
+  );
   const tone: TagTone =
     capped || answer.verdict === 'EligibleNow'
       ? 'good'
@@ -156,7 +159,7 @@ export function verdictTag(answer: EligibleNation): { text: string; tone: TagTon
         ? 'bad'
         : 'neutral';
   return {
-    text: answer.verify_in_game ? `${base} · verify` : base,
+    text: answer.verify_in_game ? i18n.t('nation.eligVerify', { label: base }) : base,
     tone,
     title: answer.reasons.join(', '),
   };

@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import type { PlayerListRow } from '../data/playerTypes';
 import { NationFlag } from '../shared';
 import { AppIcons, type IconComponent } from '../shared/icons';
+import { isApplePlatform } from '../shared/keys';
 import { useAppStore, type Lens, type ViewId } from '../store';
 import {
   buildGroups,
@@ -30,6 +31,7 @@ const ICONS: Readonly<Record<PaletteIconName, IconComponent>> = {
   export: AppIcons.export,
   feedback: AppIcons.feedback,
   assistant: AppIcons.gen,
+  reload: AppIcons.reload,
 };
 
 export interface CommandPaletteProps {
@@ -38,6 +40,9 @@ export interface CommandPaletteProps {
   availableViews: ReadonlySet<ViewId>;
   /** Whether "Send feedback" has a dialog to open. */
   offersFeedback: boolean;
+  /** Whether reading the save again, and the quick refresh of the tracked players, can be offered. */
+  offersReload?: boolean;
+  offersQuickRefresh?: boolean;
   onClose: () => void;
   onOpenPlayer: (uid: number) => void;
   onAction: (action: PaletteAction) => void;
@@ -87,6 +92,8 @@ export function CommandPalette({
   view,
   availableViews,
   offersFeedback,
+  offersReload = false,
+  offersQuickRefresh = false,
   onClose,
   onOpenPlayer,
   onAction,
@@ -108,12 +115,27 @@ export function CommandPalette({
         scope,
         availableViews,
         offersFeedback,
+        offersReload,
+        offersQuickRefresh,
         players,
         clubs,
         nations,
         t: (key, values) => t(key, values ?? {}),
       }),
-    [query, mode, view, scope, availableViews, offersFeedback, players, clubs, nations, t],
+    [
+      query,
+      mode,
+      view,
+      scope,
+      availableViews,
+      offersFeedback,
+      offersReload,
+      offersQuickRefresh,
+      players,
+      clubs,
+      nations,
+      t,
+    ],
   );
   const flat = useMemo(() => groups.flatMap((group) => group.items), [groups]);
   const current = flat[Math.min(highlight, flat.length - 1)];
@@ -224,8 +246,15 @@ export function CommandPalette({
               <kbd>↵</kbd> {t('palette.open')}
             </span>
             <span>
-              <kbd>⌘</kbd>
-              <kbd>K</kbd> {t('palette.anytime')}
+              {isApplePlatform() ? (
+                <>
+                  <kbd>⌘</kbd>
+                  <kbd>K</kbd>
+                </>
+              ) : (
+                <kbd>{t('nextShell.ctrlK')}</kbd>
+              )}{' '}
+              {t('palette.anytime')}
             </span>
           </footer>
         </Dialog.Content>

@@ -158,6 +158,17 @@ describe('groups', () => {
     });
   });
 
+  it('reads the save again and refreshes the squad where the frame offers them, found by "refresh"', () => {
+    expect(labels(context())).not.toContain('Reload save');
+    const offered = context({ offersReload: true, offersQuickRefresh: true, query: 'refresh' });
+    const found = buildGroups(offered).find((g) => g.id === 'actions')!.items;
+    expect(found.map((item) => [item.label, item.run])).toEqual([
+      ['Reload save', { type: 'action', action: { kind: 'reload' } }],
+      ['Refresh my squad', { type: 'action', action: { kind: 'quickRefresh' } }],
+    ]);
+    expect(labels(context({ offersReload: true, query: 'refresh' }))).toEqual(['Reload save']);
+  });
+
   it('moves the highlight and stops at both ends', () => {
     expect(movedHighlight(0, 4, 'ArrowUp')).toBe(0);
     expect(movedHighlight(0, 4, 'ArrowDown')).toBe(1);
@@ -307,6 +318,14 @@ describe('palette', () => {
     expect(items()).toEqual([]);
     await type('AS SCOUTED');
     expect(items()).toEqual(['mode-scout']);
+  });
+
+  it('names its shortcut Ctrl K off Apple keyboards', async () => {
+    scriptedBackEnd({});
+    await renderPalette(null);
+    const foot = document.querySelector('.palette-foot')!.textContent ?? '';
+    expect(foot).toContain('Ctrl K anytime');
+    expect(foot).not.toContain('⌘');
   });
 
   it('says when nothing matches and closes with Escape', async () => {

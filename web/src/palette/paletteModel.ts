@@ -14,6 +14,10 @@ export type PaletteAction =
   | { kind: 'suggest' }
   | { kind: 'settings' }
   | { kind: 'feedback' }
+  /** Reads the save again from the running game, as the header's menu does. */
+  | { kind: 'reload' }
+  /** Re-reads the tracked players only, where the save allows it. */
+  | { kind: 'quickRefresh' }
   /** A club result: that club's page. */
   | { kind: 'team'; team: NavClub }
   /** A nation result: that nation. */
@@ -22,7 +26,16 @@ export type PaletteAction =
 export type PaletteRun = { type: 'action'; action: PaletteAction } | { type: 'player'; uid: number };
 
 export type PaletteIconName =
-  'mode' | 'settings' | 'player' | 'team' | 'nation' | 'bulb' | 'export' | 'feedback' | 'assistant';
+  | 'mode'
+  | 'settings'
+  | 'player'
+  | 'team'
+  | 'nation'
+  | 'bulb'
+  | 'export'
+  | 'feedback'
+  | 'assistant'
+  | 'reload';
 
 export interface PaletteItem {
   /** Unique over the whole list. */
@@ -91,6 +104,9 @@ export interface PaletteContext {
   availableViews: ReadonlySet<ViewId>;
   /** Whether there is a feedback dialog to open. */
   offersFeedback: boolean;
+  /** Whether the header's menu offers to read the save again and, where the save allows it, the quick refresh. */
+  offersReload?: boolean;
+  offersQuickRefresh?: boolean;
   players: readonly PlayerListRow[];
   clubs: readonly PaletteClub[];
   nations: readonly PaletteNation[];
@@ -106,6 +122,8 @@ function actionItems({
   scope,
   availableViews,
   offersFeedback,
+  offersReload = false,
+  offersQuickRefresh = false,
   t,
 }: PaletteContext): PaletteItem[] {
   const items: PaletteItem[] = [];
@@ -156,6 +174,22 @@ function actionItems({
     },
     { id: 'settings', label: t('palette.openSettings'), icon: 'settings', run: action({ kind: 'settings' }) },
   );
+  if (offersReload)
+    items.push({
+      id: 'reload',
+      label: t('nav.reloadSave'),
+      sub: t('palette.reloadSub'),
+      icon: 'reload',
+      run: action({ kind: 'reload' }),
+    });
+  if (offersQuickRefresh)
+    items.push({
+      id: 'quickRefresh',
+      label: t('nav.fastReload'),
+      sub: t('palette.quickRefreshSub'),
+      icon: 'reload',
+      run: action({ kind: 'quickRefresh' }),
+    });
   if (offersFeedback)
     items.push({
       id: 'feedback',

@@ -3,6 +3,7 @@ import { useFlag } from '../prefs';
 import { bandColour, formatValue } from '../money';
 import { useAppStore, type Lens } from '../store';
 import { dealPicks, type DealPick } from './deals';
+import { formatDecimal } from '../i18n/format';
 
 const COLOURS = { bestValue: 'exc', overpriced: 'low', prospect: 'good', inForm: 'good' } as const;
 
@@ -22,7 +23,7 @@ export function DealsBar({ mode }: { mode: Lens }) {
       return mode === 'full'
         ? t('deals.paSub', { pa: row.pa, age: row.age })
         : t('deals.scoutSub', { age: row.age });
-    return t('deals.ratingSub', { rating: (row.avg_rating ?? 0).toFixed(2) });
+    return t('deals.ratingSub', { rating: formatDecimal(row.avg_rating ?? 0, 2) });
   };
   return (
     <div className={next ? 'deals-bar next' : 'deals-bar classic'} data-testid="deals-bar">

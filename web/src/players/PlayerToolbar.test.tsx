@@ -328,8 +328,9 @@ describe('the classic toolbar', () => {
   it('lays out its own search box, band legend, switch and icon-only Columns button, with no suggestion bar', () => {
     appStore.setState({ readStatus: readStatus({ save_id: 'career', native_count: 500 }) });
     const calls = renderToolbar({ roleAttrs: { on: false, onChange: () => {} } });
+    // The shortcut as a keyboard off Apple's names it.
     expect(toolbar().querySelector('input[type="search"]')!.getAttribute('placeholder')).toBe(
-      'Search players…  ⌘K',
+      'Search players…  Ctrl K',
     );
     expect(toolbar().querySelector('kbd')).toBeNull();
     expect(view.container.querySelector('.fmt-ps-sugs')).toBeNull();

@@ -16,6 +16,7 @@ import { filterChips, type ChipText, type FilterChip } from './filterChips';
 import { SuggestionBar } from './SuggestionBar';
 import { SuggestionsPopover } from './SuggestionsPopover';
 import { activeFilterChips, searchSuggestions, suggestionPatch, type Suggestion } from './suggestions';
+import { paletteShortcutLabel } from '../shared/keys';
 
 export interface PlayerToolbarProps {
   lens: Lens;
@@ -129,7 +130,8 @@ export function PlayerToolbar({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [filter, lens, names, shortlistView, activeList?.name, fm27]);
   const others = activeFilterChips(chips);
-  const filtersCount = chips.filter((chip) => chip.key !== 'reach').length;
+  // Every filter in force counts, the realistic-target one and the not-for-sale filter it brings alike.
+  const filtersCount = chips.length;
 
   const suggestions = useMemo(
     () =>
@@ -208,7 +210,11 @@ export function PlayerToolbar({
         <input
           type="search"
           className="fmt-toolbar-search"
-          placeholder={next ? t('players.toolbar.search') : t('players.toolbar.searchClassic')}
+          placeholder={
+            next
+              ? t('players.toolbar.search')
+              : t('players.toolbar.searchClassic', { key: paletteShortcutLabel(t('nextShell.ctrlK')) })
+          }
           aria-label={t('players.toolbar.search')}
           value={typeof filter.q === 'string' ? filter.q : ''}
           onChange={(event) =>

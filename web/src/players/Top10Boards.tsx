@@ -78,8 +78,7 @@ export function Top10Boards({ mode, onOpenPlayer }: { mode: Lens; onOpenPlayer: 
     <div className={next ? 'top10 next' : 'top10 classic'} data-testid="top10">
       <header className="top10-head">
         <h3>{t('top10.title')}</h3>
-        <span>{t('top10.sub')}</span>
-        <span className={`lens-pill lens-${mode}`}>{t(`mode.${mode}`)}</span>
+        <span>{t('top10.sub')}</span> <span className={`lens-pill lens-${mode}`}>{t(`mode.${mode}`)}</span>
       </header>
       <div className="top10-pills">
         <span>{t('top10.show')}</span>

@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { formatGameDate, positionSortKey, recGrade } from '../data';
 import { crestElement, faceElement } from '../gfx';
-import { attributeTerm, i18n } from '../i18n';
+import { attributeTerm, clubDisplayTerm, formatDecimal, formatPercent, gameTerm, i18n } from '../i18n';
 import { gradeSortValue } from '../moneyball';
 import {
   abilityColour,
@@ -191,13 +191,13 @@ function playerCell(row: PlayerListRow, inputs: ColumnInputs): ReactNode {
       {faceElement(row.uid, name, 30)}
       <span className="player-cell-text">
         <span className="player-name-line">
-          <span className={nameClass ? `player-name ${nameClass}` : 'player-name'}>{name}</span>
+          <span className={nameClass ? `player-name ${nameClass}` : 'player-name'}>{name}</span>{' '}
           <BadgeGroup row={row} />
           {tags}
         </span>
         <small className="player-sub">
           {crestElement('club', row.club_id ?? null, 14, crestInitials(row.club_display ?? ''))}
-          <span>{row.club_display ?? ''}</span>
+          <span>{clubDisplayTerm(row.club_display)}</span>
           {row.nation_id !== null && row.nation_id !== undefined && (
             <>
               {' · '}
@@ -235,7 +235,7 @@ function ratingCell(row: PlayerListRow): ReactNode {
   return rating === null ? (
     dash()
   ) : (
-    <span style={{ color: bandColour(ratingBand(rating)) }}>{rating.toFixed(2)}</span>
+    <span style={{ color: bandColour(ratingBand(rating)) }}>{formatDecimal(rating, 2)}</span>
   );
 }
 
@@ -343,17 +343,17 @@ function topRoleColumn(inputs: ColumnInputs): ColumnDef {
       <span
         className={phase === 'IP' ? 'role-line ip' : 'role-line oop'}
         title={t(tipKey, {
-          role: fit.name,
-          cur: fit.pct.toFixed(2),
-          proj: projection.pct.toFixed(2),
+          role: gameTerm(fit.name),
+          cur: formatDecimal(fit.pct, 2),
+          proj: formatDecimal(projection.pct, 2),
           showProj: showProj ? 'true' : 'false',
         })}
       >
         <span className="role-phase">{phase}</span>
-        <span className="role-name">{fit.name}</span>
+        <span className="role-name">{gameTerm(fit.name)}</span>
         {projected && <span className="role-mark">P</span>}
         <span style={{ color: bandColour(percentBand(value)) }}>
-          {fogged ? fitLabel(fit.pct, null) : `${value.toFixed(2)}%`}
+          {fogged ? fitLabel(fit.pct, null) : formatPercent(value, 2)}
         </span>
         {lens === 'scout' && projectionCue(projection.change)}
       </span>
@@ -416,11 +416,11 @@ function roleFilterColumn(inputs: ColumnInputs, role: CatalogueRole): ColumnDef 
   };
   return {
     id: 'role',
-    label: role.name,
+    label: gameTerm(role.name),
     header: (
       <span className="role-header" title={t('columns.roleFilterTip', { phase: role.phase })}>
         <span className="role-phase">{role.phase}</span>
-        {roleHeaderName(role.name)}
+        {roleHeaderName(gameTerm(role.name))}
       </span>
     ),
     classes: ['col-hide-sm', 'col-role'],
@@ -433,16 +433,16 @@ function roleFilterColumn(inputs: ColumnInputs, role: CatalogueRole): ColumnDef 
       const tip =
         fit.marker !== null
           ? t('columns.roleFitTip', {
-              role: role.name,
+              role: gameTerm(role.name),
               phase: role.phase,
-              cur: fit.current.toFixed(1),
-              proj: (fit.projected?.pct ?? fit.current).toFixed(1),
+              cur: formatDecimal(fit.current, 1),
+              proj: formatDecimal(fit.projected?.pct ?? fit.current, 1),
             })
-          : `${role.name} (${role.phase})`;
+          : `${gameTerm(role.name)} (${role.phase})`;
       return (
         <span className="role-line" title={tip}>
           <span className="role-phase">{role.phase}</span>
-          <span className="role-name">{role.name}</span>
+          <span className="role-name">{gameTerm(role.name)}</span>
           {fit.marker && (
             <span
               className="role-mark"
@@ -550,11 +550,11 @@ function fitAtColumn(inputs: ColumnInputs): ColumnDef {
             —
           </span>
         );
-      const text = fit.interval ? fitLabel(null, fit.interval) : `${fit.pct!.toFixed(1)}%`;
+      const text = fit.interval ? fitLabel(null, fit.interval) : formatPercent(fit.pct!, 1);
       const colourPct = fitColourPct(fit.pct, fit.interval) ?? 0;
       return (
-        <span className="fitat-cell" title={`${fit.name}: ${text}`}>
-          <span className="role-name">{fit.name}</span>
+        <span className="fitat-cell" title={`${gameTerm(fit.name)}: ${text}`}>
+          <span className="role-name">{gameTerm(fit.name)}</span>
           <b style={{ color: bandColour(percentBand(colourPct)) }}>{text}</b>
         </span>
       );

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { invokeTimed } from '../ipc';
+import { invokeTimed, isBrowserMode } from '../ipc';
+import { downloadText } from '../shared/download';
 import { withLensFog } from '../scout/lensFog';
 import { appStore, type AppStoreState } from '../store';
 
@@ -19,9 +20,23 @@ export function exportFilter(state: AppStoreState) {
   );
 }
 
+interface MatchingIdsText {
+  name: string;
+  text: string;
+  count: number;
+}
+
 /** Writes the uids of every player matching the store's filter; null when the user cancelled the dialog. */
 export async function exportMatchingIds(state: AppStoreState): Promise<ExportMessage | null> {
   try {
+    if (isBrowserMode()) {
+      // No save dialog in a browser: the back end gives the file's content and the browser downloads it.
+      const file = await invokeTimed<MatchingIdsText>('db_matching_uids_text', {
+        filter: exportFilter(state),
+      });
+      downloadText(file.name, file.text);
+      return { n: file.count, path: file.name };
+    }
     const answer = await invokeTimed<[string, number] | null>('db_export_matching_uids', {
       filter: exportFilter(state),
     });

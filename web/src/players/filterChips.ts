@@ -1,6 +1,6 @@
 import { recGrade } from '../data/recommendation';
 import { formatGameDate } from '../data/gameDate';
-import { attributeTerm, bodyTypeLabel, gameTerm, positionTerm } from '../i18n/terms';
+import { attributeTerm, bodyTypeLabel, contractTypeTerm, gameTerm, positionTerm } from '../i18n/terms';
 import { formatMoney, formatWage } from '../money';
 import { statisticsCatalogue } from '../profile/statistics';
 import { catalogRoleForWeights, editionState, roleCatalogue, roleWeightsUsable } from '../roles/catalogue';
@@ -209,7 +209,9 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
     });
   }
   if (filter.contract_type) {
-    add('ct', t('players.chip.contractType'), filter.contract_type, { contract_type: null });
+    add('ct', t('players.chip.contractType'), contractTypeTerm(filter.contract_type), {
+      contract_type: null,
+    });
   }
   if (filter.has_release_clause) {
     add('clause', t('players.chip.clause'), t('players.chip.hasOne'), { has_release_clause: null });

@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { positionSortKey, recGrade } from '../data';
 import { faceElement } from '../gfx';
-import { attributeTerm, i18n } from '../i18n';
+import { attributeTerm, clubDisplayTerm, formatDecimal, formatPercent, gameTerm, i18n } from '../i18n';
 import {
   abilityColour,
   bandColour,
@@ -102,7 +102,7 @@ export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
           {faceElement(row.uid, row.common_name || `#${row.uid}`, 24)}
           <span className="mini-player-text">
             <PlayerName row={row} nameClass={inputs.nameClass(row)} />
-            <small className="mini-club">{row.club_display ?? ''}</small>
+            <small className="mini-club">{clubDisplayTerm(row.club_display)}</small>
           </span>
         </span>
       ),
@@ -162,7 +162,9 @@ export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
     sortValue: (row) => row.avg_rating ?? null,
     cell: (row) =>
       typeof row.avg_rating === 'number' ? (
-        <span style={{ color: bandColour(ratingBand(row.avg_rating)) }}>{row.avg_rating.toFixed(2)}</span>
+        <span style={{ color: bandColour(ratingBand(row.avg_rating)) }}>
+          {formatDecimal(row.avg_rating, 2)}
+        </span>
       ) : (
         dash
       ),
@@ -281,7 +283,7 @@ function shownFit(
   ranged: boolean,
 ): { text: string; colourPct: number; interval: { lo: number; hi: number } | null } {
   const interval = ranged ? scoutedFitInterval(record, fit) : null;
-  const text = interval ? fitRangeText(interval) : fit.pct.toFixed(2);
+  const text = interval ? fitRangeText(interval) : formatDecimal(fit.pct, 2);
   return { text, colourPct: fitColourPct(fit.pct, interval) ?? fit.pct, interval };
 }
 
@@ -304,7 +306,7 @@ function roleFilterColumn(
     enriched.get(row.uid)?.summary.allRoleFits.find((fit) => fit.roleId === role.id) ?? null;
   return {
     id: 'roles',
-    label: role.label,
+    label: gameTerm(role.label),
     className: 'col-roles',
     sortValue: (row) => (inputs.fogged(row) ? null : (fitOf(row)?.pct ?? null)),
     cell: (row) => {
@@ -342,14 +344,17 @@ function topRolesColumn(
     if (abilityShown) {
       if (projection.pct > fit.pct + 0.05)
         mark = (
-          <span className="role-ceiling" title={t('mini.ceilingTip', { pct: projection.pct.toFixed(2) })}>
-            {`↑${projection.pct.toFixed(2)}%`}
+          <span
+            className="role-ceiling"
+            title={t('mini.ceilingTip', { pct: formatDecimal(projection.pct, 2) })}
+          >
+            {`↑${formatPercent(projection.pct, 2)}`}
           </span>
         );
     } else if (!hideAbility) mark = projectionCue(projection.change);
     return (
       <span className={phase === 'IP' ? 'role-line ip' : 'role-line oop'}>
-        <span className="role-name">{fit.name}</span>
+        <span className="role-name">{gameTerm(fit.name)}</span>
         {fitText(shown, t(phase === 'IP' ? 'mini.ipTip' : 'mini.oopTip', { pct: shown.text }))}
         {mark}
       </span>

@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { REC_GRADES } from '../data/recommendation';
 import { BODY_TYPES } from '../data/bodyTypes';
-import { attributeTerm, bodyTypeLabel, gameTerm } from '../i18n/terms';
+import { attributeTerm, bodyTypeLabel, contractTypeTerm, gameTerm } from '../i18n/terms';
 import { invoke } from '../ipc';
 import { currencySymbol, formatMoney, wagePeriodLabel } from '../money';
 import { PrefStore } from '../prefs';
@@ -204,7 +204,7 @@ export function ContractTypeBlock({ panel, change }: BlockProps) {
         value={panel.contractType}
         choices={CONTRACT_TYPES.map((type) => ({
           value: type,
-          text: type === '' ? t('players.panel.any') : type,
+          text: type === '' ? t('players.panel.any') : contractTypeTerm(type),
         }))}
         onChange={(v) => change((d) => (d.contractType = v))}
       />

@@ -1,5 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { initI18n, i18n } from '../i18n';
+import { roleCatalogue } from '../roles/catalogue';
 import { basePlayerFilter } from '../shared/filters';
 import { panelChips, sectionCounts } from './panelChips';
 import { panelFromFilter, type PanelContext, type PanelState } from './panelMapping';
@@ -54,6 +55,11 @@ describe('the filter panel’s chips', () => {
     ],
     ['a recommendation grade', (p) => (p.recGrade = 'B+'), ['Rec ≥ B+']],
     ['the reach kind', (p) => (p.reachKind = 'loan'), ['Realistic loan target']],
+    [
+      'the realistic target with the not-for-sale filter it brings, under its own name',
+      (p) => (p.reachKind = 'transfer'),
+      ['Hide not-for-sale', 'Realistic target'],
+    ],
     ['places by name', (p) => ((p.nationIds = [4]), (p.competitionIds = [7])), ['N4', 'C7']],
     [
       'floors and the nice-to-have list',
@@ -104,7 +110,26 @@ describe('the filter panel’s chips', () => {
   });
 });
 
+describe('the role-fit chip', () => {
+  it('names its role', () => {
+    const role = roleCatalogue()[0]!;
+    const p = panel((d) => ((d.roleId = role.id), (d.fitFrom = 75)));
+    expect(labels(p)).toContain(`Role fit · ${role.name} ≥75%`);
+  });
+});
+
 describe('the rail’s counts', () => {
+  it('counts the not-for-sale filter a realistic target brings beside the target itself', () => {
+    const p = panel((d) => (d.reachKind = 'transfer'));
+    const chips = panelChips(p, context(), names, t);
+    const counted = Object.values(sectionCounts(p, context())).reduce((sum, n) => sum + n, 0);
+    expect(counted).toBe(chips.length);
+    const nfs = chips.find((chip) => chip.label === 'Hide not-for-sale')!;
+    const draft = structuredClone(p);
+    nfs.clear(draft);
+    expect(draft.reachKind).toBe('any');
+  });
+
   it('counts a range once, each position, and leaves competitions and statistics out', () => {
     const p = panel((d) => {
       d.numbers.age_min = '20';

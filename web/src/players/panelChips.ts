@@ -1,5 +1,6 @@
-import { attributeTerm, bodyTypeLabel, gameTerm, positionTerm } from '../i18n/terms';
+import { attributeTerm, bodyTypeLabel, contractTypeTerm, gameTerm, positionTerm } from '../i18n/terms';
 import { currencySymbol, wagePeriodLabel } from '../money';
+import { roleCatalogue } from '../roles';
 import { interestClassText, type InterestClass } from '../verdicts';
 import { typed, typedInteger, type PanelContext, type PanelState } from './panelMapping';
 
@@ -128,7 +129,10 @@ export function panelChips(
   }
   if (panel.exact) add('exact', t('players.chip.exactPosition'), (d) => (d.exact = false));
   if (panel.roleId) {
-    add('role', `${t('players.chip.roleFit')} ≥${panel.fitFrom}%`, (d) => {
+    // The chip names the role it filters by; a role the catalogue lacks keeps the generic label.
+    const role = roleCatalogue().find((entry) => entry.id === panel.roleId);
+    const label = role ? `${t('players.chip.roleFit')} · ${gameTerm(role.name)}` : t('players.chip.roleFit');
+    add('role', `${label} ≥${panel.fitFrom}%`, (d) => {
       d.roleId = '';
       d.fitFrom = 70;
       d.fitTo = 100;
@@ -143,7 +147,7 @@ export function panelChips(
       },
     );
   }
-  if (panel.contractType) add('ct', panel.contractType, (d) => (d.contractType = ''));
+  if (panel.contractType) add('ct', contractTypeTerm(panel.contractType), (d) => (d.contractType = ''));
   if (panel.showRetiring) add('inclret', t('players.chip.inclRetiring'), (d) => (d.showRetiring = false));
   const flag = (key: string, text: string, on: boolean, clear: (d: PanelState) => void) => {
     if (on) add(key, text, clear);
@@ -154,7 +158,12 @@ export function panelChips(
   flag('ll', t('players.chip.loanListed'), panel.flags.loan_listed_only, (d) => {
     d.flags.loan_listed_only = false;
   });
-  flag('nfs', t('players.chip.hideNfs'), panel.hideNotForSale, (d) => (d.hideNotForSale = false));
+  // "Realistic target" hides the not-for-sale players by itself: that filter shows, and counts, as its own.
+  const impliedNfs = panel.reachKind === 'transfer';
+  flag('nfs', t('players.chip.hideNfs'), panel.hideNotForSale || impliedNfs, (d) => {
+    d.hideNotForSale = false;
+    if (impliedNfs) d.reachKind = 'any';
+  });
   flag('newgen', t('players.chip.newgen'), panel.flags.is_regen, (d) => (d.flags.is_regen = false));
   flag('gem', t('players.chip.gem'), panel.flags.gem_only, (d) => (d.flags.gem_only = false));
 
@@ -314,7 +323,7 @@ export function sectionCounts(panel: PanelState, context: PanelContext): Record<
     performance:
       one(panel.flags.transfer_listed_only) +
       one(panel.flags.loan_listed_only) +
-      one(panel.hideNotForSale) +
+      one(panel.hideNotForSale || panel.reachKind === 'transfer') +
       one(set(n.apps_min)) +
       one(set(n.minutes_min)) +
       one(set(n.apps_max)) +

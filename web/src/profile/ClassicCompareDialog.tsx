@@ -27,6 +27,7 @@ import {
   type CompareRow,
 } from './compareParts';
 import { bandOfAttr, bandOfPct } from './factsTables';
+import { formatDecimal } from '../i18n/format';
 
 /** The colour of the "Scouted" figure on a classic card. */
 const SCOUTED_COLOUR = '#7aa2ff';
@@ -45,7 +46,7 @@ function ratingFigure(entry: CompareEntry): ReactNode {
   return rating === null ? (
     <span className="faint">—</span>
   ) : (
-    <span className={`band-${statBand('rating', rating)}`}>{rating.toFixed(2)}</span>
+    <span className={`band-${statBand('rating', rating)}`}>{formatDecimal(rating, 2)}</span>
   );
 }
 
@@ -128,7 +129,7 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
         numberRow(
           t('profile.compare.rows.avgRating'),
           (e) => num(e.avg_rating),
-          (v) => v.toFixed(2),
+          (v) => formatDecimal(v, 2),
         ),
         numberRow(t('profile.compare.rows.apps'), (e) => num(e.apps), String),
         numberRow(t('profile.compare.rows.goals'), (e) => num(e.goals), String),
@@ -204,8 +205,7 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
                 ×
               </button>
               <div className="compare-card-name">
-                {name}
-                <BadgeGroup row={entry as never} />
+                {name} <BadgeGroup row={entry as never} />
               </div>
               <PlayerLine entry={entry} position={pos} />
               <div className="compare-figures">{figures(entry, i)}</div>

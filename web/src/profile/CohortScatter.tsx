@@ -1,6 +1,7 @@
 import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { SCATTER_COHORTS, type ScatterPoint } from './cohortScatter';
+import { formatDecimal } from '../i18n/format';
 
 /** The fewest dots worth a chart. */
 export const SCATTER_MIN_POINTS = 3;
@@ -61,7 +62,7 @@ export function CohortScatterChart({ points }: { points: readonly ScatterPoint[]
           {t('mb.scatter.goalsAxis')}
         </text>
         <text x={25} y={19} textAnchor="end" fontSize={7.5}>
-          {maxY.toFixed(2)}
+          {formatDecimal(maxY, 2)}
         </text>
         <text x={25} y={188} textAnchor="end" fontSize={7.5}>
           0
@@ -70,7 +71,7 @@ export function CohortScatterChart({ points }: { points: readonly ScatterPoint[]
           {t('mb.scatter.xgAxis')}
         </text>
         <text x={288} y={199} textAnchor="end" fontSize={7.5}>
-          {maxX.toFixed(2)}
+          {formatDecimal(maxX, 2)}
         </text>
       </g>
       {ordered.map((p) => {

@@ -162,8 +162,7 @@ export function AddBox({ compared, below = false }: { compared: readonly Compare
                     >
                       {faceElement(row.uid, name, 24)}
                       <span className="compare-result-name">
-                        {name}
-                        <BadgeGroup row={row} />
+                        {name} <BadgeGroup row={row} />
                       </span>
                       <span className="faint">
                         {t('profile.compare.line', {

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { attributeTerm, positionTerm } from '../i18n';
+import { attributeTerm, formatCount, positionTerm } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../shared/PlayerMarks';
 import { statBand } from '../data/statBands';
@@ -43,6 +43,7 @@ import {
 } from './compareParts';
 import { bandOfAttr, bandOfPct } from './factsTables';
 import { initials } from './profileModel';
+import { formatDecimal } from '../i18n/format';
 
 interface Row extends CompareRow {
   cells: ReactNode[];
@@ -99,7 +100,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
     const values = compare.map(pick);
     return {
       label,
-      cells: values.map((v) => (v === null ? '—' : (show?.(v) ?? v.toLocaleString('en-US')))),
+      cells: values.map((v) => (v === null ? '—' : (show?.(v) ?? formatCount(v)))),
       leads: values,
     };
   };
@@ -147,7 +148,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
           numberRow(
             t('profile.compare.rows.rating'),
             (e) => num(e.avg_rating),
-            (v) => v.toFixed(2),
+            (v) => formatDecimal(v, 2),
           ),
         ];
     rows.push({
@@ -225,7 +226,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
     numberRow(
       t('profile.compare.rows.avgRating'),
       (e) => num(e.avg_rating),
-      (v) => <span className={`band-${statBand('rating', v)}`}>{v.toFixed(2)}</span>,
+      (v) => <span className={`band-${statBand('rating', v)}`}>{formatDecimal(v, 2)}</span>,
     ),
     numberRow(t('profile.compare.rows.apps'), (e) => num(e.apps)),
     numberRow(t('profile.compare.rows.goals'), (e) => num(e.goals)),
@@ -291,7 +292,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
                       onClick={() => onOpenPlayer(entry.uid)}
                     >
                       {name}
-                    </button>
+                    </button>{' '}
                     <BadgeGroup row={entry as never} />
                     <PlayerLine entry={entry} position={pos} />
                     <button

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { invoke } from '../ipc';
+import { invoke, isBrowserMode } from '../ipc';
 import { DialogFrame } from '../shared/DialogFrame';
+import { downloadText } from '../shared/download';
 import { countFeature } from '../usage';
 import { defaultFileName } from './aiExport';
 
@@ -26,6 +27,7 @@ export function ExportDialog({ title, json, markdown, onClose }: ExportDialogPro
   const [format, setFormat] = useState<'json' | 'md'>('json');
   const [copied, setCopied] = useState(false);
   const [savedPath, setSavedPath] = useState<string | null>(null);
+  const [downloaded, setDownloaded] = useState(false);
   const timers = useRef<number[]>([]);
   const text = format === 'json' ? json : markdown;
 
@@ -46,6 +48,17 @@ export function ExportDialog({ title, json, markdown, onClose }: ExportDialogPro
     }
   };
   const save = async () => {
+    if (isBrowserMode()) {
+      // A browser has no save dialog of the shell: the file goes through the browser's own download.
+      downloadText(
+        defaultFileName(title, format),
+        text,
+        format === 'json' ? 'application/json;charset=utf-8' : 'text/markdown;charset=utf-8',
+      );
+      setDownloaded(true);
+      later(4000, () => setDownloaded(false));
+      return;
+    }
     try {
       const path = await invoke<string | null>('save_text_file', {
         defaultName: defaultFileName(title, format),
@@ -79,7 +92,7 @@ export function ExportDialog({ title, json, markdown, onClose }: ExportDialogPro
           {copied ? t('tessary.export.copied') : t('tessary.export.copy')}
         </button>
         <button type="button" onClick={() => void save()}>
-          {savedPath ? t('tessary.export.saved') : t('tessary.export.save')}
+          {savedPath || downloaded ? t('tessary.export.saved') : t('tessary.export.save')}
         </button>
         <button type="button" onClick={onClose}>
           {t('tessary.export.close')}

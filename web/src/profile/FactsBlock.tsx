@@ -1,7 +1,14 @@
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { PITCH_POSITION_ORDER, bodyTypeLabel, gameTerm, positionTerm } from '../i18n';
+import {
+  PITCH_POSITION_ORDER,
+  bodyTypeLabel,
+  clubDisplayTerm,
+  formatPercent,
+  gameTerm,
+  positionTerm,
+} from '../i18n';
 import { formatHeight, formatMoney } from '../money';
 import { NationFlag } from '../shared';
 import type { Lens } from '../store';
@@ -73,6 +80,7 @@ function statusText(code: unknown): string | null {
 /** The player's identity, contract, condition, home-grown status and the nations he can play for. */
 export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: FactsBlockProps) {
   const { t } = useTranslation();
+  const tr = (key: string, values?: Record<string, unknown>) => t(key, values ?? {});
   const p = profile;
   const height = finiteNumber(p.height_cm);
   const body = finiteNumber(p.body_type);
@@ -131,7 +139,7 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
               title={t('tessary.facts.roleRatingTitle', { role: gameTerm(roleRating.role) })}
             >
               <span style={{ color: `var(--band-${bandOfPct(roleRating.pct)})` }}>
-                {Math.round(roleRating.pct)}%
+                {formatPercent(roleRating.pct, 0)}
               </span>
             </Fact>
           )}
@@ -141,7 +149,7 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
               title={t('tessary.facts.positionRatingTitle', { pos: posRating.position })}
             >
               <span style={{ color: `var(--band-${bandOfPct(posRating.pct)})` }}>
-                {Math.round(posRating.pct)}%
+                {formatPercent(posRating.pct, 0)}
               </span>{' '}
               ({posRating.position})
             </Fact>
@@ -191,10 +199,10 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
                 className="link"
                 onClick={() => onOpenClub(p.club_id!, p.club_name ?? '')}
               >
-                {p.club_display}
+                {clubDisplayTerm(p.club_display)}
               </button>
             ) : (
-              <b>{p.club_display}</b>
+              <b>{clubDisplayTerm(p.club_display)}</b>
             )}
           </span>
           {p.contract_type === 'Loan' && text(p.parent_club_name) && (
@@ -293,10 +301,10 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
           </span>
         ) : (
           p.homegrown.map((entry, i) => {
-            const window = homegrownWindowText(entry.hgty);
+            const window = homegrownWindowText(entry.hgty, tr);
             return (
               <span key={i} className="tag fair" {...(window ? { title: window } : {})}>
-                {homegrownPlace(entry)}
+                {homegrownPlace(entry, tr)}
                 {window && ` · ${window}`}
               </span>
             );
@@ -309,9 +317,11 @@ export function FactsBlock({ profile, model, lens, onOpenClub, onOpenNation }: F
           <span className="lab">{t('tessary.facts.eligible')}</span>{' '}
           {eligible.map((entry) => {
             const name = withoutThe(entry.nation_name ?? '') || `#${entry.nation_id}`;
-            const label = eligibilityLabel(entry);
+            const label = eligibilityLabel(entry, tr);
             const shown =
-              entry.verify_in_game && entry.verdict !== 'EligibleNow' ? `${label} (verify)` : label;
+              entry.verify_in_game && entry.verdict !== 'EligibleNow'
+                ? t('tessary.facts.elig.verify', { label })
+                : label;
             return (
               <span
                 key={entry.nation_id}

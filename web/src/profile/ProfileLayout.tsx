@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
 import { faceElement } from '../gfx';
-import { gameTerm, gameTermOrDash } from '../i18n';
+import { clubDisplayTerm, formatPercent, gameTerm, gameTermOrDash } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../shared/PlayerMarks';
 import { gradeColour } from '../data/statBands';
@@ -209,7 +209,7 @@ function FirstTile(props: ProfileLayoutViewProps) {
     return (
       <Tile
         label={t('tessary.summary.scouting')}
-        value={`${pct}%`}
+        value={formatPercent(pct, 0)}
         colour="#7aa2ff"
         sub={t(
           complete
@@ -443,7 +443,7 @@ function TeammateBar({ profile, teammates }: Pick<ProfileLayoutViewProps, 'profi
         ‹
       </button>
       <span>
-        {profile.club_display}
+        {clubDisplayTerm(profile.club_display)}
         {index >= 0 && ` · ${index + 1}/${order.length}`}
       </span>
       <button
@@ -507,8 +507,7 @@ function NameRow(props: ProfileLayoutViewProps & { classic: boolean }) {
   const squad = typeof profile.squad_number === 'number' ? profile.squad_number : null;
   return (
     <div className="namerow">
-      <h1>{profileName(profile)}</h1>
-      <BadgeGroup row={profile} size="lg" />
+      <h1>{profileName(profile)}</h1> <BadgeGroup row={profile} size="lg" />
       {props.classic && (
         <span className={`postag${profile.best_position_short === 'GK' ? ' gk' : ''}`}>
           {shownPositions(profile)}
@@ -864,7 +863,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
               shownPositions(profile),
               String(profile.age),
               profile.nation_display,
-              profile.club_display,
+              profile.club_display && clubDisplayTerm(profile.club_display),
               formatGameDate(profile.contract_expiry_packed)
                 ? t('tessary.hero.contract', { date: formatGameDate(profile.contract_expiry_packed) })
                 : null,

@@ -1,5 +1,6 @@
 import { useTranslation } from 'react-i18next';
-import type { RadarBand, RadarPoint } from './radar';
+import { gameTerm } from '../i18n';
+import { radarAxisLabel, type RadarBand, type RadarPoint } from './radar';
 
 export interface RadarSeries {
   data: RadarPoint[];
@@ -101,7 +102,7 @@ export function RadarChart({
             textAnchor={anchor}
             dominantBaseline="middle"
           >
-            {point.axis}
+            {radarAxisLabel(point.axis, t, gameTerm)}
           </text>
         );
       })}

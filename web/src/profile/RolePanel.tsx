@@ -1,6 +1,6 @@
 import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { gameTerm, positionTerm, RichText } from '../i18n';
+import { formatPercent, gameTerm, positionTerm, RichText } from '../i18n';
 import {
   familiarityFactor,
   projectionTier,
@@ -92,7 +92,7 @@ export function whatIf(
       return found ? { name: found.roleName, text: `${fitLabel(null, found)}` } : null;
     }
     const found = positionFitSearch(player, position, phase, roles);
-    return found ? { name: found.roleName, text: `${found.pct.toFixed(1)}%` } : null;
+    return found ? { name: found.roleName, text: formatPercent(found.pct, 1) } : null;
   };
   const asNatural = ask(natural);
   const real = familiarityFactor(familiarity) > 0 ? ask(canonical.positionFamiliarity) : null;
@@ -242,7 +242,7 @@ export function RolePanel(props: RolePanelProps) {
                 (props.abilityShown ? (
                   Math.abs(fit.projectedDelta) >= 1 && (
                     <span className="proj" title={t('tessary.roles.projTitle')}>
-                      → {Math.round(fit.projectedPct)}%{' '}
+                      → {formatPercent(fit.projectedPct, 0)}{' '}
                       <span
                         style={{ color: fit.projectedDelta >= 0 ? 'var(--band-good)' : 'var(--band-low)' }}
                       >

@@ -267,6 +267,8 @@ export function ScoutNotesPanel(props: ScoutNotesPanelProps) {
               value={query}
               aria-label={t('scoutNotes.opponentLabel')}
               placeholder={t('scoutNotes.opponentPlaceholder')}
+              // The box takes the row's width, as the note box above it does, so its placeholder is read whole.
+              style={{ flex: 1 }}
               onChange={(e) => setQuery(e.target.value)}
             />
             {results.length > 0 && (

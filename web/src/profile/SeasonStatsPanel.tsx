@@ -12,6 +12,7 @@ import {
   metricText,
   openGroups,
   RANK_LABELS,
+  seasonLabel,
   rankValues,
   ratingArc,
   ratingBand,
@@ -20,6 +21,7 @@ import {
   type StatsGroup,
   type StatsRow,
 } from './seasonStats';
+import { formatDecimal } from '../i18n/format';
 
 /** The rating ring: the arc grows from 5.5 to 8.5 in the rating's band colour. */
 export function RatingRing({ rating }: { rating: number }) {
@@ -33,7 +35,7 @@ export function RatingRing({ rating }: { rating: number }) {
       style={{ background: `conic-gradient(${colour} ${arc}deg, var(--bg-3) 0deg)` }}
     >
       <div className="rating-ring-in">
-        <b style={{ color: colour }}>{rating.toFixed(2)}</b>
+        <b style={{ color: colour }}>{formatDecimal(rating, 2)}</b>
         <span>{t('season.avgRating')}</span>
       </div>
     </div>
@@ -112,7 +114,7 @@ function RankTiles({
       <div className="rank-grid">
         {tiles.map((tile) => (
           <div key={tile.metric} className="rank-tile">
-            <div className="rank-k">{`${RANK_LABELS[tile.statKey] ?? tile.statKey} / 90`}</div>
+            <div className="rank-k">{`${RANK_LABELS[tile.statKey] ? seasonLabel(RANK_LABELS[tile.statKey]!) : tile.statKey} / 90`}</div>
             <div className="mono">{tile.disp}</div>
             {tile.pct === null ? (
               <div className="rank-v faint" title={t('season.rank.none')}>
@@ -208,17 +210,17 @@ export function SeasonStatsPanel({
                 type="button"
                 className="stats-group-h"
                 aria-expanded={open.has(group)}
-                title={t('season.toggleGroup', { group: title })}
+                title={t('season.toggleGroup', { group: seasonLabel(title) })}
                 onClick={() => toggle(group)}
               >
-                {title} <span className="faint">{metrics.length}</span>
+                {seasonLabel(title)} <span className="faint">{metrics.length}</span>
               </button>
               {open.has(group) && (
                 <table className="stats-table">
                   <tbody>
                     {metrics.map((metric) => (
                       <tr key={metric.label}>
-                        <th scope="row">{metric.label}</th>
+                        <th scope="row">{seasonLabel(metric.label)}</th>
                         <td className="mono">{metricText(metric, stats)}</td>
                       </tr>
                     ))}

@@ -71,8 +71,7 @@ export function SimilarPlayersPanel({
               onClick={() => onOpenPlayer(row.uid)}
             >
               <span className="similar-name">
-                {name}
-                <BadgeGroup row={row} />
+                {name} <BadgeGroup row={row} />
               </span>
               <span className="similar-pos">{first ? positionTerm(first) : ''}</span>
               <span className="faint">

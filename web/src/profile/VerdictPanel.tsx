@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { archetypeLabel, gameTerm } from '../i18n/terms';
 import { formatMoney } from '../money';
 import type { RiskBand } from '../roles/signing';
 import { monthsOfContractLeft } from './aiExport';
@@ -135,7 +136,7 @@ export function VerdictPanel({ grading, lens, profile, valueScore, gameDatePacke
     <section className="panel verdict-panel" data-testid="verdict-panel">
       <header className="panel-head">
         <h3>{t('columns.verdict')}</h3>
-        {archetype && <span className="faint">{archetype.name}</span>}
+        {archetype && <span className="faint">{archetypeLabel(archetype.id, archetype.name)}</span>}
         <span className="tag" data-testid="verdict-tag" style={{ color: TONE_COLOURS[signing.tone] }}>
           {signing.label}
         </span>
@@ -194,7 +195,7 @@ export function VerdictPanel({ grading, lens, profile, valueScore, gameDatePacke
           data-testid="squad-fit"
           style={{ color: FIT_COLOURS[squadFitTone(fit.pct)] }}
         >
-          {t('verdictPanel.squadFit', { slot: fit.slot, pct: fit.pct, role: fit.roleName })}{' '}
+          {t('verdictPanel.squadFit', { slot: fit.slot, pct: fit.pct, role: gameTerm(fit.roleName) })}{' '}
           <small className="faint">{t('verdictPanel.vsFormation')}</small>
         </p>
       )}

@@ -80,7 +80,7 @@ function identity(profile: PlayerProfile): ExportObject {
     foot: { left: num(profile.foot_left), right: num(profile.foot_right) },
     value: num(profile.value_native),
     wage_per_week: num(profile.wage_native) ?? num(profile.wage_managed),
-    contract_expires: formatGameDate(profile.contract_expiry_packed),
+    contract_expires: formatGameDate(profile.contract_expiry_packed, 'en'),
     release_clause: num(profile.release_clause_native),
     squad_number: num(profile.squad_number),
     caps: num(profile.caps),
@@ -220,7 +220,7 @@ function noteEntry(note: unknown): ExportObject {
   const entry: ExportObject = { kind: str(n.kind), text: str(n.text), source: str(n.source) };
   const opponent = str(n.opponent_club_name);
   if (opponent) entry.opponent = opponent;
-  entry.noted_on = formatGameDate(num(n.game_date_packed)) ?? str(n.created_at)?.slice(0, 10) ?? null;
+  entry.noted_on = formatGameDate(num(n.game_date_packed), 'en') ?? str(n.created_at)?.slice(0, 10) ?? null;
   return entry;
 }
 

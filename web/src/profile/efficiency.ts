@@ -1,4 +1,5 @@
 import { dealClass, performanceScore, valueScore, type DealClass } from '../money/scores';
+import { formatDecimal, formatPercent } from '../i18n/format';
 
 export { NOT_FOR_SALE } from '../money/money';
 
@@ -39,5 +40,5 @@ export const TAG_COLOURS: Readonly<Record<EfficiencyTag, string>> = {
 /** A per-90 bar's value: ratios as a whole per cent, the rest with two decimals. */
 export function metricValueText(key: string, value: number | null | undefined): string {
   if (typeof value !== 'number' || !Number.isFinite(value)) return '—';
-  return key.endsWith('_pct') ? `${Math.round(value * 100)}%` : value.toFixed(2);
+  return key.endsWith('_pct') ? formatPercent(value * 100, 0) : formatDecimal(value, 2);
 }

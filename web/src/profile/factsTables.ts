@@ -1,3 +1,4 @@
+import { englishT } from '../i18n';
 import { customRoleRating, positionWeights, WEIGHT_POSITIONS } from '../roles';
 
 // The game's codes as the facts block names them.
@@ -99,33 +100,49 @@ export const HOMEGROWN_WINDOWS: Readonly<Record<number, HomegrownWindow>> = {
 };
 
 /** The window text of a home-grown category, or none for a category without one. */
-export function homegrownWindowText(hgty: number): string | null {
+/** A translate function: the page's own in screens, English by default. */
+type Translate = (key: string, values?: Record<string, unknown>) => string;
+const english: Translate = (key, values) => englishT(key, values ?? {});
+
+export function homegrownWindowText(hgty: number, t: Translate = english): string | null {
   const window = HOMEGROWN_WINDOWS[hgty];
   if (!window) return null;
-  return `${window.years}y, ages ${window.from}–${window.to}${window.loansExcluded ? ', loans excluded' : ''}`;
+  return t('tessary.facts.hgWindow', {
+    years: window.years,
+    from: window.from,
+    to: window.to,
+    loans: String(window.loansExcluded),
+  });
 }
 
 const UNNAMED_CLUB = /^club #\d+$/i;
 
 /** Where the player was trained; a missing or unnamed place reads as not in this save. */
-export function homegrownPlace(entry: { scope: string; entity_name: string | null }): string {
+export function homegrownPlace(
+  entry: { scope: string; entity_name: string | null },
+  t: Translate = english,
+): string {
   const name = entry.entity_name;
   const known = name !== null && name !== '' && !UNNAMED_CLUB.test(name.trim());
-  if (entry.scope === 'nation') return known ? `Trained in ${name}` : 'Trained in a nation not in this save';
-  return known ? `Trained at ${name}` : 'Trained at a club not in this save';
+  if (entry.scope === 'nation')
+    return known ? t('tessary.facts.trainedIn', { name }) : t('tessary.facts.trainedInUnknown');
+  return known ? t('tessary.facts.trainedAt', { name }) : t('tessary.facts.trainedAtUnknown');
 }
 
-export function eligibilityLabel(entry: { verdict: string | null; reasons: readonly string[] }): string {
-  if (entry.reasons.includes('CappedForTarget')) return 'Capped';
+export function eligibilityLabel(
+  entry: { verdict: string | null; reasons: readonly string[] },
+  t: Translate = english,
+): string {
+  if (entry.reasons.includes('CappedForTarget')) return t('tessary.facts.elig.capped');
   switch (entry.verdict) {
     case 'EligibleNow':
-      return 'Eligible now';
+      return t('tessary.facts.elig.eligibleNow');
     case 'PotentiallyEligible':
-      return 'Potential';
+      return t('tessary.facts.elig.potential');
     case 'NotEligible':
-      return 'Not eligible';
+      return t('tessary.facts.elig.notEligible');
     case 'Unverified':
-      return 'Unverified';
+      return t('tessary.facts.elig.unverified');
     case null:
       return '—';
     default:

@@ -36,6 +36,28 @@ export const GOALKEEPER_AXES: AxisTable = [
   ['Composure', ['Composure', 'Decisions', 'Bravery']],
 ];
 
+/** Axes named by more than one attribute: their own texts, under `radar.axis.<name>`. */
+const AXIS_TEXT_KEYS: Readonly<Record<string, string>> = {
+  Creativity: 'radar.axis.creativity',
+  Aerial: 'radar.axis.aerial',
+  '1-on-1': 'radar.axis.oneOnOne',
+  Distribution: 'radar.axis.distribution',
+  Command: 'radar.axis.command',
+};
+
+/**
+ * An axis as the user reads it: an axis named after an attribute is that game term in the language, any other
+ * its own text.
+ */
+export function radarAxisLabel(
+  axis: string,
+  t: (key: string) => string,
+  term: (english: string) => string,
+): string {
+  const key = AXIS_TEXT_KEYS[axis];
+  return key ? t(key) : term(axis);
+}
+
 /** Whether the radar reads him as a goalkeeper: a familiarity of 10 or more in goal. */
 export function isGoalkeeperProfile(
   positions: ReadonlyArray<{ slot: string; familiarity: number }>,

@@ -16,6 +16,7 @@ import {
 import type { AttributeKnowledge } from './enrichment';
 import { foggedRoleFit, roleFitRange } from '../scout/fog';
 import { round2 } from '../shared/numbers';
+import { formatCount, formatPercent } from '../i18n/format';
 
 /** The positions offered by the table's "Fit at" column, in menu order. */
 export const FIT_POSITIONS = [
@@ -369,8 +370,12 @@ export function fitRangeText(interval: { lo: number; hi: number }): string {
 
 /** The label of a fit: "{lo}–{hi}%" (one number when both round alike), else the fit with two decimals. */
 export function fitLabel(fit: number | null, interval: { lo: number; hi: number } | null): string {
-  if (interval) return `${fitRangeText(interval)}%`;
-  return fit === null ? '—' : `${fit.toFixed(2)}%`;
+  if (interval) {
+    const lo = Math.round(interval.lo);
+    const hi = Math.round(interval.hi);
+    return lo === hi ? formatPercent(hi, 0) : `${formatCount(lo)}–${formatPercent(hi, 0)}`;
+  }
+  return fit === null ? '—' : formatPercent(fit, 2);
 }
 
 /** The percentage a fit is coloured by: the interval's middle, else the fit. */

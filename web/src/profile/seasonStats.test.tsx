@@ -5,7 +5,17 @@ import type { MoneyballGrading } from '../roles';
 import { fakeGrading } from './grading.fixtures';
 import { useTestRoot } from '../test/reactRoot';
 import { SeasonStatsPanel } from './SeasonStatsPanel';
-import { appearancesText, formPoints, metricText, ratingArc, readingState, STATS_TABLE } from './seasonStats';
+import englishChrome from '../../locales/en/chrome.json';
+import {
+  appearancesText,
+  formPoints,
+  metricText,
+  RANK_LABELS,
+  ratingArc,
+  readingState,
+  seasonLabelKey,
+  STATS_TABLE,
+} from './seasonStats';
 
 const testRoot = useTestRoot();
 beforeAll(async () => {
@@ -32,6 +42,22 @@ const clickTab = (name: string) =>
       ) as HTMLElement
     ).click(),
   );
+
+describe('the statistics’ labels', () => {
+  it('each have their text in the language tables, in English as written here', () => {
+    const labels = [
+      ...STATS_TABLE.flatMap(({ title, metrics }) => [title, ...metrics.map((m) => m.label)]),
+      ...Object.values(RANK_LABELS),
+    ];
+    const table = englishChrome.season.label as Record<string, string>;
+    const wrong = labels.filter(
+      (label) => table[seasonLabelKey(label).replace('season.label.', '')] !== label,
+    );
+    expect(wrong).toEqual([]);
+    expect(seasonLabelKey('Save %')).toBe('season.label.save');
+    expect(seasonLabelKey('Finishing (G−xG)')).toBe('season.label.finishingGXG');
+  });
+});
 
 describe('The season statistics', () => {
   it('read a player who did not play: no-minutes overview, and only appearances and minutes in the table', () => {

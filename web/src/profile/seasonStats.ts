@@ -1,4 +1,6 @@
+import { i18n } from '../i18n/i18n';
 import { finiteNumber } from '../shared/numbers';
+import { formatCount, formatDecimal, formatSigned } from '../i18n/format';
 
 export type StatsRow = Readonly<Record<string, unknown>>;
 export type ReadingState = 'none' | 'played' | 'didNotPlay';
@@ -16,18 +18,16 @@ export function readingState(row: StatsRow | null): ReadingState {
   return (apps ?? 0) > 0 ? 'played' : 'didNotPlay';
 }
 
-const COUNT = new Intl.NumberFormat('en-GB', { maximumFractionDigits: 0 });
-
 export function countText(value: number | null): string {
-  return value === null ? '—' : COUNT.format(value);
+  return value === null ? '—' : formatCount(value);
 }
 
 function decimals(places: number) {
-  return (value: number | null) => (value === null ? '—' : value.toFixed(places));
+  return (value: number | null) => (value === null ? '—' : formatDecimal(value, places));
 }
 
 function signedOne(value: number | null): string {
-  return value === null ? '—' : `${value >= 0 ? '+' : ''}${value.toFixed(1)}`;
+  return value === null ? '—' : formatSigned(value, 1);
 }
 
 /** A ratio as a whole per cent; "—" when a part is unknown or the denominator is not above 0. */
@@ -72,6 +72,20 @@ const ratio = (label: string, numerator: string, denominator: string): StatsMetr
   label,
   text: (row) => ratioText(num(row, numerator), num(row, denominator)),
 });
+
+/** The key of a statistic's or group's English label: its words in camel case ("Save %" is `season.label.save`). */
+export function seasonLabelKey(label: string): string {
+  const words = label.match(/[A-Za-z0-9]+/g) ?? [];
+  const name = words.map((word, i) =>
+    i === 0 ? word.toLowerCase() : word[0]!.toUpperCase() + word.slice(1),
+  );
+  return `season.label.${name.join('')}`;
+}
+
+/** A statistic's or group's label in the user's language. */
+export function seasonLabel(label: string): string {
+  return i18n.t(seasonLabelKey(label), { defaultValue: label });
+}
 
 /** The statistics table: five groups of labelled metrics. */
 export const STATS_TABLE: ReadonlyArray<{

@@ -1,4 +1,5 @@
 import { i18n } from '../i18n';
+import { formatDecimal } from '../i18n/format';
 
 export type DerivedFormat = 'integer' | 'signed' | 'percent' | 'rate';
 
@@ -41,11 +42,11 @@ export function formatDerived(value: unknown, format: DerivedFormat): string {
     case 'integer':
       return String(Math.round(value));
     case 'signed':
-      return `${value >= 0 ? '+' : ''}${value.toFixed(1)}`;
+      return `${value >= 0 ? '+' : ''}${formatDecimal(value, 1)}`;
     case 'percent':
       return `${Math.round(value)}%`;
     case 'rate':
-      return value.toFixed(2);
+      return formatDecimal(value, 2);
   }
 }
 

@@ -531,7 +531,7 @@ describe('manual-job dialog', () => {
       command: 'db_query_nation_directory',
       args: { q: null, sex: 0, scoutFog: false },
     });
-    expect(text()).toContain('1200 players');
+    expect(text()).toContain('1,200 players');
 
     await act(async () => button('Wales').click());
     expect(onAdd).toHaveBeenCalledWith(4, true);

@@ -20,6 +20,7 @@ import { editionOfSaveId, gameNameOfEdition, PromptDialog, Switch } from '../sha
 import { SettingsIcons } from '../shared/icons';
 import { useAppStore } from '../store';
 import { SettingsRow } from './SettingsControls';
+import { displayLocale, formatCount } from '../i18n/format';
 
 /** A save file of the game, as its folder lists it. */
 export interface GameSaveFile {
@@ -42,7 +43,7 @@ export async function loadGameSaveFiles(): Promise<GameSaveFile[]> {
 const crestOf = (text: string) => Array.from(text).slice(0, 2).join('').toUpperCase();
 
 const readTime = (ms: number) =>
-  new Intl.DateTimeFormat('en-GB', {
+  new Intl.DateTimeFormat(displayLocale(), {
     day: 'numeric',
     month: 'short',
     hour: '2-digit',
@@ -250,7 +251,7 @@ export function DataSection({ readStatus, scope, onSwitchSave }: DataSectionProp
       <SettingsRow label={t('settings.data.activeSave')} tag="readonly" desc={activeDesc}>
         <span className="settings-value">
           {typeof count === 'number'
-            ? t('settings.data.playersCount', { formatted: new Intl.NumberFormat('en-US').format(count) })
+            ? t('settings.data.playersCount', { formatted: formatCount(count) })
             : '—'}
         </span>
       </SettingsRow>

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { LANGUAGES, switchLanguage } from '../i18n';
+import { isBrowserMode } from '../ipc';
 import { CURRENCIES } from '../money';
 import {
   clearColumnLayouts,
@@ -140,21 +141,24 @@ export function AppearanceSection({ density, onDensity, uiZoom, onUiZoom }: Appe
           ]}
         />
       </SettingsRow>
-      <SettingsRow
-        label={t('settings.appearance.textSize')}
-        tag="fixed"
-        desc={t('settings.appearance.textSizeDesc')}
-      >
-        <Segmented<number>
+      {/* A browser zooms the page itself (Ctrl + and Ctrl −): the window's text size is not offered there. */}
+      {!isBrowserMode() && (
+        <SettingsRow
           label={t('settings.appearance.textSize')}
-          value={uiZoom}
-          onChange={onUiZoom}
-          options={UI_ZOOM_STEPS.map((pct) => ({
-            value: pct,
-            label: t('settings.appearance.textSizePct', { pct }),
-          }))}
-        />
-      </SettingsRow>
+          tag="fixed"
+          desc={t('settings.appearance.textSizeDesc')}
+        >
+          <Segmented<number>
+            label={t('settings.appearance.textSize')}
+            value={uiZoom}
+            onChange={onUiZoom}
+            options={UI_ZOOM_STEPS.map((pct) => ({
+              value: pct,
+              label: t('settings.appearance.textSizePct', { pct }),
+            }))}
+          />
+        </SettingsRow>
+      )}
       <SettingsRow label={t('settings.appearance.language')}>
         <SelectField
           value={language}

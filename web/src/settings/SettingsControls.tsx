@@ -3,6 +3,12 @@ import { useTranslation } from 'react-i18next';
 
 export type RowTag = 'wired' | 'fixed' | 'readonly' | 'live';
 
+/**
+ * The tags a user reads something from: a setting that cannot be changed, or one that takes effect live.
+ * "wired" and "fixed" only say that the setting works, which every shown setting does.
+ */
+const SHOWN_TAGS: ReadonlySet<RowTag> = new Set<RowTag>(['readonly', 'live']);
+
 export interface SettingsRowProps {
   label: ReactNode;
   tag?: RowTag;
@@ -33,7 +39,7 @@ export function SettingsRow({
       <div className="settings-row-text">
         <div className="settings-row-label">
           {label}
-          {tag && (
+          {tag && SHOWN_TAGS.has(tag) && (
             <span className="settings-tag" data-tag={tag}>
               {t(`settings.tags.${tag}`)}
             </span>

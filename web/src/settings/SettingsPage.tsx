@@ -281,9 +281,7 @@ export function SettingsPage(props: SettingsPageProps) {
           </div>
           <footer className="settings-footer">
             <SettingsIcons.info size={14} aria-hidden="true" />
-            <span>
-              <b>{PREF_REGISTRY.length}</b> {t('settings.footer.prefNamespace')} <b>fmt_*</b>
-            </span>
+            <span>{t('settings.footer.prefCount', { n: PREF_REGISTRY.length })}</span>
             <button type="button" className="primary" onClick={onClose}>
               {t('common.done')}
             </button>

@@ -1,4 +1,5 @@
 import { PrefStore } from '../prefs';
+import { formatCount } from '../i18n/format';
 
 // What the settings page reads out of the preferences other screens keep, and of the graphics folders.
 
@@ -147,7 +148,7 @@ export function graphicsStatus(
   return t('settings.graphics.statusOn', {
     faces: faces
       ? t('settings.graphics.facesPart', {
-          formatted: new Intl.NumberFormat().format(faces.pngCount),
+          formatted: formatCount(faces.pngCount),
           plus: faces.capped ? '+' : '',
         })
       : t('settings.graphics.noFaces'),

@@ -59,7 +59,7 @@ export function PlayerName({ row, nameClass }: { row: NamedRow; nameClass: strin
     <span className="player-name-line">
       <span className={nameClass ? `player-name ${nameClass}` : 'player-name'}>
         {row.common_name || `#${row.uid}`}
-      </span>
+      </span>{' '}
       <BadgeGroup row={row} />
     </span>
   );

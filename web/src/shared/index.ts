@@ -11,6 +11,7 @@ export { Switch } from './Switch';
 export * from './edition';
 export * from './filters';
 export * from './links';
+export * from './download';
 export * from './text';
 export * from './players';
 export * from './numbers';

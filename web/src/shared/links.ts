@@ -1,4 +1,4 @@
-import { invoke } from '../ipc';
+import { invoke, isBrowserMode } from '../ipc';
 
 /** The maker's web site, which serves the community invitation. */
 export const MAKER_SITE = 'https://rizedarer.quorvel.es';
@@ -18,16 +18,27 @@ export const DOWNLOAD_URL = `${MAKER_SITE}/download`;
 export type CommunityLinkSource =
   'header' | 'settings' | 'connect' | 'announce' | 'update' | 'feedback-form' | 'feedback-sent';
 
-/** Opens an address in the system's browser; failing that, in a new window that cannot reach the page. */
+function openInNewTab(url: string): void {
+  try {
+    window.open(url, '_blank', 'noopener,noreferrer');
+  } catch {
+    // nothing more to try
+  }
+}
+
+/**
+ * Opens an address in the system's browser; failing that, in a new window that cannot reach the page. A page
+ * served to a browser opens it in a new tab of that browser: the serving machine's desktop is not the user's.
+ */
 export async function openExternal(url: string): Promise<void> {
+  if (isBrowserMode()) {
+    openInNewTab(url);
+    return;
+  }
   try {
     await invoke('plugin:opener|open_url', { url });
   } catch {
-    try {
-      window.open(url, '_blank', 'noopener,noreferrer');
-    } catch {
-      // nothing more to try
-    }
+    openInNewTab(url);
   }
 }
 

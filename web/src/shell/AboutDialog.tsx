@@ -26,6 +26,14 @@ export function AboutDialog({ onClose, onCheckUpdates }: AboutDialogProps) {
     };
   }, []);
 
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose]);
+
   return (
     <div className="about-backdrop" data-testid="about-backdrop" onClick={onClose}>
       <div

@@ -260,6 +260,12 @@ function AppLayout({
       case 'feedback':
         onOpenFeedback({});
         break;
+      case 'reload':
+        reload();
+        break;
+      case 'quickRefresh':
+        quickRefresh?.();
+        break;
       case 'team':
         openClub(action.team);
         break;
@@ -405,6 +411,8 @@ function AppLayout({
           view={state.view}
           availableViews={AVAILABLE_VIEWS}
           offersFeedback
+          offersReload
+          offersQuickRefresh={quickRefresh !== undefined}
           onClose={() => onPaletteOpen(false)}
           onOpenPlayer={(uid) => {
             onPaletteOpen(false);

@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, useState, useSyncExternalStore, type ComponentType } from 'react';
 import { useTranslation } from 'react-i18next';
+import { isBrowserMode } from '../ipc';
 import { useFlag } from '../prefs';
 import { Bot, Menu, MessageSquarePlus, Users } from 'lucide-react';
 import type { ManagerEntry } from '../saves/types';
@@ -250,13 +251,18 @@ export function mainMenuEntries(props: HeaderProps, t: (key: string) => string):
   entries.push(
     { kind: 'separator' },
     { kind: 'item', id: 'settings', label: t('nav.settings'), onSelect: props.onSettings },
-    {
+  );
+  // The log folder lies on the serving machine, whose file browser a browser's user does not see.
+  if (!isBrowserMode()) {
+    entries.push({
       kind: 'item',
       id: 'logs',
       label: t('nav.openLogs'),
       sub: t('nav.openLogsSub'),
       onSelect: props.onOpenLogs,
-    },
+    });
+  }
+  entries.push(
     { kind: 'separator' },
     {
       kind: 'item',

@@ -1,5 +1,6 @@
 import type { MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { isBrowserMode } from '../ipc';
 import { useFlag } from '../prefs';
 import { BrandMark, CloseIcon, MaximizeIcon, MinimizeIcon } from '../shared/frameIcons';
 import { windowOp } from './windowOps';
@@ -25,7 +26,7 @@ const STATUS_TEXTS = {
  * one of its buttons) moves the window; a double press maximizes or restores it.
  */
 function onBarMouseDown(event: MouseEvent<HTMLElement>) {
-  if (event.button !== 0) return;
+  if (event.button !== 0 || isBrowserMode()) return;
   if (event.target instanceof Element && event.target.closest('button')) return;
   void windowOp(event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging');
 }
@@ -34,6 +35,8 @@ export function TitleBar({ context, partial = false, status = null, statusTip = 
   const { t } = useTranslation();
   const next = useFlag('ui.next.chrome');
   const pill = next && status !== null ? STATUS_TEXTS[status] : null;
+  // A browser tab has its own frame: the buttons would act on no window.
+  const windowButtons = !isBrowserMode();
 
   return (
     <div
@@ -64,33 +67,35 @@ export function TitleBar({ context, partial = false, status = null, statusTip = 
         </span>
       )}
       <span className="title-bar-spacer" />
-      <div className="window-buttons">
-        <button
-          type="button"
-          title={t('titlebar.minimize')}
-          aria-label={t('titlebar.minimize')}
-          onClick={() => void windowOp('minimize')}
-        >
-          <MinimizeIcon size={14} />
-        </button>
-        <button
-          type="button"
-          title={t('titlebar.maximize')}
-          aria-label={t('titlebar.maximize')}
-          onClick={() => void windowOp('toggle_maximize')}
-        >
-          <MaximizeIcon size={14} />
-        </button>
-        <button
-          type="button"
-          className="close"
-          title={t('common.close')}
-          aria-label={t('common.close')}
-          onClick={() => void windowOp('close')}
-        >
-          <CloseIcon size={14} />
-        </button>
-      </div>
+      {windowButtons && (
+        <div className="window-buttons">
+          <button
+            type="button"
+            title={t('titlebar.minimize')}
+            aria-label={t('titlebar.minimize')}
+            onClick={() => void windowOp('minimize')}
+          >
+            <MinimizeIcon size={14} />
+          </button>
+          <button
+            type="button"
+            title={t('titlebar.maximize')}
+            aria-label={t('titlebar.maximize')}
+            onClick={() => void windowOp('toggle_maximize')}
+          >
+            <MaximizeIcon size={14} />
+          </button>
+          <button
+            type="button"
+            className="close"
+            title={t('common.close')}
+            aria-label={t('common.close')}
+            onClick={() => void windowOp('close')}
+          >
+            <CloseIcon size={14} />
+          </button>
+        </div>
+      )}
     </div>
   );
 }

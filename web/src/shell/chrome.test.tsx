@@ -204,7 +204,7 @@ describe('about dialog', () => {
     expect(byTestId('about-version')!.textContent).toBe('Version 0.0.1');
   });
 
-  it('closes on the backdrop and the close button but not on a click inside the panel', async () => {
+  it('closes on the backdrop, the close button and Escape but not on a click inside the panel', async () => {
     const onClose = await renderAbout(async () => '1.16.0');
     act(() => view.container.querySelector<HTMLElement>('.about-tagline')!.click());
     expect(onClose).not.toHaveBeenCalled();
@@ -213,6 +213,8 @@ describe('about dialog', () => {
     const close = [...view.container.querySelectorAll('button')].find((b) => b.textContent === 'Close')!;
     act(() => close.click());
     expect(onClose).toHaveBeenCalledTimes(2);
+    act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
+    expect(onClose).toHaveBeenCalledTimes(3);
   });
 });
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { appInfo } from '../shared/appInfo';
-import { hasTransport, invoke, listen } from '../ipc';
+import { hasTransport, invoke, isBrowserMode, listen } from '../ipc';
 import { getDensity, getUiZoom, PREF_EVENT, type Density, type PrefEventDetail } from '../prefs';
 
 /** Below this window width the page is always compact, whatever the preference. */
@@ -54,7 +54,8 @@ export function useDensity(): Density {
 export function useZoom(): number {
   const zoom = usePreference('fmt_ui_zoom', getUiZoom);
   useEffect(() => {
-    if (!hasTransport()) return;
+    // A browser keeps its own zoom (Ctrl + and Ctrl −); only the window's web view takes the preference.
+    if (!hasTransport() || isBrowserMode()) return;
     void invoke('plugin:webview|set_webview_zoom', { label: 'main', value: zoom / 100 }).catch(() => {});
   }, [zoom]);
   return zoom;

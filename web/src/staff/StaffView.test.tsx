@@ -76,6 +76,18 @@ function lastFilter(command: string): Record<string, unknown> {
 }
 
 describe('The staff list', () => {
+  it('opens on every staff member while the player list shows its shortlist, and keeps its own toggle', async () => {
+    appStore.setState({ shortlistView: true });
+    await render();
+    expect(lastFilter('db_query_staff_counted').uids).toBeUndefined();
+    expect(button('Shortlist').getAttribute('aria-pressed')).toBe('false');
+    await click(button('Shortlist'));
+    expect(lastFilter('db_query_staff_counted').uids).toEqual([-1]);
+    expect(appStore.getState().shortlistView).toBe(true);
+    await click(button('Shortlist'));
+    expect(appStore.getState().shortlistView).toBe(true);
+  });
+
   it('loads the first page with its total, then further pages until a short one', async () => {
     await render();
     expect(lastFilter('db_query_staff_counted')).toMatchObject({

@@ -65,8 +65,8 @@ export function StaffView({ lens }: { lens: Lens }) {
   const [dialog, setDialog] = useState<'filters' | 'columns' | 'compare' | null>(null);
   const [drawerUid, setDrawerUid] = useState<number | null>(null);
   const [nations, setNations] = useState<StaffNation[]>([]);
-  const shortlistView = useAppStore((s) => s.shortlistView);
-  const setShortlistView = useAppStore((s) => s.setShortlistView);
+  // The staff list's own shortlist view: the player list's, kept in the store, does not carry over here.
+  const [shortlistView, setShortlistView] = useState(false);
   const shortlistColl = useAppStore((s) => s.shortlistColl);
   const [managerOpen, setManagerOpen] = useState(false);
   const [managerMessage, setManagerMessage] = useState<string | null>(null);

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
 import { formatMoney, formatWage } from '../money/money';
 import type { CellModel, Tone } from './lensContract';
+import { formatDecimal } from '../i18n/format';
 
 const BAND_WORDS: Readonly<Record<string, string>> = {
   exc: 'table.cell.band.exc',
@@ -31,7 +32,7 @@ export function reasonText(t: TFunction, code: string): string {
 }
 
 function twoDecimalsUnlessWhole(value: number): string {
-  return Number.isInteger(value) ? String(value) : value.toFixed(2);
+  return Number.isInteger(value) ? String(value) : formatDecimal(value, 2);
 }
 
 /** The text a value cell shows for its model. */
@@ -51,7 +52,7 @@ export function cellText(t: TFunction, model: CellModel): string {
     case 'pct':
       return typeof value === 'number' ? `${twoDecimalsUnlessWhole(value)}%` : '—';
     case 'dec2':
-      return typeof value === 'number' ? value.toFixed(2) : '—';
+      return typeof value === 'number' ? formatDecimal(value, 2) : '—';
     case 'int':
       return typeof value === 'number' ? t('common.number', { n: value }) : '—';
     case 'flag':

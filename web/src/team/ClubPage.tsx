@@ -33,6 +33,7 @@ import { AdvicePlace, FormationPlace, type PlanningHostProps } from './planningP
 import { PlanningTools } from './PlanningPanels';
 import { SquadTable } from './SquadTable';
 import { TransferPlanBoard } from './TransferPlanBoard';
+import { formatDecimal } from '../i18n/format';
 
 export type ClubTab = 'squad' | 'plan' | 'development' | 'staff';
 
@@ -215,7 +216,7 @@ export function ClubPage({ lens, club, onFindAnother }: ClubPageProps) {
           <div>
             <dt>{t('club.page.avgRating')}</dt>
             <dd style={rating === null ? undefined : { color: bandColour(averageRatingBand(rating)) }}>
-              {rating === null ? '—' : rating.toFixed(2)}
+              {rating === null ? '—' : formatDecimal(rating, 2)}
             </dd>
           </div>
         )}

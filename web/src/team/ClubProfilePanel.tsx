@@ -1,6 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import { formatMoney, formatWage } from '../money/money';
 import { facilityBars, financeCards, profileHeadLine, type ClubProfile } from './clubPage';
+import { formatCount } from '../i18n/format';
 
 const FINANCE_LABELS = {
   balance: 'team.profile.balance',
@@ -24,7 +25,7 @@ const FACILITY_LABELS = {
 /** "Club profile": the stadium line, the finance cards and the facility bars. */
 export function ClubProfilePanel({ profile }: { profile: ClubProfile }) {
   const { t, i18n } = useTranslation();
-  const grouped = (n: number) => n.toLocaleString(i18n.language);
+  const grouped = (n: number) => formatCount(n, i18n.language);
   const head = profileHeadLine(profile);
   const cards = financeCards(profile);
   const bars = facilityBars(profile);

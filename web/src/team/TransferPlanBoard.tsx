@@ -28,6 +28,7 @@ import {
 import type { PlanningHostProps } from './planningPlaces';
 import { useMarketTargets, useOutsideSide, usePlanningModel, type PlanningModel } from './planningModel';
 import { MONEYBALL_ROLES_NOTICE } from './PlanningPanels';
+import { formatDecimal } from '../i18n/format';
 
 const LANE_LABEL: Record<Lane, string> = {
   KEEP: 'club.plan.lane.keep',
@@ -341,7 +342,7 @@ export function TransferPlanBoard({
         <h3>{t('club.plan.title')}</h3>
         <span className="plan-xi">
           {t('club.plan.xi')} {before ?? '—'} → {after ?? '—'}
-          {change !== null && ` (${change >= 0 ? '+' : ''}${change.toFixed(1)})`}
+          {change !== null && ` (${change >= 0 ? '+' : ''}${formatDecimal(change, 1)})`}
           {projected.unfilled_after > 0 &&
             ` · ⚠ ${t('club.plan.uncovered', { n: projected.unfilled_after })}`}
         </span>

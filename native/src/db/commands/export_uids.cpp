@@ -34,15 +34,19 @@ VoidResult write_whole_file(const std::filesystem::path& path, std::string_view 
     return {};
 }
 
-app::Answer db_export_matching_uids(app::CallContext& call) {
+// The uids and names of every player matching the call's filter; none while no save is open.
+Result<std::vector<queries::UidPair>> matching_pairs(app::CallContext& call) {
     auto filter = TRY(command_arg_player_filter(call.command, "filter", call.payload));
     app::SaveDb* save = call.app.states().try_get<app::SaveDb>();
     if (!save) return fail(app::state_not_managed_text("save", call.command));
     std::vector<queries::UidPair> pairs;
-    {
-        auto guard = TRY(save->lock());
-        if (*guard) pairs = TRY(queries::matching_player_uids(**guard, filter));
-    }
+    auto guard = TRY(save->lock());
+    if (*guard) pairs = TRY(queries::matching_player_uids(**guard, filter));
+    return pairs;
+}
+
+app::Answer db_export_matching_uids(app::CallContext& call) {
+    auto pairs = TRY(matching_pairs(call));
 
     const auto& dialog = call.app.platform().save_dialog;
     if (!dialog) return fail("no save dialog is available");
@@ -58,6 +62,17 @@ app::Answer db_export_matching_uids(app::CallContext& call) {
     json::Value answer = json::Value::array();
     answer.push_back(shown);
     answer.push_back(static_cast<std::uint64_t>(pairs.size()));
+    return answer;
+}
+
+// The same file's content handed to the page, which saves it itself where no save dialog exists (the
+// browser mode downloads it): {"name", "text", "count"}.
+app::Answer db_matching_uids_text(app::CallContext& call) {
+    auto pairs = TRY(matching_pairs(call));
+    json::Value answer = json::Value::object();
+    answer["name"] = std::string(EXPORT_UIDS_FILE_NAME);
+    answer["text"] = matching_uids_file_text(pairs);
+    answer["count"] = static_cast<std::uint64_t>(pairs.size());
     return answer;
 }
 
@@ -79,6 +94,10 @@ std::string matching_uids_file_text(std::span<const queries::UidPair> pairs) {
 
 app::Command export_matching_uids_command() {
     return app::Command{"db_export_matching_uids", app::Mode::Async, db_export_matching_uids};
+}
+
+app::Command matching_uids_text_command() {
+    return app::Command{"db_matching_uids_text", app::Mode::Async, db_matching_uids_text};
 }
 
 } // namespace tessary::db

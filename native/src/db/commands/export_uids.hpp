@@ -18,4 +18,8 @@ std::string matching_uids_file_text(std::span<const queries::UidPair> pairs);
 // save dialog; answers [path, lines], or null when the user cancels.
 app::Command export_matching_uids_command();
 
+// db_matching_uids_text: the content of that file without a dialog, for a page that saves it itself;
+// answers {"name", "text", "count"}.
+app::Command matching_uids_text_command();
+
 } // namespace tessary::db

@@ -74,6 +74,7 @@ std::vector<app::Command> player_page_commands() {
                                           arg<std::optional<std::string>>("saveId"),
                                           state<app::SaveDb>("save")),
         export_matching_uids_command(),
+        matching_uids_text_command(),
     };
 }
 

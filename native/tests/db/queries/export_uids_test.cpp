@@ -137,5 +137,22 @@ TEST_F(ExportCommand, ADatabaseErrorOrABadFilterOpensNoDialog) {
     EXPECT_TRUE(harness.save_dialog().requests().empty());
 }
 
+TEST_F(ExportCommand, TheContentAloneComesBackWithoutADialog) {
+    open_save(4);
+    auto reply = harness.call("db_matching_uids_text", R"({"filter":{"limit":1}})");
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(reply->ok) << reply->json;
+    auto pairs = *queries::matching_player_uids(***harness.states().get<app::SaveDb>().lock(),
+                                                queries::PlayerFilter{});
+    EXPECT_EQ(
+        Json::parse(reply->json),
+        (Json{{"name", "rizedarer-player-ids.txt"}, {"text", matching_uids_file_text(pairs)}, {"count", 4}}));
+    EXPECT_TRUE(harness.save_dialog().requests().empty());
+
+    auto refused = harness.call("db_matching_uids_text", R"({})");
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->ok);
+}
+
 } // namespace
 } // namespace tessary::db
