@@ -47,6 +47,7 @@ public:
     // The exit status, or minus the signal that ended it; nothing when it still runs after the patience.
     std::optional<int> wait_for_exit(std::chrono::seconds patience = std::chrono::seconds(30));
     void signal_to(int number);
+    pid_t pid() const noexcept { return pid_; }
 
 private:
     pid_t pid_ = -1;
