@@ -3,7 +3,7 @@
 // program's resident memory after each read (VmRSS of /proc/PID/status) with the read's time. The
 // baseline is the program itself after its first read: the last line is "ratio R", the resident memory
 // after the last read over that after the first. `--players N` sizes the game (20,000), `--loads N` the
-// number of reads (10).
+// number of reads (10); TESSARY_PROGRAM names another program to measure.
 
 #include <charconv>
 #include <chrono>
@@ -52,8 +52,7 @@ int run(std::size_t players, std::size_t loads) {
     auto game = synthetic::SyntheticGame::start(
         {.home = home.path() / "game", .players = players, .version = "26.3.0", .patience = std::chrono::seconds(120)});
     if (!game) die(game.error());
-    testkit::ServedProgram served(home.path(),
-                                  {.program = std::filesystem::path(TESSARY_PROGRAM_PATH)});
+    testkit::ServedProgram served(home.path());
     if (served.error()) die(*served.error());
     const pid_t pid = served.program().pid();
     std::printf("program pid %d, game of %zu players; resident before any read: %.0f MiB\n", pid, players,
@@ -73,12 +72,17 @@ int run(std::size_t players, std::size_t loads) {
     std::printf("resident after read 1: %.0f MiB (baseline); after read %zu: %.0f MiB\n", resident.front(),
                 loads, resident.back());
     std::printf("ratio %.3f\n", resident.back() / resident.front());
+    // The namespace's process ends with _exit, which flushes nothing.
+    std::fflush(stdout);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The programs built beside the benchmark, unless the environment names others (an earlier build of
+    // the program, to compare).
+    setenv("TESSARY_PROGRAM", TESSARY_PROGRAM_PATH, 0);
     setenv("TESSARY_SYNTHETIC_GAME", TESSARY_SYNTHETIC_GAME_PATH, 0);
     std::size_t players = 20'000;
     std::size_t loads = 10;
