@@ -52,6 +52,7 @@ public:
 private:
     pid_t pid_ = -1;
     bool exited_ = false;
+    int exit_status_ = 0;
     std::thread reader_;
     mutable std::mutex mutex_;
     std::condition_variable grew_;

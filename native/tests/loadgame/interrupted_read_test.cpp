@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,12 +53,27 @@ TEST_F(InterruptedRead, EverySaveReopensWholeAndShowsTheEarlierReadOrAsksToBeRea
                   "1");
     }
 
-    // The phases of a read in their order; "load-done" kills it once it has answered.
-    const std::vector<std::string> moments = {"scan",  "connecting", "scope",    "ingest",  "finalize",
-                                              "stats", "knowledge",  "resolve", "load-done"};
-    for (const std::string& moment : moments) {
-        SCOPED_TRACE(moment);
+    // The moments of a read in their order: the first event of each phase, the bulk writer's finalize
+    // event once more after its rows are committed, and the read's load-done.
+    struct Moment {
+        std::string label;
+        std::string marker;
+        std::size_t occurrence = 1;
+    };
+    auto phase = [](std::string_view name) {
+        return fmt::format("event: load-progress\ndata: {{\"phase\":\"{}\"", name);
+    };
+    const std::vector<Moment> moments = {
+        {"scan", phase("scan")},         {"connecting", phase("connecting")},
+        {"scope", phase("scope")},       {"ingest", phase("ingest")},
+        {"finalize", phase("finalize")}, {"finalize, the rows committed", phase("finalize"), 2},
+        {"stats", phase("stats")},       {"knowledge", phase("knowledge")},
+        {"resolve", phase("resolve")},   {"load-done", "event: load-done\n"},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.label);
         testkit::TempDir home;
+        std::filesystem::create_directories(testkit::program_data_dir(home.path()).parent_path());
         std::filesystem::copy(testkit::program_data_dir(earlier.home.path()),
                               testkit::program_data_dir(home.path()),
                               std::filesystem::copy_options::recursive);
@@ -65,12 +81,9 @@ TEST_F(InterruptedRead, EverySaveReopensWholeAndShowsTheEarlierReadOrAsksToBeRea
             ServedProgram served(home.path());
             ASSERT_FALSE(served.error()) << *served.error();
             std::thread reading([&served] { (void)served.call("load_game", R"({"activeHint":null})"); });
-            const std::string marker = moment == "load-done"
-                                           ? std::string("event: load-done\n")
-                                           : fmt::format("event: load-progress\ndata: {{\"phase\":\"{}\"", moment);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-            while (served.received(marker) == 0 && served.received("event: load-done\n") == 0 &&
-                   std::chrono::steady_clock::now() < deadline)
+            while (served.received(moment.marker) < moment.occurrence &&
+                   served.received("event: load-done\n") == 0 && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             served.program().signal_to(SIGKILL);
             reading.join();
@@ -88,7 +101,8 @@ TEST_F(InterruptedRead, EverySaveReopensWholeAndShowsTheEarlierReadOrAsksToBeRea
         ASSERT_TRUE(save) << save.error();
         EXPECT_EQ(value_of(*save, "PRAGMA integrity_check"), "ok");
         const std::string last_read_at = value_of(*save, "SELECT last_read_at FROM save_meta");
-        const std::string full_reads = value_of(*save, "SELECT COUNT(*) FROM read_log WHERE source = 'native'");
+        const std::string full_reads =
+            value_of(*save, "SELECT COUNT(*) FROM read_log WHERE source = 'native'");
         if (needs_reload) {
             // The read that never finished left no read log row.
             EXPECT_EQ(full_reads, "1");
@@ -101,7 +115,9 @@ TEST_F(InterruptedRead, EverySaveReopensWholeAndShowsTheEarlierReadOrAsksToBeRea
             EXPECT_EQ(value_of(*save, "SELECT COUNT(*) FROM player WHERE in_save = 1"), "6000");
         }
         // A kill before the read wrote anything, and one after it answered, leave a save that is whole.
-        if (moment == "scan" || moment == "load-done") EXPECT_FALSE(needs_reload);
+        if (moment.label == "scan" || moment.label == "load-done") {
+            EXPECT_FALSE(needs_reload);
+        }
     }
 }
 

@@ -28,8 +28,9 @@ TEST(ReadGate, RefusesASecondReadNamingTheOneThatRunsUntilItsTicketGoes) {
             SCOPED_TRACE(other);
             auto refused = loadgame::enter_read(other);
             ASSERT_FALSE(refused);
-            EXPECT_EQ(refused.error(),
-                      "A read of the game is already in progress (load_game); try again when it has finished.");
+            EXPECT_EQ(
+                refused.error(),
+                "A read of the game is already in progress (load_game); try again when it has finished.");
         }
         auto moved = std::move(*first); // the gate travels with its ticket
         EXPECT_FALSE(loadgame::enter_read("fast_reload"));
