@@ -49,8 +49,10 @@ bool number(std::string_view value, std::size_t& out) {
 
 int run(std::size_t players, std::size_t loads) {
     testkit::TempDir home;
-    auto game = synthetic::SyntheticGame::start(
-        {.home = home.path() / "game", .players = players, .version = "26.3.0", .patience = std::chrono::seconds(120)});
+    auto game = synthetic::SyntheticGame::start({.home = home.path() / "game",
+                                                 .players = players,
+                                                 .version = "26.3.0",
+                                                 .patience = std::chrono::seconds(120)});
     if (!game) die(game.error());
     testkit::ServedProgram served(home.path());
     if (served.error()) die(*served.error());

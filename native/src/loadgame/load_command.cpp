@@ -80,7 +80,8 @@ void add_front_time(app::SaveDb& save_db, std::uint64_t front_ms) {
 namespace {
 
 Result<LoadGameResult> read_and_load(const app::AppHandle& app, std::optional<std::int64_t> active_hint,
-                                     app::SaveDb& save_db, app::SaveDbRo& save_db_ro, app::GlobalDb& global_db) {
+                                     app::SaveDb& save_db, app::SaveDbRo& save_db_ro,
+                                     app::GlobalDb& global_db) {
     auto pid = reader::find_fm_process();
     if (!pid) return fail(std::string(NOT_RUNNING));
     log::info(LOG_TARGET, "load_game: start (v{}, fm pid {})", app::VERSION, *pid);

@@ -193,7 +193,8 @@ VoidResult write_bulk_transaction(Connection& connection, std::span<const reader
 Result<std::uint64_t> write_rows(Connection& connection, std::span<const reader::PlayerRow> rows,
                                  bool partial, BulkWriteStats& stats, const Progress& progress,
                                  const WithRows& with_rows) {
-    if (rows.size() < BULK_THRESHOLD) return write_plain(connection, rows, partial, stats, progress, with_rows);
+    if (rows.size() < BULK_THRESHOLD)
+        return write_plain(connection, rows, partial, stats, progress, with_rows);
 
     apply_bulk_settings(connection);
     auto written = write_bulk_transaction(connection, rows, partial, stats, progress, with_rows);

@@ -141,7 +141,8 @@ Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
     if (begun_read) mark_begun = [&] { return db::mark_read_begun(connection, *begun_read); };
     summary.players_touched =
         progress != nullptr
-            ? TRY(db::write_players_bulk(connection, rows, partial, summary.bulk_stats, *progress, mark_begun))
+            ? TRY(db::write_players_bulk(connection, rows, partial, summary.bulk_stats, *progress,
+                                         mark_begun))
             : TRY(db::write_players_bulk(connection, rows, partial, summary.bulk_stats, mark_begun));
     timer.record("bulk");
     if (!summary.bulk_stats.index_timings.empty()) {
