@@ -21,6 +21,7 @@
 #include "logging/log.hpp"
 #include "panic_log/panic_log.hpp"
 #include "permissions/shell_operations.hpp"
+#include "platform/heap.hpp"
 #include "platform/opener.hpp"
 #include "platform/save_dialog.hpp"
 #include "platform/windows_registry.hpp"
@@ -132,6 +133,7 @@ int serve(std::string_view address_text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::bound_heap_arenas();
     panic_log::set_thread_name("main");
     // Named now, before an update can replace the file.
     updater::running_program_path();

@@ -116,6 +116,8 @@ bool ProgramProcess::printed_within(std::string_view text, std::chrono::seconds 
 }
 
 std::optional<int> ProgramProcess::wait_for_exit(std::chrono::seconds patience) {
+    // Reaped already: its status is kept, and the pid may belong to another process by now.
+    if (exited_) return exit_status_;
     auto deadline = std::chrono::steady_clock::now() + patience;
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) != pid_) {
@@ -123,11 +125,12 @@ std::optional<int> ProgramProcess::wait_for_exit(std::chrono::seconds patience) 
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return exit_status_;
 }
 
 void ProgramProcess::signal_to(int number) {
-    kill(pid_, number);
+    if (!exited_) kill(pid_, number);
 }
 
 } // namespace tessary::testkit

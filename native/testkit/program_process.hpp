@@ -49,10 +49,12 @@ public:
     // The exit status, or minus the signal that ended it; nothing when it still runs after the patience.
     std::optional<int> wait_for_exit(std::chrono::seconds patience = std::chrono::seconds(30));
     void signal_to(int number);
+    pid_t pid() const noexcept { return pid_; }
 
 private:
     pid_t pid_ = -1;
     bool exited_ = false;
+    int exit_status_ = 0;
     std::thread reader_;
     mutable std::mutex mutex_;
     std::condition_variable grew_;

@@ -64,6 +64,14 @@ std::vector<ServedEvent> ServedProgram::events_until(std::string_view last, std:
     }
 }
 
+std::size_t ServedProgram::received(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (auto at = stream_.find(text); at != std::string::npos; at = stream_.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
 std::vector<ServedEvent> ServedProgram::parsed() {
     std::lock_guard lock(mutex_);
     std::vector<ServedEvent> events;

@@ -48,6 +48,9 @@ public:
     // or the patience has run out.
     std::vector<ServedEvent> events_until(std::string_view last, std::chrono::seconds patience);
     std::vector<ServedEvent> parsed();
+    // How often the raw event stream so far holds the text (such as "event: load-progress\ndata:
+    // {\"phase\":\"stats\""): a cheap look for a test that acts the moment an event arrives.
+    std::size_t received(std::string_view text);
 
 private:
     ProgramProcess program_;

@@ -17,6 +17,8 @@
 #include "db/save_registry.hpp"
 #include "db/save_schema.hpp"
 #include "loadgame/perf.hpp"
+#include "loadgame/read_gate.hpp"
+#include "platform/heap.hpp"
 #include "reader/full_read.hpp"
 #include "reader/ingest/game_date.hpp"
 #include "reader/ingest/ingest_all.hpp"
@@ -65,8 +67,8 @@ void count_date_words(std::span<const std::uint8_t> chunk,
     }
 }
 
-Result<NativeIntoDbResult> read_native_into_db(const app::AppHandle& app, app::SaveDb& save,
-                                               app::SaveDbRo& save_ro) {
+Result<NativeIntoDbResult> read_into_provisional_db(const app::AppHandle& app, app::SaveDb& save,
+                                                    app::SaveDbRo& save_ro) {
     auto pid = reader::find_fm_process();
     if (!pid) return fail("Football Manager is not running");
     auto edition = TRY(compat::native_read_preflight(*pid, "native read"));
@@ -105,6 +107,15 @@ Result<NativeIntoDbResult> read_native_into_db(const app::AppHandle& app, app::S
 
     app.emit("read-done", nullptr);
     return NativeIntoDbResult{summary->players_touched, save_year, summary->duration_ms};
+}
+
+Result<NativeIntoDbResult> read_native_into_db(const app::AppHandle& app, app::SaveDb& save,
+                                               app::SaveDbRo& save_ro) {
+    auto ticket = TRY(loadgame::enter_read("read_native_into_db"));
+    auto result = read_into_provisional_db(app, save, save_ro);
+    // The read and its ingest's work are freed by now.
+    platform::release_free_heap();
+    return result;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "db/top_role/catalog.hpp"
 #include "db/top_role/precompute.hpp"
 #include "fastreload/fast_reload.hpp"
+#include "loadgame/read_gate.hpp"
 #include "logging/log.hpp"
 #include "reader/gameversion.hpp"
 #include "reader/ingest/game_date.hpp"
@@ -84,6 +85,7 @@ std::string answer_refusal(const fastreload::FastReloadRefusal& refusal, std::ui
 }
 
 Result<json::Value> fast_reload(const TopRoleCatalog& catalog, app::SaveDb& save) {
+    auto ticket = TRY(loadgame::enter_read("fast_reload"));
     auto pid = reader::find_fm_process();
     if (!pid) return fail("Football Manager is not running");
     auto started_at = reader::process_start_time(*pid);

@@ -12,6 +12,7 @@
 #include "db/editions.hpp"
 #include "db/io_error.hpp"
 #include "db/log_targets.hpp"
+#include "db/read_mark.hpp"
 #include "db/read_status.hpp"
 #include "db/save_meta.hpp"
 #include "db/save_schema.hpp"
@@ -221,7 +222,10 @@ Result<std::optional<SaveListEntry>> read_save_summary(const std::filesystem::pa
         entry.managed_club_name = (*scope)->managed_club_name;
         entry.managed_nation_name = (*scope)->managed_nation_name;
     }
-    entry.needs_reload = data_epoch(*connection) < CURRENT_DATA_EPOCH;
+    // A read that began and never finished left new rows beside the old read's metadata: only a new
+    // read makes the save whole again, as it does for one read by an older build.
+    entry.needs_reload =
+        data_epoch(*connection) < CURRENT_DATA_EPOCH || unfinished_read(*connection).has_value();
     entry.user_label = read_label(*connection);
     return entry;
 }

@@ -31,7 +31,8 @@ struct SaveListEntry {
     std::optional<std::int64_t> game_date_packed;
     std::optional<std::string> managed_club_name;
     std::optional<std::string> managed_nation_name;
-    bool needs_reload = false; // last read by a build with an older data epoch
+    // last read by a build with an older data epoch, or its last read began and never finished
+    bool needs_reload = false;
     std::optional<std::string> user_label;
 };
 

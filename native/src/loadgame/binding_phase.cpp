@@ -9,20 +9,19 @@
 #include "db/adoption.hpp"
 #include "db/editions.hpp"
 #include "db/progression/history.hpp"
+#include "db/read_mark.hpp"
 #include "db/roster.hpp"
 #include "db/save_meta.hpp"
+#include "db/transaction.hpp"
 #include "db/writers/intake_cohort.hpp"
 #include "db/writers/marking.hpp"
 #include "loadgame/log_target.hpp"
 #include "logging/log.hpp"
+#include "reader/ingest/read_log.hpp"
 
 namespace tessary::loadgame {
 
 namespace {
-
-constexpr std::string_view SQL_UPDATE_READ_DURATION =
-    "UPDATE read_log SET duration_ms = ?1 WHERE read_at = (SELECT MAX(read_at) FROM read_log WHERE source <> "
-    "'fast') AND source <> 'fast'";
 
 // The finance read of a club's profile: read, or looked for and unavailable.
 constexpr std::uint8_t FINANCE_READ = 1;
@@ -64,8 +63,10 @@ void adopt_earlier_saves(LoadRun& run) {
     }
 }
 
-// Step 24: the summary line and the run's duration in the read log.
-void record_read_duration(LoadRun& run) {
+// Step 24: the summary line, then the read's last write: its read log row with the run's duration and the
+// mark that the read finished, in one transaction. Until that commits the save says its read never
+// finished, so a failure here ends the load like any other failed write of the read.
+LoadVoid record_read_duration(LoadRun& run) {
     const std::uint64_t total = millis_since(run.started);
     std::uint64_t sum = 0;
     for (const auto& step : run.steps)
@@ -77,8 +78,12 @@ void record_read_duration(LoadRun& run) {
               "unavailable={}]",
               run.in.players.size(), step_text(run.steps, total), step_text(run.ingest_steps, std::nullopt),
               finance.read, finance.unavailable);
-    if (auto updated = run.db().execute(SQL_UPDATE_READ_DURATION, static_cast<std::int64_t>(total)); !updated)
-        log::warn(LOG_TARGET, "[perf] read duration not stored: {}", updated.error());
+    auto finished = db::in_transaction(run.db(), [&]() -> VoidResult {
+        TRY_VOID(ingest::log_read(run.db(), ingest::READ_SOURCE_NATIVE, run.players_touched, total));
+        return db::mark_read_finished(run.db());
+    });
+    if (!finished) return std::unexpected(LoadError::db(finished.error()));
+    return {};
 }
 
 } // namespace
@@ -180,8 +185,7 @@ LoadVoid run_binding_phase(LoadRun& run) {
     }
 
     adopt_earlier_saves(run);
-    record_read_duration(run);
-    return {};
+    return record_read_duration(run);
 }
 
 } // namespace tessary::loadgame

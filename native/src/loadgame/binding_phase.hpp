@@ -20,8 +20,8 @@
 namespace tessary::loadgame {
 
 // Steps 19 to 24: the managed bindings, the ownership marking, the intake cohort, the progression write,
-// the adoption of earlier saves, and the read's duration with its summary line. Sets the run's
-// adopted_from and adoption_candidates.
+// the adoption of earlier saves, the summary line, and the read log's row with the mark that the read
+// finished. Sets the run's adopted_from and adoption_candidates.
 LoadVoid run_binding_phase(LoadRun& run);
 
 // The managed club and nation the save holds now (a user's choice included); an error also without a row.

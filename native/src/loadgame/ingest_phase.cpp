@@ -96,7 +96,8 @@ LoadVoid run_ingest_phase(LoadRun& run) {
     log_record_canary(players);
 
     const auto started = RunClock::now();
-    auto summary = ingest::ingest_players(run.db(), players, 0, ingest::READ_SOURCE_NATIVE, &run.progress());
+    auto summary = ingest::ingest_players(run.db(), players, 0, ingest::READ_SOURCE_NATIVE, &run.progress(),
+                                          run.in.read_time);
     if (!summary) return std::unexpected(LoadError::db(summary.error()));
     run.players_touched = summary->players_touched;
     run.save_year = summary->save_year;

@@ -11,8 +11,10 @@
 #include "db/editions.hpp"
 #include "loadgame/log_target.hpp"
 #include "loadgame/plugin_module.hpp"
+#include "loadgame/read_gate.hpp"
 #include "loadgame/run_load.hpp"
 #include "logging/log.hpp"
+#include "platform/heap.hpp"
 #include "reader/block_cache.hpp"
 #include "reader/fm27_contracts.hpp"
 #include "reader/fm27_reoffset.hpp"
@@ -75,8 +77,11 @@ void add_front_time(app::SaveDb& save_db, std::uint64_t front_ms) {
                              static_cast<std::int64_t>(front_ms));
 }
 
-Result<LoadGameResult> load_game(const app::AppHandle& app, std::optional<std::int64_t> active_hint,
-                                 app::SaveDb& save_db, app::SaveDbRo& save_db_ro, app::GlobalDb& global_db) {
+namespace {
+
+Result<LoadGameResult> read_and_load(const app::AppHandle& app, std::optional<std::int64_t> active_hint,
+                                     app::SaveDb& save_db, app::SaveDbRo& save_db_ro,
+                                     app::GlobalDb& global_db) {
     auto pid = reader::find_fm_process();
     if (!pid) return fail(std::string(NOT_RUNNING));
     log::info(LOG_TARGET, "load_game: start (v{}, fm pid {})", app::VERSION, *pid);
@@ -148,6 +153,17 @@ Result<LoadGameResult> load_game(const app::AppHandle& app, std::optional<std::i
     add_front_time(save_db, front_ms);
     send(app, LOAD_DONE_EVENT, nullptr);
     return std::move(*result);
+}
+
+} // namespace
+
+Result<LoadGameResult> load_game(const app::AppHandle& app, std::optional<std::int64_t> active_hint,
+                                 app::SaveDb& save_db, app::SaveDbRo& save_db_ro, app::GlobalDb& global_db) {
+    auto ticket = TRY(enter_read(LABEL));
+    auto result = read_and_load(app, active_hint, save_db, save_db_ro, global_db);
+    // The read and everything the load built from it are freed by now.
+    platform::release_free_heap();
+    return result;
 }
 
 std::vector<app::Command> loadgame_commands() {

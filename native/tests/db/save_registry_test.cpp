@@ -13,6 +13,7 @@
 #include "db/backup.hpp"
 #include "db/commands.hpp"
 #include "db/editions.hpp"
+#include "db/read_mark.hpp"
 #include "db/save_registry.hpp"
 #include "db_test_support.hpp"
 #include "poisoned_lock.hpp"
@@ -100,6 +101,42 @@ TEST_F(SaveRegistry, ListsUsableSavesNewestFirstInFolderOrderOnTies) {
     }
     EXPECT_EQ((std::vector<std::string>{listed[1].file_stem, listed[2].file_stem}), folder_order);
     EXPECT_FALSE(std::filesystem::exists(saves_folder(folder) / "x.sqlite"));
+}
+
+TEST_F(SaveRegistry, ASaveWhoseLastReadNeverFinishedNeedsReloading) {
+    struct Case {
+        const char* label;
+        std::int64_t epoch;
+        bool begun;
+        bool finished;
+        bool needs_reload;
+    };
+    const std::vector<Case> cases = {
+        {"read by this build, finished", CURRENT_DATA_EPOCH, true, true, false},
+        {"never marked (read before the mark existed)", CURRENT_DATA_EPOCH, false, false, false},
+        {"begun and never finished", CURRENT_DATA_EPOCH, true, false, true},
+        {"an older epoch, finished", 11, true, true, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.label);
+        const std::string stem = "career" + std::to_string(i);
+        {
+            Connection db = store_save(folder, stem, {.save_id = stem, .epoch = c.epoch});
+            if (c.begun) {
+                ASSERT_TRUE(mark_read_begun(db, 1000));
+            }
+            if (c.finished) {
+                ASSERT_TRUE(mark_read_finished(db));
+            }
+        }
+        auto entry = read_save_summary(folder, stem);
+        ASSERT_TRUE(entry && *entry);
+        EXPECT_EQ((*entry)->needs_reload, c.needs_reload);
+        auto opened = open_saved(folder, save, save_ro, stem);
+        ASSERT_TRUE(opened) << opened.error();
+        EXPECT_EQ(opened->needs_reload, c.needs_reload);
+    }
 }
 
 TEST_F(SaveRegistry, SummaryCarriesScopeNamesAndLabel) {

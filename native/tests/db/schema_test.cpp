@@ -61,6 +61,9 @@ scout_meta            | id                            | INTEGER | 0       |     
 scout_meta            | populated                     | INTEGER | 1       | 0        | 0  | 10
 scout_meta            | player_count                  | INTEGER | 1       | 0        | 0  | 10
 scout_meta            | populated_at                  | TEXT    | 0       |          | 0  | 10
+read_mark             | id                            | INTEGER | 0       |          | 1  | 78
+read_mark             | begun_at                      | INTEGER | 0       |          | 0  | 78
+read_mark             | finished_at                   | INTEGER | 0       |          | 0  | 78
 player                | uid                           | INTEGER | 0       |          | 1  | 1
 player                | idx                           | INTEGER | 1       |          | 0  | 1
 player                | age                           | INTEGER | 1       |          | 0  | 1
@@ -582,8 +585,8 @@ std::set<std::string> actual_indexes(Connection& db) {
 }
 
 TEST(SaveSchema, NewDatabaseHasEveryTableAndColumnInOrder) {
-    Connection db = save_db_at(77);
-    auto expected = expected_tables_at(77);
+    Connection db = save_db_at(78);
+    auto expected = expected_tables_at(78);
     auto actual = actual_tables(db);
     for (const auto& [table, columns] : expected) {
         SCOPED_TRACE(table);
@@ -593,8 +596,8 @@ TEST(SaveSchema, NewDatabaseHasEveryTableAndColumnInOrder) {
 }
 
 TEST(SaveSchema, NewDatabaseHasExactlyTheListedIndexes) {
-    Connection db = save_db_at(77);
-    EXPECT_EQ(actual_indexes(db), expected_indexes_at(77));
+    Connection db = save_db_at(78);
+    EXPECT_EQ(actual_indexes(db), expected_indexes_at(78));
     EXPECT_EQ(
         query_value(
             db, "SELECT sql LIKE '%WHERE is_human = 1' FROM sqlite_master WHERE name = 'idx_player_human'"),
@@ -653,13 +656,13 @@ TEST_P(SaveSchemaAtVersion, HasExactlyTheColumnsAndIndexesAddedSoFar) {
 
 TEST_P(SaveSchemaAtVersion, UpgradedToTheNewestEqualsADatabaseCreatedThere) {
     Connection upgraded = save_db_at(GetParam());
-    testing::migrate_save_to(upgraded, 77);
-    Connection created = save_db_at(77);
+    testing::migrate_save_to(upgraded, 78);
+    Connection created = save_db_at(78);
     EXPECT_EQ(schema_dump(upgraded), schema_dump(created));
-    EXPECT_EQ(query_value(upgraded, "SELECT version FROM schema_version WHERE component = 'save'"), "77");
+    EXPECT_EQ(query_value(upgraded, "SELECT version FROM schema_version WHERE component = 'save'"), "78");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMigration, SaveSchemaAtVersion, ::testing::Range(1u, 78u));
+INSTANTIATE_TEST_SUITE_P(EveryMigration, SaveSchemaAtVersion, ::testing::Range(1u, 79u));
 
 struct ConstraintCase {
     std::string_view what;
@@ -677,6 +680,12 @@ TEST(SaveSchema, ConstraintsAndDefaultsHoldOnANewDatabase) {
          "player_count || ',' || ifnull(populated_at, 'NULL')) FROM scout_meta",
          "0/1,0,0,NULL"},
         {"scout_meta holds only id 1", "", "INSERT INTO scout_meta (id) VALUES (2)",
+         "CHECK constraint failed: id = 1", "", ""},
+        {"a new database has one read_mark row, no read begun", "", "SELECT 1", "",
+         "SELECT group_concat(id || ',' || ifnull(begun_at, 'NULL') || ',' || ifnull(finished_at, 'NULL')) "
+         "FROM read_mark",
+         "1,NULL,NULL"},
+        {"read_mark holds only id 1", "", "INSERT INTO read_mark (id) VALUES (2)",
          "CHECK constraint failed: id = 1", "", ""},
         {"a second save_meta row is accepted by SQL",
          "INSERT INTO save_meta (save_id, manager_uid, save_year, fm_version, last_read_at, native_count, "
@@ -768,7 +777,7 @@ TEST(SaveSchema, ConstraintsAndDefaultsHoldOnANewDatabase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Connection db = save_db_at(76);
+        Connection db = save_db_at(78);
         if (!c.setup.empty()) exec(db, c.setup);
         auto result = db.execute_batch(c.statement);
         if (c.error.empty()) {

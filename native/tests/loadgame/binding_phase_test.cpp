@@ -10,6 +10,7 @@
 #include "../db/save_fixture.hpp"
 #include "app_harness.hpp"
 #include "db/migrations.hpp"
+#include "db/read_mark.hpp"
 #include "empty_memory.hpp"
 #include "loadgame/binding_phase.hpp"
 #include "reader/memory.hpp"
@@ -161,9 +162,11 @@ TEST(StepText, ListsEachStepThenTheTotal) {
     EXPECT_EQ(step_text({}, std::nullopt), "total=0ms");
 }
 
-TEST_F(BindingPhase, SummarisesTheRunAndStoresItsDurationOnTheNewestFullRead) {
+TEST_F(BindingPhase, SummarisesTheRunThenLogsTheReadWithItsDurationAndMarksItFinished) {
     exec(run.db(), "INSERT INTO read_log (read_at, source, players_touched, duration_ms) VALUES "
-                   "(100, 'native', 5, 0), (300, 'fast', 2, 7), (200, 'native', 5, 0)");
+                   "(100, 'native', 5, 40), (300, 'fast', 2, 7)");
+    ASSERT_TRUE(db::mark_read_begun(run.db(), NOW));
+    run.players_touched = 2;
     // Steps that sum to more than the run's total leave nothing for "other".
     run.steps = {{"scope", 1}, {"names", 99'999'999}};
     run.ingest_steps = {{"bulk", 10}, {"nations", 2}};
@@ -178,14 +181,31 @@ TEST_F(BindingPhase, SummarisesTheRunAndStoresItsDurationOnTheNewestFullRead) {
     EXPECT_TRUE(lines[0].ends_with(
         "ms \u00b7 ingest[bulk=10ms nations=2ms total=12ms] \u00b7 finance[read=0 unavailable=0]"))
         << lines[0];
-    auto durations = query_rows(run.db(), "SELECT read_at, duration_ms FROM read_log ORDER BY read_at");
-    ASSERT_EQ(durations.size(), 3u);
-    EXPECT_EQ(durations[0], (std::vector<std::string>{"100", "0"}));
-    EXPECT_EQ(durations[2], (std::vector<std::string>{"300", "7"}));
-    EXPECT_EQ(durations[1][0], "200");
-    EXPECT_GE(std::stoll(durations[1][1]), 0);
+    // The earlier rows as they were, and this read's row last with the run's total.
+    auto rows = query_rows(run.db(), "SELECT read_at, source, players_touched, duration_ms FROM read_log "
+                                     "ORDER BY read_at");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"100", "native", "5", "40"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"300", "fast", "2", "7"}));
+    EXPECT_EQ(rows[2][1], "native");
+    EXPECT_EQ(rows[2][2], "2");
+    EXPECT_GE(std::stoll(rows[2][3]), 0);
     EXPECT_EQ(run.steps.back().label, "other");
     EXPECT_EQ(run.steps.back().ms, 0u);
+    EXPECT_EQ(db::unfinished_read(run.db()), std::nullopt);
+    EXPECT_EQ(query_rows(run.db(), "SELECT finished_at FROM read_mark"), (Rows{{std::to_string(NOW)}}));
+}
+
+TEST_F(BindingPhase, AReadLogThatCannotBeWrittenEndsTheLoadWithTheReadUnfinished) {
+    ASSERT_TRUE(db::mark_read_begun(run.db(), NOW));
+    exec(run.db(), "CREATE TEMP TRIGGER refuse_log BEFORE INSERT ON read_log "
+                   "BEGIN SELECT RAISE(ABORT, 'read log refused'); END");
+    auto done = run_binding_phase(run);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().kind(), LoadError::Kind::Db);
+    EXPECT_NE(done.error().text().find("read log refused"), std::string::npos) << done.error().text();
+    EXPECT_EQ(db::unfinished_read(run.db()), NOW);
+    EXPECT_EQ(query_rows(run.db(), "SELECT COUNT(*) FROM read_log"), (Rows{{"0"}}));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "../db/db_test_support.hpp"
 #include "app_harness.hpp"
 #include "db/migrations.hpp"
+#include "db/read_mark.hpp"
 #include "empty_memory.hpp"
 
 namespace tessary::loadgame {
@@ -45,6 +46,7 @@ struct IngestPhase : ::testing::Test {
         inputs.players[3].ethnicity = 11;
         inputs.players[7].ethnicity = 11;
         inputs.memory = &memory;
+        inputs.read_time = 1'767'268'800'000;
         inputs.progress = std::make_unique<LoadProgressContext>(harness.app());
         LoadRun run(std::move(inputs));
         run.binding = binding;
@@ -104,7 +106,9 @@ TEST_F(IngestPhase, WritesThePlayersAndStampsScoutModeEvenWithoutKnowledge) {
     EXPECT_EQ(meta[0][1], "0");
     EXPECT_TRUE(std::regex_match(meta[0][2], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << meta[0][2];
     EXPECT_EQ(query_value(r.db(), "SELECT COUNT(*) FROM player"), "1000");
-    EXPECT_EQ(query_rows(r.db(), "SELECT source, players_touched FROM read_log"), (Rows{{"native", "1000"}}));
+    // The read is under way: marked begun with its rows, its read log row still to come.
+    EXPECT_EQ(query_value(r.db(), "SELECT COUNT(*) FROM read_log"), "0");
+    EXPECT_EQ(db::unfinished_read(r.db()), r.in.read_time);
 }
 
 TEST_F(IngestPhase, MarksPlayersAbsentFromThisReadAndReadsSquadsForANationalManager) {

@@ -12,6 +12,7 @@
 
 #include "app_harness.hpp"
 #include "compat/validated_on_read.hpp"
+#include "db/read_mark.hpp"
 #include "db/save_registry.hpp"
 #include "empty_memory.hpp"
 #include "loadgame/connecting_gate.hpp"
@@ -225,9 +226,13 @@ TEST(OpenPhase, AnFm27ReadClearsStoredLeagueReputationsAndTiersAnFm26ReadKeepsTh
         run.fm27 = fm27;
         run.save_id = "400";
         run.in.edition_dir = save.dir.path();
+        run.in.read_time = 1'767'268'800'000;
         ASSERT_TRUE(loadgame::run_open_phase(run));
         ASSERT_TRUE(run.connection);
         auto leagues = save.leagues(run.db());
+        // The FM27 clear is the read's first write and marks it begun; an FM26 read has written nothing yet.
+        EXPECT_EQ(db::unfinished_read(run.db()),
+                  fm27 ? std::optional<std::int64_t>(run.in.read_time) : std::nullopt);
         using Row = std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>;
         if (fm27) {
             EXPECT_EQ(leagues, (std::vector<Row>(3, Row{std::nullopt, std::nullopt})));

@@ -126,9 +126,11 @@ struct StatementFinalizer {
 };
 
 Result<std::uint64_t> write_plain(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                  bool partial, BulkWriteStats& stats, const Progress& progress) {
+                                  bool partial, BulkWriteStats& stats, const Progress& progress,
+                                  const WithRows& with_rows) {
     Stopwatch rows_timer;
     auto transaction = TRY(Transaction::begin(connection));
+    if (with_rows) TRY_VOID(with_rows());
     for (const auto& row : rows)
         TRY_VOID(insert_player_rows(connection, row, partial, false));
     TRY_VOID(transaction.commit());
@@ -141,9 +143,11 @@ Result<std::uint64_t> write_plain(Connection& connection, std::span<const reader
 // The drops, the rows and the rebuilds in one transaction: until its COMMIT nobody, not even a crash,
 // sees the tables without their indexes, and a failure anywhere leaves rows and indexes as they were.
 VoidResult write_bulk_transaction(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                  bool partial, BulkWriteStats& stats, const Progress& progress) {
+                                  bool partial, BulkWriteStats& stats, const Progress& progress,
+                                  const WithRows& with_rows) {
     Stopwatch drop_timer;
     auto transaction = TRY(Transaction::begin(connection));
+    if (with_rows) TRY_VOID(with_rows());
     std::int64_t stored = 0;
     {
         auto count = TRY(connection.prepare_cached("SELECT COUNT(*) FROM player"));
@@ -187,11 +191,13 @@ VoidResult write_bulk_transaction(Connection& connection, std::span<const reader
 }
 
 Result<std::uint64_t> write_rows(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                 bool partial, BulkWriteStats& stats, const Progress& progress) {
-    if (rows.size() < BULK_THRESHOLD) return write_plain(connection, rows, partial, stats, progress);
+                                 bool partial, BulkWriteStats& stats, const Progress& progress,
+                                 const WithRows& with_rows) {
+    if (rows.size() < BULK_THRESHOLD)
+        return write_plain(connection, rows, partial, stats, progress, with_rows);
 
     apply_bulk_settings(connection);
-    auto written = write_bulk_transaction(connection, rows, partial, stats, progress);
+    auto written = write_bulk_transaction(connection, rows, partial, stats, progress, with_rows);
     restore_settings(connection);
     if (!written) return std::unexpected(std::move(written).error());
 
@@ -207,14 +213,14 @@ Result<std::uint64_t> write_rows(Connection& connection, std::span<const reader:
 } // namespace
 
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                         bool partial, BulkWriteStats& stats) {
-    return write_rows(connection, rows, partial, stats, Progress(nullptr));
+                                         bool partial, BulkWriteStats& stats, const WithRows& with_rows) {
+    return write_rows(connection, rows, partial, stats, Progress(nullptr), with_rows);
 }
 
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
                                          bool partial, BulkWriteStats& stats,
-                                         loadgame::LoadProgressContext& progress) {
-    return write_rows(connection, rows, partial, stats, Progress(&progress));
+                                         loadgame::LoadProgressContext& progress, const WithRows& with_rows) {
+    return write_rows(connection, rows, partial, stats, Progress(&progress), with_rows);
 }
 
 Result<std::vector<IndexDefinition>> rebuild_indexes(Connection& connection,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,14 +60,19 @@ struct WalCheckpoint {
     std::int64_t checkpointed_frames = 0;
 };
 
+// Work the caller needs stored with the rows or not at all: it runs inside their transaction, before the
+// first row, and its failure fails the write.
+using WithRows = std::function<VoidResult()>;
+
 // Writes the rows (sorted by uid) and answers their number, or the first database error, after which the
 // save holds exactly what it held before. partial marks a quick refresh (see insert_player_rows).
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                         bool partial, BulkWriteStats& stats);
+                                         bool partial, BulkWriteStats& stats, const WithRows& with_rows = {});
 // The same, reporting "ingest" and "finalize" progress of the load.
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
                                          bool partial, BulkWriteStats& stats,
-                                         loadgame::LoadProgressContext& progress);
+                                         loadgame::LoadProgressContext& progress,
+                                         const WithRows& with_rows = {});
 
 // Reads the stored definitions of the explicit indexes of the tables (in the given order) and drops those
 // indexes; answers the definitions in the order read. Indexes SQLite made for keys have no stored text

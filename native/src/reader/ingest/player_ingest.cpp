@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "db/read_mark.hpp"
 #include "db/transaction.hpp"
 #include "db/writers/homegrown_writer.hpp"
 #include "db/writers/managed_player_writer.hpp"
@@ -123,7 +124,8 @@ std::string_view contract_type_label(const reader::NativePlayer& player) {
 Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
                                            const std::vector<reader::NativePlayer>& players,
                                            std::uint64_t read_duration_ms, std::string_view source,
-                                           loadgame::LoadProgressContext* progress) {
+                                           loadgame::LoadProgressContext* progress,
+                                           std::optional<std::int64_t> begun_read) {
     PlayerIngestSummary summary;
     summary.duration_ms = read_duration_ms;
     PassTimer timer(summary.steps);
@@ -135,10 +137,13 @@ Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
     std::ranges::stable_sort(rows, {}, &reader::PlayerRow::uid);
     const bool partial = source == READ_SOURCE_FAST;
 
+    db::WithRows mark_begun;
+    if (begun_read) mark_begun = [&] { return db::mark_read_begun(connection, *begun_read); };
     summary.players_touched =
         progress != nullptr
-            ? TRY(db::write_players_bulk(connection, rows, partial, summary.bulk_stats, *progress))
-            : TRY(db::write_players_bulk(connection, rows, partial, summary.bulk_stats));
+            ? TRY(db::write_players_bulk(connection, rows, partial, summary.bulk_stats, *progress,
+                                         mark_begun))
+            : TRY(db::write_players_bulk(connection, rows, partial, summary.bulk_stats, mark_begun));
     timer.record("bulk");
     if (!summary.bulk_stats.index_timings.empty()) {
         log::info(reader::INGEST_LOG_TARGET, "[perf] bulk index rebuild ({}): {}", source,
@@ -164,7 +169,7 @@ Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
     timer.record("managed");
 
     summary.save_year = vote_save_year(players);
-    TRY_VOID(log_read(connection, source, summary.players_touched, read_duration_ms));
+    if (!begun_read) TRY_VOID(log_read(connection, source, summary.players_touched, read_duration_ms));
 
     log::info(reader::INGEST_LOG_TARGET, "[perf] ingest ({}, {} players): {} | {}", source,
               summary.players_touched, pass_list(summary.steps), bulk_phase_list(summary.bulk_stats));

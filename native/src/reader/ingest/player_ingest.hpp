@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,9 +38,13 @@ std::string_view contract_type_label(const reader::NativePlayer& player);
 // window cannot see. With a progress context the bulk write reports "ingest" and "finalize" progress.
 // Every pass but the homegrown one ends the ingest with its error (what earlier passes committed stays);
 // a failing homegrown pass is logged and keeps the previous statuses.
+//
+// A full load names the read it begins (its read time): the read is marked begun in the transaction of its
+// player rows, and its read log row is left to the load, which writes it once the whole read is stored.
 Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
                                            const std::vector<reader::NativePlayer>& players,
                                            std::uint64_t read_duration_ms, std::string_view source,
-                                           loadgame::LoadProgressContext* progress = nullptr);
+                                           loadgame::LoadProgressContext* progress = nullptr,
+                                           std::optional<std::int64_t> begun_read = std::nullopt);
 
 } // namespace tessary::ingest

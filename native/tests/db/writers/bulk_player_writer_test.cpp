@@ -254,6 +254,47 @@ TEST(BulkPlayerWriter, AFailingRowLeavesTheStoredRowsAndEveryIndexAsTheyWere) {
     EXPECT_EQ(indexes(reopened), indexes_before);
 }
 
+TEST(BulkPlayerWriter, StoresTheCallersWorkWithTheRowsOrNotAtAll) {
+    struct Case {
+        const char* label;
+        std::size_t rows;
+        bool failing_row;
+        bool failing_work;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {"plain path", 100, false, false, true},
+        {"bulk path", 5000, false, false, true},
+        {"plain path, a failing row", 100, true, false, false},
+        {"bulk path, a failing row", 5000, true, false, false},
+        {"plain path, the work failing", 100, false, true, false},
+        {"bulk path, the work failing", 5000, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto rows = db::testing::plausible_rows(c.rows);
+        if (c.failing_row) rows.back().positions = {{"GK", 20}, {"GK", 19}};
+        auto save = db::testing::fresh_save();
+        bool ran_in_transaction = false;
+        auto work = [&]() -> tessary::VoidResult {
+            ran_in_transaction = !save.is_autocommit();
+            exec(save, "UPDATE scout_meta SET player_count = 7");
+            if (c.failing_work) return tessary::fail("the caller's work failed");
+            return {};
+        };
+        db::BulkWriteStats stats;
+        auto written = db::write_players_bulk(save, rows, false, stats, work);
+        EXPECT_EQ(written.has_value(), c.stored) << (written ? "" : written.error());
+        if (c.failing_work && !written) {
+            EXPECT_EQ(written.error(), "the caller's work failed");
+        }
+        EXPECT_TRUE(ran_in_transaction);
+        EXPECT_TRUE(save.is_autocommit());
+        EXPECT_EQ(query_value(save, "SELECT player_count FROM scout_meta"), c.stored ? "7" : "0");
+        EXPECT_EQ(query_value(save, "SELECT COUNT(*) FROM player"), c.stored ? std::to_string(c.rows) : "0");
+    }
+}
+
 TEST(BulkPlayerWriter, AFailingRebuildRollsTheWriteBackWithItsDrops) {
     const auto& rows = db::testing::plausible_rows(5000);
     auto save = db::testing::fresh_save();

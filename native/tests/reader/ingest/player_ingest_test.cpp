@@ -5,6 +5,7 @@
 #include "../../db/db_test_support.hpp"
 #include "app_harness.hpp"
 #include "db/migrations.hpp"
+#include "db/read_mark.hpp"
 #include "synthetic/world.hpp"
 
 namespace tessary::ingest::player_ingest_test {
@@ -117,6 +118,24 @@ TEST(IngestPlayers, ReportsTheBulkWriteAsIngestAndFinalizeProgressWhenGivenTheLo
     EXPECT_EQ(progress,
               (std::vector<std::string>{R"({"phase":"ingest","done":)" + n + R"(,"total":)" + n + "}",
                                         R"({"phase":"finalize","done":0,"total":0})"}));
+}
+
+TEST(IngestPlayers, AFullLoadsReadIsMarkedBegunWithItsRowsAndLeavesTheReadLogToTheLoad) {
+    db::Connection db = fresh_save();
+    const auto& players = world_players();
+    auto summary = ingest_players(db, players, 0, "native", nullptr, 1'767'268'800'000);
+    ASSERT_TRUE(summary) << summary.error();
+    EXPECT_EQ(summary->players_touched, players.size());
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM read_log"), "0");
+    EXPECT_EQ(db::unfinished_read(db), 1'767'268'800'000);
+
+    // A write that fails keeps neither its rows nor its mark.
+    db::Connection failing = fresh_save();
+    exec(failing, "CREATE TEMP TRIGGER refuse_player BEFORE INSERT ON player "
+                  "BEGIN SELECT RAISE(ABORT, 'player refused'); END");
+    ASSERT_FALSE(ingest_players(failing, players, 0, "native", nullptr, 1'767'268'800'000));
+    EXPECT_EQ(db::unfinished_read(failing), std::nullopt);
+    EXPECT_EQ(count(failing, "SELECT COUNT(*) FROM player"), "0");
 }
 
 reader::NativePlayer contracted(std::optional<std::uint8_t> code, std::optional<std::uint32_t> owner,
