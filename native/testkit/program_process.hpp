@@ -25,6 +25,8 @@ public:
         std::optional<std::filesystem::path> program;
         // Variables ("NAME=value") added to the environment.
         std::vector<std::string> environment;
+        // Whether the standard error stream joins the collected output (else it stays the caller's).
+        bool collect_stderr = false;
     };
 
     ProgramProcess(const std::filesystem::path& home, Options options);
@@ -47,6 +49,7 @@ public:
     // The exit status, or minus the signal that ended it; nothing when it still runs after the patience.
     std::optional<int> wait_for_exit(std::chrono::seconds patience = std::chrono::seconds(30));
     void signal_to(int number);
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
