@@ -1,5 +1,6 @@
 #include "db/writers/bulk_player_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "db/sqlite_error.hpp"
 #include "db/transaction.hpp"
 #include "db/writers/player_rows.hpp"
+#include "platform/cores.hpp"
 
 namespace tessary::db {
 
@@ -53,6 +55,21 @@ constexpr std::string_view INDEX_DEFINITIONS =
 constexpr std::array<std::string_view, 1> REREAD_TABLES{"player"};
 constexpr std::array<std::string_view, 3> REBUILD_ALL_TABLES{"player", "player_attribute", "player_position"};
 
+// The sorter's helper threads while the indexes are rebuilt: one per further core the process may use, up
+// to SQLite's own bound.
+constexpr unsigned MAX_SORTER_THREADS = 8;
+
+unsigned sorter_threads() {
+    return std::min(platform::usable_cores() - 1, MAX_SORTER_THREADS);
+}
+
+// The connection's limit on helper threads (0 when it cannot be read).
+std::int64_t current_threads(Connection& connection) {
+    auto statement = connection.prepare("PRAGMA threads");
+    if (!statement || !statement->step().value_or(false)) return 0;
+    return statement->column_int64(0);
+}
+
 // Failures of these settings change nothing a caller could act on; they are left to pass.
 void apply_bulk_settings(Connection& connection) {
     (void)connection.execute_batch("PRAGMA synchronous = OFF");
@@ -66,6 +83,23 @@ void restore_settings(Connection& connection) {
     (void)connection.execute_batch("PRAGMA synchronous = NORMAL");
     (void)connection.execute_batch("PRAGMA wal_autocheckpoint = 1000");
 }
+
+// The sorter of CREATE INDEX works on helper threads while this lives; the connection's own limit comes
+// back when it ends, also when a rebuild fails.
+class SorterThreads {
+public:
+    explicit SorterThreads(Connection& connection)
+        : connection_(connection), before_(current_threads(connection)) {
+        (void)connection_.execute_batch(fmt::format("PRAGMA threads = {}", sorter_threads()));
+    }
+    ~SorterThreads() { (void)connection_.execute_batch(fmt::format("PRAGMA threads = {}", before_)); }
+    SorterThreads(const SorterThreads&) = delete;
+    SorterThreads& operator=(const SorterThreads&) = delete;
+
+private:
+    Connection& connection_;
+    std::int64_t before_;
+};
 
 std::string quoted_identifier(std::string_view name) {
     std::string quoted = "\"";
@@ -125,23 +159,34 @@ struct StatementFinalizer {
     void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
 };
 
-Result<std::uint64_t> write_plain(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                  bool partial, BulkWriteStats& stats, const Progress& progress) {
+// The rows of a list, as a source.
+class ListedRows final : public PlayerRowSource {
+public:
+    explicit ListedRows(std::span<const reader::PlayerRow> rows) : rows_(rows) {}
+    std::size_t size() const override { return rows_.size(); }
+    const reader::PlayerRow& row(std::size_t index) override { return rows_[index]; }
+
+private:
+    std::span<const reader::PlayerRow> rows_;
+};
+
+Result<std::uint64_t> write_plain(Connection& connection, PlayerRowSource& rows, bool partial,
+                                  BulkWriteStats& stats, const Progress& progress) {
     Stopwatch rows_timer;
     auto transaction = TRY(Transaction::begin(connection));
-    for (const auto& row : rows)
-        TRY_VOID(insert_player_rows(connection, row, partial, false));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        TRY_VOID(insert_player_rows(connection, rows.row(i), partial, false));
     TRY_VOID(transaction.commit());
     stats.rows_ms = rows_timer.elapsed_ms();
     progress.report("ingest", rows.size(), rows.size());
-    if (!rows.empty()) progress.report("finalize", 0, 0);
+    if (rows.size() != 0) progress.report("finalize", 0, 0);
     return rows.size();
 }
 
 // The drops, the rows and the rebuilds in one transaction: until its COMMIT nobody, not even a crash,
 // sees the tables without their indexes, and a failure anywhere leaves rows and indexes as they were.
-VoidResult write_bulk_transaction(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                  bool partial, BulkWriteStats& stats, const Progress& progress) {
+VoidResult write_bulk_transaction(Connection& connection, PlayerRowSource& rows, bool partial,
+                                  BulkWriteStats& stats, const Progress& progress) {
     Stopwatch drop_timer;
     auto transaction = TRY(Transaction::begin(connection));
     std::int64_t stored = 0;
@@ -160,7 +205,7 @@ VoidResult write_bulk_transaction(Connection& connection, std::span<const reader
     Stopwatch rows_timer;
     const std::uint64_t total = rows.size();
     for (std::uint64_t i = 1; i <= total; ++i) {
-        TRY_VOID(insert_player_rows(connection, rows[i - 1], partial, stats.reread));
+        TRY_VOID(insert_player_rows(connection, rows.row(i - 1), partial, stats.reread));
         if (i % BULK_PROGRESS_STRIDE == 0) {
             progress.report("ingest", i, total);
             if (i == total) progress.report("finalize", 0, 0);
@@ -169,10 +214,13 @@ VoidResult write_bulk_transaction(Connection& connection, std::span<const reader
     stats.rows_ms = rows_timer.elapsed_ms();
     progress.rows_done(total);
 
-    for (const auto& index : dropped) {
-        Stopwatch index_timer;
-        TRY_VOID(recreate_index(connection, index));
-        stats.index_timings.emplace_back(index.name, index_timer.elapsed_ms());
+    {
+        SorterThreads threads(connection);
+        for (const auto& index : dropped) {
+            Stopwatch index_timer;
+            TRY_VOID(recreate_index(connection, index));
+            stats.index_timings.emplace_back(index.name, index_timer.elapsed_ms());
+        }
     }
     // The planner's statistics of the players, gathered over the fresh indexes: without them it filters on
     // the read flag's index and sorts everything rather than walking the index of a sort column.
@@ -186,8 +234,8 @@ VoidResult write_bulk_transaction(Connection& connection, std::span<const reader
     return {};
 }
 
-Result<std::uint64_t> write_rows(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                 bool partial, BulkWriteStats& stats, const Progress& progress) {
+Result<std::uint64_t> write_rows(Connection& connection, PlayerRowSource& rows, bool partial,
+                                 BulkWriteStats& stats, const Progress& progress) {
     if (rows.size() < BULK_THRESHOLD) return write_plain(connection, rows, partial, stats, progress);
 
     apply_bulk_settings(connection);
@@ -208,12 +256,24 @@ Result<std::uint64_t> write_rows(Connection& connection, std::span<const reader:
 
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
                                          bool partial, BulkWriteStats& stats) {
-    return write_rows(connection, rows, partial, stats, Progress(nullptr));
+    ListedRows listed(rows);
+    return write_rows(connection, listed, partial, stats, Progress(nullptr));
 }
 
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
                                          bool partial, BulkWriteStats& stats,
                                          loadgame::LoadProgressContext& progress) {
+    ListedRows listed(rows);
+    return write_rows(connection, listed, partial, stats, Progress(&progress));
+}
+
+Result<std::uint64_t> write_players_bulk(Connection& connection, PlayerRowSource& rows, bool partial,
+                                         BulkWriteStats& stats) {
+    return write_rows(connection, rows, partial, stats, Progress(nullptr));
+}
+
+Result<std::uint64_t> write_players_bulk(Connection& connection, PlayerRowSource& rows, bool partial,
+                                         BulkWriteStats& stats, loadgame::LoadProgressContext& progress) {
     return write_rows(connection, rows, partial, stats, Progress(&progress));
 }
 

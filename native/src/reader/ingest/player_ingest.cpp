@@ -78,6 +78,28 @@ void write_homegrown_statuses(db::Connection& connection, const std::vector<read
     }
 }
 
+// The player rows of a read in uid order (a stable order: players of one uid keep their read order), each
+// built as the writer asks for it: a read of a few hundred thousand players never holds all its rows, with
+// their tens of millions of attribute names, at once.
+class PlayersByUid final : public db::PlayerRowSource {
+public:
+    explicit PlayersByUid(const std::vector<reader::NativePlayer>& players) {
+        order_.reserve(players.size());
+        for (const reader::NativePlayer& player : players)
+            order_.push_back(&player);
+        std::ranges::stable_sort(order_, {}, &reader::NativePlayer::uid);
+    }
+    std::size_t size() const override { return order_.size(); }
+    const reader::PlayerRow& row(std::size_t index) override {
+        row_ = reader::player_row_from_native(*order_[index]);
+        return row_;
+    }
+
+private:
+    std::vector<const reader::NativePlayer*> order_;
+    reader::PlayerRow row_;
+};
+
 std::string pass_list(const std::vector<std::pair<std::string, std::uint64_t>>& steps) {
     std::string list;
     std::uint64_t total = 0;
@@ -128,11 +150,7 @@ Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
     summary.duration_ms = read_duration_ms;
     PassTimer timer(summary.steps);
 
-    std::vector<reader::PlayerRow> rows;
-    rows.reserve(players.size());
-    for (const reader::NativePlayer& player : players)
-        rows.push_back(reader::player_row_from_native(player));
-    std::ranges::stable_sort(rows, {}, &reader::PlayerRow::uid);
+    PlayersByUid rows(players);
     const bool partial = source == READ_SOURCE_FAST;
 
     summary.players_touched =
