@@ -14,7 +14,6 @@
 #include "db/sqlite_error.hpp"
 #include "db/transaction.hpp"
 #include "db/writers/player_rows.hpp"
-#include "platform/cores.hpp"
 
 namespace tessary::db {
 
@@ -55,21 +54,6 @@ constexpr std::string_view INDEX_DEFINITIONS =
 constexpr std::array<std::string_view, 1> REREAD_TABLES{"player"};
 constexpr std::array<std::string_view, 3> REBUILD_ALL_TABLES{"player", "player_attribute", "player_position"};
 
-// The sorter's helper threads while the indexes are rebuilt: one per further core the process may use, up
-// to SQLite's own bound.
-constexpr unsigned MAX_SORTER_THREADS = 8;
-
-unsigned sorter_threads() {
-    return std::min(platform::usable_cores() - 1, MAX_SORTER_THREADS);
-}
-
-// The connection's limit on helper threads (0 when it cannot be read).
-std::int64_t current_threads(Connection& connection) {
-    auto statement = connection.prepare("PRAGMA threads");
-    if (!statement || !statement->step().value_or(false)) return 0;
-    return statement->column_int64(0);
-}
-
 // Failures of these settings change nothing a caller could act on; they are left to pass.
 void apply_bulk_settings(Connection& connection) {
     (void)connection.execute_batch("PRAGMA synchronous = OFF");
@@ -83,23 +67,6 @@ void restore_settings(Connection& connection) {
     (void)connection.execute_batch("PRAGMA synchronous = NORMAL");
     (void)connection.execute_batch("PRAGMA wal_autocheckpoint = 1000");
 }
-
-// The sorter of CREATE INDEX works on helper threads while this lives; the connection's own limit comes
-// back when it ends, also when a rebuild fails.
-class SorterThreads {
-public:
-    explicit SorterThreads(Connection& connection)
-        : connection_(connection), before_(current_threads(connection)) {
-        (void)connection_.execute_batch(fmt::format("PRAGMA threads = {}", sorter_threads()));
-    }
-    ~SorterThreads() { (void)connection_.execute_batch(fmt::format("PRAGMA threads = {}", before_)); }
-    SorterThreads(const SorterThreads&) = delete;
-    SorterThreads& operator=(const SorterThreads&) = delete;
-
-private:
-    Connection& connection_;
-    std::int64_t before_;
-};
 
 std::string quoted_identifier(std::string_view name) {
     std::string quoted = "\"";
@@ -214,13 +181,10 @@ VoidResult write_bulk_transaction(Connection& connection, PlayerRowSource& rows,
     stats.rows_ms = rows_timer.elapsed_ms();
     progress.rows_done(total);
 
-    {
-        SorterThreads threads(connection);
-        for (const auto& index : dropped) {
-            Stopwatch index_timer;
-            TRY_VOID(recreate_index(connection, index));
-            stats.index_timings.emplace_back(index.name, index_timer.elapsed_ms());
-        }
+    for (const auto& index : dropped) {
+        Stopwatch index_timer;
+        TRY_VOID(recreate_index(connection, index));
+        stats.index_timings.emplace_back(index.name, index_timer.elapsed_ms());
     }
     // The planner's statistics of the players, gathered over the fresh indexes: without them it filters on
     // the read flag's index and sorts everything rather than walking the index of a sort column.
@@ -248,6 +212,9 @@ Result<std::uint64_t> write_rows(Connection& connection, PlayerRowSource& rows, 
     Stopwatch checkpoint_timer;
     (void)checkpoint_wal(connection);
     stats.checkpoint_ms = checkpoint_timer.elapsed_ms();
+    // The pages the write left in the connection's cache (up to its whole size) serve no later statement
+    // better than a read from the file would; the cache's size setting stays.
+    sqlite3_db_release_memory(connection.handle());
     progress.rows_done(rows.size());
     return rows.size();
 }
