@@ -9,6 +9,7 @@
 //
 // The run happens in a pid namespace of its own, so the program finds this benchmark's game alone.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -270,10 +271,15 @@ int run(std::size_t players) {
     // what the program keeps once the answer is out).
     std::atomic<bool> sampling{true};
     std::atomic<std::uint64_t> sampled_peak{0};
+    std::vector<std::uint64_t> peak_per_5s; // the highest sample of each 5 seconds of the load
+    const auto sampling_started = Clock::now();
     std::thread sampler([&] {
         while (sampling) {
             auto rss = status_kib(program_pid, "VmRSS:");
             if (rss > sampled_peak) sampled_peak = rss;
+            auto slot = static_cast<std::size_t>(ms_since(sampling_started) / 5000);
+            if (peak_per_5s.size() <= slot) peak_per_5s.resize(slot + 1, 0);
+            peak_per_5s[slot] = std::max(peak_per_5s[slot], rss);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -300,6 +306,10 @@ int run(std::size_t players) {
                 "%.0f MiB), at the answer %.0f MiB, 2 s after it %.0f MiB\n",
                 mib_of_kib(rss_before), mib_of_kib(peak_kib), mib_of_kib(sampled_peak),
                 mib_of_kib(rss_at_answer), mib_of_kib(rss_after));
+    std::printf("resident memory by 5 s of the load (MiB):");
+    for (std::uint64_t kib : peak_per_5s)
+        std::printf(" %.0f", mib_of_kib(kib));
+    std::printf("\n");
     std::printf("database: %.1f MiB (+ %.1f MiB -wal)\n",
                 static_cast<double>(file_size_or_zero(saved)) / 1048576.0,
                 static_cast<double>(file_size_or_zero(saved.string() + "-wal")) / 1048576.0);
