@@ -1,6 +1,5 @@
 #include "db/writers/bulk_player_writer.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
