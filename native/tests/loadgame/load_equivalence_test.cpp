@@ -22,7 +22,9 @@
 // the load stored for the same world: every row, every index definition and every planner statistic. The
 // expected table below holds, per table, its row count and a digest of all its rows in key order; a table
 // that differs names itself. Columns that hold the time of the run, or the pid and start of the game's
-// process, differ from run to run and are left out.
+// process, differ from run to run and are left out. A deliberate change of what a load stores (a column, a
+// table, an index, the synthetic world) is recorded by running this test with TESSARY_PRINT_DIGESTS set,
+// which prints the table below for the build under test.
 namespace {
 
 using namespace tessary;
