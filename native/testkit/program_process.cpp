@@ -49,12 +49,13 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& home, Options option
     // calls are allowed in a process with threads.
     auto envp = c_strings(environment);
     auto argv = c_strings(args);
+    const bool with_errors = options.with_errors;
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
     if (pid_ == 0) {
         dup2(out[1], STDOUT_FILENO);
-        if (options.with_errors) dup2(out[1], STDERR_FILENO);
+        if (with_errors) dup2(out[1], STDERR_FILENO);
         close(out[0]);
         close(out[1]);
         // A test run in the background inherits SIGINT ignored; the program must see it.

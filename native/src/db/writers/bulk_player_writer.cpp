@@ -125,26 +125,35 @@ struct StatementFinalizer {
     void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
 };
 
-Result<std::uint64_t> write_plain(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                  bool partial, BulkWriteStats& stats, const Progress& progress,
-                                  const WithRows& with_rows) {
+// The rows of a list, as a source.
+class ListedRows final : public PlayerRowSource {
+public:
+    explicit ListedRows(std::span<const reader::PlayerRow> rows) : rows_(rows) {}
+    std::size_t size() const override { return rows_.size(); }
+    const reader::PlayerRow& row(std::size_t index) override { return rows_[index]; }
+
+private:
+    std::span<const reader::PlayerRow> rows_;
+};
+
+Result<std::uint64_t> write_plain(Connection& connection, PlayerRowSource& rows, bool partial,
+                                  BulkWriteStats& stats, const Progress& progress, const WithRows& with_rows) {
     Stopwatch rows_timer;
     auto transaction = TRY(Transaction::begin(connection));
     if (with_rows) TRY_VOID(with_rows());
-    for (const auto& row : rows)
-        TRY_VOID(insert_player_rows(connection, row, partial, false));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        TRY_VOID(insert_player_rows(connection, rows.row(i), partial, false));
     TRY_VOID(transaction.commit());
     stats.rows_ms = rows_timer.elapsed_ms();
     progress.report("ingest", rows.size(), rows.size());
-    if (!rows.empty()) progress.report("finalize", 0, 0);
+    if (rows.size() != 0) progress.report("finalize", 0, 0);
     return rows.size();
 }
 
 // The drops, the rows and the rebuilds in one transaction: until its COMMIT nobody, not even a crash,
 // sees the tables without their indexes, and a failure anywhere leaves rows and indexes as they were.
-VoidResult write_bulk_transaction(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                  bool partial, BulkWriteStats& stats, const Progress& progress,
-                                  const WithRows& with_rows) {
+VoidResult write_bulk_transaction(Connection& connection, PlayerRowSource& rows, bool partial,
+                                  BulkWriteStats& stats, const Progress& progress, const WithRows& with_rows) {
     Stopwatch drop_timer;
     auto transaction = TRY(Transaction::begin(connection));
     if (with_rows) TRY_VOID(with_rows());
@@ -164,7 +173,7 @@ VoidResult write_bulk_transaction(Connection& connection, std::span<const reader
     Stopwatch rows_timer;
     const std::uint64_t total = rows.size();
     for (std::uint64_t i = 1; i <= total; ++i) {
-        TRY_VOID(insert_player_rows(connection, rows[i - 1], partial, stats.reread));
+        TRY_VOID(insert_player_rows(connection, rows.row(i - 1), partial, stats.reread));
         if (i % BULK_PROGRESS_STRIDE == 0) {
             progress.report("ingest", i, total);
             if (i == total) progress.report("finalize", 0, 0);
@@ -190,11 +199,9 @@ VoidResult write_bulk_transaction(Connection& connection, std::span<const reader
     return {};
 }
 
-Result<std::uint64_t> write_rows(Connection& connection, std::span<const reader::PlayerRow> rows,
-                                 bool partial, BulkWriteStats& stats, const Progress& progress,
-                                 const WithRows& with_rows) {
-    if (rows.size() < BULK_THRESHOLD)
-        return write_plain(connection, rows, partial, stats, progress, with_rows);
+Result<std::uint64_t> write_rows(Connection& connection, PlayerRowSource& rows, bool partial,
+                                 BulkWriteStats& stats, const Progress& progress, const WithRows& with_rows) {
+    if (rows.size() < BULK_THRESHOLD) return write_plain(connection, rows, partial, stats, progress, with_rows);
 
     apply_bulk_settings(connection);
     auto written = write_bulk_transaction(connection, rows, partial, stats, progress, with_rows);
@@ -206,6 +213,9 @@ Result<std::uint64_t> write_rows(Connection& connection, std::span<const reader:
     Stopwatch checkpoint_timer;
     (void)checkpoint_wal(connection);
     stats.checkpoint_ms = checkpoint_timer.elapsed_ms();
+    // The pages the write left in the connection's cache (up to its whole size) serve no later statement
+    // better than a read from the file would; the cache's size setting stays.
+    sqlite3_db_release_memory(connection.handle());
     progress.rows_done(rows.size());
     return rows.size();
 }
@@ -214,12 +224,25 @@ Result<std::uint64_t> write_rows(Connection& connection, std::span<const reader:
 
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
                                          bool partial, BulkWriteStats& stats, const WithRows& with_rows) {
-    return write_rows(connection, rows, partial, stats, Progress(nullptr), with_rows);
+    ListedRows listed(rows);
+    return write_rows(connection, listed, partial, stats, Progress(nullptr), with_rows);
 }
 
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
                                          bool partial, BulkWriteStats& stats,
                                          loadgame::LoadProgressContext& progress, const WithRows& with_rows) {
+    ListedRows listed(rows);
+    return write_rows(connection, listed, partial, stats, Progress(&progress), with_rows);
+}
+
+Result<std::uint64_t> write_players_bulk(Connection& connection, PlayerRowSource& rows, bool partial,
+                                         BulkWriteStats& stats, const WithRows& with_rows) {
+    return write_rows(connection, rows, partial, stats, Progress(nullptr), with_rows);
+}
+
+Result<std::uint64_t> write_players_bulk(Connection& connection, PlayerRowSource& rows, bool partial,
+                                         BulkWriteStats& stats, loadgame::LoadProgressContext& progress,
+                                         const WithRows& with_rows) {
     return write_rows(connection, rows, partial, stats, Progress(&progress), with_rows);
 }
 

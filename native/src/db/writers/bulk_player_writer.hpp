@@ -64,6 +64,16 @@ struct WalCheckpoint {
 // first row, and its failure fails the write.
 using WithRows = std::function<VoidResult()>;
 
+// The rows of one write, handed out one at a time in the order they are written, so that a caller may build
+// each row just before it is written rather than hold every row of a read at once.
+class PlayerRowSource {
+public:
+    virtual ~PlayerRowSource() = default;
+    virtual std::size_t size() const = 0;
+    // The row at `index` (below size()), asked for in increasing order; valid until the next call.
+    virtual const reader::PlayerRow& row(std::size_t index) = 0;
+};
+
 // Writes the rows (sorted by uid) and answers their number, or the first database error, after which the
 // save holds exactly what it held before. partial marks a quick refresh (see insert_player_rows).
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
@@ -72,6 +82,13 @@ Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const
 Result<std::uint64_t> write_players_bulk(Connection& connection, std::span<const reader::PlayerRow> rows,
                                          bool partial, BulkWriteStats& stats,
                                          loadgame::LoadProgressContext& progress,
+                                         const WithRows& with_rows = {});
+
+// The same over rows handed out by a source (in uid order).
+Result<std::uint64_t> write_players_bulk(Connection& connection, PlayerRowSource& rows, bool partial,
+                                         BulkWriteStats& stats, const WithRows& with_rows = {});
+Result<std::uint64_t> write_players_bulk(Connection& connection, PlayerRowSource& rows, bool partial,
+                                         BulkWriteStats& stats, loadgame::LoadProgressContext& progress,
                                          const WithRows& with_rows = {});
 
 // Reads the stored definitions of the explicit indexes of the tables (in the given order) and drops those

@@ -46,10 +46,24 @@ private:
     Clock::time_point started_ = Clock::now();
 };
 
-VoidResult write_contracts(db::Connection& connection, const std::vector<reader::NativePlayer>& players) {
+using PlayerOrder = std::vector<const reader::NativePlayer*>;
+
+// The players of a read in uid order; players of one uid keep their read order, so that writing in this
+// order leaves every row as writing in read order would, while the writes walk the tables' pages in turn.
+PlayerOrder order_by_uid(const std::vector<reader::NativePlayer>& players) {
+    PlayerOrder order;
+    order.reserve(players.size());
+    for (const reader::NativePlayer& player : players)
+        order.push_back(&player);
+    std::ranges::stable_sort(order, {}, &reader::NativePlayer::uid);
+    return order;
+}
+
+VoidResult write_contracts(db::Connection& connection, const PlayerOrder& by_uid) {
     return db::in_transaction(connection, [&]() -> VoidResult {
         auto statement = TRY(connection.prepare_cached(SQL_WRITE_CONTRACT));
-        for (const reader::NativePlayer& p : players) {
+        for (const reader::NativePlayer* player : by_uid) {
+            const reader::NativePlayer& p = *player;
             TRY_VOID(statement.bind_all(p.uid, contract_type_label(p), static_cast<int>(p.is_retiring),
                                         p.native_contract_owning_club, static_cast<int>(p.transfer_listed),
                                         static_cast<int>(p.loan_listed), static_cast<int>(p.not_for_sale),
@@ -61,23 +75,34 @@ VoidResult write_contracts(db::Connection& connection, const std::vector<reader:
 }
 
 // Soft pass: a failure is logged and the previous statuses stay.
-void write_homegrown_statuses(db::Connection& connection, const std::vector<reader::NativePlayer>& players) {
-    std::vector<const reader::NativePlayer*> by_uid;
-    by_uid.reserve(players.size());
-    for (const reader::NativePlayer& player : players)
-        by_uid.push_back(&player);
-    std::ranges::stable_sort(by_uid, {}, &reader::NativePlayer::uid);
+void write_homegrown_statuses(db::Connection& connection, const PlayerOrder& by_uid) {
     auto written = db::in_transaction(connection, [&]() -> Result<std::uint64_t> {
         return db::write_homegrown(connection, std::span<const reader::NativePlayer* const>(by_uid));
     });
     if (written) {
         log::info(reader::INGEST_LOG_TARGET, "homegrown: wrote {} statuses across {} players", *written,
-                  players.size());
+                  by_uid.size());
     } else {
         log::warn(reader::INGEST_LOG_TARGET, "homegrown write failed (previous statuses kept): {}",
                   written.error());
     }
 }
+
+// The player rows of a read in uid order, each built as the writer asks for it: a read of a few hundred
+// thousand players never holds all its rows, with their tens of millions of attribute names, at once.
+class PlayersByUid final : public db::PlayerRowSource {
+public:
+    explicit PlayersByUid(const PlayerOrder& order) : order_(order) {}
+    std::size_t size() const override { return order_.size(); }
+    const reader::PlayerRow& row(std::size_t index) override {
+        row_ = reader::player_row_from_native(*order_[index]);
+        return row_;
+    }
+
+private:
+    const PlayerOrder& order_;
+    reader::PlayerRow row_;
+};
 
 std::string pass_list(const std::vector<std::pair<std::string, std::uint64_t>>& steps) {
     std::string list;
@@ -130,11 +155,8 @@ Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
     summary.duration_ms = read_duration_ms;
     PassTimer timer(summary.steps);
 
-    std::vector<reader::PlayerRow> rows;
-    rows.reserve(players.size());
-    for (const reader::NativePlayer& player : players)
-        rows.push_back(reader::player_row_from_native(player));
-    std::ranges::stable_sort(rows, {}, &reader::PlayerRow::uid);
+    const PlayerOrder by_uid = order_by_uid(players);
+    PlayersByUid rows(by_uid);
     const bool partial = source == READ_SOURCE_FAST;
 
     db::WithRows mark_begun;
@@ -157,9 +179,9 @@ Result<PlayerIngestSummary> ingest_players(db::Connection& connection,
     timer.record("caplock");
 
     if (!partial) {
-        write_homegrown_statuses(connection, players);
+        write_homegrown_statuses(connection, by_uid);
         timer.record("homegrown");
-        TRY_VOID(write_contracts(connection, players));
+        TRY_VOID(write_contracts(connection, by_uid));
         timer.record("contract");
     }
 

@@ -1,6 +1,7 @@
 #include "reader/ingest/statistics.hpp"
 
 #include "db/writers/player_stats.hpp"
+#include "reader/block_reads.hpp"
 
 namespace tessary::ingest {
 
@@ -73,7 +74,10 @@ Result<std::int64_t> ingest_stats(db::Connection& connection, const reader::Memo
         if (player.index != 0) players_by_index.insert_or_assign(player.index, player.uid);
     }
     auto rows = reader::read_native_stats(memory, players_by_index);
-    auto merged = merge_season_blocks(memory, players, reader::sum_native_stats(rows, players_by_index));
+    // The season blocks and career arrays are a few small reads per player next to his record: served from
+    // whole blocks, as the full read's resolution is, rather than one process read each.
+    reader::BlockReads blocks(memory);
+    auto merged = merge_season_blocks(blocks, players, reader::sum_native_stats(rows, players_by_index));
     TRY(db::write_season_stats(connection, merged.season));
     TRY(db::write_player_career_all(connection, merged.career));
     return static_cast<std::int64_t>(merged.season.size());

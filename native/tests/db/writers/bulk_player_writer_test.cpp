@@ -310,8 +310,9 @@ TEST(BulkPlayerWriter, AFailingRebuildRollsTheWriteBackWithItsDrops) {
     EXPECT_EQ(query_value(save, "SELECT COUNT(*) FROM player"), "0");
     EXPECT_EQ(query_value(save, "SELECT COUNT(*) FROM player_attribute"), "0");
     EXPECT_EQ(indexes(save), indexes_before);
-    EXPECT_EQ(settings(save)[0][0], "1");
-    EXPECT_EQ(settings(save)[0][1], "1000");
+    EXPECT_EQ(settings(save), AFTER_BULK_SETTINGS) << "synchronous and checkpoints are back";
+    EXPECT_EQ(query_value(save, "PRAGMA temp_store"), "2");
+    EXPECT_EQ(query_value(save, "PRAGMA threads"), "0");
 }
 
 TEST(BulkPlayerWriter, ACrashDuringTheWriteLeavesTheStoredRowsAndEveryIndex) {
