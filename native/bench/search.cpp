@@ -357,6 +357,10 @@ int main(int argc, char** argv) {
     std::printf("bulk write: rows %llu ms, analyze %llu ms\n",
                 static_cast<unsigned long long>(ingested.bulk_stats.rows_ms),
                 static_cast<unsigned long long>(ingested.bulk_stats.analyze_ms));
+    std::string rebuilds;
+    for (const auto& [index, ms] : ingested.bulk_stats.index_timings)
+        rebuilds += fmt::format(" {} {}", index, ms);
+    std::printf("index rebuilds (ms):%s\n", rebuilds.c_str());
     add_surroundings(save);
     const auto table = entries(reach_fields(save), std::string(ROLE_FIELDS));
 
