@@ -3,12 +3,18 @@
 // then runs a fixed table of filters, sorts and lenses on one connection in two paths, the program's own
 // statements and their plain texts, each as the page command runs it (rows and total). Every entry's two
 // answers must agree ("MISMATCH {entry}" and exit 1 otherwise). Prints p50 and p95 per entry and path with
-// each entry's target; the last line is "ratio R": the largest p95 of the program's path over the p95 of all
-// runs of the plain path. Times are the thread's CPU time, so that other work on a loaded machine does not
+// each entry's target. Times are the thread's CPU time, so that other work on a loaded machine does not
 // count towards them.
+// Then the requests the page sends on opening the list, filtering, sorting and typing, each through its
+// command's dispatcher over the save opened as the page opens it (read-write connection and read-only
+// companion): the wall time of the first call on freshly opened connections, then p50 and p95 of the
+// calls after it, each answer checked against the plain statements' one.
+// The last line is "ratio R": the largest p95 of the program's path in the table over the p95 of all runs
+// of the plain path.
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -22,6 +28,9 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "app/managed_states.hpp"
+#include "app_harness.hpp"
+#include "db/commands/player_search.hpp"
 #include "db/managed_league.hpp"
 #include "db/managed_reach.hpp"
 #include "db/queries/player_query.hpp"
@@ -91,6 +100,37 @@ std::vector<Entry> entries(const std::string& reach_fields, const std::string& r
         {"goals per 90", with_base(R"("goals_per90_min":0.3,"sort_by":"goals")"), 150},
         {"role fit", with_base(role_fields), 150},
     };
+}
+
+// A request of the page, through the command that answers it.
+struct CommandEntry {
+    std::string name;
+    std::string command;
+    std::string filter;
+    // The p95 target at 250,000 players, in milliseconds (the first call's is COLD_TARGET_MS).
+    double target_ms;
+};
+
+constexpr double COLD_TARGET_MS = 500;
+
+// What the page asks on opening the list (its first page with the total, in the default order), on a
+// filter edit (the counted page and the count alone), on a position filter, in the Scout lens and on typing
+// a name.
+std::vector<CommandEntry> command_entries() {
+    const std::string young = R"("age_max":21,"pa_min":140)";
+    return {
+        {"first page", "db_query_players_counted", with_base(""), 100},
+        {"young page", "db_query_players_counted", with_base(young), 100},
+        {"young count", "db_count_players", with_base(young), 100},
+        {"slot DC page", "db_query_players_counted", with_base(R"("slot":"DC","age_max":23)"), 150},
+        {"scout ca page", "db_query_players_counted", with_base(R"("scout_fog":true,"sort_by":"ca")"), 150},
+        {"text ar page", "db_query_players_counted", with_base(R"("q":"ar")"), 100},
+    };
+}
+
+double wall_ms() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The calling thread's CPU time in milliseconds.
@@ -238,6 +278,65 @@ constexpr std::string_view ROLE_FIELDS =
     R"("role_attr_weights":[["Pace",3],["Acceleration",2],["Finishing",5],["Composure",3],["Off The Ball",4]],)"
     R"("role_fit_slots":["STC","AMC"],"role_fit_min":60,"sort_by":"ca")";
 
+// The save as the page opens it: the read-write connection, then its read-only companion.
+void open_as_page(tessary::testkit::AppHarness& harness, const std::filesystem::path& folder) {
+    auto& states = harness.states();
+    db::install_save_db(states.get<tessary::app::SaveDb>(), checked(db::open_save_db(folder, "search")));
+    db::open_sidecar(folder, states.get<tessary::app::SaveDbRo>(), "search");
+}
+
+std::string call(tessary::testkit::AppHarness& harness, const CommandEntry& entry, double& ms) {
+    const std::string arguments = R"({"filter":)" + entry.filter + "}";
+    const double started = wall_ms();
+    auto reply = harness.call(entry.command, arguments);
+    ms = wall_ms() - started;
+    if (!reply) die(entry.command + " is not registered");
+    if (!reply->ok) die(entry.command + ": " + reply->json);
+    return reply->json;
+}
+
+// The command's answer as the plain statements give it.
+std::string literal_answer(db::Connection& save, const CommandEntry& entry) {
+    auto filter =
+        checked(tessary::json::decode<queries::PlayerFilter>(checked(tessary::json::parse(entry.filter))));
+    auto page =
+        checked(queries::query_players(save, filter, false, nullptr, queries::StatementForm::Literal));
+    if (entry.command == "db_count_players") return std::to_string(page.total);
+    return nlohmann::ordered_json{
+        {"rows", nlohmann::ordered_json::parse(checked(queries::respond_player_rows(std::move(page.rows))))},
+        {"total", page.total}}
+        .dump();
+}
+
+// Each request: its first call on freshly opened connections, then warmed up and timed. False on a
+// mismatch with the plain statements.
+bool run_commands(db::Connection& save, const std::filesystem::path& folder) {
+    tessary::testkit::AppHarness harness(db::player_search_commands());
+    harness.manage_states();
+    for (const auto& entry : command_entries()) {
+        open_as_page(harness, folder);
+        double cold_ms = 0;
+        std::string answer = call(harness, entry, cold_ms);
+        const std::string expected = literal_answer(save, entry);
+        if ((entry.command == "db_count_players" ? answer : nlohmann::ordered_json::parse(answer).dump()) !=
+            expected) {
+            std::printf("MISMATCH %s\n", entry.name.c_str());
+            return false;
+        }
+        std::vector<double> times;
+        for (int run_index = 0; run_index < WARM_UPS + RUNS; ++run_index) {
+            double ms = 0;
+            call(harness, entry, ms);
+            if (run_index >= WARM_UPS) times.push_back(ms);
+        }
+        std::printf("%-16s %-24s cold %8.2f ms (target %3.0f) | p50 %8.2f ms p95 %8.2f ms (target %3.0f)\n",
+                    entry.name.c_str(), entry.command.c_str(), cold_ms, COLD_TARGET_MS,
+                    percentile(times, 0.5), percentile(times, 0.95), entry.target_ms);
+        std::fflush(stdout);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +357,10 @@ int main(int argc, char** argv) {
     std::printf("bulk write: rows %llu ms, analyze %llu ms\n",
                 static_cast<unsigned long long>(ingested.bulk_stats.rows_ms),
                 static_cast<unsigned long long>(ingested.bulk_stats.analyze_ms));
+    std::string rebuilds;
+    for (const auto& [index, ms] : ingested.bulk_stats.index_timings)
+        rebuilds += fmt::format(" {} {}", index, ms);
+    std::printf("index rebuilds (ms):%s\n", rebuilds.c_str());
     add_surroundings(save);
     const auto table = entries(reach_fields(save), std::string(ROLE_FIELDS));
 
@@ -292,6 +395,10 @@ int main(int argc, char** argv) {
             entry.target_ms, percentile(literal_ms, 0.5), percentile(literal_ms, 0.95));
         std::fflush(stdout);
     }
+
+    std::printf("requests of the page, wall time through the commands:\n");
+    std::fflush(stdout);
+    if (!run_commands(save, folder)) return 1;
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "db/fold.hpp"
@@ -121,6 +122,15 @@ bool Connection::is_autocommit() const noexcept {
     return sqlite3_get_autocommit(db_.get()) != 0;
 }
 
+namespace {
+
+VoidResult size_for_large_save(Connection& connection) {
+    TRY_VOID(connection.execute_batch(fmt::format("PRAGMA mmap_size = {}", MMAP_SIZE_BYTES)));
+    return connection.execute_batch(fmt::format("PRAGMA cache_size = -{}", PAGE_CACHE_KIB));
+}
+
+} // namespace
+
 VoidResult configure_rw_connection(Connection& connection) {
     // The wait comes first: switching the journal mode reads the file, and another connection of the
     // program may hold it for a moment (a schema update, a checkpoint).
@@ -130,6 +140,7 @@ VoidResult configure_rw_connection(Connection& connection) {
     TRY_VOID(connection.execute_batch("PRAGMA synchronous = NORMAL"));
     TRY_VOID(connection.execute_batch("PRAGMA foreign_keys = ON"));
     TRY_VOID(connection.execute_batch("PRAGMA temp_store = MEMORY"));
+    TRY_VOID(size_for_large_save(connection));
     connection.set_prepared_statement_cache_capacity(RW_STATEMENT_CACHE_CAPACITY);
     return {};
 }
@@ -167,6 +178,7 @@ Result<Connection> open_ro_connection(const std::filesystem::path& path) {
         TRY(Connection::open(with_resolved_folder(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
                                                              SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW));
     TRY_VOID(connection.set_busy_timeout(BUSY_TIMEOUT_MS));
+    TRY_VOID(size_for_large_save(connection));
     if (int rc = register_fmt_fold(connection.handle()); rc != SQLITE_OK) {
         return fail(sqlite_error_text(connection.handle(), rc));
     }

@@ -18,6 +18,12 @@ namespace tessary::db {
 inline constexpr std::size_t RW_STATEMENT_CACHE_CAPACITY = 64;
 inline constexpr std::size_t DEFAULT_STATEMENT_CACHE_CAPACITY = 16;
 inline constexpr int BUSY_TIMEOUT_MS = 3000;
+// A save of a whole game's players is about a gigabyte: both connections of a save map the file into
+// memory (reads then come from the system's file cache without a copy per page) and keep a page cache
+// large enough for the indexes a search walks, so that a search does not read the same pages again.
+// The map is SQLite's largest by default; the cache is in KiB, as SQLite's negative cache_size.
+inline constexpr std::int64_t MMAP_SIZE_BYTES = 2'147'418'112;
+inline constexpr std::int64_t PAGE_CACHE_KIB = 65'536;
 
 // One SQLite database handle with its prepared-statement cache. It has exactly one owner at a time (a
 // managed state behind its mutex, or the task that opened it) and must never be used by two threads at
@@ -75,12 +81,13 @@ private:
 };
 
 // Opens (creating when missing) a database for reading and writing: WAL journal, synchronous NORMAL,
-// foreign keys on, temporary storage in memory, 3000 ms busy timeout, 64 cached statements, fmt_fold.
+// foreign keys on, temporary storage in memory, the memory map and page cache of a large save, 3000 ms
+// busy timeout, 64 cached statements, fmt_fold.
 Result<Connection> open_rw_connection(const std::filesystem::path& path);
 // The read-write settings, in order; stops at the first error.
 VoidResult configure_rw_connection(Connection& connection);
-// Opens an existing database read-only (a missing file is an error): 3000 ms busy timeout, fmt_fold,
-// everything else at the file's and the library's defaults.
+// Opens an existing database read-only (a missing file is an error): 3000 ms busy timeout, the memory map
+// and page cache of a large save, fmt_fold, everything else at the file's and the library's defaults.
 Result<Connection> open_ro_connection(const std::filesystem::path& path);
 
 } // namespace tessary::db

@@ -23,7 +23,7 @@ struct Migration {
 };
 
 // The compiled-in lists, in ascending version order from 1 without gaps: global.sqlite (versions 1 and 2)
-// and every per-save database (versions 1 to 78). The texts are the files under src/db/migrations/.
+// and every per-save database (versions 1 to 79). The texts are the files under src/db/migrations/.
 extern const std::span<const Migration> GLOBAL_MIGRATIONS;
 extern const std::span<const Migration> SAVE_MIGRATIONS;
 

@@ -37,8 +37,9 @@ TEST(Connection, ReadWriteAndReadOnlyCarryTheirSettings) {
     const PragmaCase cases[] = {
         {"journal_mode", "wal", "wal"}, // WAL is a property of the file once set
         {"synchronous", "1", "2"},      // NORMAL, and the library's FULL on the read-only side
-        {"foreign_keys", "1", "0"},       {"temp_store", "2", "0"}, // MEMORY, and the default
-        {"busy_timeout", "3000", "3000"},
+        {"foreign_keys", "1", "0"},         {"temp_store", "2", "0"}, // MEMORY, and the default
+        {"busy_timeout", "3000", "3000"},   {"mmap_size", "2147418112", "2147418112"},
+        {"cache_size", "-65536", "-65536"}, // a large save
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pragma);

@@ -59,7 +59,7 @@ TEST(SplitMigrationSql, SplitsAtSemicolonsOutsideStringsAndComments) {
 }
 
 TEST(MigrationLists, AreNumberedFromOneWithoutGaps) {
-    for (auto [list, count] : {std::pair{GLOBAL_MIGRATIONS, 2u}, std::pair{SAVE_MIGRATIONS, 78u}}) {
+    for (auto [list, count] : {std::pair{GLOBAL_MIGRATIONS, 2u}, std::pair{SAVE_MIGRATIONS, 79u}}) {
         ASSERT_EQ(list.size(), count);
         for (std::size_t i = 0; i < list.size(); ++i)
             EXPECT_EQ(list[i].version, i + 1);
@@ -72,7 +72,7 @@ TEST(RunMigrations, NewFileGetsEverySaveMigrationWithoutACopy) {
     ASSERT_TRUE(db);
     auto migrated = migrate_save_db(std::move(*db));
     ASSERT_TRUE(migrated) << migrated.error();
-    EXPECT_EQ(query_rows(*migrated, "SELECT component, version FROM schema_version"), (Rows{{"save", "78"}}));
+    EXPECT_EQ(query_rows(*migrated, "SELECT component, version FROM schema_version"), (Rows{{"save", "79"}}));
     EXPECT_EQ(query_value(*migrated, "SELECT COUNT(*) FROM scout_meta"), "1");
     EXPECT_EQ(query_value(*migrated, "SELECT COUNT(*) FROM read_mark WHERE begun_at IS NULL"), "1");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "backups"));
@@ -127,12 +127,12 @@ TEST(RunMigrations, GlobalDatabaseGetsItsTwoVersions) {
 }
 
 TEST(RunMigrations, DatabaseAtOrBeyondTheNewestVersionIsLeftAlone) {
-    for (unsigned stored : {78u, 80u}) {
+    for (unsigned stored : {79u, 80u}) {
         SCOPED_TRACE(stored);
         TempDir dir;
         auto db = open_rw_connection(dir.path() / "save.sqlite");
         ASSERT_TRUE(db);
-        migrate_save_to(*db, 78);
+        migrate_save_to(*db, 79);
         exec(*db, "UPDATE schema_version SET version = " + std::to_string(stored));
         auto migrated = run_migrations(*db, SAVE_COMPONENT, SAVE_MIGRATIONS);
         ASSERT_TRUE(migrated) << migrated.error();
@@ -193,7 +193,7 @@ TEST(RunMigrations, FailureAfterACopyRollsBackAndNamesTheVerifiedCopy) {
     std::filesystem::path copy = migrated.error().substr(prefix.size());
     EXPECT_EQ(copy.parent_path(), dir.path() / "backups");
     EXPECT_EQ(
-        log.lines_with("[ERROR][app_lib::db::migrations] migrate(save): v75 -> v78 failed and was rolled "
+        log.lines_with("[ERROR][app_lib::db::migrations] migrate(save): v75 -> v79 failed and was rolled "
                        "back: table fm27_recruit_076 already exists")
             .size(),
         1u);
@@ -212,7 +212,7 @@ TEST(RunMigrations, FailureAfterACopyRollsBackAndNamesTheVerifiedCopy) {
     auto manifest = nlohmann::json::parse(manifest_file);
     EXPECT_EQ(manifest["sha256"], sha256_file(copy).value());
     EXPECT_EQ(manifest["from_schema"], 75);
-    EXPECT_EQ(manifest["to_schema"], 78);
+    EXPECT_EQ(manifest["to_schema"], 79);
     auto backup = open_ro_connection(copy);
     ASSERT_TRUE(backup);
     EXPECT_EQ(query_value(*backup, "SELECT version FROM schema_version"), "75");

@@ -458,6 +458,7 @@ player_position       | idx_pos_slot_fam              | slot, familiarity, uid  
 player                | idx_player_release_clause     | release_clause_native       | 0       | 49
 player                | idx_player_in_save            | in_save                     | 0       | 66
 player                | idx_player_in_save_retiring   | in_save, is_retiring        | 0       | 77
+player                | idx_player_search             | uid, in_save, is_retiring, sex, age, pa, ca, is_ours, knowledge_level, scout_percentile, common_name | 0 | 79
 player_nationality    | idx_pn_nation                 | nation_id                   | 0       | 6
 national_squad        | idx_national_squad_nation     | nation_id, level            | 0       | 17
 player_nationality    | idx_player_nationality_nation | nation_id, uid              | 0       | 29
@@ -585,8 +586,8 @@ std::set<std::string> actual_indexes(Connection& db) {
 }
 
 TEST(SaveSchema, NewDatabaseHasEveryTableAndColumnInOrder) {
-    Connection db = save_db_at(78);
-    auto expected = expected_tables_at(78);
+    Connection db = save_db_at(79);
+    auto expected = expected_tables_at(79);
     auto actual = actual_tables(db);
     for (const auto& [table, columns] : expected) {
         SCOPED_TRACE(table);
@@ -596,8 +597,8 @@ TEST(SaveSchema, NewDatabaseHasEveryTableAndColumnInOrder) {
 }
 
 TEST(SaveSchema, NewDatabaseHasExactlyTheListedIndexes) {
-    Connection db = save_db_at(78);
-    EXPECT_EQ(actual_indexes(db), expected_indexes_at(78));
+    Connection db = save_db_at(79);
+    EXPECT_EQ(actual_indexes(db), expected_indexes_at(79));
     EXPECT_EQ(
         query_value(
             db, "SELECT sql LIKE '%WHERE is_human = 1' FROM sqlite_master WHERE name = 'idx_player_human'"),
@@ -656,13 +657,13 @@ TEST_P(SaveSchemaAtVersion, HasExactlyTheColumnsAndIndexesAddedSoFar) {
 
 TEST_P(SaveSchemaAtVersion, UpgradedToTheNewestEqualsADatabaseCreatedThere) {
     Connection upgraded = save_db_at(GetParam());
-    testing::migrate_save_to(upgraded, 78);
-    Connection created = save_db_at(78);
+    testing::migrate_save_to(upgraded, 79);
+    Connection created = save_db_at(79);
     EXPECT_EQ(schema_dump(upgraded), schema_dump(created));
-    EXPECT_EQ(query_value(upgraded, "SELECT version FROM schema_version WHERE component = 'save'"), "78");
+    EXPECT_EQ(query_value(upgraded, "SELECT version FROM schema_version WHERE component = 'save'"), "79");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMigration, SaveSchemaAtVersion, ::testing::Range(1u, 79u));
+INSTANTIATE_TEST_SUITE_P(EveryMigration, SaveSchemaAtVersion, ::testing::Range(1u, 80u));
 
 struct ConstraintCase {
     std::string_view what;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <iterator>
+#include <span>
 #include <unordered_map>
 #include <variant>
 
@@ -352,12 +353,17 @@ std::string without_indexes(const std::string& source) {
     return text;
 }
 
-// The statement's source block reading the slot's position rows first, each joined to its player's row.
-std::string slot_rows_first(const std::string& source) {
+// The statement's source block reading the slot's position rows first, each joined to its player's row
+// (or, given an index led by uid, to the player's entry in it).
+std::string slot_rows_first(const std::string& source, std::string_view player_index = {}) {
     constexpr std::string_view PLAYER = "FROM player p";
     std::string text = source;
-    text.replace(text.find(PLAYER), PLAYER.size(),
-                 "FROM player_position pp CROSS JOIN player p ON p.uid = pp.uid");
+    text.replace(
+        text.find(PLAYER), PLAYER.size(),
+        player_index.empty()
+            ? std::string("FROM player_position pp CROSS JOIN player p ON p.uid = pp.uid")
+            : fmt::format("FROM player_position pp CROSS JOIN player p INDEXED BY {} ON p.uid = pp.uid",
+                          player_index));
     return text;
 }
 
@@ -367,24 +373,41 @@ bool names_few_players(const PlayerFilter& filter) {
            !filter.competition_ids.empty();
 }
 
-// Whether the conditions read a column of the player's row that no index of the count holds (anything but
-// its uid and the two flags of the usual list).
-bool reads_player_row(std::string_view conditions) {
-    for (auto at = conditions.find("p."); at != std::string_view::npos; at = conditions.find("p.", at + 2)) {
+// Whether a statement's text reads a column of the player's row other than these.
+bool reads_player_columns_beyond(std::string_view text, std::span<const std::string_view> columns) {
+    for (auto at = text.find("p."); at != std::string_view::npos; at = text.find("p.", at + 2)) {
         if (at > 0) {
-            const char before = conditions[at - 1];
+            const char before = text[at - 1];
             if ((before >= 'a' && before <= 'z') || (before >= 'A' && before <= 'Z') ||
                 (before >= '0' && before <= '9') || before == '_')
                 continue;
         }
         auto end = at + 2;
-        while (end < conditions.size() &&
-               ((conditions[end] >= 'a' && conditions[end] <= 'z') || conditions[end] == '_'))
+        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '_'))
             ++end;
-        const auto column = conditions.substr(at + 2, end - at - 2);
-        if (column != "uid" && column != "in_save" && column != "is_retiring") return true;
+        const auto column = text.substr(at + 2, end - at - 2);
+        if (std::find(columns.begin(), columns.end(), column) == columns.end()) return true;
     }
     return false;
+}
+
+// Whether the conditions read a column of the player's row that no index of the count holds (anything but
+// its uid and the two flags of the usual list).
+bool reads_player_row(std::string_view conditions) {
+    static constexpr std::array<std::string_view, 3> COUNT_INDEX_COLUMNS{"uid", "in_save", "is_retiring"};
+    return reads_player_columns_beyond(conditions, COUNT_INDEX_COLUMNS);
+}
+
+// The narrow copy of the player columns searches read most, led by uid (so in the table's order): a
+// statement that reads no other player column and joins nothing to the player reads it in place of the
+// table's wide rows, both when it visits every player and when it looks players up by uid.
+constexpr std::string_view SEARCH_INDEX = "idx_player_search";
+constexpr std::array<std::string_view, 11> SEARCH_INDEX_COLUMNS{
+    "uid",     "in_save",         "is_retiring",      "sex",        "age", "pa", "ca",
+    "is_ours", "knowledge_level", "scout_percentile", "common_name"};
+
+bool search_index_holds(unsigned joins, std::string_view text) {
+    return joins == 0 && !reads_player_columns_beyond(text, SEARCH_INDEX_COLUMNS);
 }
 
 // A bound the filter sets on an indexed player column, as its condition reads it.
@@ -501,8 +524,14 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
     if (!role_fit && !literal && TRY(count_reads_in_order(connection, filter, sql.text))) {
         // Where a slot is asked for, its position rows come first and each names its player by uid: that
         // visits the players the slot's index lists without gathering and sorting their uids first.
+        // Where the conditions read only the columns of the narrow player index, that index is read
+        // instead of the player rows.
         if (auto joined = slot_row_joined(filter, where))
-            matches_text = slot_rows_first(source_block(condition_joins)) + *joined;
+            matches_text = slot_rows_first(source_block(condition_joins),
+                                           search_index_holds(condition_joins, *joined) ? SEARCH_INDEX : "") +
+                           *joined;
+        else if (search_index_holds(condition_joins, where))
+            matches_text = source_block(condition_joins, SEARCH_INDEX) + where;
         else
             matches_text = without_indexes(source_block(condition_joins)) + where;
     }
@@ -611,10 +640,13 @@ Result<PlayerPage> query_players(Connection& connection, const PlayerFilter& giv
                 const bool few_shown =
                     hidden && (route == PageRoute::SortShown ||
                                (route == PageRoute::Chosen && TRY(few_known(connection, *hidden))));
+                const unsigned known_joins = condition_joins | joins_read(expression);
                 Pass known{matches_dense(connection, page.total) ? without_indexes(source) : source,
                            known_first};
                 if (few_shown)
-                    known.source = source_block(condition_joins | joins_read(expression), hidden->index);
+                    known.source = source_block(known_joins, hidden->index);
+                else if (search_index_holds(known_joins, known_first))
+                    known.source = source_block(known_joins, SEARCH_INDEX);
                 uids = TRY(indexed_page_uids(connection, split, known, sorted, sql.values, direction, limit,
                                              filter.offset, false));
             } else if (filter.offset < page.total) {

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "db/queries/player_list_row.hpp"
 #include "db/queries/player_query.hpp"
@@ -474,6 +477,66 @@ TEST(SearchEquivalence, FiltersKeepTheirAnswersUnderEverySortAndPage) {
         expect_same(db,
                     fmt::format(R"({}{}{}"sort_dir":"{}","limit":30,"offset":{}}})", json,
                                 json.size() > 1 ? "," : "", sort, i % 2 == 0 ? "asc" : "desc", (i % 3) * 10));
+    }
+}
+
+} // namespace
+} // namespace tessary::db::queries
+
+namespace tessary::db::queries {
+namespace {
+
+// The statements a search ran that name the narrow player index.
+std::vector<std::string> search_index_statements(Connection& db, const PlayerFilter& filter) {
+    std::vector<std::string> texts;
+    sqlite3_trace_v2(
+        db.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void* statement, void*) -> int {
+            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            if (sql != nullptr &&
+                std::string_view(sql).find("INDEXED BY idx_player_search") != std::string::npos)
+                static_cast<std::vector<std::string>*>(context)->emplace_back(sql);
+            return 0;
+        },
+        &texts);
+    auto answer = query_players(db, filter, false, nullptr);
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    if (!answer) throw std::runtime_error(answer.error());
+    return texts;
+}
+
+// A count over most players whose conditions read only the columns of the narrow player index (the list's
+// flags, sex, age, abilities, name), with or without a slot's position rows joined to it, and the Scout
+// lens's pass over the players whose ability it shows, read that index and never the player rows; their
+// answers are the plain statements' ones.
+TEST(SearchEquivalence, CountsAndShownValuesOfTheNarrowColumnsReadOnlyTheSearchIndex) {
+    Connection& db = shared_save();
+    struct Case {
+        std::string fields;
+        std::string_view statement;
+    };
+    const Case cases[] = {
+        {R"("age_max":30,"sex":0)", "SELECT COUNT(*)"},
+        {R"("age_min":18,"ca_min":1)", "SELECT COUNT(*)"},
+        {R"("q":"ar")", "SELECT COUNT(*)"},
+        {R"("slot":"DC","age_max":33)", "SELECT COUNT(*) FROM player_position pp CROSS JOIN"},
+        {R"("scout_fog":true,"sort_by":"ca")", "SELECT p.uid"},
+    };
+    for (const auto& c : cases) {
+        const std::string json = R"({"hide_retiring":true,"hide_staff_employed":true,)" + c.fields + "}";
+        SCOPED_TRACE(json);
+        expect_same(db, json);
+        const auto texts = search_index_statements(db, filter_from(json));
+        ASSERT_FALSE(texts.empty());
+        EXPECT_TRUE(texts.front().starts_with(c.statement)) << texts.front();
+        for (const auto& text : texts) {
+            std::string plan;
+            for (const auto& row : db::testing::query_rows(db, "EXPLAIN QUERY PLAN " + text))
+                plan += row.back() + "\n";
+            EXPECT_NE(plan.find("USING COVERING INDEX idx_player_search"), std::string::npos) << text << "\n"
+                                                                                              << plan;
+            EXPECT_EQ(plan.find("SCAN p\n"), std::string::npos) << plan;
+        }
     }
 }
 

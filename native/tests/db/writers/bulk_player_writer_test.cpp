@@ -100,7 +100,8 @@ Rows settings(db::Connection& save) {
              query_value(save, "PRAGMA cache_size")}};
 }
 
-const Rows DEFAULT_SETTINGS{{"1", "1000", "-2000"}};
+// As the connection opens.
+const Rows DEFAULT_SETTINGS{{"1", "1000", std::to_string(-db::PAGE_CACHE_KIB)}};
 const Rows AFTER_BULK_SETTINGS{{"1", "1000", "-262144"}};
 
 } // namespace
