@@ -33,6 +33,7 @@ namespace synthetic = testkit::synthetic;
 // Columns left out of a table's digest: they record when the load ran or which process it read.
 const std::map<std::string, std::set<std::string>> VOLATILE_COLUMNS{
     {"read_log", {"read_at", "duration_ms"}},
+    {"read_mark", {"begun_at", "finished_at"}},
     {"save_meta",
      {"last_read_at", "prev_read_at", "last_fast_read_at", "homegrown_synced_at", "fm_pid", "fm_started_at"}},
     {"intake_cohort", {"first_seen_read_at"}},
