@@ -156,8 +156,9 @@ function NavButtons({
 }
 
 /**
- * Keeps the classic header's view labels shown while there is room for them; the observed elements are the
- * header, the navigation, its measuring copy, the search box and the "yours" group.
+ * Keeps the header's view labels shown while there is room for them, and shows icons alone (the name as the
+ * tooltip) once a label would be cut; the observed elements are the header, the navigation, its measuring
+ * copy, the search box and the "yours" group.
  */
 function useLabelCompaction(enabled: boolean) {
   const header = useRef<HTMLElement>(null);
@@ -365,7 +366,7 @@ export function Header(props: HeaderProps) {
   const wide = useMediaQuery('(min-width: 1700px)');
   const narrow = useMediaQuery('(max-width: 1439px)');
   const lensInMenu = useMediaQuery(LENS_IN_MENU_QUERY) && !next;
-  const { header, nav, measure, compact } = useLabelCompaction(!next);
+  const { header, nav, measure, compact } = useLabelCompaction(true);
   const showWordMark = next ? wide : !narrow;
 
   const classes = ['app-header', next ? 'next' : 'classic'];
@@ -444,22 +445,15 @@ export function Header(props: HeaderProps) {
           compact={compact}
         />
       </nav>
-      {!next && (
-        <div
-          ref={measure}
-          className="nav-measure"
-          aria-hidden="true"
-          style={MEASURE_STYLE}
-          data-testid="nav-measure"
-        >
-          <NavButtons
-            view={props.view}
-            availableViews={props.availableViews}
-            onView={props.onView}
-            measuring
-          />
-        </div>
-      )}
+      <div
+        ref={measure}
+        className="nav-measure"
+        aria-hidden="true"
+        style={MEASURE_STYLE}
+        data-testid="nav-measure"
+      >
+        <NavButtons view={props.view} availableViews={props.availableViews} onView={props.onView} measuring />
+      </div>
       {next ? (
         <>
           {search}

@@ -385,16 +385,14 @@ describe('header', () => {
     expect(brand.querySelector('.brand-accent')?.textContent ?? null).toBe(accent);
   });
 
-  it.each([
-    ['next', false],
-    ['classic', true],
-  ] as const)('%s look has a measuring copy of the labels: %s', (look, measured) => {
-    setChromeLook(look);
-    renderHeader();
-    const copy = byTestId('nav-measure');
-    expect(copy !== null).toBe(measured);
-    if (copy) expect(copy.textContent).toBe('AnalysisPlayersTeamStaffNationTactics');
-  });
+  it.each(['next', 'classic'] as const)(
+    '%s look has a measuring copy of the labels, so a label that would be cut gives way to its icon',
+    (look) => {
+      setChromeLook(look);
+      renderHeader();
+      expect(byTestId('nav-measure')?.textContent).toBe('AnalysisPlayersTeamStaffNationTactics');
+    },
+  );
 
   it('classic look hides the labels when squeezed and shows them again only with the margin to spare', () => {
     setChromeLook('classic');
