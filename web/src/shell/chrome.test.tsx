@@ -193,7 +193,8 @@ describe('about dialog', () => {
     const dialog = view.container.querySelector('[role="dialog"]')!;
     expect(dialog.getAttribute('aria-label')).toBe('About FM Tessary');
     expect(byTestId('about-version')!.textContent).toBe('Version 1.16.0');
-    expect(dialog.querySelector('[role="img"]')!.getAttribute('aria-label')).toBe('FM Tessary');
+    // The large logo picture, read out as the product's name.
+    expect(dialog.querySelector('img.app-logo')!.getAttribute('alt')).toBe('FM Tessary');
   });
 
   it.each([
