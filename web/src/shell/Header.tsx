@@ -167,6 +167,10 @@ function useLabelCompaction(enabled: boolean) {
   const [compact, setCompact] = useState(false);
   const compactRef = useRef(compact);
   compactRef.current = compact;
+  // A bar whose labels, once shown, are cut again at once would flip between the two states on every layout:
+  // the width where that happened keeps the icons until the header grows wider than it.
+  const leftAt = useRef(Number.NaN);
+  const flippedAt = useRef(Number.NEGATIVE_INFINITY);
 
   useLayoutEffect(() => {
     if (!enabled || typeof ResizeObserver === 'undefined' || !header.current) return;
@@ -187,7 +191,15 @@ function useLabelCompaction(enabled: boolean) {
         identitySlack: identitySlack(yours),
         labelsTruncated: !current && anyLabelTruncated(nav.current),
       });
-      if (next !== current) setCompact(next);
+      if (next === current) return;
+      const width = root.getBoundingClientRect().width;
+      if (next) {
+        if (Math.abs(width - leftAt.current) < 0.5) flippedAt.current = width;
+      } else {
+        if (width <= flippedAt.current + 0.5) return;
+        leftAt.current = width;
+      }
+      setCompact(next);
     };
     const observer = new ResizeObserver(recompute);
     for (const element of [

@@ -397,7 +397,7 @@ describe('header', () => {
 
   it('classic look hides the labels when squeezed and shows them again only with the margin to spare', () => {
     setChromeLook('classic');
-    const widths = { nav: 500, measure: 500, spacer: 0 };
+    const widths = { nav: 500, measure: 500, spacer: 0, header: 0 };
     let resized: () => void = () => {};
     vi.stubGlobal(
       'ResizeObserver',
@@ -414,6 +414,7 @@ describe('header', () => {
       if (this.tagName === 'NAV') width = widths.nav;
       else if (this.getAttribute('data-testid') === 'nav-measure') width = widths.measure;
       else if (this.classList.contains('header-spacer')) width = widths.spacer;
+      else if (this.getAttribute('data-testid') === 'app-header') width = widths.header;
       return new DOMRect(0, 0, width, 20);
     });
     renderHeader();
@@ -435,6 +436,18 @@ describe('header', () => {
     act(() => resized());
     expect(header.classList.contains('compact')).toBe(false);
     expect(labelsHidden()).toEqual([false, false, false, false, false, false]);
+
+    // Shown again, the labels are squeezed at once at the same header width: they stay hidden from then on
+    // until the header itself grows, so the bar does not flip on every layout.
+    widths.nav = 400;
+    act(() => resized());
+    expect(header.classList.contains('compact')).toBe(true);
+    widths.spacer = 400;
+    act(() => resized());
+    expect(header.classList.contains('compact')).toBe(true);
+    widths.header = 1300;
+    act(() => resized());
+    expect(header.classList.contains('compact')).toBe(false);
   });
 });
 
