@@ -197,6 +197,25 @@ describe('the views after a read', () => {
       expectFits(report);
     });
 
+    it('the managed club page fits, its XI workbench included', async () => {
+      await page.locator('.app-header [data-yours="club"]').first().click();
+      await page.waitForSelector('.club-page #club-formation .xi-workbench', { timeout: 30_000 });
+      await page.locator('#club-formation').scrollIntoViewIfNeeded();
+      await settle(page);
+      await keepScreenshot(page, `club-workbench-${tag}`);
+      const workbench = await page.evaluate(() => {
+        const element = document.querySelector<HTMLElement>('#club-formation .xi-workbench')!;
+        return {
+          scrolls: element.scrollWidth - element.clientWidth,
+          right: element.getBoundingClientRect().right,
+        };
+      });
+      const report = await inspectLayout(page);
+      expect(workbench.scrolls).toBeLessThanOrEqual(1);
+      expect(workbench.right).toBeLessThanOrEqual(size.width);
+      expectFits(report);
+    });
+
     it('a player profile fits, its radar labels inside their drawing', async () => {
       await openView('player');
       await page.locator(`${rowSelector} td[data-col="player"]`).first().dblclick();
@@ -224,13 +243,16 @@ describe('the views after a read', () => {
 
   it('in Arabic, a money cell and a position cell show their start', async () => {
     await page.setViewportSize(SIZES[0]);
+    await openView('player');
     await page.getByRole('button', { name: 'Menu' }).click();
     await page.getByRole('menuitem', { name: 'Settings' }).click();
     const settings = page.getByTestId('settings-page');
     await settings.waitFor({ timeout: 15_000 });
     await settings.getByRole('combobox', { name: 'Language' }).click();
-    await page.getByRole('option', { name: 'العربية' }).click();
-    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 15_000 });
+    const arabic = page.getByRole('option', { name: 'العربية' });
+    await arabic.waitFor({ timeout: 15_000 });
+    await arabic.click();
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl', null, { timeout: 30_000 });
     await page.keyboard.press('Escape');
     await settings.waitFor({ state: 'detached', timeout: 15_000 });
     await openView('player');
