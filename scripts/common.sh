@@ -3,13 +3,15 @@
 
 TESSARY_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build, the program and the tests use.
+# Debian packages the build, the program and the tests use; the Noto faces draw the emoji and the Chinese,
+# Japanese and Korean text that the page's own fonts lack, in the window and in Chromium alike.
 TESSARY_PACKAGES=(
     g++ cmake ninja-build pkg-config clang-format ccache
     libsqlite3-dev libzstd-dev libbrotli-dev libssl-dev libzydis-dev nlohmann-json3-dev
     libspdlog-dev libfmt-dev libcurl4-openssl-dev libcpp-httplib-dev libwebkit2gtk-4.1-dev
     libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
     chromium xvfb xauth sqlite3 minisign openssl
+    fonts-noto-color-emoji fonts-noto-cjk
 )
 TESSARY_MIN_NODE_MAJOR=20
 TESSARY_MIN_NODE_MINOR=19

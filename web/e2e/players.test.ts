@@ -112,7 +112,8 @@ describe('the Player view', () => {
     expect(await page.locator('.fmt-colpicker-backdrop').count()).toBe(0);
     await popover.getByRole('checkbox', { name: /^Nationality/ }).check();
     expect(await storedColumns()).toContain('nat');
-    await page.locator('.fmt-dt-foot').click();
+    // A click outside the popover closes it: on the footer's first corner, which the popover never covers.
+    await page.locator('.fmt-dt-foot').click({ position: { x: 4, y: 4 } });
     await popover.waitFor({ state: 'detached' });
     await page.evaluate(() => {
       localStorage.removeItem('fmt_flag.ui.next.overlays');

@@ -4,14 +4,17 @@ import { App } from './app/App';
 import { initI18n } from './i18n';
 import { sendBreadcrumb } from './ipc';
 import { installFlagClassSync, migratePrefs } from './prefs';
+import { installVisibilitySync } from './shared';
 import { installPageMoneyballEngine } from './roles/moneyball';
 import { installScoutRatingEngine } from './scout';
 import './styles/index.css';
 
-// Before the first render: the body classes match the stored design flags from the first frame, stored
+// Before the first render: the body classes match the stored design flags from the first frame (and a hidden
+// window's animations rest), stored
 // preferences are at the current version, and the text system exists (English is compiled in, so the first
 // frame has its texts while another language's tables are still loading).
 installFlagClassSync(window);
+installVisibilitySync(document);
 migratePrefs();
 void initI18n();
 // List rows carry their role fits and Scout fog from the first enrichment on.

@@ -104,7 +104,12 @@ export function ConnectScreen({ onRead, onOpenFeedback }: ConnectScreenProps) {
         data-testid="connect-status"
         data-live={detected ? 'true' : 'false'}
       >
-        <span className={detected ? 'status-dot live' : 'status-dot'} aria-hidden="true" />
+        {/* Keyed on the state, so a change draws the dot anew and its short pulse plays again. */}
+        <span
+          key={detected ? 'live' : 'waiting'}
+          className={detected ? 'status-dot live' : 'status-dot'}
+          aria-hidden="true"
+        />
         {statusText}
       </p>
 

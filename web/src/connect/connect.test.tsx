@@ -78,6 +78,22 @@ describe('connect poll', () => {
     expect(app.getState().detected).toBe(false);
   });
 
+  it('wakes no subscriber while the answer stays the same, so the idle screen costs nothing between polls', async () => {
+    await begin();
+    const heard = { app: 0, memory: 0 };
+    const stopApp = app.subscribe(() => (heard.app += 1));
+    const stopMemory = memory.subscribe(() => (heard.memory += 1));
+    for (let i = 0; i < 5; i += 1) await wait(POLL_INTERVAL_MS);
+    expect(callsOf(transport, 'reader_status')).toBe(6);
+    expect(heard).toEqual({ app: 0, memory: 0 });
+
+    game = () => ({ running: true, pid: 4 });
+    await wait(POLL_INTERVAL_MS);
+    expect(heard.app).toBe(1);
+    stopApp();
+    stopMemory();
+  });
+
   it('identifies the same game again only after more than 10 seconds, and a new pid at once', async () => {
     game = () => ({ running: true, pid: 4 });
     await begin();

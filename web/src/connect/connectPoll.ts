@@ -62,9 +62,12 @@ export function startConnectPoll(options: ConnectPollOptions = {}): () => void {
       return;
     }
     if (stopped || status === null) return;
-    app.setState({ detected: status.running });
+    // An unchanged answer writes nothing, so the idle screen's subscribers are not woken every 2 seconds.
+    if (app.getState().detected !== status.running) app.setState({ detected: status.running });
     if (!status.running) {
-      memory.setState({ compat: null, lastCompat: { pid: null, at: 0 } });
+      const before = memory.getState();
+      if (before.compat !== null || before.lastCompat.pid !== null || before.lastCompat.at !== 0)
+        memory.setState({ compat: null, lastCompat: { pid: null, at: 0 } });
       return;
     }
     const time = now();

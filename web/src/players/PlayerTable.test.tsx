@@ -9,7 +9,14 @@ import { useTestRoot } from '../test/reactRoot';
 import { readStatus } from '../test/readStatus';
 import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
 import { PlayerTable } from './PlayerTable';
-import { grownAutoWidths, headerClick, selectionKey, serverSortInUse, tiersInUse } from './tableModel';
+import {
+  alwaysShownColumns,
+  grownAutoWidths,
+  headerClick,
+  selectionKey,
+  serverSortInUse,
+  tiersInUse,
+} from './tableModel';
 import type { ColumnDef } from './columns';
 import type { PlayerListRow } from '../data/playerTypes';
 
@@ -154,6 +161,20 @@ describe('the player table', { timeout: 20_000 }, () => {
 });
 
 describe('the table model', () => {
+  it.each([
+    ['no filter', {}, ['player', 'pos', 'value', 'wage']],
+    ['a role-fit filter', { role_fit_min: 70 }, ['player', 'pos', 'value', 'wage', 'role', 'posfit']],
+    ['attribute minimums', { attr_minimums: [['Pace', 14]] }, ['player', 'pos', 'value', 'wage', 'a:Pace']],
+    ['a release clause', { release_clause_max: 5e6 }, ['player', 'pos', 'value', 'wage', 'clause']],
+  ] as const)('never hides the reader columns nor those of %s', (_, filter, expected) => {
+    const columns = [
+      { id: 'role', classes: ['col-hide-sm', 'col-role'] },
+      { id: 'posfit', classes: ['col-hide-sm'] },
+      { id: 'goals', classes: ['num', 'col-hide-sm'] },
+    ];
+    expect([...alwaysShownColumns(columns, filter as never)]).toEqual(expected);
+  });
+
   const column = (id: string, serverSort: string | null): ColumnDef => ({
     id,
     label: id,

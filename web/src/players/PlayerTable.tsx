@@ -49,6 +49,7 @@ import { RowMenu } from '../shared/PlayerMarks';
 import {
   AUTO_FIT_ROWS,
   HEADER_HEIGHT,
+  alwaysShownColumns,
   grownAutoWidths,
   neededWidth,
   LOAD_MORE_DISTANCE,
@@ -419,6 +420,7 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
       scroll.width,
       reserved,
       autoWidths,
+      alwaysShownColumns(columns, filter),
     );
     const kept = new Set(fit.kept);
     shownColumns = drawnColumns.filter((c) => kept.has(c.id));

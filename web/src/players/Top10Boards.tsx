@@ -65,7 +65,7 @@ export function Top10Boards({ mode, onOpenPlayer }: { mode: Lens; onOpenPlayer: 
     <button
       key={code ?? 'all'}
       type="button"
-      className={slot === code ? 'top10-pill active' : 'top10-pill'}
+      className={slot === code ? 'chip top10-pill active' : 'chip top10-pill'}
       aria-pressed={slot === code}
       onClick={() => setSlot(slot === code ? null : code)}
     >

@@ -192,3 +192,28 @@ export function grownAutoWidths(
   }
   return changed ? next : null;
 }
+
+/** The columns a reader of the table always needs, whatever the width. */
+const READER_COLUMNS = ['player', 'pos', 'value', 'wage'] as const;
+
+/**
+ * The columns the table never hides to fit its width: the player's name, position, value and wage, and the
+ * columns of what the user filtered on (the role columns of a role-fit filter, the attributes with a minimum,
+ * the release clause).
+ */
+export function alwaysShownColumns(
+  columns: readonly Pick<ColumnDef, 'id' | 'classes'>[],
+  filter: PlayerFilter,
+): Set<string> {
+  const keep = new Set<string>(READER_COLUMNS);
+  const roleFiltered = filter.role_fit_min != null || filter.role_fit_max != null;
+  for (const column of columns) {
+    if (roleFiltered && (column.classes?.includes('col-role') || column.id === 'posfit')) keep.add(column.id);
+  }
+  for (const [key] of [...(filter.attr_minimums ?? []), ...(filter.attr_any_of ?? [])]) keep.add(`a:${key}`);
+  if (filter.has_release_clause === true || filter.release_clause_max != null) keep.add('clause');
+  if (filter.ca_min != null || filter.ca_max != null) keep.add('ca');
+  if (filter.pa_min != null || filter.pa_max != null) keep.add('pa');
+  if (filter.age_min != null || filter.age_max != null) keep.add('age');
+  return keep;
+}

@@ -61,12 +61,15 @@ export function RadarChart({
   const isHot = (point: RadarPoint) => point.keys.some((key) => hot.has(key));
   const mode = series && series.length > 0 ? 'series' : band ? 'band' : 'single';
 
+  // The axis labels stand outside the outer ring, written away from the centre: the drawing keeps room for
+  // them at both sides, so a long attribute name is never cut by the picture's edge.
+  const side = Math.round(0.2 * size);
   return (
     <svg
       className="radar"
-      width={size}
+      width={size + 2 * side}
       height={size}
-      viewBox={`0 0 ${size} ${size}`}
+      viewBox={`${-side} 0 ${size + 2 * side} ${size}`}
       role="img"
       aria-label={t('tessary.radar.label')}
       data-mode={mode}

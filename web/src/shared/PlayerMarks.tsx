@@ -18,7 +18,7 @@ export function BadgeGroup({ row, size = 'sm' }: { row: MarkedRow; size?: 'sm' |
         return (
           <span
             key={badge.key}
-            className={`status-badge badge-${badge.key}`}
+            className="status-badge"
             data-badge={badge.key}
             role="img"
             aria-label={tip}

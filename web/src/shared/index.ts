@@ -17,3 +17,4 @@ export * from './players';
 export * from './numbers';
 export * from './records';
 export * from './pitch';
+export { installVisibilitySync } from './pageVisibility';

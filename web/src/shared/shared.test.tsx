@@ -11,6 +11,7 @@ import {
   editionOfSaveId,
   emptyClubFinderForm,
   gameNameOfEdition,
+  installVisibilitySync,
   isCapabilityAvailable,
   nameMatches,
   openExternal,
@@ -133,5 +134,28 @@ describe('controls', () => {
       view.root.render(<PromptDialog open={false} title="Name" onSubmit={() => {}} onCancel={() => {}} />),
     );
     expect(document.querySelector('.prompt-dialog')).toBeNull();
+  });
+});
+
+describe('page visibility', () => {
+  it('marks the document while the window is hidden and unmarks it when it shows or the sync stops', () => {
+    let state: DocumentVisibilityState = 'visible';
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
+    const stop = installVisibilitySync(document);
+    const marked = () => document.documentElement.dataset.pageHidden;
+    expect(marked()).toBeUndefined();
+    state = 'hidden';
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(marked()).toBe('true');
+    state = 'visible';
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(marked()).toBeUndefined();
+    state = 'hidden';
+    document.dispatchEvent(new Event('visibilitychange'));
+    stop();
+    expect(marked()).toBeUndefined();
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(marked()).toBeUndefined();
+    visibility.mockRestore();
   });
 });

@@ -146,8 +146,9 @@ function NavButtons({
 }
 
 /**
- * Keeps the classic header's view labels shown while there is room for them; the observed elements are the
- * header, the navigation, its measuring copy, the search box and the "yours" group.
+ * Keeps the header's view labels shown while there is room for them, and shows icons alone (the name as the
+ * tooltip) once a label would be cut; the observed elements are the header, the navigation, its measuring
+ * copy, the search box and the "yours" group.
  */
 function useLabelCompaction(enabled: boolean) {
   const header = useRef<HTMLElement>(null);
@@ -156,6 +157,10 @@ function useLabelCompaction(enabled: boolean) {
   const [compact, setCompact] = useState(false);
   const compactRef = useRef(compact);
   compactRef.current = compact;
+  // A bar whose labels, once shown, are cut again at once would flip between the two states on every layout:
+  // the width where that happened keeps the icons until the header grows wider than it.
+  const leftAt = useRef(Number.NaN);
+  const flippedAt = useRef(Number.NEGATIVE_INFINITY);
 
   useLayoutEffect(() => {
     if (!enabled || typeof ResizeObserver === 'undefined' || !header.current) return;
@@ -176,7 +181,15 @@ function useLabelCompaction(enabled: boolean) {
         identitySlack: identitySlack(yours),
         labelsTruncated: !current && anyLabelTruncated(nav.current),
       });
-      if (next !== current) setCompact(next);
+      if (next === current) return;
+      const width = root.getBoundingClientRect().width;
+      if (next) {
+        if (Math.abs(width - leftAt.current) < 0.5) flippedAt.current = width;
+      } else {
+        if (width <= flippedAt.current + 0.5) return;
+        leftAt.current = width;
+      }
+      setCompact(next);
     };
     const observer = new ResizeObserver(recompute);
     for (const element of [
@@ -360,7 +373,7 @@ export function Header(props: HeaderProps) {
   const wide = useMediaQuery('(min-width: 1700px)');
   const narrow = useMediaQuery('(max-width: 1439px)');
   const lensInMenu = useMediaQuery(LENS_IN_MENU_QUERY) && !next;
-  const { header, nav, measure, compact } = useLabelCompaction(!next);
+  const { header, nav, measure, compact } = useLabelCompaction(true);
   const showWordMark = next ? wide : !narrow;
 
   const classes = ['app-header', next ? 'next' : 'classic'];
@@ -439,22 +452,15 @@ export function Header(props: HeaderProps) {
           compact={compact}
         />
       </nav>
-      {!next && (
-        <div
-          ref={measure}
-          className="nav-measure"
-          aria-hidden="true"
-          style={MEASURE_STYLE}
-          data-testid="nav-measure"
-        >
-          <NavButtons
-            view={props.view}
-            availableViews={props.availableViews}
-            onView={props.onView}
-            measuring
-          />
-        </div>
-      )}
+      <div
+        ref={measure}
+        className="nav-measure"
+        aria-hidden="true"
+        style={MEASURE_STYLE}
+        data-testid="nav-measure"
+      >
+        <NavButtons view={props.view} availableViews={props.availableViews} onView={props.onView} measuring />
+      </div>
       {next ? (
         <>
           {search}

@@ -51,7 +51,7 @@ export function LensSwitch({ lens, onLens, next }: LensSwitchProps) {
       className="lens-item"
       title={t(LENS_TEXTS[entry].hint)}
     >
-      <span className={`lens-dot ${entry}`} aria-hidden="true" />
+      <span className="lens-dot" aria-hidden="true" />
       {t(LENS_TEXTS[entry].label)}
     </ToggleGroup.Item>
   ));

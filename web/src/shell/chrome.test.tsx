@@ -193,7 +193,8 @@ describe('about dialog', () => {
     const dialog = view.container.querySelector('[role="dialog"]')!;
     expect(dialog.getAttribute('aria-label')).toBe('About FM Tessary');
     expect(byTestId('about-version')!.textContent).toBe('Version 1.16.0');
-    expect(dialog.querySelector('[role="img"]')!.getAttribute('aria-label')).toBe('FM Tessary');
+    // The large logo picture, read out as the product's name.
+    expect(dialog.querySelector('img.app-logo')!.getAttribute('alt')).toBe('FM Tessary');
   });
 
   it.each([
@@ -387,20 +388,18 @@ describe('header', () => {
     expect(brand.querySelector('.brand-accent')?.textContent ?? null).toBe(accent);
   });
 
-  it.each([
-    ['next', false],
-    ['classic', true],
-  ] as const)('%s look has a measuring copy of the labels: %s', (look, measured) => {
-    setChromeLook(look);
-    renderHeader();
-    const copy = byTestId('nav-measure');
-    expect(copy !== null).toBe(measured);
-    if (copy) expect(copy.textContent).toBe('AnalysisPlayersTeamStaffNationTactics');
-  });
+  it.each(['next', 'classic'] as const)(
+    '%s look has a measuring copy of the labels, so a label that would be cut gives way to its icon',
+    (look) => {
+      setChromeLook(look);
+      renderHeader();
+      expect(byTestId('nav-measure')?.textContent).toBe('AnalysisPlayersTeamStaffNationTactics');
+    },
+  );
 
   it('classic look hides the labels when squeezed and shows them again only with the margin to spare', () => {
     setChromeLook('classic');
-    const widths = { nav: 500, measure: 500, spacer: 0 };
+    const widths = { nav: 500, measure: 500, spacer: 0, header: 0 };
     let resized: () => void = () => {};
     vi.stubGlobal(
       'ResizeObserver',
@@ -417,6 +416,7 @@ describe('header', () => {
       if (this.tagName === 'NAV') width = widths.nav;
       else if (this.getAttribute('data-testid') === 'nav-measure') width = widths.measure;
       else if (this.classList.contains('header-spacer')) width = widths.spacer;
+      else if (this.getAttribute('data-testid') === 'app-header') width = widths.header;
       return new DOMRect(0, 0, width, 20);
     });
     renderHeader();
@@ -438,6 +438,18 @@ describe('header', () => {
     act(() => resized());
     expect(header.classList.contains('compact')).toBe(false);
     expect(labelsHidden()).toEqual([false, false, false, false, false, false]);
+
+    // Shown again, the labels are squeezed at once at the same header width: they stay hidden from then on
+    // until the header itself grows, so the bar does not flip on every layout.
+    widths.nav = 400;
+    act(() => resized());
+    expect(header.classList.contains('compact')).toBe(true);
+    widths.spacer = 400;
+    act(() => resized());
+    expect(header.classList.contains('compact')).toBe(true);
+    widths.header = 1300;
+    act(() => resized());
+    expect(header.classList.contains('compact')).toBe(false);
   });
 });
 

@@ -85,9 +85,13 @@ export function baseMinimumWidth(column: SizedColumn): number {
 /** Money columns never shrink below their natural width. */
 export const KEEP_NATURAL_WIDTH: ReadonlySet<string> = new Set(['value', 'wage', 'clause']);
 
-/** 1 hides first (`col-hide-sm`), 2 next (`col-hide-xs`), 0 never. */
+/**
+ * 1 hides first (`col-hide-sm`), 2 next (`col-hide-xs`), then the attribute columns (`a:` ids, the longest
+ * run of narrow columns), 0 never.
+ */
 export function hidePriority(column: SizedColumn): number {
   if (hasClass(column, 'col-hide-sm')) return 1;
   if (hasClass(column, 'col-hide-xs')) return 2;
+  if (column.id.startsWith('a:')) return 3;
   return 0;
 }

@@ -42,13 +42,15 @@ export interface FitResult {
 /**
  * Fits columns into the available width: columns marked to hide go first (priority 1 before 2, right to left)
  * until the kept columns' shrink limits fit; then the kept columns get their natural widths when those fit,
- * else their limits plus a share of the spare width by how far each may shrink.
+ * else their limits plus a share of the spare width by how far each may shrink. The columns in `keep` (the
+ * ones a reader needs, and those the user filtered on) are never hidden, whatever their classes.
  */
 export function fitColumns(
   columns: readonly FitColumn[],
   available: number,
   reserved: number,
   userWidths: Readonly<Record<string, number | undefined>> = {},
+  keep: ReadonlySet<string> = new Set(),
 ): FitResult {
   const floors = new Map<string, number>();
   const naturals = new Map<string, number>();
@@ -73,7 +75,7 @@ export function fitColumns(
   const hidden: string[] = [];
   const candidates = columns
     .map((column, index) => ({ id: column.id, index, priority: hidePriority(column) }))
-    .filter((c) => c.priority > 0)
+    .filter((c) => c.priority > 0 && !keep.has(c.id))
     .sort((a, b) => a.priority - b.priority || b.index - a.index);
   let kept = [...all];
   for (const candidate of candidates) {

@@ -90,6 +90,22 @@ describe('width fitting', () => {
     expect(order).toEqual([['c5'], ['c5', 'c3'], ['c5', 'c3', 'c4'], ['c5', 'c3', 'c4']]);
   });
 
+  it('hides attribute columns after the marked ones, and never a column it is told to keep', () => {
+    const columns = [
+      column('player', 100),
+      column('wage', 90, ['num', 'col-hide-sm']),
+      column('role', 90, ['col-hide-sm', 'col-role']),
+      column('a:Pace', 50),
+      column('a:Finishing', 50),
+      column('c1', 72, ['col-hide-sm']),
+    ];
+    const keep = new Set(['wage', 'role']);
+    // Shrink limits: player 100, wage 96 (money keeps its floor), role 90, attributes 44, c1 72.
+    expect(fitColumns(columns, 350, 0, {}, keep).hidden).toEqual(['c1', 'a:Finishing']);
+    expect(fitColumns(columns, 300, 0, {}, keep).hidden).toEqual(['c1', 'a:Finishing', 'a:Pace']);
+    expect(fitColumns(columns, 350, 0).hidden).toEqual(['c1', 'role']);
+  });
+
   it('shares the spare width by how far each kept column may shrink', () => {
     const result = fitColumns([column('player', 310), column('club', 172)], 382, 0);
     expect(result.hidden).toEqual([]);
@@ -107,6 +123,7 @@ describe('width fitting', () => {
     expect(baseMinimumWidth({ id: 'a:Pace' })).toBe(44);
     expect(baseMinimumWidth({ id: 'goals', classes: ['num'] })).toBe(56);
     expect(hidePriority({ id: 'x', classes: ['col-hide-xs'] })).toBe(2);
+    expect(hidePriority({ id: 'a:Pace' })).toBe(3);
     expect(hidePriority({ id: 'x' })).toBe(0);
   });
 });

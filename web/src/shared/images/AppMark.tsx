@@ -1,5 +1,6 @@
 import type { CSSProperties } from 'react';
 import { BRAND, BRAND_GREEN } from './brand';
+import { LOGO_LARGE_IMAGE, MARK_GREEN_IMAGE } from './pictures';
 
 export interface AppMarkProps {
   /** Width and height in pixels. */
@@ -16,22 +17,16 @@ export interface AppMarkProps {
 export function AppMark({ size = 18, glow = false, className, style, label }: AppMarkProps) {
   const glowStyle: CSSProperties = glow ? { filter: `drop-shadow(0 0 18px ${BRAND_GREEN}66)` } : {};
   return (
-    <svg
+    <img
+      src={MARK_GREEN_IMAGE}
       width={size}
       height={size}
-      viewBox="0 0 24 24"
       className={className ? `brand-mark ${className}` : 'brand-mark'}
       style={{ ...glowStyle, ...style }}
-      role={label ? 'img' : undefined}
-      aria-label={label}
+      alt={label ?? ''}
       aria-hidden={label ? undefined : 'true'}
-      focusable="false"
-    >
-      <rect x="2" y="2" width="9" height="9" rx="2.2" fill={BRAND_GREEN} />
-      <rect x="13" y="2" width="9" height="9" rx="2.2" fill={BRAND_GREEN} fillOpacity="0.6" />
-      <rect x="2" y="13" width="9" height="9" rx="2.2" fill={BRAND_GREEN} fillOpacity="0.6" />
-      <rect x="13" y="13" width="9" height="9" rx="2.2" fill={BRAND_GREEN} fillOpacity="0.28" />
-    </svg>
+      draggable={false}
+    />
   );
 }
 
@@ -63,16 +58,13 @@ export function WordMark({ size = 48, className }: WordMarkProps) {
 /** The large product logo: the mark beside the word mark, read out as the product's name. */
 export function AppLogo({ height = 64, className }: { height?: number; className?: string | undefined }) {
   return (
-    <span
+    <img
+      src={LOGO_LARGE_IMAGE}
       className={className ? `app-logo ${className}` : 'app-logo'}
-      role="img"
-      aria-label={BRAND.brand}
-      style={{ display: 'inline-flex', alignItems: 'center', gap: height * 0.25 }}
-    >
-      <AppMark size={height} />
-      <span aria-hidden="true">
-        <WordMark size={Math.round(height * 0.6)} />
-      </span>
-    </span>
+      alt={BRAND.brand}
+      height={height}
+      width={Math.round((height * 720) / 188)}
+      draggable={false}
+    />
   );
 }
