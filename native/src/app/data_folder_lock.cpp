@@ -44,4 +44,9 @@ DataFolderLock::~DataFolderLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+Result<std::optional<DataFolderLock>> lock_data_folder(const AppFolders& folders) {
+    if (!folders.data_dir) return std::optional<DataFolderLock>();
+    return std::optional<DataFolderLock>(TRY(DataFolderLock::acquire(*folders.data_dir)));
+}
+
 } // namespace tessary::app

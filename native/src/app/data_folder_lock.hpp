@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
+#include "app/app_handle.hpp"
 #include "core/result.hpp"
 
 namespace tessary::app {
@@ -35,5 +37,9 @@ private:
     explicit DataFolderLock(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
+
+// The lock of the folders' data folder, as start-up takes it; nothing without a data folder (start-up
+// then stops at its own step). The error is acquire's.
+Result<std::optional<DataFolderLock>> lock_data_folder(const AppFolders& folders);
 
 } // namespace tessary::app

@@ -95,15 +95,11 @@ int run(int argc, char** argv, std::span<const frontend::EmbeddedFile> files) {
     // to the end: the lock is the last thing let go. Another program holding it gets one message and
     // nothing else. Without a folder the start-up below stops at its own step.
     auto folders = app::AppFolders::from_environment();
-    std::optional<app::DataFolderLock> folder_lock;
-    if (folders.data_dir) {
-        auto locked = app::DataFolderLock::acquire(*folders.data_dir);
-        if (!locked) {
-            fmt::print(stderr, "tessary: {}\n", locked.error());
-            show_start_refusal(locked.error());
-            return 1;
-        }
-        folder_lock.emplace(std::move(*locked));
+    auto folder_lock = app::lock_data_folder(folders);
+    if (!folder_lock) {
+        fmt::print(stderr, "tessary: {}\n", folder_lock.error());
+        show_start_refusal(folder_lock.error());
+        return 1;
     }
 
     app::StateRegistry states;
