@@ -137,7 +137,8 @@ private:
 };
 
 Result<std::uint64_t> write_plain(Connection& connection, PlayerRowSource& rows, bool partial,
-                                  BulkWriteStats& stats, const Progress& progress, const WithRows& with_rows) {
+                                  BulkWriteStats& stats, const Progress& progress,
+                                  const WithRows& with_rows) {
     Stopwatch rows_timer;
     auto transaction = TRY(Transaction::begin(connection));
     if (with_rows) TRY_VOID(with_rows());
@@ -153,7 +154,8 @@ Result<std::uint64_t> write_plain(Connection& connection, PlayerRowSource& rows,
 // The drops, the rows and the rebuilds in one transaction: until its COMMIT nobody, not even a crash,
 // sees the tables without their indexes, and a failure anywhere leaves rows and indexes as they were.
 VoidResult write_bulk_transaction(Connection& connection, PlayerRowSource& rows, bool partial,
-                                  BulkWriteStats& stats, const Progress& progress, const WithRows& with_rows) {
+                                  BulkWriteStats& stats, const Progress& progress,
+                                  const WithRows& with_rows) {
     Stopwatch drop_timer;
     auto transaction = TRY(Transaction::begin(connection));
     if (with_rows) TRY_VOID(with_rows());
@@ -201,7 +203,8 @@ VoidResult write_bulk_transaction(Connection& connection, PlayerRowSource& rows,
 
 Result<std::uint64_t> write_rows(Connection& connection, PlayerRowSource& rows, bool partial,
                                  BulkWriteStats& stats, const Progress& progress, const WithRows& with_rows) {
-    if (rows.size() < BULK_THRESHOLD) return write_plain(connection, rows, partial, stats, progress, with_rows);
+    if (rows.size() < BULK_THRESHOLD)
+        return write_plain(connection, rows, partial, stats, progress, with_rows);
 
     apply_bulk_settings(connection);
     auto written = write_bulk_transaction(connection, rows, partial, stats, progress, with_rows);
