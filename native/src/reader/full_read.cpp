@@ -559,7 +559,7 @@ private:
         auto uid = load_le<std::uint32_t>(b, a + UID);
         if (uid == 0 || uid == load_le<std::uint32_t>(b, a + UID_COPY)) return;
         auto index = load_le<std::uint32_t>(b, a);
-        if (index == 0 || index == 0xFFFF'FFFF) return;
+        if (index == 0 || index >= MAX_EDITED_INDEX) return;
         if (!ability_in_range(load_le<std::uint16_t>(b, a - ABILITY))) return;
         auto class_pointer = load_le<std::uint64_t>(b, class_offset);
         bool combined = kinds_.of(class_pointer, local_) == ObjectKind::PlayerAndStaff;

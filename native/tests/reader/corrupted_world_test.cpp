@@ -97,21 +97,25 @@ TEST(CorruptedWorld, IsRefusedByTheContractOrStoredWithPlausibleValuesOnly) {
         auto image = clean.image;
         synthetic::corrupt_heap(image, {seed, rate});
         auto memory = synthetic::memory_of(image);
-        auto read = reader::read_all(*memory);
-        auto report =
-            compat::player_contract_checks(read.players, compat::build_data_contract(*memory, read.players));
-        if (compat::report_verdict(report) == compat::ContractVerdict::Failed) {
-            ++refused;
-            continue;
+        // On the caller's thread alone and on workers: the two scans test a record apart.
+        for (unsigned threads : {1u, 2u}) {
+            auto read = reader::read_all(*memory, reader::ReadOptions{.threads = threads});
+            auto report = compat::player_contract_checks(read.players,
+                                                         compat::build_data_contract(*memory, read.players));
+            if (compat::report_verdict(report) == compat::ContractVerdict::Failed) {
+                ++refused;
+                continue;
+            }
+            ++kept;
+            for (const auto& player : read.players)
+                for (const auto& fault : implausible(player, persons, nations))
+                    ADD_FAILURE() << "seed " << seed << " rate " << rate << ", " << threads
+                                  << " threads: " << fault;
         }
-        ++kept;
-        for (const auto& player : read.players)
-            for (const auto& fault : implausible(player, persons, nations))
-                ADD_FAILURE() << "seed " << seed << " rate " << rate << ": " << fault;
     }
     // Light damage leaves reads the contract passes, so the plausibility above was put to the test.
     EXPECT_GT(kept, 0u);
-    std::printf("%zu damaged worlds refused by the contract, %zu stored\n", refused, kept);
+    std::printf("%zu damaged reads refused by the contract, %zu stored\n", refused, kept);
 }
 
 } // namespace
