@@ -117,7 +117,10 @@ describe('texts', () => {
     ['ru', 'settings.data.playersCount', { n: 21 }, '21 игрок'],
     ['ar', 'settings.data.playersCount', { n: 2 }, 'لاعبان'],
     ['ar', 'settings.data.playersCount', { n: 12 }, '12 لاعبًا'],
-  ])('words a count of players in %s for %s %j', async (language, key, values, expected) => {
+    ['en', 'analysis.standouts.picks', { n: 1 }, '1 pick'],
+    ['ru', 'tessary.roles.sub', { n: 5, mappable: 'false' }, '5 ролей'],
+    ['pl', 'profile.compare.breakdownCount', { n: 2, scouted: 'false' }, '2 atrybuty'],
+  ])('words a count in %s for %s %j', async (language, key, values, expected) => {
     await switchLanguage(language);
     expect(i18n.t(key, values).replace(/\u00a0|\u202f/g, ' ')).toContain(expected);
   });
