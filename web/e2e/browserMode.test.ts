@@ -49,6 +49,17 @@ function shellRequests(page: Page): string[] {
   return seen;
 }
 
+/** Every command the back end refused, as "status command". */
+function refusedCommands(page: Page): string[] {
+  const refused: string[] = [];
+  page.on('response', (response) => {
+    const command = /\/ipc\/([^?]+)/.exec(response.url())?.[1];
+    if (command !== undefined && response.status() >= 400)
+      refused.push(`${response.status()} ${decodeURIComponent(command)}`);
+  });
+  return refused;
+}
+
 function expectNoOpenerRun(backend: Backend, requests: string[]): void {
   expect(requests).toEqual([]);
   expect(existsSync(openerCalls)).toBe(false);
@@ -65,6 +76,7 @@ describe('the connect screen in a browser', () => {
   let browser: Browser;
   let page: Page;
   let requests: string[];
+  let refused: string[];
 
   beforeAll(async () => {
     backend = await startBackend(withFakeOpener);
@@ -72,8 +84,15 @@ describe('the connect screen in a browser', () => {
     page = await browser.newPage();
     await keepOffTheNetwork(page);
     requests = shellRequests(page);
+    refused = refusedCommands(page);
     await page.goto(backend.pageUrl);
     await page.getByTestId('connect-status').waitFor({ state: 'attached', timeout: 15_000 });
+  });
+
+  it('starts without a stored save and without a refused command', async () => {
+    await page.waitForLoadState('networkidle');
+    // The tests' update service is unreachable on purpose: its check fails like a machine off the network.
+    expect(refused.filter((call) => !call.endsWith(' plugin:updater|check'))).toEqual([]);
   });
 
   afterAll(async () => {

@@ -1,4 +1,4 @@
-import { formatDecimal, formatPercent, i18n } from '../i18n';
+import { formatDecimal, formatPercent, formatSigned, formatUpTo, i18n } from '../i18n';
 import { bandColour, type Band } from '../money';
 import { finiteNumber } from '../shared/numbers';
 
@@ -91,9 +91,9 @@ export function seasonStatBands(row: StatsRow, bestPosition: string | null | und
       band: statBand(k, value),
     });
   };
-  const plain = (v: number) => String(v);
-  const oneDecimal = (v: number) => v.toFixed(1);
-  const percent = (v: number) => `${v}%`;
+  const plain = (v: number) => formatUpTo(v, 1);
+  const oneDecimal = (v: number) => formatDecimal(v, 1);
+  const percent = (v: number) => formatPercent(v, 0);
   const passPct = (() => {
     const att = num(row, 'passes_att');
     return att !== null && att > 0 ? pct(num(row, 'passes_comp') ?? 0, att) : null;
@@ -104,7 +104,7 @@ export function seasonStatBands(row: StatsRow, bestPosition: string | null | und
     const shots = num(row, 'shots');
     add('goals', 'goals', goals, plain);
     add('assists', 'assists', num(row, 'assists'), plain);
-    add('finishing', 'finishing', num(row, 'finishing_delta'), (v) => `${v >= 0 ? '+' : ''}${v.toFixed(1)}`);
+    add('finishing', 'finishing', num(row, 'finishing_delta'), (v) => formatSigned(v, 1));
     add('xg', 'xg', num(row, 'xg'), oneDecimal);
     add('shots_p90', 'shotsP90', per90(shots, minutes), plain);
     add('keyp_p90', 'keyPassesP90', per90(num(row, 'key_passes'), minutes), plain);
@@ -134,7 +134,9 @@ export function seasonStatBands(row: StatsRow, bestPosition: string | null | und
       const saves = saveParts.reduce<number>((sum, part) => sum + (part ?? 0), 0);
       if (saves + conceded > 0) add('save_pct', 'savePct', pct(saves, saves + conceded), percent);
     }
-    add('conceded_p90', 'concededP90', per90(num(row, 'goals_conceded'), minutes), (v) => v.toFixed(2));
+    add('conceded_p90', 'concededP90', per90(num(row, 'goals_conceded'), minutes), (v) =>
+      formatDecimal(v, 2),
+    );
     add('clean_sheets', 'cleanSheets', num(row, 'clean_sheets'), plain);
     add('gk_xgp', 'xgPrevented', num(row, 'gk_xg_prevented'), oneDecimal);
     add('pass_pct', 'distribution', passPct, percent);
@@ -221,7 +223,7 @@ export function metricTiles(
     tiles.push({
       metric,
       statKey: TILE_STAT_KEYS[metric] ?? metric,
-      disp: value.toFixed(2),
+      disp: formatDecimal(value, 2),
       pct: shownPercentile(metric, percentiles[metric]),
     });
   }

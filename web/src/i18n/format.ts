@@ -37,6 +37,11 @@ export function formatDecimal(value: number, digits: number, language?: string):
   }).format(value);
 }
 
+/** A figure with at most `digits` decimals ("1,5", "2"), grouped above a thousand. */
+export function formatUpTo(value: number, digits: number, language?: string): string {
+  return numberFormat(displayLocale(language), { maximumFractionDigits: digits }).format(value);
+}
+
 /** A figure with a sign in front ("+1,5", "−0,3" as the language writes it). */
 export function formatSigned(value: number, digits: number, language?: string): string {
   return numberFormat(displayLocale(language), {

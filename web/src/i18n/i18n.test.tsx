@@ -102,6 +102,29 @@ describe('texts', () => {
     expect(i18n.t('test.broken', { n: 1 })).toBe('Broken {n, plural, one {x}');
   });
 
+  it.each([
+    ['en', 'club.page.subtitle', { n: 1, age: 24 }, '1 player · avg age 24'],
+    ['en', 'settings.data.playersCount', { n: 20000 }, '20,000 players'],
+    ['en', 'analysis.dev.windowOne', { n: 1, year: 2031 }, '1 player has moved.'],
+    ['de', 'club.page.subtitle', { n: 20000, age: 24 }, '20.000 Spieler · Ø Alter 24'],
+    ['de', 'analysis.dev.windowOne', { n: 1, year: 2031 }, '1 Spieler hat sich verändert.'],
+    ['de', 'analysis.dev.windowOne', { n: 2, year: 2031 }, '2 Spieler haben sich verändert.'],
+    ['fr', 'settings.data.playersCount', { n: 1 }, '1 joueur'],
+    ['pl', 'settings.data.playersCount', { n: 1 }, '1 zawodnik'],
+    ['pl', 'settings.data.playersCount', { n: 5 }, '5 zawodników'],
+    ['ru', 'settings.data.playersCount', { n: 3 }, '3 игрока'],
+    ['ru', 'settings.data.playersCount', { n: 11 }, '11 игроков'],
+    ['ru', 'settings.data.playersCount', { n: 21 }, '21 игрок'],
+    ['ar', 'settings.data.playersCount', { n: 2 }, 'لاعبان'],
+    ['ar', 'settings.data.playersCount', { n: 12 }, '12 لاعبًا'],
+    ['en', 'analysis.standouts.picks', { n: 1 }, '1 pick'],
+    ['ru', 'tessary.roles.sub', { n: 5, mappable: 'false' }, '5 ролей'],
+    ['pl', 'profile.compare.breakdownCount', { n: 2, scouted: 'false' }, '2 atrybuty'],
+  ])('words a count in %s for %s %j', async (language, key, values, expected) => {
+    await switchLanguage(language);
+    expect(i18n.t(key, values).replace(/\u00a0|\u202f/g, ' ')).toContain(expected);
+  });
+
   it('renders markup tags as elements, never as raw HTML', () => {
     globalThis.IS_REACT_ACT_ENVIRONMENT = true;
     const container = document.createElement('div');

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { setFlagOn } from '../prefs';
 import { installRoleCatalogue, roleCatalogue, type CatalogueRole } from '../roles';
-import { initI18n } from '../i18n';
+import { initI18n, switchLanguage } from '../i18n';
 import { emptyRoleFitSummary } from '../scout/enrichment';
 import type { EnrichmentRecord, RoleFit } from '../scout';
 import { resetAppStoreForTests } from '../store';
@@ -368,6 +368,30 @@ describe("the mini table's role column", () => {
     expect(names()).toEqual(['Bob', 'Ann', 'Cid']);
     act(() => th.dispatchEvent(new MouseEvent('click', { bubbles: true })));
     expect(names()).toEqual(['Ann', 'Bob', 'Cid']);
+  });
+
+  it('writes the fits and ranges in German with its percent format', async () => {
+    await switchLanguage('de');
+    try {
+      act(() =>
+        view.root.render(
+          <MiniPlayerTable
+            players={players}
+            mode="scout"
+            onOpenPlayer={() => {}}
+            enriched={enriched}
+            roleFilterId="poacher"
+            roleFilterLabel="Poacher"
+          />,
+        ),
+      );
+      const fitOf = (uid: number) =>
+        (rolesCell(uid).querySelector('.role-fit')!.textContent ?? '').replace(/\u00a0/g, ' ');
+      expect(fitOf(3)).toBe('55–75 %');
+      expect(fitOf(2)).toBe('80,00 %');
+    } finally {
+      await switchLanguage('en');
+    }
   });
 
   it('reports its IP, OOP and POT switches and sorts by the chosen phase, keeping that sort across lenses', () => {

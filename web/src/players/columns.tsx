@@ -262,7 +262,7 @@ function faint(value: ReactNode): ReactNode {
 function statCell(id: string, row: PlayerListRow): ReactNode {
   const value = finiteNumber(row[id]);
   if (value === null) return dash();
-  if (id === 'save_pct') return faint(`${Math.round(value)}%`);
+  if (id === 'save_pct') return faint(formatPercent(value, 0));
   if (id === 'xg' || id === 'xa') return faint(value.toFixed(1));
   return faint(value);
 }
@@ -451,7 +451,7 @@ function roleFilterColumn(inputs: ColumnInputs, role: CatalogueRole): ColumnDef 
               {fit.marker}
             </span>
           )}
-          <span style={{ color: bandColour(percentBand(fit.best)) }}>{`${Math.round(fit.best)}%`}</span>
+          <span style={{ color: bandColour(percentBand(fit.best)) }}>{formatPercent(fit.best, 0)}</span>
           {lens === 'scout' && fit.projected && projectionCue(fit.projected.change)}
         </span>
       );

@@ -1,7 +1,15 @@
 import type { ReactNode } from 'react';
 import { positionSortKey, recGrade } from '../data';
 import { faceElement } from '../gfx';
-import { attributeTerm, clubDisplayTerm, formatDecimal, formatPercent, gameTerm, i18n } from '../i18n';
+import {
+  attributeTerm,
+  clubDisplayTerm,
+  formatCount,
+  formatDecimal,
+  formatPercent,
+  gameTerm,
+  i18n,
+} from '../i18n';
 import {
   abilityColour,
   bandColour,
@@ -17,7 +25,7 @@ import {
   attributeCell,
   attributeSortValue,
   fitColourPct,
-  fitRangeText,
+  fitLabel,
   positionCell,
   recSortValue,
   scoutedRoleIntervals,
@@ -281,16 +289,27 @@ function shownFit(
   record: EnrichmentRecord,
   fit: RoleFit,
   ranged: boolean,
-): { text: string; colourPct: number; interval: { lo: number; hi: number } | null } {
+): { text: string; label: string; colourPct: number; interval: { lo: number; hi: number } | null } {
   const interval = ranged ? scoutedFitInterval(record, fit) : null;
-  const text = interval ? fitRangeText(interval) : formatDecimal(fit.pct, 2);
-  return { text, colourPct: fitColourPct(fit.pct, interval) ?? fit.pct, interval };
+  return {
+    text: interval ? fitRangeFigures(interval) : formatDecimal(fit.pct, 2),
+    label: fitLabel(fit.pct, interval),
+    colourPct: fitColourPct(fit.pct, interval) ?? fit.pct,
+    interval,
+  };
 }
 
-function fitText(shown: { text: string; colourPct: number }, title?: string): ReactNode {
+/** A range's figures without the percent sign, for texts that place the sign themselves. */
+function fitRangeFigures(interval: { lo: number; hi: number }): string {
+  const lo = Math.round(interval.lo);
+  const hi = Math.round(interval.hi);
+  return lo === hi ? formatCount(hi) : `${formatCount(lo)}–${formatCount(hi)}`;
+}
+
+function fitText(shown: { label: string; colourPct: number }, title?: string): ReactNode {
   return (
     <span className="role-fit" style={{ color: bandColour(percentBand(shown.colourPct)) }} title={title}>
-      {`${shown.text}%`}
+      {shown.label}
     </span>
   );
 }

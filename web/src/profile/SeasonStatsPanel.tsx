@@ -126,7 +126,7 @@ function RankTiles({
                 style={{ color: bandColour(bandOfPct(tile.pct)) }}
                 title={t('season.rank.title', { pct: tile.pct, cohort: cohortLabel })}
               >
-                {`${tile.pct}th`}
+                {t('season.rank.percentile', { pct: tile.pct })}
               </div>
             )}
           </div>

@@ -22,7 +22,6 @@ export {
   fitColourPct,
   fitIntervals,
   fitLabel,
-  fitRangeText,
   positionCandidates,
   positionFitSearch,
   scoutedPositionFitSearch,

@@ -361,13 +361,6 @@ export function scoutedRoleIntervals(
 /** The fog's name for the same ranges. */
 export const fitIntervals = scoutedRoleIntervals;
 
-/** A range as text: the one number when both ends round alike, else "lo–hi". */
-export function fitRangeText(interval: { lo: number; hi: number }): string {
-  const lo = Math.round(interval.lo);
-  const hi = Math.round(interval.hi);
-  return lo === hi ? String(lo) : `${lo}–${hi}`;
-}
-
 /** The label of a fit: "{lo}–{hi}%" (one number when both round alike), else the fit with two decimals. */
 export function fitLabel(fit: number | null, interval: { lo: number; hi: number } | null): string {
   if (interval) {

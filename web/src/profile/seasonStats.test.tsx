@@ -1,6 +1,6 @@
 import { act } from 'react';
-import { beforeAll, describe, expect, it } from 'vitest';
-import { initI18n } from '../i18n';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { initI18n, switchLanguage } from '../i18n';
 import type { MoneyballGrading } from '../roles';
 import { fakeGrading } from './grading.fixtures';
 import { useTestRoot } from '../test/reactRoot';
@@ -129,7 +129,7 @@ describe('The season statistics', () => {
     );
     render({ ...stats, minutes: 600 }, grading);
     const tiles = [...testRoot.container.querySelectorAll('.rank-tile')].map((tile) => tile.textContent);
-    expect(tiles[0]).toBe('Shots outside box / 900.9092th');
+    expect(tiles[0]).toBe('Shots outside box / 900.9092nd');
     expect(tiles[1]).toBe('Fouls drawn / 901.5040th');
     expect(testRoot.container.querySelector('.rank-tiles .lab')!.textContent).toBe(
       'Per-90 · value + rank vs all Strikers in the save',
@@ -164,5 +164,31 @@ describe('The season statistics', () => {
     expect(text()).toContain('Club 200 apps · 50 goals 0.25');
     expect(text()).toContain('Youth 10 apps · — goals');
     expect(text()).not.toContain('International');
+  });
+});
+
+describe('The season overview in German', () => {
+  afterEach(() => switchLanguage('en'));
+
+  it('words the output and rank tiles with German labels, decimals, percentages and ranks', async () => {
+    await switchLanguage('de');
+    const stats = {
+      apps: 18,
+      minutes: 1590,
+      goals: 5,
+      xg: 4.25,
+      shots: 20,
+      shots_outside: 6,
+      fouls_drawn: 10,
+    };
+    render(stats, fakeGrading({ perMetricPercentiles: { shots_outside_per90: 91.6, fouls_won: 40 } }));
+    const tiles = (selector: string) =>
+      [...testRoot.container.querySelectorAll(selector)].map((tile) =>
+        (tile.textContent ?? '').replace(/\u00a0/g, ' '),
+      );
+    expect(tiles('.output-tile')).toEqual(
+      expect.arrayContaining(['Tore5', 'xG4,3', 'Schüsse /901,1', 'Chancenverwertung25 %']),
+    );
+    expect(tiles('.rank-tile')[0]).toBe('Schüsse von außerhalb / 900,3492.');
   });
 });

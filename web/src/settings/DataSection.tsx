@@ -20,7 +20,7 @@ import { editionOfSaveId, gameNameOfEdition, PromptDialog, Switch } from '../sha
 import { SettingsIcons } from '../shared/icons';
 import { useAppStore } from '../store';
 import { SettingsRow } from './SettingsControls';
-import { displayLocale, formatCount } from '../i18n/format';
+import { displayLocale } from '../i18n/format';
 
 /** A save file of the game, as its folder lists it. */
 export interface GameSaveFile {
@@ -250,9 +250,7 @@ export function DataSection({ readStatus, scope, onSwitchSave }: DataSectionProp
       </SettingsRow>
       <SettingsRow label={t('settings.data.activeSave')} tag="readonly" desc={activeDesc}>
         <span className="settings-value">
-          {typeof count === 'number'
-            ? t('settings.data.playersCount', { formatted: formatCount(count) })
-            : '—'}
+          {typeof count === 'number' ? t('settings.data.playersCount', { n: count }) : '—'}
         </span>
       </SettingsRow>
       <SettingsRow

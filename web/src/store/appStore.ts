@@ -4,6 +4,7 @@ import { hasTransport } from '../ipc';
 import { PrefStore } from '../prefs';
 import { readLastSaveStem, rememberSaveStem } from '../saves/lastSaveStem';
 import { openStoredSave } from '../saves/openSaved';
+import { listSaves } from '../saves/saveCommands';
 import { buildTopRoleCatalog, precomputeEfficiency, precomputeTopRole } from '../roles';
 import { isLens, rememberLens, rememberedLens } from './lens';
 import { carryOverSaveData } from '../saves/adoptionCarryOver';
@@ -25,6 +26,16 @@ function storedSexScope(): 0 | 1 | null {
   if (stored === '0') return 0;
   if (stored === '1') return 1;
   return null;
+}
+
+/** How many saves the active edition has stored; null when the back end could not list them. */
+async function storedSaveCount(): Promise<number | null> {
+  if (!hasTransport()) return null;
+  try {
+    return (await listSaves()).length;
+  } catch {
+    return null;
+  }
 }
 
 export function initialAppState(): AppState {
@@ -174,7 +185,9 @@ export function createAppStore(): StoreApi<AppStoreState> {
         booting = (async () => {
           const lastStem = readLastSaveStem();
           if (lastStem !== null && (await openSaved(lastStem))) return;
-          if (await openSaved(null)) return;
+          // The newest save is opened only when one is stored: with none the back end would refuse the
+          // step. A listing that fails leaves the opening to word why.
+          if ((await storedSaveCount()) !== 0 && (await openSaved(null))) return;
           set({ phase: 'connect' });
         })().finally(() => {
           booting = null;

@@ -49,6 +49,10 @@ function backEnd(saves: Record<string, SaveListEntry | string>, readStatus = sta
       if (typeof answer === 'string') throw answer;
       return answer;
     }
+    if (command === 'db_list_saves')
+      return Object.entries(saves).map(([stem, answer]) =>
+        typeof answer === 'string' ? entry({ file_stem: stem, save_id: stem }) : answer,
+      );
     if (command === 'db_query_human_managed') return scope;
     if (command === 'db_query_read_status') return readStatus;
     throw `Command ${command} not found`;
@@ -73,7 +77,20 @@ describe('boot', () => {
     const store = createAppStore();
     await store.getState().boot();
     expect(store.getState()).toMatchObject({ phase: 'connect', connState: 'idle', readStatus: null });
-    expect(openedStems(transport)).toEqual([{ fileStem: null }]);
+    expect(openedStems(transport)).toEqual([]);
+  });
+
+  it('still tries the newest save when the saves cannot be listed', async () => {
+    window.localStorage.setItem('fmt_last_save_stem', 'gone');
+    const transport = new ScriptedTransport(async (command: string) => {
+      if (command === 'db_open_saved') throw NO_SAVE;
+      throw 'the data folder cannot be read';
+    });
+    setTransport(transport);
+    const store = createAppStore();
+    await store.getState().boot();
+    expect(openedStems(transport)).toEqual([{ fileStem: 'gone' }, { fileStem: null }]);
+    expect(store.getState().phase).toBe('connect');
   });
 
   it('shows the connect screen at once outside the desktop shell', async () => {
