@@ -309,8 +309,11 @@ TEST(ProcessExeFile, NamesARunningProcessByItsFirstArgumentElseItsCommandName) {
         std::vector<std::string> argv;
         std::string expected;
     };
+    // The sleep program adds up its arguments: many zeros make a command line of several pages.
+    std::vector<std::string> long_line{"C:\\Games\\FM\\fm.exe", "600"};
+    long_line.insert(long_line.end(), 3'000, "0");
     const Case cases[] = {
-        {"Windows path", {"C:\\Games\\FM\\fm.exe", "600", std::string(8'000, 'x')}, "fm.exe"},
+        {"Windows path", long_line, "fm.exe"},
         {"Unix path", {"/usr/bin/sleep", "600"}, "sleep"},
         {"empty first argument", {"", "600"}, "sleep"},
     };
