@@ -32,10 +32,12 @@ void AsyncRuntime::shut_down() {
     blocking_.shut_down();
 }
 
-AsyncRuntime::Pool::Pool(std::string name, std::size_t threads) : name_(std::move(name)) {
-    for (std::size_t i = 0; i < threads; ++i)
-        threads_.emplace_back([this, i] { run(i); });
+std::size_t AsyncRuntime::started_threads() {
+    return tasks_.started() + blocking_.started();
 }
+
+AsyncRuntime::Pool::Pool(std::string name, std::size_t threads)
+    : name_(std::move(name)), max_threads_(std::max<std::size_t>(1, threads)) {}
 
 AsyncRuntime::Pool::~Pool() {
     shut_down();
@@ -46,8 +48,18 @@ void AsyncRuntime::Pool::push(std::function<void()> task) {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         queue_.push_back(std::move(task));
+        // Each idle thread takes one queued task; a task beyond them starts a thread while there is room.
+        if (queue_.size() > idle_ && threads_.size() < max_threads_) {
+            auto index = threads_.size();
+            threads_.emplace_back([this, index] { run(index); });
+        }
     }
     wake_.notify_one();
+}
+
+std::size_t AsyncRuntime::Pool::started() {
+    std::lock_guard lock(mutex_);
+    return threads_.size();
 }
 
 void AsyncRuntime::Pool::shut_down() {
@@ -57,8 +69,10 @@ void AsyncRuntime::Pool::shut_down() {
         stopping_ = true;
     }
     wake_.notify_all();
+    // No thread is started once stopping is set, so the list no longer changes.
     for (auto& thread : threads_)
         if (thread.joinable()) thread.join();
+    std::lock_guard lock(mutex_);
     threads_.clear();
 }
 
@@ -68,7 +82,9 @@ void AsyncRuntime::Pool::run(std::size_t index) {
         std::function<void()> task;
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            --idle_;
             if (queue_.empty()) return; // stopping, and nothing left to run
             task = std::move(queue_.front());
             queue_.pop_front();

@@ -39,7 +39,10 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text) {
 
 } // namespace
 
-std::expected<std::string, int> read_small_file(const std::string& path) {
+namespace {
+
+// The whole file, or with `first_argument` only the text before its first NUL, read no further.
+std::expected<std::string, int> read_text(const std::string& path, bool first_argument) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(errno);
     std::string text;
@@ -53,10 +56,23 @@ std::expected<std::string, int> read_small_file(const std::string& path) {
             return std::unexpected(error);
         }
         if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
+        std::string_view chunk(buffer, static_cast<std::size_t>(got));
+        auto end = first_argument ? chunk.find('\0') : std::string_view::npos;
+        text.append(chunk.substr(0, end));
+        if (end != std::string_view::npos) break;
     }
     ::close(fd);
     return text;
+}
+
+} // namespace
+
+std::expected<std::string, int> read_small_file(const std::string& path) {
+    return read_text(path, false);
+}
+
+std::expected<std::string, int> read_first_argument(const std::string& path) {
+    return read_text(path, true);
 }
 
 std::uint32_t windows_error_from_errno(int error) noexcept {
@@ -95,12 +111,14 @@ std::optional<std::string> process_exe_link(std::uint32_t pid) {
 }
 
 std::optional<std::string> process_exe_file(std::uint32_t pid) {
+    // The discovery asks this of every process at every look: the first argument alone is read, and the
+    // command name only when there is none (kernel threads), so most processes cost one small read.
+    auto argv0 = read_first_argument(fmt::format("/proc/{}/cmdline", pid));
+    if (argv0 && !file_name_of(*argv0).empty()) return image_file_name(*argv0, {});
     auto comm = read_small_file(fmt::format("/proc/{}/comm", pid));
     if (!comm) return std::nullopt;
     if (!comm->empty() && comm->back() == '\n') comm->pop_back();
-    auto cmdline = read_small_file(fmt::format("/proc/{}/cmdline", pid)).value_or("");
-    std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
-    return image_file_name(argv0, *comm);
+    return image_file_name(argv0.value_or(""), *comm);
 }
 
 std::vector<ProcessEntry> list_processes() {

@@ -28,6 +28,10 @@ std::uint32_t windows_error_from_errno(int error) noexcept;
 // never throws: a process may end while its files are read, and the read then fails (ESRCH).
 std::expected<std::string, int> read_small_file(const std::string& path);
 
+// The text before the first NUL of a file such as /proc/PID/cmdline (the first command-line argument),
+// read no further than that NUL, or the errno of the open or read that failed.
+std::expected<std::string, int> read_first_argument(const std::string& path);
+
 struct ProcessEntry {
     std::uint32_t pid = 0;
     // The executable's file name (UTF-8, invalid bytes replaced by U+FFFD), such as "fm.exe".

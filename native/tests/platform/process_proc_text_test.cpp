@@ -1,15 +1,20 @@
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "app_harness.hpp"
 #include "platform/process_list.hpp"
 #include "platform/process_vm.hpp"
 
@@ -264,4 +269,78 @@ TEST(ReadSmallFile, GivesTheTextOrTheErrnoOfTheOpenOrReadThatFailed) {
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error(), c.error);
     }
+}
+
+// The first argument of a command line is read to its end and no further, however long it or the
+// arguments after it are.
+TEST(ReadFirstArgument, GivesTheTextBeforeTheFirstNul) {
+    tessary::testkit::TempDir dir;
+    struct Case {
+        const char* label;
+        std::string content;
+        std::string expected;
+    };
+    std::string long_first(10'000, 'a');
+    const Case cases[] = {
+        {"several arguments", std::string("C:\\Games\\fm.exe\0--windowed\0", 27), "C:\\Games\\fm.exe"},
+        {"empty first argument", std::string("\0later\0", 7), ""},
+        {"no NUL at all", "comm-like", "comm-like"},
+        {"empty file", "", ""},
+        {"first argument longer than one read", long_first + '\0' + std::string(9'000, 'b'), long_first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto path = dir.path() / "cmdline";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        auto read = platform::read_first_argument(path.string());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, c.expected);
+    }
+    auto missing = platform::read_first_argument("/proc/self/no-such-file");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), ENOENT);
+}
+
+// A running process is named by its first argument's last component, a long command line after it
+// changing nothing; one whose first argument is empty is named by its command name.
+TEST(ProcessExeFile, NamesARunningProcessByItsFirstArgumentElseItsCommandName) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> argv;
+        std::string expected;
+    };
+    // The sleep program adds up its arguments: many zeros make a command line of several pages.
+    std::vector<std::string> long_line{"C:\\Games\\FM\\fm.exe", "600"};
+    long_line.insert(long_line.end(), 3'000, "0");
+    const Case cases[] = {
+        {"Windows path", long_line, "fm.exe"},
+        {"Unix path", {"/usr/bin/sleep", "600"}, "sleep"},
+        {"empty first argument", {"", "600"}, "sleep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        int ready[2];
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<char*> argv;
+            for (const auto& arg : c.argv)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv("/bin/sleep", argv.data());
+            _exit(127);
+        }
+        close(ready[1]);
+        // The pipe closes on a successful exec, so once it reads empty /proc shows the new program.
+        char byte;
+        while (read(ready[0], &byte, 1) > 0) {
+        }
+        close(ready[0]);
+        auto name = platform::process_exe_file(static_cast<std::uint32_t>(child));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        EXPECT_EQ(name, c.expected);
+    }
+    EXPECT_EQ(platform::process_exe_file(0), std::nullopt);
 }

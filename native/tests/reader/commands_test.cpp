@@ -82,10 +82,21 @@ TEST(ReaderStatus, AnswersThePidAndWhetherTheGameRuns) {
     ASSERT_TRUE(idle && idle->ok);
     EXPECT_EQ(idle->json, R"({"pid":null,"running":false})");
 
-    FakeGame game(harness.root());
-    auto running = harness.call("reader_status");
-    ASSERT_TRUE(running && running->ok);
-    EXPECT_EQ(running->json, R"({"pid":)" + std::to_string(game.pid()) + R"(,"running":true})");
+    // Each poll looks again: a game started or ended between two polls shows in the second.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto folder = harness.root() / std::to_string(round);
+        fs::create_directories(folder);
+        {
+            FakeGame game(folder);
+            auto running = harness.call("reader_status");
+            ASSERT_TRUE(running && running->ok);
+            EXPECT_EQ(running->json, R"({"pid":)" + std::to_string(game.pid()) + R"(,"running":true})");
+        }
+        auto ended = harness.call("reader_status");
+        ASSERT_TRUE(ended && ended->ok);
+        EXPECT_EQ(ended->json, R"({"pid":null,"running":false})");
+    }
 }
 
 TEST(DetectFm, AnswersNotFoundWithoutASteamClient) {
