@@ -345,7 +345,8 @@ describe("the mini table's role column", () => {
     expect(names()).toEqual(['Cid', 'Bob', 'Ann']);
   });
 
-  it('shows a scouted range for a player not our own in Scout, and sorts the given role without fogged rows', () => {
+  // The table in the Scout lens, filtered on the poacher's role.
+  const renderScoutPoacher = () =>
     act(() =>
       view.root.render(
         <MiniPlayerTable
@@ -358,6 +359,9 @@ describe("the mini table's role column", () => {
         />,
       ),
     );
+
+  it('shows a scouted range for a player not our own in Scout, and sorts the given role without fogged rows', () => {
+    renderScoutPoacher();
     expect(rolesHeader().textContent).toContain('Poacher');
     expect(rolesCell(3).querySelector('.role-phase')!.textContent).toBe('IP');
     // Finishing known between 11 and 15: 55 to 75 per cent.
@@ -373,18 +377,7 @@ describe("the mini table's role column", () => {
   it('writes the fits and ranges in German with its percent format', async () => {
     await switchLanguage('de');
     try {
-      act(() =>
-        view.root.render(
-          <MiniPlayerTable
-            players={players}
-            mode="scout"
-            onOpenPlayer={() => {}}
-            enriched={enriched}
-            roleFilterId="poacher"
-            roleFilterLabel="Poacher"
-          />,
-        ),
-      );
+      renderScoutPoacher();
       const fitOf = (uid: number) =>
         (rolesCell(uid).querySelector('.role-fit')!.textContent ?? '').replace(/\u00a0/g, ' ');
       expect(fitOf(3)).toBe('55–75 %');
