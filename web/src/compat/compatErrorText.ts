@@ -40,7 +40,7 @@ export const COMPAT_ERROR_TEXTS = {
     'This Football Manager version ({build}) is not supported by FM Tessary, so nothing will be read from it.',
   'compat.notice.otherAlsoRunning':
     'Another Football Manager ({build}) is also running. FM Tessary reads your Football Manager 26 game and leaves the other one alone.',
-  'compat.notice.features': '{n} of {total} features available for this game.',
+  'compat.notice.features': '{n, number} of {total, plural, one {# feature} other {# features}} available for this game.',
 } as const;
 
 export type CompatTextKey = keyof typeof COMPAT_ERROR_TEXTS;
