@@ -140,7 +140,8 @@ describe('texts', () => {
     ['en', 'compat.notice.features', { n: 1, total: 1 }, '1 of 1 feature available'],
     ['en', 'compat.notice.features', { n: 2, total: 9 }, '2 of 9 features available'],
     ['de', 'compat.notice.features', { n: 1200, total: 1500 }, '1.200 von 1.500 Funktionen'],
-    ['fr', 'compat.notice.features', { n: 1, total: 9 }, '1 fonction sur 9 disponible pour'],
+    ['fr', 'compat.notice.features', { n: 1, total: 1 }, '1 sur 1 fonction disponible pour'],
+    ['ru', 'compat.notice.features', { n: 2, total: 21 }, 'доступно 2 из 21 функции'],
     ['ar', 'compat.notice.features', { n: 1, total: 2 }, 'من ميزتين متاحة'],
   ])('words a count in %s for %s %j', async (language, key, values, expected) => {
     await switchLanguage(language);
