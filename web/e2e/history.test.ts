@@ -124,8 +124,11 @@ describe('the profile history panels', () => {
   it('heads the season with appearances and minutes', async () => {
     const record = await ipc<Profile>('db_query_player_tessary', { uid });
     const sub = (await session.page.getByTestId('season-sub').textContent()) ?? '';
+    const apps = record.stats!.apps ?? 0;
     expect(
-      sub.startsWith(`${record.stats!.apps ?? 0} apps · ${record.stats!.minutes!.toLocaleString('en-GB')}′`),
+      sub.startsWith(
+        `${apps} ${apps === 1 ? 'app' : 'apps'} · ${record.stats!.minutes!.toLocaleString('en-GB')}′`,
+      ),
     ).toBe(true);
   });
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { splitCompatError } from '../db/dbUpdateError';
 import englishChrome from '../../locales/en/chrome.json';
-import { COMPAT_ERROR_TEXTS, compatErrorText, isReadRefusal } from './compatErrorText';
+import { COMPAT_ERROR_TEXTS, compatErrorText, englishCompatTexts, isReadRefusal } from './compatErrorText';
 
 describe('compatErrorText', () => {
   it.each([
@@ -136,5 +136,12 @@ describe('the English table', () => {
   it('holds every compat wording with the built-in English text', () => {
     const differing = Object.entries(COMPAT_ERROR_TEXTS).filter(([key, text]) => lookup(key) !== text);
     expect(differing).toEqual([]);
+  });
+
+  it.each([
+    [{ n: '1', total: '1' }, '1 of 1 feature available for this game.'],
+    [{ n: '2', total: '1200' }, '2 of 1,200 features available for this game.'],
+  ])('words the feature count %j in its plural form', (values, expected) => {
+    expect(englishCompatTexts('compat.notice.features', values)).toBe(expected);
   });
 });

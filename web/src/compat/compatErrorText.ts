@@ -3,6 +3,7 @@
  * beginning "compat:" is split into code, subject and detail and shown in the page's own wording; any
  * other text is shown as it is.
  */
+import { IntlMessageFormat } from 'intl-messageformat';
 import { DB_UPDATE_TEXTS, dbUpdateMessage, splitCompatError } from '../db/dbUpdateError';
 
 /** Built-in English texts of every wording below; the page's tables carry the same texts under these keys. */
@@ -40,16 +41,17 @@ export const COMPAT_ERROR_TEXTS = {
     'This Football Manager version ({build}) is not supported by FM Tessary, so nothing will be read from it.',
   'compat.notice.otherAlsoRunning':
     'Another Football Manager ({build}) is also running. FM Tessary reads your Football Manager 26 game and leaves the other one alone.',
-  'compat.notice.features': '{n} of {total} features available for this game.',
+  'compat.notice.features':
+    '{n, number} of {total, plural, one {# feature} other {# features}} available for this game.',
 } as const;
 
 export type CompatTextKey = keyof typeof COMPAT_ERROR_TEXTS;
 
 export type CompatTranslate = (key: CompatTextKey, values: Record<string, string>) => string;
 
-/** The English texts with their {placeholders} filled in. */
+/** The English texts with their {placeholders} filled in and their counts in the right plural form. */
 export const englishCompatTexts: CompatTranslate = (key, values) =>
-  COMPAT_ERROR_TEXTS[key].replace(/\{(\w+)\}/g, (whole, name: string) => values[name] ?? whole);
+  String(new IntlMessageFormat(COMPAT_ERROR_TEXTS[key], 'en').format(values));
 
 /** Stores whose name the page shows beside a build; any other store word is worded without a store. */
 const STORE_NAMES: Readonly<Record<string, string>> = {
