@@ -217,7 +217,18 @@ Instruction decode_instruction(std::uint64_t address, std::span<const std::uint8
     out.encoding = encoding_of(decoded.encoding);
     out.segment = segment_prefix(decoded.attributes);
 
-    const std::size_t visible = std::min<std::size_t>(decoded.operand_count_visible, out.operands.size());
+    // An EVEX instruction without masking still lists its write mask (k0) among the visible operands; it
+    // selects nothing, so it takes no slot, and the instruction's operands read as those of the plain form.
+    const bool unused_mask = decoded.encoding == ZYDIS_INSTRUCTION_ENCODING_EVEX &&
+                             decoded.avx.mask.mode == ZYDIS_MASK_MODE_DISABLED;
+    std::size_t kept = 0;
+    for (std::size_t source = 0; source < decoded.operand_count_visible; ++source) {
+        if (unused_mask && operands[source].encoding == ZYDIS_OPERAND_ENCODING_MASK) {
+            continue;
+        }
+        operands[kept++] = operands[source];
+    }
+    const std::size_t visible = std::min<std::size_t>(kept, out.operands.size());
     out.operand_count = static_cast<std::uint8_t>(visible);
     std::size_t encoded_immediates = 0; // immediates taken from the instruction's bytes so far
     bool memory_seen = false;
