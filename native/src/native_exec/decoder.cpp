@@ -1,0 +1,318 @@
+#include "native_exec/decoder.hpp"
+
+#include <Zydis/Zydis.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <string>
+#include <vector>
+
+// The adapter between the decoder library and the interpreter's compact decoded form. No other source of
+// the interpreter includes the library's headers.
+namespace tessary::native_exec {
+namespace {
+
+constexpr std::size_t MAX_INSTRUCTION_BYTES = 16;
+constexpr std::size_t MNEMONIC_COUNT = static_cast<std::size_t>(ZYDIS_MNEMONIC_MAX_VALUE) + 1;
+
+struct Decoder {
+    ZydisDecoder decoder{};
+    Decoder() { ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64); }
+};
+
+const ZydisDecoder& decoder() {
+    static const Decoder instance;
+    return instance.decoder;
+}
+
+// The condition a condition-code suffix names, in the spellings the library uses and their aliases.
+Condition condition_of_suffix(std::string_view suffix) {
+    struct Entry {
+        std::string_view suffix;
+        Condition condition;
+    };
+    static constexpr Entry TABLE[] = {
+        {"o", Condition::O},   {"no", Condition::No}, {"b", Condition::B},   {"c", Condition::B},
+        {"nae", Condition::B}, {"nb", Condition::Ae}, {"ae", Condition::Ae}, {"nc", Condition::Ae},
+        {"z", Condition::E},   {"e", Condition::E},   {"nz", Condition::Ne}, {"ne", Condition::Ne},
+        {"be", Condition::Be}, {"na", Condition::Be}, {"nbe", Condition::A}, {"a", Condition::A},
+        {"s", Condition::S},   {"ns", Condition::Ns}, {"p", Condition::P},   {"pe", Condition::P},
+        {"np", Condition::Np}, {"po", Condition::Np}, {"l", Condition::L},   {"nge", Condition::L},
+        {"nl", Condition::Ge}, {"ge", Condition::Ge}, {"le", Condition::Le}, {"ng", Condition::Le},
+        {"nle", Condition::G}, {"g", Condition::G},
+    };
+    for (const Entry& entry : TABLE) {
+        if (entry.suffix == suffix) {
+            return entry.condition;
+        }
+    }
+    return Condition::None;
+}
+
+// The condition an instruction tests, from its mnemonic as the library spells it (lower case).
+Condition condition_of_mnemonic(std::string_view name) {
+    if (name == "loope") {
+        return Condition::E;
+    }
+    if (name == "loopne") {
+        return Condition::Ne;
+    }
+    for (std::string_view prefix :
+         {std::string_view{"cmov"}, std::string_view{"set"}, std::string_view{"j"}}) {
+        if (name.starts_with(prefix)) {
+            return condition_of_suffix(name.substr(prefix.size()));
+        }
+    }
+    return Condition::None;
+}
+
+struct MnemonicTable {
+    std::vector<std::string> names;                          // by mnemonic number, first letter capital
+    std::vector<Condition> conditions;                       // by mnemonic number
+    std::vector<std::pair<std::string, MnemonicId>> by_name; // sorted by name
+
+    MnemonicTable() : names(MNEMONIC_COUNT), conditions(MNEMONIC_COUNT, Condition::None) {
+        names[ZYDIS_MNEMONIC_INVALID] = "(invalid)";
+        for (std::size_t id = 1; id < MNEMONIC_COUNT; ++id) {
+            const char* text = ZydisMnemonicGetString(static_cast<ZydisMnemonic>(id));
+            if (text == nullptr || *text == '\0') {
+                names[id] = "(invalid)";
+                continue;
+            }
+            std::string name{text};
+            conditions[id] = condition_of_mnemonic(name);
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            names[id] = name;
+            by_name.emplace_back(std::move(name), static_cast<MnemonicId>(id));
+        }
+        std::ranges::sort(by_name);
+    }
+};
+
+const MnemonicTable& mnemonics() {
+    static const MnemonicTable table;
+    return table;
+}
+
+Register convert_register(ZydisRegister reg) {
+    if (reg == ZYDIS_REGISTER_NONE) {
+        return {};
+    }
+    const auto size = static_cast<std::uint16_t>(ZydisRegisterGetWidth(ZYDIS_MACHINE_MODE_LONG_64, reg) / 8);
+    const auto id = static_cast<std::uint8_t>(std::max<ZyanI8>(ZydisRegisterGetId(reg), 0));
+    switch (ZydisRegisterGetClass(reg)) {
+    case ZYDIS_REGCLASS_GPR8:
+        if (reg >= ZYDIS_REGISTER_AH && reg <= ZYDIS_REGISTER_BH) {
+            return {RegisterFile::GeneralHigh, static_cast<std::uint8_t>(reg - ZYDIS_REGISTER_AH), 1};
+        }
+        [[fallthrough]];
+    case ZYDIS_REGCLASS_GPR16:
+    case ZYDIS_REGCLASS_GPR32:
+    case ZYDIS_REGCLASS_GPR64: {
+        const ZydisRegister full = ZydisRegisterGetLargestEnclosing(ZYDIS_MACHINE_MODE_LONG_64, reg);
+        return {RegisterFile::General, static_cast<std::uint8_t>(ZydisRegisterGetId(full)), size};
+    }
+    case ZYDIS_REGCLASS_IP:
+        return {RegisterFile::InstructionPointer, 0, size};
+    case ZYDIS_REGCLASS_SEGMENT:
+        return {RegisterFile::Segment, id, size};
+    case ZYDIS_REGCLASS_XMM:
+        return {RegisterFile::Xmm, id, size};
+    case ZYDIS_REGCLASS_YMM:
+        return {RegisterFile::Ymm, id, size};
+    case ZYDIS_REGCLASS_ZMM:
+        return {RegisterFile::Zmm, id, size};
+    default:
+        return {RegisterFile::Other, id, size};
+    }
+}
+
+std::uint64_t low_bits(std::uint64_t value, unsigned bits) {
+    return bits >= 64 ? value : value & ((std::uint64_t{1} << bits) - 1);
+}
+
+// The kind of an immediate from its encoded size against the size of the operand it stands for.
+OperandKind immediate_kind(unsigned encoded_bits, unsigned operand_bits) {
+    switch (encoded_bits) {
+    case 8:
+        switch (operand_bits) {
+        case 16:
+            return OperandKind::Imm8To16;
+        case 32:
+            return OperandKind::Imm8To32;
+        case 64:
+            return OperandKind::Imm8To64;
+        default:
+            return OperandKind::Imm8;
+        }
+    case 16:
+        return OperandKind::Imm16;
+    case 32:
+        return operand_bits == 64 ? OperandKind::Imm32To64 : OperandKind::Imm32;
+    case 64:
+        return OperandKind::Imm64;
+    default:
+        return OperandKind::Imm8;
+    }
+}
+
+bool is_string_source_base(ZydisRegister reg) {
+    return reg == ZYDIS_REGISTER_RSI || reg == ZYDIS_REGISTER_ESI || reg == ZYDIS_REGISTER_SI;
+}
+
+bool is_string_destination_base(ZydisRegister reg) {
+    return reg == ZYDIS_REGISTER_RDI || reg == ZYDIS_REGISTER_EDI || reg == ZYDIS_REGISTER_DI;
+}
+
+SegmentPrefix segment_prefix(ZydisInstructionAttributes attributes) {
+    if ((attributes & ZYDIS_ATTRIB_HAS_SEGMENT_GS) != 0) {
+        return SegmentPrefix::Gs;
+    }
+    if ((attributes & ZYDIS_ATTRIB_HAS_SEGMENT_FS) != 0) {
+        return SegmentPrefix::Fs;
+    }
+    if ((attributes & ZYDIS_ATTRIB_HAS_SEGMENT_ES) != 0) {
+        return SegmentPrefix::Es;
+    }
+    if ((attributes & ZYDIS_ATTRIB_HAS_SEGMENT_CS) != 0) {
+        return SegmentPrefix::Cs;
+    }
+    if ((attributes & ZYDIS_ATTRIB_HAS_SEGMENT_SS) != 0) {
+        return SegmentPrefix::Ss;
+    }
+    if ((attributes & ZYDIS_ATTRIB_HAS_SEGMENT_DS) != 0) {
+        return SegmentPrefix::Ds;
+    }
+    return SegmentPrefix::None;
+}
+
+Encoding encoding_of(ZydisInstructionEncoding encoding) {
+    switch (encoding) {
+    case ZYDIS_INSTRUCTION_ENCODING_LEGACY:
+        return Encoding::Legacy;
+    case ZYDIS_INSTRUCTION_ENCODING_VEX:
+        return Encoding::Vex;
+    default:
+        return Encoding::Other;
+    }
+}
+
+} // namespace
+
+Instruction decode_instruction(std::uint64_t address, std::span<const std::uint8_t> bytes) {
+    Instruction out;
+    out.address = address;
+    ZydisDecodedInstruction decoded;
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    const std::size_t length = std::min(bytes.size(), MAX_INSTRUCTION_BYTES);
+    if (length == 0 ||
+        !ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder(), bytes.data(), length, &decoded, operands)) ||
+        decoded.mnemonic == ZYDIS_MNEMONIC_INVALID) {
+        return out;
+    }
+    out.length = decoded.length;
+    out.mnemonic = static_cast<MnemonicId>(decoded.mnemonic);
+    out.condition = mnemonics().conditions[decoded.mnemonic];
+    out.encoding = encoding_of(decoded.encoding);
+    out.segment = segment_prefix(decoded.attributes);
+
+    const std::size_t visible = std::min<std::size_t>(decoded.operand_count_visible, out.operands.size());
+    out.operand_count = static_cast<std::uint8_t>(visible);
+    std::size_t encoded_immediates = 0; // immediates taken from the instruction's bytes so far
+    bool memory_seen = false;
+    for (std::size_t slot = 0; slot < visible; ++slot) {
+        const ZydisDecodedOperand& operand = operands[slot];
+        Operand& target = out.operands[slot];
+        switch (operand.type) {
+        case ZYDIS_OPERAND_TYPE_REGISTER:
+            target.kind = OperandKind::Register;
+            target.reg = convert_register(operand.reg.value);
+            break;
+        case ZYDIS_OPERAND_TYPE_MEMORY: {
+            const bool implicit = operand.visibility != ZYDIS_OPERAND_VISIBILITY_EXPLICIT;
+            if (implicit && is_string_source_base(operand.mem.base)) {
+                target.kind = OperandKind::StringSource;
+            } else if (implicit && is_string_destination_base(operand.mem.base)) {
+                target.kind = OperandKind::StringDestination;
+            } else {
+                target.kind = OperandKind::Memory;
+            }
+            if (memory_seen) {
+                break;
+            }
+            memory_seen = true;
+            out.base = convert_register(operand.mem.base);
+            out.index = convert_register(operand.mem.index);
+            out.scale_shift = static_cast<std::uint8_t>(
+                operand.mem.scale <= 1 ? 0 : std::countr_zero(static_cast<unsigned>(operand.mem.scale)));
+            out.memory_size = static_cast<std::uint16_t>(operand.size / 8);
+            out.displacement = static_cast<std::uint64_t>(operand.mem.disp.value);
+            if (operand.mem.base == ZYDIS_REGISTER_RIP || operand.mem.base == ZYDIS_REGISTER_EIP) {
+                ZyanU64 absolute = 0;
+                if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &operand, address, &absolute))) {
+                    out.displacement = absolute;
+                }
+            }
+            break;
+        }
+        case ZYDIS_OPERAND_TYPE_POINTER:
+            target.kind = decoded.operand_width == 16 ? OperandKind::FarBranch16 : OperandKind::FarBranch32;
+            break;
+        case ZYDIS_OPERAND_TYPE_IMMEDIATE: {
+            if (operand.imm.is_relative) {
+                ++encoded_immediates;
+                target.kind = decoded.operand_width == 16   ? OperandKind::NearBranch16
+                              : decoded.operand_width == 32 ? OperandKind::NearBranch32
+                                                            : OperandKind::NearBranch64;
+                ZyanU64 absolute = 0;
+                if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &operand, address, &absolute))) {
+                    out.branch_target = low_bits(absolute, decoded.operand_width);
+                }
+                break;
+            }
+            if (operand.encoding == ZYDIS_OPERAND_ENCODING_NONE) {
+                // An implied immediate, such as the count 1 of a shift.
+                target.kind = OperandKind::Imm8;
+                out.immediates[0] = low_bits(operand.imm.value.u, 8);
+                break;
+            }
+            const std::size_t which = std::min<std::size_t>(encoded_immediates, 1);
+            ++encoded_immediates;
+            const unsigned encoded_bits = decoded.raw.imm[which].size;
+            if (which == 1) {
+                target.kind = OperandKind::SecondImm8;
+            } else {
+                // A signed immediate extends to the operand size; an unsigned one stands as encoded.
+                const unsigned operand_bits = operand.imm.is_signed ? decoded.operand_width : encoded_bits;
+                target.kind = immediate_kind(encoded_bits, operand_bits);
+            }
+            out.immediates[which] = low_bits(operand.imm.value.u, encoded_bits == 0 ? 8 : encoded_bits);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+std::string_view mnemonic_name(MnemonicId mnemonic) {
+    const MnemonicTable& table = mnemonics();
+    if (mnemonic >= table.names.size()) {
+        return table.names[ZYDIS_MNEMONIC_INVALID];
+    }
+    return table.names[mnemonic];
+}
+
+MnemonicId mnemonic_id(std::string_view name) {
+    const auto& by_name = mnemonics().by_name;
+    const auto found = std::ranges::lower_bound(
+        by_name, name, {}, [](const auto& entry) { return std::string_view{entry.first}; });
+    if (found == by_name.end() || found->first != name) {
+        return INVALID_MNEMONIC;
+    }
+    return found->second;
+}
+
+} // namespace tessary::native_exec
