@@ -11,56 +11,168 @@
 
 namespace tessary::testkit {
 
+SegmentMemory::SegmentMemory(const SegmentMemory& other)
+    : segments_(other.segments_), unreadable_(other.unreadable_), modules_(other.modules_),
+      log_(other.read_log()) {}
+
+SegmentMemory& SegmentMemory::operator=(const SegmentMemory& other) {
+    if (this == &other) return *this;
+    segments_ = other.segments_;
+    unreadable_ = other.unreadable_;
+    modules_ = other.modules_;
+    auto log = other.read_log();
+    std::lock_guard lock(log_lock_);
+    log_ = std::move(log);
+    return *this;
+}
+
+SegmentMemory::SegmentMemory(SegmentMemory&& other) noexcept
+    : segments_(std::move(other.segments_)), unreadable_(std::move(other.unreadable_)),
+      modules_(std::move(other.modules_)) {
+    std::lock_guard lock(other.log_lock_);
+    log_ = std::move(other.log_);
+}
+
+SegmentMemory& SegmentMemory::operator=(SegmentMemory&& other) noexcept {
+    if (this == &other) return *this;
+    segments_ = std::move(other.segments_);
+    unreadable_ = std::move(other.unreadable_);
+    modules_ = std::move(other.modules_);
+    std::scoped_lock lock(log_lock_, other.log_lock_);
+    log_ = std::move(other.log_);
+    return *this;
+}
+
 void SegmentMemory::map(std::uint64_t base, reader::Bytes bytes) {
     segments_[base] = std::move(bytes);
 }
 
-std::uint8_t* SegmentMemory::at(std::uint64_t address, std::size_t length) {
+std::map<std::uint64_t, reader::Bytes>::const_iterator SegmentMemory::holder(std::uint64_t address) const {
     auto it = segments_.upper_bound(address);
-    if (it == segments_.begin()) PANIC("write outside the mapped segments at {:#x}", address);
+    if (it == segments_.begin()) return segments_.end();
     --it;
-    if (address + length > it->first + it->second.size()) PANIC("write past a segment at {:#x}", address);
-    return it->second.data() + (address - it->first);
+    if (address - it->first >= it->second.size()) return segments_.end();
+    return it;
+}
+
+void SegmentMemory::write(std::uint64_t address, std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty() && bytes.size() - 1 > ~address)
+        PANIC("write past the end of the address space at {:#x}", address);
+    while (!bytes.empty()) {
+        auto it = holder(address);
+        if (it == segments_.end()) {
+            // A zeroed page from the end of the segment before to the start of the segment after.
+            std::uint64_t start = address & ~(PAGE_SIZE - 1);
+            std::uint64_t end = start + PAGE_SIZE; // 0 for the last page of the address space
+            auto next = segments_.upper_bound(address);
+            if (next != segments_.end() && (end == 0 || next->first < end)) end = next->first;
+            if (next != segments_.begin()) {
+                auto before = std::prev(next);
+                start = std::max(start, before->first + before->second.size());
+            }
+            it = segments_.emplace(start, reader::Bytes(end - start, 0)).first;
+        }
+        std::uint64_t offset = address - it->first;
+        std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), it->second.size() - offset));
+        auto& held = segments_.find(it->first)->second;
+        std::copy_n(bytes.begin(), take, held.begin() + static_cast<std::ptrdiff_t>(offset));
+        bytes = bytes.subspan(take);
+        address += take;
+    }
 }
 
 void SegmentMemory::write_u32(std::uint64_t address, std::uint32_t value) {
-    std::memcpy(at(address, 4), &value, 4);
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &value, 4);
+    write(address, bytes);
 }
 void SegmentMemory::write_u64(std::uint64_t address, std::uint64_t value) {
-    std::memcpy(at(address, 8), &value, 8);
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, &value, 8);
+    write(address, bytes);
 }
 void SegmentMemory::write_bytes(std::uint64_t address, std::string_view bytes) {
-    std::memcpy(at(address, bytes.size()), bytes.data(), bytes.size());
+    write(address, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void SegmentMemory::make_unreadable(std::uint64_t page_address) {
+    if (page_address % PAGE_SIZE != 0) PANIC("{:#x} is not a page address", page_address);
+    unreadable_.insert(page_address);
+}
+
+template <class Chunk>
+std::uint64_t SegmentMemory::walk(std::uint64_t address, std::uint64_t length, Chunk&& chunk) const {
+    std::uint64_t done = 0;
+    while (done < length) {
+        std::uint64_t at = address + done;
+        if (at < address) break; // past the end of the address space
+        auto it = holder(at);
+        if (it == segments_.end()) break;
+        std::uint64_t offset = at - it->first;
+        std::uint64_t take = std::min<std::uint64_t>(length - done, it->second.size() - offset);
+        if (!unreadable_.empty()) {
+            auto blocked = unreadable_.lower_bound(at & ~(PAGE_SIZE - 1));
+            if (blocked != unreadable_.end()) {
+                if (*blocked <= at) break;
+                take = std::min(take, *blocked - at);
+            }
+        }
+        chunk(done, it->second.data() + offset, take);
+        done += take;
+    }
+    return done;
 }
 
 std::optional<reader::Bytes> SegmentMemory::read(std::uint64_t address, std::uint64_t length) const {
+    log_read(address, length);
     if (length == 0) return reader::Bytes{};
-    auto it = segments_.upper_bound(address);
-    if (it == segments_.begin()) return std::nullopt;
-    --it;
-    std::uint64_t end = it->first + it->second.size();
-    if (address >= end) return std::nullopt;
-    std::uint64_t take = std::min(length, end - address);
-    auto from = it->second.begin() + static_cast<std::ptrdiff_t>(address - it->first);
-    return reader::Bytes(from, from + static_cast<std::ptrdiff_t>(take));
+    std::uint64_t readable = walk(address, length, [](std::uint64_t, const std::uint8_t*, std::uint64_t) {});
+    if (readable == 0) return std::nullopt;
+    reader::Bytes out(static_cast<std::size_t>(readable));
+    walk(address, readable, [&](std::uint64_t done, const std::uint8_t* from, std::uint64_t take) {
+        std::copy_n(from, take, out.begin() + static_cast<std::ptrdiff_t>(done));
+    });
+    return out;
 }
 
 std::size_t SegmentMemory::read_into(std::uint64_t address, std::span<std::uint8_t> out) const {
-    auto it = segments_.upper_bound(address);
-    if (out.empty() || it == segments_.begin()) return 0;
-    --it;
-    std::uint64_t end = it->first + it->second.size();
-    if (address >= end) return 0;
-    std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), end - address));
-    std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(address - it->first), take, out.begin());
-    return take;
+    log_read(address, out.size());
+    return static_cast<std::size_t>(
+        walk(address, out.size(), [&](std::uint64_t done, const std::uint8_t* from, std::uint64_t take) {
+            std::copy_n(from, take, out.begin() + static_cast<std::ptrdiff_t>(done));
+        }));
 }
 
 std::vector<reader::MemoryRegion> SegmentMemory::all_regions() const {
     std::vector<reader::MemoryRegion> out;
-    for (const auto& [base, bytes] : segments_)
-        out.push_back({base, bytes.size()});
+    for (const auto& [base, bytes] : segments_) {
+        // The segment less its unreadable pages.
+        std::uint64_t start = base;
+        std::uint64_t end = base + bytes.size();
+        for (auto page = unreadable_.lower_bound(start & ~(PAGE_SIZE - 1));
+             page != unreadable_.end() && *page < end; ++page) {
+            if (*page > start) out.push_back({start, *page - start});
+            start = std::max(start, *page + PAGE_SIZE);
+        }
+        if (start < end) out.push_back({start, end - start});
+    }
     return out;
+}
+
+void SegmentMemory::log_read(std::uint64_t address, std::uint64_t length) const {
+    std::lock_guard lock(log_lock_);
+    log_.push_back({address, length});
+}
+
+std::vector<SegmentMemory::ReadRecord> SegmentMemory::read_log() const {
+    std::lock_guard lock(log_lock_);
+    return log_;
+}
+
+void SegmentMemory::clear_read_log() {
+    std::lock_guard lock(log_lock_);
+    log_.clear();
 }
 
 namespace {

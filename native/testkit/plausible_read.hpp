@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -11,15 +14,39 @@
 
 namespace tessary::testkit {
 
-// Game memory made of a few flat segments (the game module's image and a heap of player objects). A read
-// inside a segment returns the bytes up to the segment's end (a short read near the end); outside every
-// segment it returns nothing.
+// Game memory made of flat segments (the game module's image, a heap of player objects) and of 4 KiB pages
+// that writes create, zeroed, wherever no segment holds the bytes written. A read gives the bytes from its
+// address up to the first byte no segment or page holds, or that lies in a page marked unreadable: all that
+// were asked, fewer (a short read near the end), or nothing. Reads run on across adjacent segments and
+// pages. Every read is logged, in order, for tests that assert what was read; reads may come from several
+// threads at once.
 class SegmentMemory final : public reader::MemorySource {
 public:
+    static constexpr std::uint64_t PAGE_SIZE = 4096;
+
+    // One read as asked: its address and length.
+    struct ReadRecord {
+        std::uint64_t address = 0;
+        std::uint64_t length = 0;
+        bool operator==(const ReadRecord&) const = default;
+    };
+
+    SegmentMemory() = default;
+    SegmentMemory(const SegmentMemory& other);
+    SegmentMemory& operator=(const SegmentMemory& other);
+    SegmentMemory(SegmentMemory&& other) noexcept;
+    SegmentMemory& operator=(SegmentMemory&& other) noexcept;
+
+    // A segment at `base`, replacing one mapped at the same base. Segments must not overlap one another.
     void map(std::uint64_t base, reader::Bytes bytes);
+    // The bytes at `address`: into the segments that hold them, elsewhere into pages created on demand.
+    void write(std::uint64_t address, std::span<const std::uint8_t> bytes);
     void write_u32(std::uint64_t address, std::uint32_t value);
     void write_u64(std::uint64_t address, std::uint64_t value);
     void write_bytes(std::uint64_t address, std::string_view bytes);
+    // Every byte of the page at `page_address` (a multiple of 4096) reads as unreadable from now on,
+    // whoever holds it; writes to it still land.
+    void make_unreadable(std::uint64_t page_address);
 
     std::optional<reader::Bytes> read(std::uint64_t address, std::uint64_t length) const override;
     std::size_t read_into(std::uint64_t address, std::span<std::uint8_t> out) const override;
@@ -30,10 +57,25 @@ public:
 
     void add_module(reader::ModuleEntry module) { modules_.push_back(std::move(module)); }
 
+    // The reads since the last clear, in the order they were made.
+    std::vector<ReadRecord> read_log() const;
+    void clear_read_log();
+
 private:
-    std::uint8_t* at(std::uint64_t address, std::size_t length);
+    // The segment holding `address`, or end.
+    std::map<std::uint64_t, reader::Bytes>::const_iterator holder(std::uint64_t address) const;
+    // Calls chunk(done, bytes, count) for each readable run from `address` on, up to `length` bytes in
+    // all; answers how many were readable.
+    template <class Chunk>
+    std::uint64_t walk(std::uint64_t address, std::uint64_t length, Chunk&& chunk) const;
+    void log_read(std::uint64_t address, std::uint64_t length) const;
+
+    // Mapped segments and created pages alike (a created page is clipped to the segments beside it).
     std::map<std::uint64_t, reader::Bytes> segments_;
+    std::set<std::uint64_t> unreadable_;
     std::vector<reader::ModuleEntry> modules_;
+    mutable std::mutex log_lock_;
+    mutable std::vector<ReadRecord> log_;
 };
 
 // Which data-contract check a generated read is made to break. Population knobs shrink the read below

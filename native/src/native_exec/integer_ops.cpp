@@ -287,7 +287,6 @@ template <Shift Kind> StepVoid execute_shift(Machine& m, const Instruction& i) {
     if constexpr (Kind == Shift::Left) {
         result = (c >= 64 ? 0 : value << c) & mask;
         f.cf = static_cast<std::uint8_t>(c <= bits ? (value >> (bits - c)) & 1 : 0);
-        // bits - c may be 64 only when c is 0, which returned above.
         set_result_flags(f, result, w);
         f.of = static_cast<std::uint8_t>(f.sf ^ f.cf);
     } else if constexpr (Kind == Shift::Right) {

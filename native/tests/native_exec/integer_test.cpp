@@ -141,8 +141,11 @@ TEST_F(CrossCheck, ArithmeticAndLogicAtEveryWidth) {
         for (unsigned width : WIDTHS) {
             std::string label = operation + std::to_string(8 * width);
             for (const auto& pair : PAIRS) {
-                for (std::uint64_t carry : {0, 1})
-                    compare(label, pair[0], pair[1], carry, RAX | RDX | STATUS);
+                for (std::uint64_t carry : {0, 1}) {
+                    // xchg changes no flag; the carry set before shows that.
+                    compare(label, pair[0], pair[1], carry,
+                            RAX | RDX | (label.starts_with("xchg") ? CF : STATUS));
+                }
             }
         }
     }

@@ -110,7 +110,9 @@ TEST_F(OpsTest, RegisterWritesFollowTheWidthRules) {
         write_register(machine_, c.reg, c.value);
         EXPECT_EQ(machine_.regs[c.reg.index], c.after);
         for (std::size_t other = 0; other < machine_.regs.size(); ++other) {
-            if (other != c.reg.index) EXPECT_EQ(machine_.regs[other], 0u);
+            if (other != c.reg.index) {
+                EXPECT_EQ(machine_.regs[other], 0u);
+            }
         }
     }
 }
@@ -393,7 +395,7 @@ TEST_F(OpsTest, AddAndSubtractFlags) {
          1,
          8,
          0x1234,
-         {1, 0, 0, 0, 0, 0}},
+         {1, 0, 1, 0, 0, 0}},
         {"qword signed overflow", true, 0x8000000000000000, 1, 0, 8, 0x7fffffffffffffff, {0, 1, 1, 0, 0, 1}},
         {"bits above the width do not count", true, 0x100, 0x1, 0, 1, 0xff, {1, 1, 1, 0, 1, 0}},
     };

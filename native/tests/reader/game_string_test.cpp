@@ -79,8 +79,9 @@ TEST_F(GameString, RefusesAddressesOutsideTheGameHeapAndShortReads) {
     SegmentMemory high;
     high.map(0x7F00'0000'0008, Bytes(64, 'x'));
     EXPECT_FALSE(read_game_string(high, 0x7F00'0000'0008));
-    high.map(0x7F00'0000'0000, Bytes(8, 'x'));
-    EXPECT_EQ(read_game_string(high, 0x7F00'0000'0000), "xxxx");
+    SegmentMemory top; // the highest address taken, alone: reads run on into an adjacent segment
+    top.map(0x7F00'0000'0000, Bytes(8, 'x'));
+    EXPECT_EQ(read_game_string(top, 0x7F00'0000'0000), "xxxx");
 
     SegmentMemory tiny;
     tiny.map(0x3'0000'0000, Bytes{0, 0, 0, 0});
