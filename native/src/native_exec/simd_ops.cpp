@@ -90,9 +90,16 @@ StepVoid refuse(Machine&, const Instruction& instruction) {
     return std::unexpected(unsupported_stop(instruction));
 }
 
+// A vector register source straight from the machine (the common case, without the general operand read).
+Step<Vec128> read_source(Machine& machine, const Instruction& instruction, unsigned index) {
+    const Operand& operand = instruction.operands[index];
+    if (is_xmm(operand)) return machine.xmm[operand.reg.index];
+    return read_operand128(machine, instruction, index);
+}
+
 // Legacy two-operand form: the source is operand 1, the immediate operand 2.
 template <Body body> StepVoid two_operand_form(Machine& machine, const Instruction& instruction) {
-    auto source = read_operand128(machine, instruction, 1);
+    auto source = read_source(machine, instruction, 1);
     if (!source) return std::unexpected(source.error());
     return body(machine, instruction, *source, 1, immediate_at(instruction, 2));
 }
@@ -100,7 +107,7 @@ template <Body body> StepVoid two_operand_form(Machine& machine, const Instructi
 // VEX three-operand form: operand 2 is read before operand 1 is copied into operand 0, so a source that
 // names the destination keeps its old value; then the legacy form runs on operand 2 and immediate 3.
 template <Body body> StepVoid three_operand_form(Machine& machine, const Instruction& instruction) {
-    auto source = read_operand128(machine, instruction, 2);
+    auto source = read_source(machine, instruction, 2);
     if (!source) return std::unexpected(source.error());
     machine.xmm[instruction.operands[0].reg.index] = machine.xmm[instruction.operands[1].reg.index];
     return body(machine, instruction, *source, 2, immediate_at(instruction, 3));
