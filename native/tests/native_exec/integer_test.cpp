@@ -517,6 +517,7 @@ TEST_F(Cases, BitTestWritesBackOnlyAChangedByte) {
     // so the page stays out of the overlay.
     Machine machine(pages_, 0, 0);
     machine.regs[3] = DATA + PAGE_SIZE;
+    ASSERT_TRUE(run(machine, "cdqe").has_value()); // the call's own stack writes come first
     std::uint64_t before = machine.overlay_bytes();
     ASSERT_TRUE(
         run(machine, "bts_dword_memory_ecx", ALL_ONES).has_value()); // byte 0xff of the data: bit 7 set
