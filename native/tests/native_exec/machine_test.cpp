@@ -1,11 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,52 +25,15 @@ constexpr std::uint64_t CODE = 0x180001000;
 constexpr std::uint64_t DATA = 0x180010000; // two readable data pages; the page after them is unreadable
 constexpr std::uint64_t HOLE = DATA + 2 * PAGE_SIZE;
 
-// Game memory made of whole pages; every other address is unreadable. Counts the reads of each address.
-class GameMemory final : public reader::MemorySource {
-public:
-    void put(std::uint64_t address, const Bytes& bytes) {
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const std::uint64_t at = address + i;
-            auto& page = pages_[at & ~(PAGE_SIZE - 1)];
-            page.resize(PAGE_SIZE);
-            page[at & (PAGE_SIZE - 1)] = bytes[i];
-        }
-        for (const auto& [base, page] : pages_) {
-            segments_.map(base, page);
-        }
-    }
-    // A short page: the process gives fewer than 4096 bytes of it.
-    void put_short_page(std::uint64_t page, std::size_t length) { segments_.map(page, Bytes(length, 0x11)); }
+void put(testkit::SegmentMemory& memory, std::uint64_t address, const Bytes& bytes) {
+    memory.write(address, bytes);
+}
 
-    std::optional<reader::Bytes> read(std::uint64_t address, std::uint64_t length) const override {
-        note(address);
-        return segments_.read(address, length);
-    }
-    std::size_t read_into(std::uint64_t address, std::span<std::uint8_t> out) const override {
-        note(address);
-        return segments_.read_into(address, out);
-    }
-    std::vector<reader::MemoryRegion> all_regions() const override { return segments_.all_regions(); }
-    std::vector<reader::MemoryRegion> regions() const override { return segments_.regions(); }
-    std::vector<reader::ModuleEntry> modules() const override { return {}; }
-    std::uint32_t pid() const override { return 1; }
-
-    std::size_t reads_of(std::uint64_t address) const {
-        std::lock_guard lock(lock_);
-        auto found = reads_.find(address);
-        return found == reads_.end() ? 0 : found->second;
-    }
-
-private:
-    void note(std::uint64_t address) const {
-        std::lock_guard lock(lock_);
-        ++reads_[address];
-    }
-    testkit::SegmentMemory segments_;
-    std::map<std::uint64_t, Bytes> pages_;
-    mutable std::mutex lock_;
-    mutable std::map<std::uint64_t, std::size_t> reads_;
-};
+// How many times the game was asked for the page at `page`.
+std::size_t reads_of(const testkit::SegmentMemory& memory, std::uint64_t page) {
+    return static_cast<std::size_t>(
+        std::ranges::count(memory.read_log(), testkit::SegmentMemory::ReadRecord{page, PAGE_SIZE}));
+}
 
 // Hooks given as a function of the address, with the addresses they want inside the module.
 class TestHooks final : public ExecHooks {
@@ -94,14 +56,14 @@ constexpr std::uint8_t NOP = 0x90;
 
 class MachineTest : public ::testing::Test {
 protected:
-    MachineTest() { memory.put(DATA, Bytes(2 * PAGE_SIZE, 0x5A)); }
+    MachineTest() { put(memory, DATA, Bytes(2 * PAGE_SIZE, 0x5A)); }
 
     Step<std::uint64_t> run(Machine& machine, const Bytes& code, std::vector<std::uint64_t> arguments = {}) {
-        memory.put(CODE, code);
+        put(memory, CODE, code);
         return machine.call(CODE, arguments, hooks);
     }
 
-    GameMemory memory;
+    testkit::SegmentMemory memory;
     PageSource pages{memory, MODULE_START, MODULE_END};
     TestHooks hooks;
 };
@@ -259,40 +221,40 @@ TEST_F(MachineTest, FaultNamesTheFailingChunkAndIsRemembered) {
     Machine machine(pages, 0, 0);
     std::array<std::uint8_t, 0x20> out{};
     EXPECT_EQ(machine.read_memory(HOLE - 0x10, out).error(), StopReason::fault(HOLE));
-    EXPECT_EQ(memory.reads_of(HOLE), 1U);
+    EXPECT_EQ(reads_of(memory, HOLE), 1U);
     EXPECT_EQ(machine.read_memory(HOLE + 0x10, out).error(), StopReason::fault(HOLE + 0x10));
     Machine other(pages, 0, 0);
     EXPECT_EQ(other.read_memory(HOLE, out).error(), StopReason::fault(HOLE));
-    EXPECT_EQ(memory.reads_of(HOLE), 1U);
+    EXPECT_EQ(reads_of(memory, HOLE), 1U);
     // The readable page before the hole was fetched once too.
-    EXPECT_EQ(memory.reads_of(HOLE - PAGE_SIZE), 1U);
+    EXPECT_EQ(reads_of(memory, HOLE - PAGE_SIZE), 1U);
 }
 
 TEST_F(MachineTest, PageIsReadableOnlyWhenAll4096BytesCome) {
     const std::uint64_t page = 0x180020000;
-    memory.put_short_page(page, PAGE_SIZE - 1);
+    memory.map(page, Bytes(PAGE_SIZE - 1, 0x11)); // the process gives 4095 bytes of it
     Machine machine(pages, 0, 0);
     EXPECT_EQ(machine.read_u8(page).error(), StopReason::fault(page));
     EXPECT_FALSE(pages.page(page));
-    EXPECT_EQ(memory.reads_of(page), 1U);
+    EXPECT_EQ(reads_of(memory, page), 1U);
 }
 
 TEST_F(MachineTest, ModuleReaderServesModulePages) {
-    GameMemory module_image;
-    module_image.put(CODE, {0xAB});
-    memory.put(CODE, {0xCD});
-    memory.put(0x7000000, {0xEF});
+    testkit::SegmentMemory module_image;
+    put(module_image, CODE, {0xAB});
+    put(memory, CODE, {0xCD});
+    put(memory, 0x7000000, {0xEF});
     PageSource both(memory, MODULE_START, MODULE_END, &module_image);
     Machine machine(both, 0, 0);
     EXPECT_EQ(machine.read_u8(CODE), 0xAB);
     EXPECT_EQ(machine.read_u8(0x7000000), 0xEF);
-    EXPECT_EQ(memory.reads_of(CODE), 0U);
+    EXPECT_EQ(reads_of(memory, CODE), 0U);
 }
 
 TEST_F(MachineTest, InstructionStraddlingIntoAnUnreadablePage) {
     // mov rax, imm64 (ten bytes) with only five of them readable, then a ret on the page's last byte.
     const std::uint64_t at = HOLE - 5;
-    memory.put(at, {0x48, 0xB8, 0x01, 0x02, RET});
+    put(memory, at, {0x48, 0xB8, 0x01, 0x02, RET});
     Machine machine(pages, 0, 0);
     EXPECT_EQ(machine.call(at, {}, hooks).error(), StopReason::unsupported("(invalid)", at));
 
@@ -401,8 +363,8 @@ TEST_F(MachineTest, HookIsAskedBeforeTheWall) {
         SCOPED_TRACE(c.name);
         TestHooks declining;
         declining.addresses = c.hooked ? std::vector<std::uint64_t>{c.target} : std::vector<std::uint64_t>{};
-        memory.put(wall, {RET});
-        memory.put(CODE, {RET});
+        put(memory, wall, {RET});
+        put(memory, CODE, {RET});
         Machine machine(pages, wall, wall + PAGE_SIZE);
         EXPECT_EQ(machine.call(c.target, {}, declining).error(), c.stop);
         EXPECT_EQ(declining.consulted.size(), c.consulted);
@@ -419,7 +381,7 @@ TEST_F(MachineTest, HookOutcomes) {
     // call 0x180005000; add rax, 1; ret
     const std::uint64_t callee = 0x180005000;
     const std::uint64_t elsewhere = 0x180006000;
-    memory.put(elsewhere, {0xB8, 0x07, 0x00, 0x00, 0x00, RET}); // mov eax, 7; ret
+    put(memory, elsewhere, {0xB8, 0x07, 0x00, 0x00, 0x00, RET}); // mov eax, 7; ret
     const Bytes code = {0xE8, 0xFB, 0x3F, 0x00, 0x00, 0x48, 0x83, 0xC0, 0x01, RET};
     hooks.addresses = {callee};
 
@@ -480,7 +442,7 @@ TEST_F(MachineTest, TrailHoldsTheLast32Steps) {
 
 TEST_F(MachineTest, WallLineUnderTheTraceVariable) {
     const std::uint64_t wall = 0x180002000;
-    memory.put(wall, {RET});
+    put(memory, wall, {RET});
     // nop; jmp wall
     const Bytes code = {NOP, 0xE9, 0xFA, 0x0F, 0x00, 0x00};
     {
@@ -546,7 +508,7 @@ TEST_F(MachineTest, GuardedRegionsRuleReads) {
 }
 
 TEST_F(MachineTest, GuardedRegionAlsoGuardsInstructionBytes) {
-    memory.put(CODE, {RET});
+    put(memory, CODE, {RET});
     Machine machine(pages, 0, 0);
     machine.regions.push_back({CODE + 1, CODE + 16, GuardedRegion::Kind::NoRead, {}, Bytes(15, 0), "code"});
     // The ret needs only its own byte; the decoder's look past it stops at the region.
@@ -591,7 +553,7 @@ TEST_F(MachineTest, RunThatPassesTheOverlayCapStopsWithBudget) {
 TEST_F(MachineTest, CodeInTheOverlayIsDecodedAfresh) {
     // Module code the run has written over.
     const std::uint64_t block = 0x180003000;
-    memory.put(block, {0});
+    put(memory, block, {0});
     Machine machine(pages, 0, 0);
     ASSERT_TRUE(machine.write_memory(block, Bytes{0xB8, 0x01, 0x00, 0x00, 0x00, RET})); // mov eax, 1; ret
     EXPECT_EQ(machine.call(block, {}, hooks), 1U);
@@ -608,9 +570,9 @@ TEST_F(MachineTest, CodeInTheOverlayIsDecodedAfresh) {
 // The per-machine memos are small tables: addresses a mebibyte apart share a slot and must not be mixed up.
 TEST_F(MachineTest, MemosTellCollidingAddressesApart) {
     const std::uint64_t other = CODE + (1 << 20);
-    memory.put(CODE, {0xB8, 0x01, 0x00, 0x00, 0x00, RET});  // mov eax, 1; ret
-    memory.put(other, {0xB8, 0x02, 0x00, 0x00, 0x00, RET}); // mov eax, 2; ret
-    memory.put(DATA + (1 << 20), {0x77});
+    put(memory, CODE, {0xB8, 0x01, 0x00, 0x00, 0x00, RET});  // mov eax, 1; ret
+    put(memory, other, {0xB8, 0x02, 0x00, 0x00, 0x00, RET}); // mov eax, 2; ret
+    put(memory, DATA + (1 << 20), {0x77});
     Machine machine(pages, 0, 0);
     for (const std::uint64_t expected : {1, 2, 1, 2}) {
         EXPECT_EQ(machine.call(expected == 1 ? CODE : other, {}, hooks), expected);
@@ -655,7 +617,7 @@ TEST_F(MachineTest, MarkOperations) {
 }
 
 TEST(PageSourceThreadsTest, TwoThreadsShareOnePageSource) {
-    GameMemory memory;
+    testkit::SegmentMemory memory;
     // Each routine sums eight words on eight pages: mov rax, [rcx]; add rax, [rcx+0x1000]; ...; ret
     Bytes code = {0x48, 0x8B, 0x01};
     for (std::uint32_t page = 1; page < 8; ++page) {
@@ -666,9 +628,9 @@ TEST(PageSourceThreadsTest, TwoThreadsShareOnePageSource) {
         }
     }
     code.push_back(RET);
-    memory.put(CODE, code);
+    put(memory, CODE, code);
     for (std::uint64_t page = 0; page < 8; ++page) {
-        memory.put(DATA + page * PAGE_SIZE, {static_cast<std::uint8_t>(page + 1)});
+        put(memory, DATA + page * PAGE_SIZE, {static_cast<std::uint8_t>(page + 1)});
     }
     PageSource pages(memory, MODULE_START, MODULE_END);
     std::array<std::uint64_t, 2> sums{};
@@ -689,7 +651,7 @@ TEST(PageSourceThreadsTest, TwoThreadsShareOnePageSource) {
     EXPECT_EQ(sums[0], 200U * 36);
     EXPECT_EQ(sums[1], 200U * 36);
     for (std::uint64_t page = 0; page < 8; ++page) {
-        EXPECT_LE(memory.reads_of(DATA + page * PAGE_SIZE), 2U);
+        EXPECT_LE(reads_of(memory, DATA + page * PAGE_SIZE), 2U);
     }
 }
 
