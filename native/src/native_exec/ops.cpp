@@ -97,36 +97,6 @@ Step<std::uint64_t> read_immediate(const Instruction& instruction, OperandKind k
 
 } // namespace
 
-std::uint64_t read_register(const Machine& machine, Register reg) {
-    switch (reg.file) {
-    case RegisterFile::General:
-        return machine.regs[reg.index & 15] & width_mask(reg.size);
-    case RegisterFile::GeneralHigh:
-        return (machine.regs[reg.index & 3] >> 8) & 0xff;
-    default:
-        return 0;
-    }
-}
-
-void write_register(Machine& machine, Register reg, std::uint64_t value) {
-    switch (reg.file) {
-    case RegisterFile::General: {
-        std::uint64_t& full = machine.regs[reg.index & 15];
-        // A 32-bit write clears the upper half; narrower writes keep every bit above them.
-        std::uint64_t keep = reg.size >= 4 ? 0 : ~width_mask(reg.size);
-        full = (full & keep) | (value & width_mask(reg.size));
-        return;
-    }
-    case RegisterFile::GeneralHigh: {
-        std::uint64_t& full = machine.regs[reg.index & 3];
-        full = (full & ~0xff00ull) | ((value & 0xff) << 8);
-        return;
-    }
-    default:
-        return;
-    }
-}
-
 std::uint64_t effective_address(const Machine& machine, const Instruction& instruction, bool apply_segment) {
     // The instruction pointer reads as 0 here: a RIP-relative displacement is already absolute.
     std::uint64_t address = instruction.displacement + read_register(machine, instruction.base) +
@@ -288,47 +258,6 @@ std::uint64_t logic_flags(Machine& machine, std::uint64_t value, unsigned width)
     flags.af = 0;
     set_result_flags(flags, result, width);
     return result;
-}
-
-bool condition_holds(const Machine& machine, Condition condition) {
-    const Flags& f = machine.flags;
-    switch (condition) {
-    case Condition::None:
-        return true;
-    case Condition::O:
-        return f.of != 0;
-    case Condition::No:
-        return f.of == 0;
-    case Condition::B:
-        return f.cf != 0;
-    case Condition::Ae:
-        return f.cf == 0;
-    case Condition::E:
-        return f.zf != 0;
-    case Condition::Ne:
-        return f.zf == 0;
-    case Condition::Be:
-        return (f.cf | f.zf) != 0;
-    case Condition::A:
-        return (f.cf | f.zf) == 0;
-    case Condition::S:
-        return f.sf != 0;
-    case Condition::Ns:
-        return f.sf == 0;
-    case Condition::P:
-        return f.pf != 0;
-    case Condition::Np:
-        return f.pf == 0;
-    case Condition::L:
-        return f.sf != f.of;
-    case Condition::Ge:
-        return f.sf == f.of;
-    case Condition::Le:
-        return f.zf != 0 || f.sf != f.of;
-    case Condition::G:
-        return f.zf == 0 && f.sf == f.of;
-    }
-    return false;
 }
 
 bool float_compare(double a, double b, unsigned predicate) {

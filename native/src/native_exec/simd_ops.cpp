@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.hpp"
 #include "native_exec/ops.hpp"
 
 // The vector instructions: SSE and their 128-bit VEX forms over XMM0-XMM15. Floating-point results come
@@ -872,28 +873,162 @@ bool operands_fit(const Instruction& instruction, const Family& entry, unsigned 
     return false;
 }
 
-} // namespace
+// ---- Specialised forms: the scalar double arithmetic and the scalar moves between registers (and
+// to and from 64-bit memory), with the operands fixed at selection time. Each runs the same body as its
+// family's general form on the same source.
 
-Handler select_simd_handler(const Instruction& instruction) {
-    if (instruction.invalid() || names_missing_register(instruction)) return refuse;
+constexpr std::size_t family_index(std::string_view name) {
+    for (std::size_t i = 0; i < FAMILIES.size(); ++i) {
+        if (FAMILIES[i].name == name) return i;
+    }
+    return FAMILIES.size();
+}
+
+std::uint8_t xmm0_of(const Instruction& instruction) {
+    return instruction.operands[0].reg.index & 15;
+}
+
+template <Body body> StepVoid xmm_xmm(Machine& machine, const Instruction& instruction) {
+    return body(machine, instruction, machine.xmm[instruction.operands[1].reg.index & 15], 1, 0);
+}
+
+template <Body body> StepVoid xmm_xmm_xmm(Machine& machine, const Instruction& instruction) {
+    const Vec128 source = machine.xmm[instruction.operands[2].reg.index & 15];
+    machine.xmm[xmm0_of(instruction)] = machine.xmm[instruction.operands[1].reg.index & 15];
+    return body(machine, instruction, source, 2, 0);
+}
+
+template <Body body> StepVoid xmm_memory64(Machine& machine, const Instruction& instruction) {
+    const std::uint64_t value = TRY(load_value<8>(machine, memory_address(machine, instruction)));
+    return body(machine, instruction, Vec128{value, 0}, 1, 0);
+}
+
+StepVoid store_low64(Machine& machine, const Instruction& instruction) {
+    return store_value<8>(machine, memory_address(machine, instruction),
+                          machine.xmm[instruction.operands[1].reg.index & 15].lo);
+}
+
+template <unsigned Width> StepVoid xmm_from_general(Machine& machine, const Instruction& instruction) {
+    machine.xmm[xmm0_of(instruction)] = {read_general<Width>(machine, instruction.operands[1].reg.index), 0};
+    return {};
+}
+
+template <unsigned Width> StepVoid general_from_xmm(Machine& machine, const Instruction& instruction) {
+    write_general<Width>(machine, instruction.operands[0].reg.index,
+                         machine.xmm[instruction.operands[1].reg.index & 15].lo);
+    return {};
+}
+
+bool is_general_of(const Operand& operand, unsigned width) {
+    return operand.kind == OperandKind::Register && operand.reg.file == RegisterFile::General &&
+           operand.reg.index < 16 && operand.reg.size == width;
+}
+
+bool is_memory64(const Instruction& instruction, const Operand& operand) {
+    return is_memory(operand) && instruction.memory_size == 8 && plain_address(instruction);
+}
+
+// The specialised handler of an instruction the general selection gives `entry` (in its three-operand
+// form when `three_operand`), or null.
+Handler select_fast_simd(const Instruction& instruction, const Family& entry, bool three_operand) {
+    const std::size_t index = static_cast<std::size_t>(&entry - FAMILIES.data());
+    const Operand& first = instruction.operands[0];
+    const Operand& second = instruction.operands[1];
+    if (three_operand) {
+        if (instruction.operand_count != 3 || !is_xmm(first) || !is_xmm(second) ||
+            !is_xmm(instruction.operands[2])) {
+            return nullptr;
+        }
+        switch (index) {
+        case family_index("Addsd"):
+            return xmm_xmm_xmm<scalar_double<A::Add>>;
+        case family_index("Subsd"):
+            return xmm_xmm_xmm<scalar_double<A::Subtract>>;
+        case family_index("Mulsd"):
+            return xmm_xmm_xmm<scalar_double<A::Multiply>>;
+        case family_index("Divsd"):
+            return xmm_xmm_xmm<scalar_double<A::Divide>>;
+        default:
+            return nullptr;
+        }
+    }
+    if (instruction.operand_count != 2) return nullptr;
+    const bool from_xmm = is_xmm(first) && is_xmm(second);
+    const bool from_memory = is_xmm(first) && is_memory64(instruction, second);
+    switch (index) {
+    case family_index("Addsd"):
+        return from_xmm      ? xmm_xmm<scalar_double<A::Add>>
+               : from_memory ? xmm_memory64<scalar_double<A::Add>>
+                             : nullptr;
+    case family_index("Subsd"):
+        return from_xmm      ? xmm_xmm<scalar_double<A::Subtract>>
+               : from_memory ? xmm_memory64<scalar_double<A::Subtract>>
+                             : nullptr;
+    case family_index("Mulsd"):
+        return from_xmm      ? xmm_xmm<scalar_double<A::Multiply>>
+               : from_memory ? xmm_memory64<scalar_double<A::Multiply>>
+                             : nullptr;
+    case family_index("Divsd"):
+        return from_xmm      ? xmm_xmm<scalar_double<A::Divide>>
+               : from_memory ? xmm_memory64<scalar_double<A::Divide>>
+                             : nullptr;
+    case family_index("Movsd"):
+        if (from_xmm) return xmm_xmm<move_scalar<64>>;
+        if (from_memory) return xmm_memory64<move_scalar<64>>;
+        return is_memory64(instruction, first) && is_xmm(second) ? store_low64 : nullptr;
+    case family_index("Movq"):
+        if (from_xmm) return xmm_xmm<move_low<64>>;
+        if (from_memory) return xmm_memory64<move_low<64>>;
+        if (is_xmm(first) && is_general_of(second, 8)) return xmm_from_general<8>;
+        if (is_general_of(first, 8) && is_xmm(second)) return general_from_xmm<8>;
+        return is_memory64(instruction, first) && is_xmm(second) ? store_low64 : nullptr;
+    case family_index("Movd"):
+        if (is_xmm(first) && is_general_of(second, 4)) return xmm_from_general<4>;
+        if (is_general_of(first, 4) && is_xmm(second)) return general_from_xmm<4>;
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// The family and form the general selection gives an instruction, or null for a refusal.
+const Family* general_choice(const Instruction& instruction, bool& three_operand) {
+    three_operand = false;
+    if (instruction.invalid() || names_missing_register(instruction)) return nullptr;
     const Tables& table = tables();
     const MnemonicId id = instruction.mnemonic;
-    if (id >= table.legacy.size()) return refuse;
+    if (id >= table.legacy.size()) return nullptr;
 
     const Family* entry = nullptr;
-    bool three_operand = false;
     if (table.two_operand[id] != NO_FAMILY) {
-        if (instruction.operand_count != 2) return refuse;
+        if (instruction.operand_count != 2) return nullptr;
         entry = &FAMILIES[table.two_operand[id]];
     } else if (instruction.encoding == Encoding::Vex) {
-        if (table.vex[id] == NO_FAMILY) return refuse;
+        if (table.vex[id] == NO_FAMILY) return nullptr;
         entry = &FAMILIES[table.vex[id]];
         three_operand = takes_three_operand_rule(instruction, *entry);
     } else {
-        if (table.legacy[id] == NO_FAMILY) return refuse;
+        if (table.legacy[id] == NO_FAMILY) return nullptr;
         entry = &FAMILIES[table.legacy[id]];
     }
-    if (!operands_fit(instruction, *entry, three_operand ? 2 : 1)) return refuse;
+    if (!operands_fit(instruction, *entry, three_operand ? 2 : 1)) return nullptr;
+    return entry;
+}
+
+} // namespace
+
+Handler select_general_simd_handler(const Instruction& instruction) {
+    bool three_operand = false;
+    const Family* entry = general_choice(instruction, three_operand);
+    if (entry == nullptr) return refuse;
+    return three_operand ? entry->three_operand : entry->two_operand;
+}
+
+Handler select_simd_handler(const Instruction& instruction) {
+    bool three_operand = false;
+    const Family* entry = general_choice(instruction, three_operand);
+    if (entry == nullptr) return refuse;
+    if (Handler fast = select_fast_simd(instruction, *entry, three_operand)) return fast;
     return three_operand ? entry->three_operand : entry->two_operand;
 }
 
