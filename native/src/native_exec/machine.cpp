@@ -148,7 +148,8 @@ std::optional<reader::Bytes> read_game_bytes(const PageSource& pages, std::uint6
 
 namespace {
 
-struct DecodedEntry {
+// Two cache lines an entry, the fields a step reads first in the first one.
+struct alignas(64) DecodedEntry {
     std::uint64_t tag = 0; // instruction address + 1; 0 is empty
     // Instruction address + 1 once this run has found the address to be plain module code (inside the
     // module, not hooked, outside the wall), so that the step may run it without asking again; 0 otherwise.
