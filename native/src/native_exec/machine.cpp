@@ -158,6 +158,12 @@ struct alignas(64) DecodedEntry {
     Instruction instruction;
 };
 
+// Whether `entry` is the runnable entry of `address`. No entry is runnable at the last address, whose tag
+// would be the empty mark.
+bool runs_at(const DecodedEntry& entry, std::uint64_t address) {
+    return entry.runnable == address + 1 && address + 1 != 0;
+}
+
 std::size_t decode_index(std::uint64_t address, std::size_t mask) {
     return static_cast<std::size_t>(address ^ (address >> 10)) & mask;
 }
@@ -704,7 +710,7 @@ Step<std::uint64_t> Machine::call(std::uint64_t entry, std::span<const std::uint
         const std::size_t mask = state.decode_mask;
         while (count < stop_at) {
             DecodedEntry& next = memo[decode_index(rip, mask)];
-            if (next.runnable != rip + 1) {
+            if (!runs_at(next, rip)) {
                 break;
             }
             ++count;

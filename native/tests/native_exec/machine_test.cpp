@@ -429,6 +429,15 @@ TEST_F(MachineTest, ExternalCallWithoutAHookStopsThere) {
     EXPECT_EQ(hooks.consulted, std::vector<std::uint64_t>{import});
 }
 
+// The last address is no memo's empty slot: a jump there leaves the module like any other.
+TEST_F(MachineTest, JumpToTheLastAddressIsExternal) {
+    // mov rax, -1; jmp rax
+    Machine machine(pages, 0, 0);
+    EXPECT_EQ(run(machine, {0x48, 0xC7, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0}).error(),
+              StopReason::external(~std::uint64_t{0}));
+    EXPECT_EQ(hooks.consulted, std::vector<std::uint64_t>{~std::uint64_t{0}});
+}
+
 TEST_F(MachineTest, TrailHoldsTheLast32Steps) {
     Bytes code(40, NOP);
     code.push_back(RET);
