@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "assembled_routines.hpp"
+#include "flag_bits.hpp"
 #include "native_code.hpp"
 #include "native_exec/ops.hpp"
 #include "plausible_read.hpp"
@@ -362,20 +363,8 @@ protected:
     PageSource pages_{memory_, routine().address, routine().address + routine().bytes.size()};
 };
 
-struct FlagBits {
-    int cf, pf, af, zf, sf, of;
-};
-
-Flags flags_of(FlagBits bits) {
-    Flags flags;
-    flags.cf = static_cast<std::uint8_t>(bits.cf);
-    flags.pf = static_cast<std::uint8_t>(bits.pf);
-    flags.af = static_cast<std::uint8_t>(bits.af);
-    flags.zf = static_cast<std::uint8_t>(bits.zf);
-    flags.sf = static_cast<std::uint8_t>(bits.sf);
-    flags.of = static_cast<std::uint8_t>(bits.of);
-    return flags;
-}
+using testing::FlagBits;
+using testing::flags_of;
 
 struct RegisterCase {
     const char* label;

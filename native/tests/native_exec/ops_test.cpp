@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flag_bits.hpp"
 #include "native_exec/ops.hpp"
 #include "plausible_read.hpp"
 
@@ -23,25 +24,10 @@ constexpr Register RCX = general(1, 8), ECX = general(1, 4), RDX = general(2, 8)
 constexpr Register AH{RegisterFile::GeneralHigh, 0, 1};
 constexpr Register R9B = general(9, 1);
 
-struct FlagBits {
-    int cf, pf, af, zf, sf, of;
-};
+using testing::FlagBits;
+using testing::flags_of;
 
-Flags flags_of(FlagBits bits) {
-    Flags flags;
-    flags.cf = static_cast<std::uint8_t>(bits.cf);
-    flags.pf = static_cast<std::uint8_t>(bits.pf);
-    flags.af = static_cast<std::uint8_t>(bits.af);
-    flags.zf = static_cast<std::uint8_t>(bits.zf);
-    flags.sf = static_cast<std::uint8_t>(bits.sf);
-    flags.of = static_cast<std::uint8_t>(bits.of);
-    return flags;
-}
-
-std::string describe(const Flags& f) {
-    return "cf" + std::to_string(f.cf) + " pf" + std::to_string(f.pf) + " af" + std::to_string(f.af) + " zf" +
-           std::to_string(f.zf) + " sf" + std::to_string(f.sf) + " of" + std::to_string(f.of);
-}
+using testing::describe;
 
 // A machine over two readable data pages at DATA (the second page starts at DATA + 0x1000); everything
 // else is unreadable.
