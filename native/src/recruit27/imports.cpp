@@ -356,7 +356,7 @@ ImportFamily classify_import(std::string_view name) {
 }
 
 HookOutcome model_import(RunEnv& env, Machine& machine, std::uint64_t rip) {
-    using namespace import_models;
+    namespace m = import_models;
     ImportFamily family = UNMODELLED_IMPORT;
     if (env.imports) {
         if (const auto entry = env.imports->find(rip); entry != env.imports->end()) {
@@ -365,36 +365,36 @@ HookOutcome model_import(RunEnv& env, Machine& machine, std::uint64_t rip) {
     }
     if (family >= UNMODELLED_IMPORT) {
         if (std::getenv("FMT_EXEC_TRACE") != nullptr) {
-            trace_external(machine, env.module_base, rip);
+            m::trace_external(machine, env.module_base, rip);
         }
-        return stop(StopReason::external(rip));
+        return m::stop(StopReason::external(rip));
     }
-    if (family <= DOUBLE_LAST) {
-        return model_math(machine, family);
+    if (family <= m::DOUBLE_LAST) {
+        return m::model_math(machine, family);
     }
     switch (family) {
-    case MEMCPY:
-    case MEMMOVE:
-        return model_copy(machine);
-    case MEMSET:
-        return model_fill(machine);
-    case THREAD_ID:
-        return model_thread_id(env);
-    case DYNAMIC_CAST:
-        return model_dynamic_cast(env, machine);
-    case LIST_PUSH:
+    case m::MEMCPY:
+    case m::MEMMOVE:
+        return m::model_copy(machine);
+    case m::MEMSET:
+        return m::model_fill(machine);
+    case m::THREAD_ID:
+        return m::model_thread_id(env);
+    case m::DYNAMIC_CAST:
+        return m::model_dynamic_cast(env, machine);
+    case m::LIST_PUSH:
         return HookOutcome::returning(0);
-    case LIST_POP:
-        return model_list_pop(machine);
-    case FLOAT_SIGN:
+    case m::LIST_POP:
+        return m::model_list_pop(machine);
+    case m::FLOAT_SIGN:
         return HookOutcome::returning((machine.xmm[0].lo & 0x80000000u) != 0 ? 0x8000 : 0);
-    case RANDOM_DEVICE:
-    case LOCK:
-        return env.plain() ? stop(StopReason::external(rip)) : HookOutcome::returning(0);
-    case TRY_LOCK:
-        return env.plain() ? stop(StopReason::external(rip)) : HookOutcome::returning(1);
+    case m::RANDOM_DEVICE:
+    case m::LOCK:
+        return env.plain() ? m::stop(StopReason::external(rip)) : HookOutcome::returning(0);
+    case m::TRY_LOCK:
+        return env.plain() ? m::stop(StopReason::external(rip)) : HookOutcome::returning(1);
     default:
-        return stop(StopReason::external(rip));
+        return m::stop(StopReason::external(rip));
     }
 }
 

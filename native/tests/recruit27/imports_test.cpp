@@ -52,22 +52,6 @@ std::shared_ptr<const ImportMap> every_family() {
     return map;
 }
 
-// Hooks that send every address outside the module to the import models.
-class ImportHooks final : public native_exec::ExecHooks {
-public:
-    explicit ImportHooks(RunEnv& env) : env_(env) {}
-    std::vector<std::uint64_t> hooked_addresses() override { return {}; }
-    HookOutcome hook(Machine& machine, std::uint64_t rip) override {
-        if (rip >= MODULE && rip < MODULE_END) {
-            return HookOutcome::decline();
-        }
-        return model_import(env_, machine, rip);
-    }
-
-private:
-    RunEnv& env_;
-};
-
 class ImportsTest : public ::testing::Test {
 protected:
     ImportsTest() {
@@ -316,9 +300,8 @@ TEST_F(ImportsTest, MathematicsMarks) {
 TEST_F(ImportsTest, ModelReturnsToTheCaller) {
     memory.write_u64(SLOT, import_of(22));
     machine.xmm[0] = {std::bit_cast<std::uint64_t>(16.0), 0};
-    ImportHooks hooks(env);
     // The routine leaves RAX alone, so it returns what RAX held: 0 from a fresh machine.
-    auto result = machine.call(CODE, std::vector<std::uint64_t>{}, hooks);
+    auto result = machine.call(CODE, std::vector<std::uint64_t>{}, env);
     ASSERT_TRUE(result.has_value()) << result.error().to_string();
     EXPECT_EQ(*result, 0u);
     EXPECT_EQ(machine.xmm[0], (Vec128{std::bit_cast<std::uint64_t>(4.0), 0}));
@@ -731,9 +714,8 @@ TEST_F(ImportsTest, ExternalLineUnderTrace) {
         game.write_u64(SLOT, c.import);
         PageSource source(game, MODULE, MODULE_END);
         Machine run(source, MODULE + 0xF0000, MODULE + 0xF0010);
-        ImportHooks hooks(env);
         ::testing::internal::CaptureStderr();
-        auto result = run.call(CODE, std::vector<std::uint64_t>{}, hooks);
+        auto result = run.call(CODE, std::vector<std::uint64_t>{}, env);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
         if (c.line.empty()) {
             EXPECT_TRUE(result.has_value());
