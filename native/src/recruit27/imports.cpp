@@ -98,7 +98,9 @@ enum Family : ImportFamily {
 };
 
 // The C library's function of a family, as an offset from the first family of its precision (the two
-// precisions list the same fifteen functions in the same order).
+// precisions list the same fifteen functions in the same order). The results are this platform's C
+// library's: the game's own run-time (the Windows one) can differ from it in the last bit for some
+// functions and arguments; square roots, floor, ceil and fmod are exact on both.
 template <class Real> Real math_function(ImportFamily index, Real x, Real y) {
     switch (index) {
     case 0:
