@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "native_exec/marks.hpp"
 #include "native_exec/ops.hpp"
 
 namespace tessary::native_exec {
@@ -461,19 +462,29 @@ void Machine::mark_bytes(std::uint64_t address, std::uint64_t length, std::uint6
     if (marks != 0) {
         marking_on = true;
     }
-    for (std::uint64_t i = 0; i < length; ++i) {
-        const std::uint64_t at = address + i;
+    if (merge && marks == 0) {
+        return;
+    }
+    std::uint64_t at = address;
+    std::uint64_t left = length;
+    while (left > 0) {
+        const std::uint64_t offset = at & PAGE_MASK;
+        const std::uint64_t chunk = std::min(left, PAGE_SIZE - offset);
         auto found = state_->byte_marks.find(page_of(at));
-        if (found == state_->byte_marks.end()) {
-            if (marks == 0) {
-                continue; // an absent page already reads as no marks
-            }
+        if (found == state_->byte_marks.end() && marks != 0) {
             found = state_->byte_marks
                         .emplace(page_of(at), std::make_unique<std::array<std::uint64_t, PAGE_SIZE>>())
                         .first;
         }
-        std::uint64_t& slot = (*found->second)[at & PAGE_MASK];
-        slot = merge ? slot | marks : marks;
+        // An absent page already reads as no marks.
+        if (found != state_->byte_marks.end()) {
+            std::uint64_t* slots = found->second->data() + offset;
+            for (std::uint64_t i = 0; i < chunk; ++i) {
+                slots[i] = merge ? slots[i] | marks : marks;
+            }
+        }
+        at += chunk;
+        left -= chunk;
     }
 }
 
@@ -495,11 +506,19 @@ std::uint64_t Machine::marked_bytes_in(std::uint64_t address, std::uint64_t leng
         return 0;
     }
     std::uint64_t marks = 0;
-    for (std::uint64_t i = 0; i < length; ++i) {
-        const std::uint64_t at = address + i;
+    std::uint64_t at = address;
+    std::uint64_t left = length;
+    while (left > 0) {
+        const std::uint64_t offset = at & PAGE_MASK;
+        const std::uint64_t chunk = std::min(left, PAGE_SIZE - offset);
         if (auto found = state_->byte_marks.find(page_of(at)); found != state_->byte_marks.end()) {
-            marks |= (*found->second)[at & PAGE_MASK];
+            const std::uint64_t* slots = found->second->data() + offset;
+            for (std::uint64_t i = 0; i < chunk; ++i) {
+                marks |= slots[i];
+            }
         }
+        at += chunk;
+        left -= chunk;
     }
     return marks;
 }
@@ -686,9 +705,13 @@ Step<std::uint64_t> Machine::call(std::uint64_t entry, std::span<const std::uint
         rip = entry_now.instruction.next();
         StepVoid result;
         if (marking_on) {
-            // Mark propagation goes here: collect the marks the instruction reads, run it, then give the
-            // collected marks to everything it wrote. Until then the instruction runs alone.
+            // Collect the marks the instruction reads, run it, then give them to everything it wrote. A
+            // stopped instruction wrote nothing: its collected marks are dropped.
+            const StepMarks marks = collect_marks(*this, entry_now.instruction);
             result = entry_now.handler(*this, entry_now.instruction);
+            if (result) {
+                apply_marks(*this, entry_now.instruction, marks);
+            }
         } else {
             result = entry_now.handler(*this, entry_now.instruction);
         }

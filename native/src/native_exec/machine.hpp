@@ -246,6 +246,8 @@ public:
     std::uint64_t control_marks = 0;
     std::uint64_t pending_marks = 0;
     bool marking_on = false;
+    // The decoder's description of instructions for mark propagation, made when it is first needed.
+    std::unique_ptr<InstructionInfoCache> info_cache;
 
     // The addresses of the last 32 steps, oldest first.
     std::vector<std::uint64_t> trail() const;
