@@ -180,6 +180,7 @@ public:
     // Memory access. An access within one page that this machine has touched before, with no guarded
     // region set, is a table look-up and a copy; everything else takes the general path.
     StepVoid read_memory(std::uint64_t address, std::span<std::uint8_t> out) {
+        if (out.empty()) return {}; // an empty range touches no page and no region
         if (const std::uint8_t* bytes = remembered_read(address, out.size())) {
             std::memcpy(out.data(), bytes, out.size());
             return {};
@@ -187,6 +188,7 @@ public:
         return read_memory_general(address, out);
     }
     StepVoid write_memory(std::uint64_t address, std::span<const std::uint8_t> bytes) {
+        if (bytes.empty()) return {};
         if (std::uint8_t* target = remembered_write(address, bytes.size())) {
             std::memcpy(target, bytes.data(), bytes.size());
             return {};
