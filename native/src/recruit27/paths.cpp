@@ -11,17 +11,17 @@ namespace tessary::recruit27 {
 namespace {
 
 // The enumerated-key fixed point gives up after this many passes.
-constexpr int MAX_PASSES = 24;
+constexpr int MAX_ENUMERATION_PASSES = 24;
 
 // The plain choice ids that are not stub addresses.
-constexpr std::uint64_t IDENTITY_CHOICE = 1;
-constexpr std::uint64_t THREAD_CHOICE = 2;
+constexpr std::uint64_t NEED_IDENTITY_ID = 1;
+constexpr std::uint64_t NEED_THREAD_ID = 2;
 
 // The answers a `Need` stop branches over: the keyed choice's own options, else those its id stands for.
 std::vector<std::uint64_t> need_options(const RunEnv& env, const ImageFacts& image, std::uint64_t id) {
     if (!env.pending_options.empty()) return env.pending_options;
-    if (id == IDENTITY_CHOICE) return {0, 1};
-    if (id == THREAD_CHOICE) return {1, 0};
+    if (id == NEED_IDENTITY_ID) return {0, 1};
+    if (id == NEED_THREAD_ID) return {1, 0};
     for (const StubSpec& stub : image.stubs) {
         if (stub.rva != id) continue;
         switch (stub.kind) {
@@ -37,16 +37,18 @@ std::vector<std::uint64_t> need_options(const RunEnv& env, const ImageFacts& ima
     return {};
 }
 
-struct Run {
+struct PathRun {
     PathOutcome outcome;
     std::vector<std::uint64_t> options; // what a `Need` branches over
 };
 
-Run run_once(const RunConfig& config, std::uint32_t entry_rva, std::span<const ObservationSpec> observations,
-             std::span<const CaptureSpec> captures, const ArgumentBuilder& arguments,
-             std::optional<std::chrono::steady_clock::time_point> deadline, const Assumption& assumption,
-             const TlsTemplate& tls_template, const std::optional<std::set<std::uint64_t>>& enumerated_keys,
-             std::vector<std::uint64_t> prefix) {
+PathRun run_one_path(const RunConfig& config, std::uint32_t entry_rva,
+                     std::span<const ObservationSpec> observations, std::span<const CaptureSpec> captures,
+                     const ArgumentBuilder& arguments,
+                     std::optional<std::chrono::steady_clock::time_point> deadline,
+                     const Assumption& assumption, const TlsTemplate& tls_template,
+                     const std::optional<std::set<std::uint64_t>>& enumerated_keys,
+                     std::vector<std::uint64_t> prefix) {
     RunEnv env(config.image, config.module_base, config.imports, config.main_thread_id, std::move(prefix));
     env.assumption = assumption;
     env.tls_template = tls_template;
@@ -59,7 +61,7 @@ Run run_once(const RunConfig& config, std::uint32_t entry_rva, std::span<const O
     machine.cancel = config.cancel;
     machine.deadline = deadline;
 
-    Run run;
+    PathRun run;
     PathOutcome& outcome = run.outcome;
     outcome.result = [&]() -> Step<std::uint64_t> {
         if (auto modelled = model_teb_tls(env, machine, config.tls_index, config.tls_word); !modelled)
@@ -100,8 +102,8 @@ Enumeration run_path(const RunConfig& config, std::uint32_t entry_rva,
             enumeration.truncated = true;
             return enumeration;
         }
-        Run run = run_once(config, entry_rva, observations, captures, arguments, deadline, assumption,
-                           tls_template, enumerated_keys, prefix);
+        PathRun run = run_one_path(config, entry_rva, observations, captures, arguments, deadline, assumption,
+                                   tls_template, enumerated_keys, prefix);
         const bool need = !run.outcome.result && run.outcome.result.error().kind == StopReason::Kind::Need;
         if (!need) {
             enumeration.outcomes.push_back(std::move(run.outcome));
@@ -130,7 +132,7 @@ Enumeration enumerate_paths(const RunConfig& config, std::uint32_t entry_rva,
                         Assumption{Assumption::Kind::Plain, 0}, nullptr, std::nullopt);
 
     std::set<std::uint64_t> enumerated;
-    for (int pass = 1; pass <= MAX_PASSES; ++pass) {
+    for (int pass = 1; pass <= MAX_ENUMERATION_PASSES; ++pass) {
         std::vector<Assumption> work{Assumption{Assumption::Kind::Initial, 0}};
         std::set<Assumption> seen;
         Enumeration found;

@@ -14,7 +14,7 @@ constexpr std::chrono::seconds RECRUIT_TIMEOUT{30};
 constexpr std::size_t RECRUIT_MAX_PATHS = 64;
 constexpr std::size_t RECRUIT_MAX_PASS_OUTCOMES = 256;
 
-Result<std::uint32_t> read_global(const reader::MemorySource& memory, std::uint64_t address) {
+Result<std::uint32_t> read_setup_global(const reader::MemorySource& memory, std::uint64_t address) {
     auto bytes = memory.read(address, 4);
     if (!bytes || bytes->size() != 4) return fail(fmt::format("global {:#x}", address));
     return static_cast<std::uint32_t>((*bytes)[0]) | static_cast<std::uint32_t>((*bytes)[1]) << 8 |
@@ -35,9 +35,9 @@ Result<RunConfig> recruit_image_setup(std::shared_ptr<const reader::MemorySource
     config.imports = std::make_shared<const ImportMap>(TRY(parse_game_image_imports(*memory, *memory, base)));
     config.tls_template =
         std::make_shared<const std::vector<std::uint8_t>>(TRY(parse_game_image_tls(*memory, base)));
-    config.main_thread_id = TRY(read_global(*memory, base + image->main_thread_id_rva));
-    config.tls_index = TRY(read_global(*memory, base + image->tls_index_rva));
-    config.tls_word = TRY(read_global(*memory, base + image->tls_word_rva));
+    config.main_thread_id = TRY(read_setup_global(*memory, base + image->main_thread_id_rva));
+    config.tls_index = TRY(read_setup_global(*memory, base + image->tls_index_rva));
+    config.tls_word = TRY(read_setup_global(*memory, base + image->tls_word_rva));
     config.pages = std::make_shared<const native_exec::PageSource>(*memory, base, base + module.size);
     config.memory = std::move(memory);
     config.image = std::move(image);

@@ -82,6 +82,8 @@ branch_fall:
 one_value:
     sub rsp, 40
     call value_stub
+    .globl one_value_site
+one_value_site:
     add rsp, 40
     ret
 
@@ -115,6 +117,40 @@ two_identities:
     pop rbx
     ret
 
+# The TLS word of a module whose TLS index is 3, through the thread environment block.
+    .globl tls_word_at_index_3
+tls_word_at_index_3:
+    mov rax, qword ptr gs:[0x58]
+    mov rax, qword ptr [rax + 24]
+    mov eax, dword ptr [rax + 0x4b4]
+    ret
+
+# A weighted draw over weights 0, 3, 0, 5 and seven zeros: the index drawn.
+    .globl weighted_draw
+weighted_draw:
+    sub rsp, 40
+    lea rcx, [rip + draw_weights - 497]
+    call draw_stub
+    add rsp, 40
+    ret
+
+# An allocation of 40 bytes: its address.
+    .globl allocate_40
+allocate_40:
+    sub rsp, 40
+    mov edx, 40
+    call alloc_stub
+    add rsp, 40
+    ret
+
+# The thread id, from the imported function whose slot is thread_id_slot.
+    .globl current_thread
+current_thread:
+    sub rsp, 40
+    call qword ptr [rip + thread_id_slot]
+    add rsp, 40
+    ret
+
 # The identity site: the run environment sets RAX before this instruction runs.
     .globl identity_site
 identity_site:
@@ -129,10 +165,23 @@ branch_stub:
     .globl value_stub
 value_stub:
     ud2
+    .globl draw_stub
+draw_stub:
+    ud2
+    .globl alloc_stub
+alloc_stub:
+    ud2
 
     .balign 8
 identity_values:
     .quad 0, 7
+draw_weights:
+    .byte 0, 3, 0, 5, 0, 0, 0, 0, 0, 0, 0
+# An import slot as the loader fills it: an address outside the module.
+    .balign 8
+    .globl thread_id_slot
+thread_id_slot:
+    .quad 0x7ff000003000
 # The game variable masked at thread set-up.
     .globl tls_flag
 tls_flag:
