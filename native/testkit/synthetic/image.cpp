@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "assembled_routines.hpp"
 #include "core/panic.hpp"
 #include "pe_image.hpp"
 
@@ -12,11 +13,15 @@ namespace tessary::testkit::synthetic {
 namespace {
 
 constexpr std::uint32_t E_LFANEW = 0x80;
-constexpr std::uint32_t TEXT_RVA = 0x1000;
-constexpr std::uint32_t TEXT_SIZE = 0x1000;
-constexpr std::uint32_t RDATA_RVA = TEXT_RVA + TEXT_SIZE;
-constexpr std::uint32_t DATA_READ_ONLY = 0x40000040; // initialised data, readable
+constexpr std::uint32_t TEXT_RVA = TRAP_CODE_RVA;
+constexpr std::uint32_t TEXT_SIZE = MODULE_DATA_RVA - TEXT_RVA;
+constexpr std::uint32_t MODULE_DATA_SIZE = 0x2000;
+constexpr std::uint32_t RDATA_RVA = MODULE_DATA_RVA + MODULE_DATA_SIZE;
+constexpr std::uint32_t DATA_READ_ONLY = 0x40000040;  // initialised data, readable
+constexpr std::uint32_t DATA_READ_WRITE = 0xC0000040; // initialised data, readable, writable
 constexpr std::uint64_t HIGHEST_POINTER = 0x7FFFFFFFFFFE;
+// The routines' file links them for the default base; placed at ROUTINES_RVA of any module they still run.
+constexpr std::string_view ROUTINES_FILE = "synthetic_game";
 
 std::uint64_t round_up(std::uint64_t value, std::uint64_t step) {
     return (value + step - 1) / step * step;
@@ -36,7 +41,112 @@ std::uint64_t grow(reader::Bytes& buffer, std::uint64_t size, std::uint64_t alig
     return offset;
 }
 
+// The data section's parts (RVAs).
+constexpr std::uint32_t TLS_DIRECTORY_RVA = 0x4100;
+constexpr std::uint32_t IMPORT_DESCRIPTORS_RVA = 0x4200;
+constexpr std::uint32_t IMPORT_SLOTS_RVA = 0x4300;
+constexpr std::uint32_t IMPORT_THUNKS_RVA = 0x4400;
+constexpr std::uint32_t IMPORT_NAMES_RVA = 0x4500;
+// Where the libraries' functions lie in the game process: far above the module, one range per library.
+constexpr std::uint64_t LIBRARY_CODE = 0x7FFB40000000;
+
+struct ImportedLibrary {
+    std::string_view name;
+    bool slots_only;
+    std::vector<std::string_view> functions; // "#N" is the import by ordinal N
+};
+
+const std::vector<ImportedLibrary>& imported_libraries() {
+    static const std::vector<ImportedLibrary> libraries = {
+        {"KERNEL32.dll",
+         false,
+         {"GetCurrentThreadId", "InterlockedPopEntrySList", "EnterCriticalSection", "LeaveCriticalSection",
+          "GetTickCount64"}},
+        {"api-ms-win-crt-math-l1-1-0.dll", false, {"sqrt", "sqrtf", "floor", "powf"}},
+        {"VCRUNTIME140.dll", true, {"memcpy", "memmove", "memset", "__RTDynamicCast"}},
+        {"WS2_32.dll", false, {"#23"}},
+    };
+    return libraries;
+}
+
+// Where every part of the import directory lies.
+struct ImportLayout {
+    struct Library {
+        std::uint32_t descriptor = 0, slots = 0, thunks = 0, name = 0; // thunks 0: slots only
+    };
+    std::vector<Library> libraries;
+    std::vector<ModuleImport> imports;
+    std::vector<std::uint64_t> thunks; // per import: the name thunk (hint RVA) or the ordinal thunk
+    std::vector<std::uint32_t> name_entries;
+    std::uint32_t end = 0;
+};
+
+ImportLayout import_layout() {
+    ImportLayout layout;
+    std::uint32_t slot = IMPORT_SLOTS_RVA, thunk = IMPORT_THUNKS_RVA, name = IMPORT_NAMES_RVA;
+    for (std::size_t l = 0; l < imported_libraries().size(); ++l) {
+        const auto& library = imported_libraries()[l];
+        ImportLayout::Library placed;
+        placed.descriptor = IMPORT_DESCRIPTORS_RVA + static_cast<std::uint32_t>(20 * l);
+        placed.slots = slot;
+        const auto entries = static_cast<std::uint32_t>(library.functions.size() + 1);
+        slot += 8 * entries;
+        if (!library.slots_only) {
+            placed.thunks = thunk;
+            thunk += 8 * entries;
+        }
+        for (std::size_t i = 0; i < library.functions.size(); ++i) {
+            std::string_view function = library.functions[i];
+            ModuleImport import{library.name,
+                                function,
+                                0,
+                                library.slots_only,
+                                placed.slots + static_cast<std::uint32_t>(8 * i),
+                                0};
+            std::uint64_t value = 0;
+            if (function.starts_with('#')) {
+                std::from_chars(function.data() + 1, function.data() + function.size(), import.ordinal);
+                import.name = {};
+                value = 0x8000000000000000ull | import.ordinal;
+            } else {
+                value = name;
+                layout.name_entries.push_back(name);
+                name = static_cast<std::uint32_t>(round_up(name + 2 + function.size() + 1, 2));
+            }
+            import.slot_value = library.slots_only ? value : LIBRARY_CODE + 0x10000 * l + 0x10 * (i + 1);
+            layout.imports.push_back(import);
+            layout.thunks.push_back(value);
+        }
+        layout.libraries.push_back(placed);
+    }
+    for (auto& placed : layout.libraries) {
+        placed.name = name;
+        name = static_cast<std::uint32_t>(
+            round_up(name + imported_libraries()[&placed - layout.libraries.data()].name.size() + 1, 2));
+    }
+    layout.end = name;
+    if (slot > IMPORT_THUNKS_RVA || thunk > IMPORT_NAMES_RVA || layout.end > TLS_RAW_RVA)
+        PANIC("the import directory outgrew its place in the data section");
+    return layout;
+}
+
+std::uint8_t template_byte(std::size_t i) {
+    return static_cast<std::uint8_t>(i * 37 + 11);
+}
+
 } // namespace
+
+const std::vector<ModuleImport>& module_imports() {
+    static const std::vector<ModuleImport> imports = import_layout().imports;
+    return imports;
+}
+
+reader::Bytes module_tls_template() {
+    reader::Bytes bytes(TLS_RAW_SIZE + TLS_ZERO_FILL, 0);
+    for (std::size_t i = 0; i < TLS_RAW_SIZE; ++i)
+        bytes[i] = template_byte(i);
+    return bytes;
+}
 
 std::optional<ModuleVersion> module_version_from_text(std::string_view text) {
     std::uint16_t numbers[3] = {0, 0, 0};
@@ -77,27 +187,101 @@ std::uint64_t ImageBuilder::allocate_in_module(std::uint64_t size, std::uint64_t
 }
 
 std::uint64_t ImageBuilder::add_class(const std::string& decorated_name, std::size_t slots) {
-    if (auto known = vtable_of(decorated_name)) return *known;
-    auto rva_of = [&](std::uint64_t address) { return static_cast<std::uint32_t>(address - module_base_); };
+    return add_class(decorated_name, ClassShape{{}, slots, 0, 0});
+}
 
-    // Type descriptor: the type_info table pointer, a spare word, then the decorated name.
+// A type descriptor: the type_info table pointer, a spare word, then the decorated name. One per name.
+std::uint64_t ImageBuilder::type_descriptor(const std::string& decorated_name) {
+    if (auto known = descriptors_.find(decorated_name); known != descriptors_.end()) return known->second;
     std::uint64_t descriptor = allocate_in_module(16 + decorated_name.size() + 1);
     write_u64(descriptor, module_base_ + TEXT_RVA);
     write_text(descriptor + 16, decorated_name);
+    descriptors_.emplace(decorated_name, descriptor);
+    return descriptor;
+}
 
-    // Complete object locator of the x64 form: it names its type descriptor and itself by RVA.
+std::uint64_t ImageBuilder::add_class(const std::string& decorated_name, const ClassShape& shape) {
+    if (auto known = vtable_of(decorated_name)) return *known;
+    auto rva_of = [&](std::uint64_t address) { return static_cast<std::uint32_t>(address - module_base_); };
+    constexpr std::uint32_t HAS_HIERARCHY = 0x40; // a base-class record naming its class's hierarchy
+    std::uint64_t descriptor = type_descriptor(decorated_name);
+
+    // The class hierarchy: signature 0, attributes (1 several bases, 2 a virtual one), the number of
+    // base-class records (the class itself first) and their array.
+    const auto count = static_cast<std::uint32_t>(shape.bases.size() + 1);
+    std::uint64_t hierarchy = allocate_in_module(16);
+    std::uint64_t array = allocate_in_module(4 * count);
+    std::uint32_t attributes = shape.bases.size() > 1 ? 1 : 0;
+    for (const auto& base : shape.bases)
+        if (base.vbtable_displacement >= 0) attributes |= 2;
+    write_u32(hierarchy + 4, attributes);
+    write_u32(hierarchy + 8, count);
+    write_u32(hierarchy + 12, rva_of(array));
+    hierarchies_.emplace(decorated_name, hierarchy);
+
+    // Each base-class record: its type descriptor, the number of bases it contains, the member, virtual
+    // base table and table entry displacements, attributes and, when known, its own hierarchy.
+    auto record = [&](std::uint32_t index, std::uint64_t type, std::uint32_t contained, std::int32_t member,
+                      std::int32_t vbtable, std::int32_t entry, std::optional<std::uint64_t> its_hierarchy) {
+        std::uint64_t at = allocate_in_module(28);
+        write_u32(at, rva_of(type));
+        write_u32(at + 4, contained);
+        write_u32(at + 8, static_cast<std::uint32_t>(member));
+        write_u32(at + 12, static_cast<std::uint32_t>(vbtable));
+        write_u32(at + 16, static_cast<std::uint32_t>(entry));
+        write_u32(at + 20, its_hierarchy ? HAS_HIERARCHY : 0);
+        write_u32(at + 24, its_hierarchy ? rva_of(*its_hierarchy) : 0);
+        write_u32(array + 4 * index, rva_of(at));
+    };
+    record(0, descriptor, count - 1, 0, -1, 0, hierarchy);
+    for (std::uint32_t i = 0; i < shape.bases.size(); ++i) {
+        const auto& base = shape.bases[i];
+        std::optional<std::uint64_t> its_hierarchy;
+        if (auto found = hierarchies_.find(base.decorated_name); found != hierarchies_.end())
+            its_hierarchy = found->second;
+        record(i + 1, type_descriptor(base.decorated_name), 0, base.member_displacement,
+               base.vbtable_displacement, base.vbtable_entry, its_hierarchy);
+    }
+
+    std::uint64_t table =
+        write_table(descriptor, hierarchy, shape.table_offset, shape.constructor_displacement, shape.slots);
+    vtables_.emplace(decorated_name, table);
+    return table;
+}
+
+std::uint64_t ImageBuilder::add_table(const std::string& decorated_name, std::uint32_t table_offset,
+                                      std::size_t slots, std::uint32_t constructor_displacement) {
+    auto hierarchy = hierarchies_.find(decorated_name);
+    if (hierarchy == hierarchies_.end()) PANIC("add_table: {} is not an added class", decorated_name);
+    return write_table(descriptors_.at(decorated_name), hierarchy->second, table_offset,
+                       constructor_displacement, slots);
+}
+
+// A complete object locator of the x64 form (it names its type descriptor, hierarchy and itself by RVA),
+// then the table, one slot after the locator pointer, its slots pointing at trap code.
+std::uint64_t ImageBuilder::write_table(std::uint64_t descriptor, std::uint64_t hierarchy,
+                                        std::uint32_t table_offset, std::uint32_t constructor_displacement,
+                                        std::size_t slots) {
+    auto rva_of = [&](std::uint64_t address) { return static_cast<std::uint32_t>(address - module_base_); };
     std::uint64_t locator = allocate_in_module(24);
     write_u32(locator, 1);
+    write_u32(locator + 4, table_offset);
+    write_u32(locator + 8, constructor_displacement);
     write_u32(locator + 12, rva_of(descriptor));
+    write_u32(locator + 16, rva_of(hierarchy));
     write_u32(locator + 20, rva_of(locator));
 
-    // The table proper starts one slot after the locator pointer; its slots point at code.
     std::uint64_t table = allocate_in_module(8 * (slots + 1)) + 8;
     write_u64(table - 8, locator);
     for (std::size_t i = 0; i < slots; ++i)
-        write_u64(table + 8 * i, module_base_ + TEXT_RVA + 16 * (i % (TEXT_SIZE / 16)));
-    vtables_.emplace(decorated_name, table);
+        write_u64(table + 8 * i, module_base_ + TRAP_CODE_RVA + 16 * (i % (TRAP_CODE_SIZE / 16)));
     return table;
+}
+
+std::optional<std::uint64_t> ImageBuilder::type_descriptor_of(const std::string& decorated_name) const {
+    auto found = descriptors_.find(decorated_name);
+    if (found == descriptors_.end()) return std::nullopt;
+    return found->second;
 }
 
 std::optional<std::uint64_t> ImageBuilder::vtable_of(const std::string& decorated_name) const {
@@ -141,6 +325,57 @@ void ImageBuilder::write_text(std::uint64_t address, std::string_view text) {
     if (!text.empty()) std::memcpy(at(address, text.size()), text.data(), text.size());
 }
 
+namespace {
+
+// The data section: the game variables, the TLS directory and template, and the import directory.
+reader::Bytes module_data(std::uint64_t module_base) {
+    reader::Bytes data(MODULE_DATA_SIZE, 0);
+    auto at = [](std::uint32_t rva) { return static_cast<std::size_t>(rva - MODULE_DATA_RVA); };
+    put(data, at(MAIN_THREAD_ID_RVA), MAIN_THREAD_ID, 4);
+    put(data, at(TLS_INDEX_RVA), TLS_INDEX, 4);
+    put(data, at(TLS_WORD_RVA), TLS_WORD, 4);
+    put(data, at(TLS_FLAG_RVA), TLS_FLAG, 4);
+
+    // The TLS directory: raw data start and end, the index's address (all for the module's own base),
+    // no callbacks, the zero fill.
+    put(data, at(TLS_DIRECTORY_RVA), module_base + TLS_RAW_RVA, 8);
+    put(data, at(TLS_DIRECTORY_RVA) + 8, module_base + TLS_RAW_RVA + TLS_RAW_SIZE, 8);
+    put(data, at(TLS_DIRECTORY_RVA) + 16, module_base + TLS_INDEX_RVA, 8);
+    put(data, at(TLS_DIRECTORY_RVA) + 32, TLS_ZERO_FILL, 4);
+    const reader::Bytes tls = module_tls_template();
+    std::copy_n(tls.begin(), TLS_RAW_SIZE, data.begin() + at(TLS_RAW_RVA));
+
+    // The import directory: one descriptor per library (OriginalFirstThunk, Name, FirstThunk), a zero one
+    // after them; the thunk tables and the slots, each ended by a zero entry; the hint/name entries.
+    const ImportLayout layout = import_layout();
+    for (std::size_t l = 0; l < layout.libraries.size(); ++l) {
+        const auto& library = layout.libraries[l];
+        put(data, at(library.descriptor), library.thunks, 4);
+        put(data, at(library.descriptor) + 12, library.name, 4);
+        put(data, at(library.descriptor) + 16, library.slots, 4);
+        std::string_view name = imported_libraries()[l].name;
+        std::copy(name.begin(), name.end(), data.begin() + at(library.name));
+    }
+    std::size_t names = 0;
+    for (std::size_t i = 0; i < layout.imports.size(); ++i) {
+        const ModuleImport& import = layout.imports[i];
+        put(data, at(import.slot_rva), import.slot_value, 8);
+        if (!import.slots_only) {
+            const auto& library = layout.libraries[static_cast<std::size_t>(
+                std::ranges::find(imported_libraries(), import.library, &ImportedLibrary::name) -
+                imported_libraries().begin())];
+            put(data, at(library.thunks + (import.slot_rva - library.slots)), layout.thunks[i], 8);
+        }
+        if (!import.name.empty()) {
+            std::uint32_t entry = layout.name_entries[names++];
+            std::copy(import.name.begin(), import.name.end(), data.begin() + at(entry) + 2);
+        }
+    }
+    return data;
+}
+
+} // namespace
+
 GameImage ImageBuilder::build() const {
     const auto rdata_size =
         static_cast<std::uint32_t>(round_up(std::max<std::size_t>(rdata_.size(), 1), PAGE));
@@ -153,6 +388,7 @@ GameImage ImageBuilder::build() const {
     reader::Bytes file = make_pe_headers(
         {
             {TEXT_RVA, TEXT_SIZE, PE_CODE_SECTION, TEXT_RVA, TEXT_SIZE, ".text"},
+            {MODULE_DATA_RVA, MODULE_DATA_SIZE, DATA_READ_WRITE, MODULE_DATA_RVA, MODULE_DATA_SIZE, ".data"},
             {RDATA_RVA, static_cast<std::uint32_t>(rdata_size), DATA_READ_ONLY, RDATA_RVA, rdata_size,
              ".rdata"},
             {rsrc_rva, rsrc_size, DATA_READ_ONLY, rsrc_rva, rsrc_size, ".rsrc"},
@@ -166,11 +402,25 @@ GameImage ImageBuilder::build() const {
     put(file, E_LFANEW + 24 + 56, image_size, 4);   // SizeOfImage
     put(file, E_LFANEW + 24 + 60, PAGE, 4);         // SizeOfHeaders
     put(file, E_LFANEW + 24 + 108, 16, 4);          // NumberOfRvaAndSizes
-    put(file, E_LFANEW + 24 + 128, rsrc_rva, 4);    // resource directory
+    const auto imported = static_cast<std::uint32_t>(imported_libraries().size() + 1);
+    put(file, E_LFANEW + 24 + 120, IMPORT_DESCRIPTORS_RVA, 4); // import directory
+    put(file, E_LFANEW + 24 + 124, 20 * imported, 4);
+    put(file, E_LFANEW + 24 + 128, rsrc_rva, 4); // resource directory
     put(file, E_LFANEW + 24 + 132, rsrc_size, 4);
+    put(file, E_LFANEW + 24 + 184, TLS_DIRECTORY_RVA, 4); // TLS directory
+    put(file, E_LFANEW + 24 + 188, 40, 4);
+    put(file, E_LFANEW + 24 + 208, IMPORT_SLOTS_RVA, 4); // import address table
+    put(file, E_LFANEW + 24 + 212, IMPORT_THUNKS_RVA - IMPORT_SLOTS_RVA, 4);
 
     file.resize(image_size, 0);
     std::memset(file.data() + TEXT_RVA, 0xCC, TEXT_SIZE); // int3 throughout: code nobody runs
+    const AssembledRoutine& routines = assembled_routine(ROUTINES_FILE);
+    if (routines.address != DEFAULT_MODULE_BASE + ROUTINES_RVA ||
+        routines.bytes.size() > MODULE_DATA_RVA - ROUTINES_RVA)
+        PANIC("routines/{}.S must be linked at {:#x} and fit before the data section", ROUTINES_FILE,
+              DEFAULT_MODULE_BASE + ROUTINES_RVA);
+    std::ranges::copy(routines.bytes, file.begin() + ROUTINES_RVA);
+    std::ranges::copy(module_data(module_base_), file.begin() + MODULE_DATA_RVA);
     // Either may be empty (an image without classes or version resource).
     std::ranges::copy(rdata_, file.begin() + RDATA_RVA);
     std::ranges::copy(rsrc, file.begin() + rsrc_rva);

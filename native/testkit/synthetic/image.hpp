@@ -13,7 +13,8 @@
 #include "reader/memory.hpp"
 
 // Game memory laid out byte by byte: a heap of game objects and the game module game_plugin.dll with its
-// headers, sections, version resource and run-time type records, at addresses the readers accept. The
+// headers, sections, version resource, run-time type records, import directory, thread-local storage and
+// the code the interpreter runs (testkit/routines/synthetic_game.S), at addresses the readers accept. The
 // same bytes serve unit tests (as a MemorySource) and the synthetic game program (mapped into its own
 // address space).
 namespace tessary::testkit::synthetic {
@@ -24,6 +25,60 @@ inline constexpr std::string_view MODULE_NAME = "game_plugin.dll";
 inline constexpr std::uint64_t DEFAULT_MODULE_BASE = 0x180000000;
 inline constexpr std::uint64_t DEFAULT_HEAP_BASE = 0x40000000;
 inline constexpr std::uint64_t PAGE = 0x1000;
+
+// The module's fixed layout: trap code (int3 throughout, where virtual tables point) from the start of the
+// code section, the assembled routines after it, then the data section with the game variables, the
+// import directory and the thread-local template. Every module has them, wherever it is based.
+inline constexpr std::uint32_t TRAP_CODE_RVA = 0x1000;
+inline constexpr std::uint32_t TRAP_CODE_SIZE = 0x1000;
+inline constexpr std::uint32_t ROUTINES_RVA = 0x2000;
+inline constexpr std::uint32_t MODULE_DATA_RVA = 0x4000;
+// The game variables (unsigned 32-bit each) and the values the module holds in them.
+inline constexpr std::uint32_t MAIN_THREAD_ID_RVA = 0x4000;
+inline constexpr std::uint32_t TLS_INDEX_RVA = 0x4004; // the TLS directory's AddressOfIndex
+inline constexpr std::uint32_t TLS_WORD_RVA = 0x4008;
+inline constexpr std::uint32_t TLS_FLAG_RVA = 0x400C;
+inline constexpr std::uint32_t MAIN_THREAD_ID = 0x2F14;
+inline constexpr std::uint32_t TLS_INDEX = 5;
+inline constexpr std::uint32_t TLS_WORD = 0x5EED0B1D;
+inline constexpr std::uint32_t TLS_FLAG = 0x3C;
+// The thread-local template: raw data at the RVA (its addresses written for the module's own base), then
+// the zero fill.
+inline constexpr std::uint32_t TLS_RAW_RVA = 0x4800;
+inline constexpr std::uint32_t TLS_RAW_SIZE = 0x900;
+inline constexpr std::uint32_t TLS_ZERO_FILL = 0x100;
+
+// One imported function of the module, as its import directory describes it. Most libraries have both
+// thunk tables, and their slots hold addresses in the library; the one without an OriginalFirstThunk has
+// only its slots, which keep the name thunks (the name's RVA, an address outside the module) as values.
+struct ModuleImport {
+    std::string_view library;
+    std::string_view name;     // empty for an import by ordinal
+    std::uint16_t ordinal = 0; // for an import by ordinal
+    bool slots_only = false;   // the library's descriptor has no OriginalFirstThunk
+    std::uint32_t slot_rva = 0;
+    std::uint64_t slot_value = 0; // what the slot holds
+};
+const std::vector<ModuleImport>& module_imports();
+// The template a run copies: the raw data followed by the zero fill.
+reader::Bytes module_tls_template();
+
+// A base class in a class's hierarchy, as its base-class record places it: at the member displacement,
+// or, for a virtual base (`vbtable_displacement` >= 0), through the virtual-base table found there.
+struct BaseClass {
+    std::string decorated_name;
+    std::int32_t member_displacement = 0;
+    std::int32_t vbtable_displacement = -1;
+    std::int32_t vbtable_entry = 0; // the offset within that table
+};
+
+// What add_class records of a class besides its name.
+struct ClassShape {
+    std::vector<BaseClass> bases; // after the class itself, in the hierarchy's order
+    std::size_t slots = 4;
+    std::uint32_t table_offset = 0;             // where the table's pointer lies in the complete object
+    std::uint32_t constructor_displacement = 0; // nonzero only for tables used while constructing
+};
 
 // The fixed file version of the module and its ProductVersion text; without a text the version resource
 // holds no ProductVersion at all.
@@ -72,11 +127,18 @@ public:
     // Zeroed memory in the module's read-only data section (where the game keeps tables and names).
     std::uint64_t allocate_in_module(std::uint64_t size, std::uint64_t align = 8);
 
-    // A class with its type descriptor (".?AV<name>@@" as given), complete object locator and virtual
-    // table of `slots` entries pointing into the code section; gives the table's address. A name added
-    // twice keeps its first table.
+    // A class with its type descriptor (".?AV<name>@@" as given), class hierarchy with its base-class
+    // records, complete object locator and virtual table of `slots` entries pointing into the trap code;
+    // gives the table's address. A name added twice keeps its first table. Bases that are not classes of
+    // their own get a type descriptor only.
     std::uint64_t add_class(const std::string& decorated_name, std::size_t slots = 4);
+    std::uint64_t add_class(const std::string& decorated_name, const ClassShape& shape);
+    // A further table of an added class (one for a base subobject), with its own locator at that offset.
+    std::uint64_t add_table(const std::string& decorated_name, std::uint32_t table_offset,
+                            std::size_t slots = 4, std::uint32_t constructor_displacement = 0);
     std::optional<std::uint64_t> vtable_of(const std::string& decorated_name) const;
+    // The address of a name's type descriptor, when the builder made one.
+    std::optional<std::uint64_t> type_descriptor_of(const std::string& decorated_name) const;
 
     // Little-endian writes at absolute addresses inside allocated memory; a write elsewhere is a bug.
     void write_u8(std::uint64_t address, std::uint8_t value);
@@ -91,6 +153,9 @@ public:
 
 private:
     std::uint8_t* at(std::uint64_t address, std::size_t length);
+    std::uint64_t type_descriptor(const std::string& decorated_name);
+    std::uint64_t write_table(std::uint64_t descriptor, std::uint64_t hierarchy, std::uint32_t table_offset,
+                              std::uint32_t constructor_displacement, std::size_t slots);
 
     std::uint64_t module_base_;
     std::uint64_t heap_base_;
@@ -99,6 +164,8 @@ private:
     reader::Bytes heap_;
     reader::Bytes rdata_;
     std::map<std::string, std::uint64_t> vtables_;
+    std::map<std::string, std::uint64_t> descriptors_;
+    std::map<std::string, std::uint64_t> hierarchies_;
 };
 
 // The image as game memory for unit tests: every segment mapped, the module listed as game_plugin.dll.
