@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "loadgame/plugin_module.hpp"
 #include "plausible_read.hpp"
+#include "reader/process.hpp"
+#include "reader/process_memory.hpp"
+#include "recruit27/run_args.hpp"
 #include "recruit27/setup.hpp"
+#include "synthetic/game_process.hpp"
+#include "synthetic/image.hpp"
+#include "synthetic/image_facts.hpp"
 
 namespace tessary::recruit27::setup_test {
 namespace {
@@ -108,6 +115,58 @@ TEST(RecruitImageSetup, FailsWithTheTextOfWhatCouldNotBeRead) {
         auto config = recruit_image_setup(memory, MODULE, c.image);
         ASSERT_FALSE(config);
         EXPECT_EQ(config.error(), c.error);
+    }
+}
+
+// The recruitment score routine of the running synthetic game, through the process layer: the set-up reads
+// the module's imports, template and variables out of the process, and the enumeration runs the game's
+// code over its memory.
+TEST(RecruitImageSetup, EnumeratesTheRunningGamesScoreRoutine) {
+    namespace synthetic = testkit::synthetic;
+    synthetic::SyntheticGame::Options options;
+    options.edition = synthetic::Edition::Fm27;
+    options.players = 0;
+    options.seed_player = false;
+    auto game = synthetic::SyntheticGame::start(options);
+    ASSERT_TRUE(game) << game.error();
+    auto process = reader::open_game_process((*game)->pid());
+    ASSERT_TRUE(process) << process.error();
+    std::shared_ptr<const reader::MemorySource> memory = std::move(*process);
+    auto module = loadgame::find_plugin_module(memory->modules());
+    ASSERT_TRUE(module);
+
+    auto image = std::make_shared<const ImageFacts>(synthetic::module_image_facts());
+    auto config = recruit_image_setup(memory, *module, image);
+    ASSERT_TRUE(config) << config.error();
+    EXPECT_EQ(config->main_thread_id, synthetic::MAIN_THREAD_ID);
+    EXPECT_EQ(config->tls_index, synthetic::TLS_INDEX);
+    EXPECT_EQ(config->tls_word, synthetic::TLS_WORD);
+    ASSERT_TRUE(config->tls_template);
+    EXPECT_EQ(*config->tls_template, synthetic::module_tls_template());
+
+    // s = candidate + w0, plus 100 when the bool stub answers 1, plus the identity check's answer for the
+    // candidate: 0 unless the run assumes the candidate is the identity, then the candidate itself.
+    constexpr std::uint64_t CANDIDATE = 40, W0 = 2;
+    const SearchContext context{.w0 = W0, .w1 = 7, .w2 = 8, .w3 = 9};
+    Enumeration enumeration = enumerate_paths(*config, image->recruit_score_rva, {}, {},
+                                              score_argument_builder(CANDIDATE, context));
+    EXPECT_FALSE(enumeration.truncated);
+    struct Path {
+        Assumption assumption;
+        std::uint64_t result;
+    };
+    const Assumption initial{Assumption::Kind::Initial, 0}, candidate{Assumption::Kind::Value, CANDIDATE};
+    const std::vector<Path> expected = {{initial, 42}, {initial, 142}, {candidate, 82}, {candidate, 182}};
+    ASSERT_EQ(enumeration.outcomes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PathOutcome& outcome = enumeration.outcomes[i];
+        EXPECT_EQ(outcome.assumption, expected[i].assumption);
+        ASSERT_TRUE(outcome.result) << outcome.result.error().to_string();
+        EXPECT_EQ(*outcome.result, expected[i].result);
+        EXPECT_EQ(outcome.identity_values, (std::set<std::uint64_t>{CANDIDATE}));
+        ASSERT_EQ(outcome.choice_log.size(), 1u); // the bool stub, answered from the prefix
+        EXPECT_EQ(outcome.choice_log[0].second, i % 2);
     }
 }
 
