@@ -326,4 +326,227 @@ MnemonicId mnemonic_id(std::string_view name) {
     return found->second;
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Use information.
+
+namespace {
+
+// Zydis's action bits combine freely; only whether an operand is read and whether it is written, each
+// always or conditionally, matters here.
+Access access_of(ZydisOperandActions actions) {
+    const bool reads = (actions & ZYDIS_OPERAND_ACTION_MASK_READ) != 0;
+    if ((actions & ZYDIS_OPERAND_ACTION_WRITE) != 0) {
+        return reads ? Access::ReadWrite : Access::Write;
+    }
+    if ((actions & ZYDIS_OPERAND_ACTION_CONDWRITE) != 0) {
+        return reads ? Access::ReadCondWrite : Access::CondWrite;
+    }
+    if ((actions & ZYDIS_OPERAND_ACTION_READ) != 0) {
+        return Access::Read;
+    }
+    if ((actions & ZYDIS_OPERAND_ACTION_CONDREAD) != 0) {
+        return Access::CondRead;
+    }
+    return Access::None;
+}
+
+std::uint32_t flag_mask(ZydisAccessedFlagsMask flags) {
+    struct Entry {
+        ZydisAccessedFlagsMask zydis;
+        std::uint32_t ours;
+    };
+    static constexpr Entry TABLE[] = {
+        {ZYDIS_CPUFLAG_OF, FLAG_OF},       {ZYDIS_CPUFLAG_SF, FLAG_SF},     {ZYDIS_CPUFLAG_ZF, FLAG_ZF},
+        {ZYDIS_CPUFLAG_AF, FLAG_AF},       {ZYDIS_CPUFLAG_CF, FLAG_CF},     {ZYDIS_CPUFLAG_PF, FLAG_PF},
+        {ZYDIS_CPUFLAG_DF, FLAG_DF},       {ZYDIS_CPUFLAG_TF, FLAG_SYSTEM}, {ZYDIS_CPUFLAG_IF, FLAG_SYSTEM},
+        {ZYDIS_CPUFLAG_IOPL, FLAG_SYSTEM}, {ZYDIS_CPUFLAG_NT, FLAG_SYSTEM}, {ZYDIS_CPUFLAG_RF, FLAG_SYSTEM},
+        {ZYDIS_CPUFLAG_VM, FLAG_SYSTEM},   {ZYDIS_CPUFLAG_AC, FLAG_SYSTEM}, {ZYDIS_CPUFLAG_VIF, FLAG_SYSTEM},
+        {ZYDIS_CPUFLAG_VIP, FLAG_SYSTEM},  {ZYDIS_CPUFLAG_ID, FLAG_SYSTEM},
+    };
+    std::uint32_t mask = 0;
+    for (const Entry& entry : TABLE) {
+        if ((flags & entry.zydis) != 0) {
+            mask |= entry.ours;
+        }
+    }
+    return mask;
+}
+
+SegmentPrefix segment_of(ZydisRegister reg) {
+    switch (reg) {
+    case ZYDIS_REGISTER_ES:
+        return SegmentPrefix::Es;
+    case ZYDIS_REGISTER_CS:
+        return SegmentPrefix::Cs;
+    case ZYDIS_REGISTER_SS:
+        return SegmentPrefix::Ss;
+    case ZYDIS_REGISTER_DS:
+        return SegmentPrefix::Ds;
+    case ZYDIS_REGISTER_FS:
+        return SegmentPrefix::Fs;
+    case ZYDIS_REGISTER_GS:
+        return SegmentPrefix::Gs;
+    default:
+        return SegmentPrefix::None;
+    }
+}
+
+bool is_shift_or_rotate(ZydisMnemonic mnemonic) {
+    switch (mnemonic) {
+    case ZYDIS_MNEMONIC_SHL:
+    case ZYDIS_MNEMONIC_SHR:
+    case ZYDIS_MNEMONIC_SAR:
+    case ZYDIS_MNEMONIC_ROL:
+    case ZYDIS_MNEMONIC_ROR:
+    case ZYDIS_MNEMONIC_RCL:
+    case ZYDIS_MNEMONIC_RCR:
+    case ZYDIS_MNEMONIC_SHLD:
+    case ZYDIS_MNEMONIC_SHRD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The instructions that store below the stack pointer they start with; the library gives their implicit
+// stack operand as [RSP].
+bool stores_below_stack(ZydisMnemonic mnemonic) {
+    switch (mnemonic) {
+    case ZYDIS_MNEMONIC_PUSH:
+    case ZYDIS_MNEMONIC_PUSHF:
+    case ZYDIS_MNEMONIC_PUSHFD:
+    case ZYDIS_MNEMONIC_PUSHFQ:
+    case ZYDIS_MNEMONIC_CALL:
+    case ZYDIS_MNEMONIC_ENTER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Gathers and scatters whose vector index holds 32-bit elements (vpgatherdd, vgatherdps, vpscatterdq...).
+bool has_index32(ZydisMnemonic mnemonic) {
+    const char* text = ZydisMnemonicGetString(mnemonic);
+    if (text == nullptr) {
+        return false;
+    }
+    const std::string_view name{text};
+    return name.find("gatherd") != std::string_view::npos || name.find("scatterd") != std::string_view::npos;
+}
+
+FlowClass flow_of(const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand* operands) {
+    const bool immediate_target =
+        decoded.operand_count_visible > 0 &&
+        (operands[0].type == ZYDIS_OPERAND_TYPE_IMMEDIATE || operands[0].type == ZYDIS_OPERAND_TYPE_POINTER);
+    switch (decoded.meta.category) {
+    case ZYDIS_CATEGORY_COND_BR:
+        return FlowClass::ConditionalBranch;
+    case ZYDIS_CATEGORY_UNCOND_BR:
+        return immediate_target ? FlowClass::None : FlowClass::IndirectBranch;
+    case ZYDIS_CATEGORY_CALL:
+        return immediate_target ? FlowClass::None : FlowClass::IndirectCall;
+    case ZYDIS_CATEGORY_RET:
+        return FlowClass::Return;
+    default:
+        return FlowClass::None;
+    }
+}
+
+void describe_decoded(const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand* operands,
+                      InstructionInfo& info) {
+    info = {};
+    for (std::size_t i = 0; i < decoded.operand_count; ++i) {
+        const ZydisDecodedOperand& operand = operands[i];
+        if (operand.type == ZYDIS_OPERAND_TYPE_REGISTER && info.register_count < MAX_USED_REGISTERS) {
+            info.registers[info.register_count++] = {convert_register(operand.reg.value),
+                                                     access_of(operand.actions)};
+        } else if (operand.type == ZYDIS_OPERAND_TYPE_MEMORY && info.memory_count < MAX_USED_MEMORY) {
+            UsedMemory& memory = info.memory[info.memory_count++];
+            memory.displacement = static_cast<std::uint64_t>(operand.mem.disp.value);
+            memory.base = convert_register(operand.mem.base);
+            memory.index = convert_register(operand.mem.index);
+            memory.scale_shift = static_cast<std::uint8_t>(
+                operand.mem.scale <= 1 ? 0 : std::countr_zero(static_cast<unsigned>(operand.mem.scale)));
+            memory.address_bits = static_cast<std::uint8_t>(decoded.address_width);
+            memory.vector_index32 =
+                operand.mem.type == ZYDIS_MEMOP_TYPE_VSIB && has_index32(decoded.mnemonic);
+            memory.segment = segment_of(operand.mem.segment);
+            memory.size = static_cast<std::uint16_t>(operand.size / 8);
+            const bool address_only =
+                operand.mem.type == ZYDIS_MEMOP_TYPE_AGEN || operand.mem.type == ZYDIS_MEMOP_TYPE_MIB;
+            memory.access = address_only ? Access::AddressOnly : access_of(operand.actions);
+            const bool written = (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0;
+            if (operand.visibility == ZYDIS_OPERAND_VISIBILITY_HIDDEN && written &&
+                operand.mem.base == ZYDIS_REGISTER_RSP && stores_below_stack(decoded.mnemonic)) {
+                memory.displacement -= memory.size;
+            }
+        }
+    }
+    if (decoded.cpu_flags != nullptr) {
+        const ZydisAccessedFlags& flags = *decoded.cpu_flags;
+        info.flags_read = flag_mask(flags.tested);
+        info.flags_modified = flag_mask(flags.modified | flags.set_0 | flags.set_1 | flags.undefined);
+    }
+    // A shift or rotate whose count, masked as the processor masks it, is an immediate 0 leaves every flag
+    // alone, and so reads none.
+    if (is_shift_or_rotate(decoded.mnemonic)) {
+        const unsigned count_mask = decoded.operand_width == 64 ? 0x3f : 0x1f;
+        for (std::size_t i = 0; i < decoded.operand_count_visible; ++i) {
+            const ZydisDecodedOperand& operand = operands[i];
+            if (operand.type == ZYDIS_OPERAND_TYPE_IMMEDIATE && (operand.imm.value.u & count_mask) == 0) {
+                info.flags_read = 0;
+                info.flags_modified = 0;
+            }
+        }
+    }
+    // Exclusive-or and subtraction of a register with itself give a result that depends on nothing.
+    if ((decoded.mnemonic == ZYDIS_MNEMONIC_XOR || decoded.mnemonic == ZYDIS_MNEMONIC_SUB) &&
+        decoded.operand_count_visible == 2 && operands[0].type == ZYDIS_OPERAND_TYPE_REGISTER &&
+        operands[1].type == ZYDIS_OPERAND_TYPE_REGISTER && operands[0].reg.value == operands[1].reg.value) {
+        info.flags_read = 0;
+    }
+    info.flow = flow_of(decoded, operands);
+}
+
+constexpr std::size_t INFO_MEMO_SLOTS = 512;
+
+} // namespace
+
+struct InstructionInfoCache::Memo {
+    struct Entry {
+        std::uint64_t tag = 0; // address + 1; 0 is empty
+        std::uint8_t length = 0;
+        std::array<std::uint8_t, MAX_INSTRUCTION_BYTES> bytes{};
+        InstructionInfo info;
+    };
+    std::vector<Entry> entries = std::vector<Entry>(INFO_MEMO_SLOTS);
+};
+
+InstructionInfoCache::InstructionInfoCache() : memo_(std::make_unique<Memo>()) {}
+
+InstructionInfoCache::~InstructionInfoCache() = default;
+
+const InstructionInfo* InstructionInfoCache::describe(std::uint64_t address,
+                                                      std::span<const std::uint8_t> bytes) {
+    const std::size_t length = std::min(bytes.size(), MAX_INSTRUCTION_BYTES);
+    Memo::Entry& entry = memo_->entries[static_cast<std::size_t>(address ^ (address >> 9)) % INFO_MEMO_SLOTS];
+    if (entry.tag == address + 1 && entry.length == length &&
+        std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), entry.bytes.begin())) {
+        return &entry.info;
+    }
+    ZydisDecodedInstruction decoded;
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    if (length == 0 ||
+        !ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder(), bytes.data(), length, &decoded, operands)) ||
+        decoded.mnemonic == ZYDIS_MNEMONIC_INVALID) {
+        entry.tag = 0;
+        return nullptr;
+    }
+    describe_decoded(decoded, operands, entry.info);
+    entry.tag = address + 1;
+    entry.length = static_cast<std::uint8_t>(length);
+    std::copy_n(bytes.begin(), length, entry.bytes.begin());
+    return &entry.info;
+}
+
 } // namespace tessary::native_exec

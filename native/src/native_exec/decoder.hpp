@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -105,5 +106,91 @@ std::string_view mnemonic_name(MnemonicId mnemonic);
 
 // The number of a mnemonic given its name as mnemonic_name() spells it; INVALID_MNEMONIC when unknown.
 MnemonicId mnemonic_id(std::string_view name);
+
+// ---------------------------------------------------------------------------------------------------------
+// What an instruction uses, for the bookkeeping that follows values through a run: the registers and memory
+// operands it reads and writes (the hidden ones included), the flags it tests and modifies, and the kind of
+// control transfer it makes. The stepping itself needs none of this; it is worked out only on request.
+
+// How an instruction uses a register or memory operand. AddressOnly: only the operand's address is used
+// (Lea), no memory is touched.
+enum class Access : std::uint8_t {
+    None,
+    Read,
+    CondRead,
+    Write,
+    CondWrite,
+    ReadWrite,
+    ReadCondWrite,
+    AddressOnly,
+};
+
+// Flag masks: the six arithmetic flags in the low six bits, then the direction flag and the rest.
+inline constexpr std::uint32_t FLAG_OF = 1u << 0;
+inline constexpr std::uint32_t FLAG_SF = 1u << 1;
+inline constexpr std::uint32_t FLAG_ZF = 1u << 2;
+inline constexpr std::uint32_t FLAG_AF = 1u << 3;
+inline constexpr std::uint32_t FLAG_CF = 1u << 4;
+inline constexpr std::uint32_t FLAG_PF = 1u << 5;
+inline constexpr std::uint32_t FLAG_DF = 1u << 6;
+inline constexpr std::uint32_t FLAG_SYSTEM = 1u << 7; // TF, IF, IOPL, NT, RF, VM, AC, VIF, VIP, ID
+inline constexpr std::uint32_t ARITHMETIC_FLAGS = FLAG_OF | FLAG_SF | FLAG_ZF | FLAG_AF | FLAG_CF | FLAG_PF;
+
+// The control transfers whose target or decision comes from the machine's state.
+enum class FlowClass : std::uint8_t { None, IndirectBranch, ConditionalBranch, Return, IndirectCall };
+
+struct UsedRegister {
+    Register reg;
+    Access access = Access::None;
+};
+
+// A memory operand as the instruction uses it. The address is displacement + base + index << scale_shift
+// (+ the segment's base), cut to `address_bits`; a base of RIP counts as the next instruction's address.
+// Implicit stack operands already carry their real displacement (a push writes 8 bytes below RSP).
+struct UsedMemory {
+    std::uint64_t displacement = 0;
+    Register base;
+    Register index;
+    std::uint8_t scale_shift = 0;
+    std::uint8_t address_bits = 64;
+    bool vector_index32 = false; // a vector index of 32-bit elements: the element is sign-extended
+    SegmentPrefix segment = SegmentPrefix::None;
+    std::uint16_t size = 0; // bytes; 0 when the decoder gives none
+    Access access = Access::None;
+};
+
+inline constexpr std::size_t MAX_USED_REGISTERS = 10;
+inline constexpr std::size_t MAX_USED_MEMORY = 2;
+
+struct InstructionInfo {
+    std::array<UsedRegister, MAX_USED_REGISTERS> registers{};
+    std::uint8_t register_count = 0;
+    std::array<UsedMemory, MAX_USED_MEMORY> memory{};
+    std::uint8_t memory_count = 0;
+    std::uint32_t flags_read = 0;     // FLAG_* bits tested
+    std::uint32_t flags_modified = 0; // FLAG_* bits written, cleared, set or left undefined
+    FlowClass flow = FlowClass::None;
+
+    std::span<const UsedRegister> used_registers() const { return {registers.data(), register_count}; }
+    std::span<const UsedMemory> used_memory() const { return {memory.data(), memory_count}; }
+};
+
+// Works out and remembers the use information of instructions. One per machine, reused for every step;
+// it remembers the instructions by address and bytes, so that changed code is described afresh.
+class InstructionInfoCache {
+public:
+    InstructionInfoCache();
+    ~InstructionInfoCache();
+    InstructionInfoCache(const InstructionInfoCache&) = delete;
+    InstructionInfoCache& operator=(const InstructionInfoCache&) = delete;
+
+    // The information of the instruction at `address` made of `bytes` (its bytes, as decoded); null when the
+    // bytes are not an instruction. The result stays valid until the next call.
+    const InstructionInfo* describe(std::uint64_t address, std::span<const std::uint8_t> bytes);
+
+private:
+    struct Memo;
+    std::unique_ptr<Memo> memo_;
+};
 
 } // namespace tessary::native_exec

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "native_exec/marks.hpp"
 #include "native_exec/ops.hpp"
 
 namespace tessary::native_exec {
@@ -19,9 +20,10 @@ constexpr std::size_t TRAIL_LENGTH = 32;
 constexpr std::uint64_t CHECK_INTERVAL = 4096; // steps between looks at the cancel flag and the clock
 constexpr std::size_t MAX_INSTRUCTION_BYTES = 16;
 
-// Per-machine memos: direct-mapped tables, indexed by address bits and checked against a tag.
-constexpr std::size_t PAGE_MEMO_SIZE = 256;
-constexpr std::size_t DECODE_MEMO_SIZE = 1024;
+// The per-machine decode memo: a direct-mapped table, indexed by address bits and checked against a tag.
+// It starts small, so that a fresh machine costs little, and grows while live entries push each other out.
+constexpr std::size_t DECODE_MEMO_FIRST = 64;
+constexpr std::size_t DECODE_MEMO_MOST = 1024;
 
 std::uint64_t page_of(std::uint64_t address) {
     return address & ~PAGE_MASK;
@@ -98,7 +100,7 @@ SharedPage PageSource::page(std::uint64_t page_address) const {
     const reader::MemorySource& source =
         module_reader_ != nullptr && inside(page_address, module_start_, module_end_) ? *module_reader_
                                                                                       : process_reader_;
-    auto fetched = std::make_shared<Page>();
+    auto fetched = std::make_shared_for_overwrite<Page>();
     SharedPage result;
     if (source.read_into(page_address, std::span<std::uint8_t>(*fetched)) == PAGE_SIZE) {
         result = std::move(fetched);
@@ -147,18 +149,25 @@ std::optional<reader::Bytes> read_game_bytes(const PageSource& pages, std::uint6
 
 namespace {
 
-// A page as this machine sees it: where to read it, and where to write it once it is in the overlay.
-struct PageMemoEntry {
-    std::uint64_t tag = 0; // page address + 1; 0 is empty
-    const std::uint8_t* read = nullptr;
-    std::uint8_t* write = nullptr;
+// Two cache lines an entry, the fields a step reads first in the first one.
+struct alignas(64) DecodedEntry {
+    std::uint64_t tag = 0; // instruction address + 1; 0 is empty
+    // Instruction address + 1 once this run has found the address to be plain module code (inside the
+    // module, not hooked, outside the wall), so that the step may run it without asking again; 0 otherwise.
+    std::uint64_t runnable = 0;
+    Handler handler = nullptr;
+    Instruction instruction;
 };
 
-struct DecodedEntry {
-    std::uint64_t tag = 0; // instruction address + 1; 0 is empty
-    Instruction instruction;
-    Handler handler = nullptr;
-};
+// Whether `entry` is the runnable entry of `address`. No entry is runnable at the last address, whose tag
+// would be the empty mark.
+bool runs_at(const DecodedEntry& entry, std::uint64_t address) {
+    return entry.runnable == address + 1 && address + 1 != 0;
+}
+
+std::size_t decode_index(std::uint64_t address, std::size_t mask) {
+    return static_cast<std::size_t>(address ^ (address >> 10)) & mask;
+}
 
 } // namespace
 
@@ -168,50 +177,77 @@ struct Machine::State {
     std::uint64_t counted_pages = 0; // pages the overlay cap counts: written pages plus reserved scratch
     // Game pages this machine has used, held so that the memo's pointers stay valid.
     std::unordered_map<std::uint64_t, SharedPage> game_pages;
-    std::unique_ptr<PageMemoEntry[]> page_memo;  // created on first use
-    std::unique_ptr<DecodedEntry[]> decode_memo; // created on first use
+    std::array<PageSlot, PAGE_SLOTS> page_memo{};
+    std::unique_ptr<DecodedEntry[]> decode_memo; // created by the first call
+    std::size_t decode_mask = 0;                 // its size - 1 (a power of two)
     DecodedEntry transient;                      // an instruction of an overlay page, decoded afresh
     std::vector<std::uint64_t> hooks;            // sorted
+    // The module and wall ranges the memo's runnable marks were found under.
+    std::array<std::uint64_t, 4> runnable_ranges{};
+    // The trail: the address of step k (counting every step this machine ran) at k % TRAIL_LENGTH.
     std::array<std::uint64_t, TRAIL_LENGTH> trail{};
-    std::size_t trail_next = 0;
-    std::size_t trail_size = 0;
+    std::uint64_t trail_steps = 0;
     std::unordered_map<std::uint64_t, std::unique_ptr<std::array<std::uint64_t, PAGE_SIZE>>> byte_marks;
 
-    PageMemoEntry& page_slot(std::uint64_t page) {
-        if (!page_memo) {
-            page_memo = std::make_unique<PageMemoEntry[]>(PAGE_MEMO_SIZE);
-        }
-        return page_memo[(page / PAGE_SIZE) % PAGE_MEMO_SIZE];
-    }
+    PageSlot& page_slot(std::uint64_t page) { return page_memo[(page / PAGE_SIZE) % PAGE_SLOTS]; }
 
     DecodedEntry& decode_slot(std::uint64_t address) {
         if (!decode_memo) {
-            decode_memo = std::make_unique<DecodedEntry[]>(DECODE_MEMO_SIZE);
+            make_decode_memo(DECODE_MEMO_FIRST);
         }
-        return decode_memo[(address ^ (address >> 10)) % DECODE_MEMO_SIZE];
+        return decode_memo[decode_index(address, decode_mask)];
     }
+
+    void make_decode_memo(std::size_t size) {
+        std::unique_ptr<DecodedEntry[]> old = std::move(decode_memo);
+        const std::size_t old_size = old ? decode_mask + 1 : 0;
+        decode_memo = std::make_unique<DecodedEntry[]>(size);
+        decode_mask = size - 1;
+        for (std::size_t i = 0; i < old_size; ++i) {
+            if (old[i].tag != 0) {
+                decode_memo[decode_index(old[i].tag - 1, decode_mask)] = old[i];
+            }
+        }
+    }
+
+    // Forgets which addresses are plain module code: the hooks, module or wall changed.
+    void forget_runnable(const Machine& machine) {
+        for (std::size_t i = 0; decode_memo && i <= decode_mask; ++i) {
+            decode_memo[i].runnable = 0;
+        }
+        runnable_ranges = {machine.module_start, machine.module_end, machine.wall_start, machine.wall_end};
+    }
+
+    bool ranges_changed(const Machine& machine) const {
+        return runnable_ranges != std::array<std::uint64_t, 4>{machine.module_start, machine.module_end,
+                                                               machine.wall_start, machine.wall_end};
+    }
+
+    void record_step(std::uint64_t address) { trail[trail_steps++ % TRAIL_LENGTH] = address; }
 
     bool hooked(std::uint64_t address) const { return std::ranges::binary_search(hooks, address); }
 
     const std::uint8_t* resolve_read(const PageSource& pages, std::uint64_t page, std::uint64_t scratch_next);
     Step<std::uint8_t*> resolve_write(const PageSource& pages, std::uint64_t page,
                                       std::uint64_t scratch_next);
-    Step<const DecodedEntry*> decode(Machine& machine, std::uint64_t rip);
+    Step<DecodedEntry*> decode(Machine& machine, std::uint64_t rip);
 };
 
 Machine::Machine(const PageSource& pages, std::uint64_t wall_start_, std::uint64_t wall_end_,
                  std::uint64_t budget_)
     : module_start(pages.module_start()), module_end(pages.module_end()), wall_start(wall_start_),
-      wall_end(wall_end_), budget(budget_), pages_(pages), state_(std::make_unique<State>()) {}
+      wall_end(wall_end_), budget(budget_), pages_(pages), state_(std::make_unique<State>()),
+      page_memo_(state_->page_memo.data()) {}
 
 Machine::~Machine() = default;
 
 std::vector<std::uint64_t> Machine::trail() const {
+    const std::uint64_t steps = state_->trail_steps;
+    const std::uint64_t size = std::min<std::uint64_t>(steps, TRAIL_LENGTH);
     std::vector<std::uint64_t> out;
-    out.reserve(state_->trail_size);
-    const std::size_t first = (state_->trail_next + TRAIL_LENGTH - state_->trail_size) % TRAIL_LENGTH;
-    for (std::size_t i = 0; i < state_->trail_size; ++i) {
-        out.push_back(state_->trail[(first + i) % TRAIL_LENGTH]);
+    out.reserve(size);
+    for (std::uint64_t k = steps - size; k < steps; ++k) {
+        out.push_back(state_->trail[k % TRAIL_LENGTH]);
     }
     return out;
 }
@@ -248,7 +284,7 @@ bool reserved_scratch(std::uint64_t page, std::uint64_t scratch_next) {
 const std::uint8_t* Machine::State::resolve_read(const PageSource& pages, std::uint64_t page,
                                                  std::uint64_t scratch_next) {
     State& state = *this;
-    PageMemoEntry& slot = state.page_slot(page);
+    PageSlot& slot = state.page_slot(page);
     if (slot.tag == page + 1) {
         return slot.read;
     }
@@ -272,7 +308,7 @@ const std::uint8_t* Machine::State::resolve_read(const PageSource& pages, std::u
     return slot.read;
 }
 
-StepVoid Machine::read_memory(std::uint64_t address, std::span<std::uint8_t> out) {
+StepVoid Machine::read_memory_general(std::uint64_t address, std::span<std::uint8_t> out) {
     const std::uint64_t length = out.size();
     for (const GuardedRegion& region : regions) {
         const std::uint64_t low = std::max(address, region.start);
@@ -318,7 +354,7 @@ StepVoid Machine::read_memory(std::uint64_t address, std::span<std::uint8_t> out
 Step<std::uint8_t*> Machine::State::resolve_write(const PageSource& pages, std::uint64_t page,
                                                   std::uint64_t scratch_next) {
     State& state = *this;
-    PageMemoEntry& slot = state.page_slot(page);
+    PageSlot& slot = state.page_slot(page);
     if (slot.tag == page + 1 && slot.write != nullptr) {
         return slot.write;
     }
@@ -334,7 +370,7 @@ Step<std::uint8_t*> Machine::State::resolve_write(const PageSource& pages, std::
     if (!counted && (state.counted_pages + 1) * PAGE_SIZE > OVERLAY_CAP) {
         return std::unexpected(StopReason::budget());
     }
-    auto fresh = std::make_unique<Page>();
+    auto fresh = std::make_unique_for_overwrite<Page>();
     std::memcpy(fresh->data(), source, PAGE_SIZE);
     std::uint8_t* bytes = fresh->data();
     state.overlay.emplace(page, std::move(fresh));
@@ -343,12 +379,12 @@ Step<std::uint8_t*> Machine::State::resolve_write(const PageSource& pages, std::
         ++state.counted_pages;
     }
     // resolve_read may have used the slot; it now names the overlay page.
-    PageMemoEntry& updated = state.page_slot(page);
+    PageSlot& updated = state.page_slot(page);
     updated = {page + 1, bytes, bytes};
     return bytes;
 }
 
-StepVoid Machine::write_memory(std::uint64_t address, std::span<const std::uint8_t> bytes) {
+StepVoid Machine::write_memory_general(std::uint64_t address, std::span<const std::uint8_t> bytes) {
     const std::uint64_t length = bytes.size();
     for (GuardedRegion& region : regions) {
         const std::uint64_t low = std::max(address, region.start);
@@ -378,51 +414,13 @@ StepVoid Machine::write_memory(std::uint64_t address, std::span<const std::uint8
     return {};
 }
 
-StepVoid Machine::write_value(std::uint64_t address, std::size_t length, Vec128 value) {
+StepVoid Machine::write_value_general(std::uint64_t address, std::size_t length, Vec128 value) {
     std::array<std::uint8_t, 16> bytes{};
     for (std::size_t i = 0; i < 8; ++i) {
         bytes[i] = static_cast<std::uint8_t>(value.lo >> (8 * i));
         bytes[8 + i] = static_cast<std::uint8_t>(value.hi >> (8 * i));
     }
-    return write_memory(address,
-                        std::span<const std::uint8_t>(bytes.data(), std::min<std::size_t>(length, 16)));
-}
-
-namespace {
-
-template <class T> Step<T> read_little_endian(Machine& machine, std::uint64_t address) {
-    std::array<std::uint8_t, sizeof(T)> bytes{};
-    if (auto read = machine.read_memory(address, bytes); !read) {
-        return std::unexpected(read.error());
-    }
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        value |= std::uint64_t{bytes[i]} << (8 * i);
-    }
-    return static_cast<T>(value);
-}
-
-} // namespace
-
-Step<std::uint8_t> Machine::read_u8(std::uint64_t address) {
-    return read_little_endian<std::uint8_t>(*this, address);
-}
-Step<std::uint32_t> Machine::read_u32(std::uint64_t address) {
-    return read_little_endian<std::uint32_t>(*this, address);
-}
-Step<std::int32_t> Machine::read_i32(std::uint64_t address) {
-    return read_little_endian<std::int32_t>(*this, address);
-}
-Step<std::uint64_t> Machine::read_u64(std::uint64_t address) {
-    return read_little_endian<std::uint64_t>(*this, address);
-}
-
-Step<std::uint64_t> Machine::pop_return() {
-    auto value = read_u64(regs[4]);
-    if (value) {
-        regs[4] += 8;
-    }
-    return value;
+    return write_memory_general(address, std::span<const std::uint8_t>(bytes.data(), length));
 }
 
 Step<std::uint64_t> Machine::alloc_scratch(std::uint64_t size) {
@@ -446,7 +444,7 @@ Step<std::uint64_t> Machine::alloc_scratch(std::uint64_t size) {
     for (std::uint64_t page = page_of(old); page < end; page += PAGE_SIZE) {
         if (!reserved_scratch(page, old) && !state_->overlay.contains(page)) {
             state_->game_pages.erase(page);
-            PageMemoEntry& slot = state_->page_slot(page);
+            PageSlot& slot = state_->page_slot(page);
             if (slot.tag == page + 1) {
                 slot = {};
             }
@@ -464,19 +462,29 @@ void Machine::mark_bytes(std::uint64_t address, std::uint64_t length, std::uint6
     if (marks != 0) {
         marking_on = true;
     }
-    for (std::uint64_t i = 0; i < length; ++i) {
-        const std::uint64_t at = address + i;
+    if (merge && marks == 0) {
+        return;
+    }
+    std::uint64_t at = address;
+    std::uint64_t left = length;
+    while (left > 0) {
+        const std::uint64_t offset = at & PAGE_MASK;
+        const std::uint64_t chunk = std::min(left, PAGE_SIZE - offset);
         auto found = state_->byte_marks.find(page_of(at));
-        if (found == state_->byte_marks.end()) {
-            if (marks == 0) {
-                continue; // an absent page already reads as no marks
-            }
+        if (found == state_->byte_marks.end() && marks != 0) {
             found = state_->byte_marks
                         .emplace(page_of(at), std::make_unique<std::array<std::uint64_t, PAGE_SIZE>>())
                         .first;
         }
-        std::uint64_t& slot = (*found->second)[at & PAGE_MASK];
-        slot = merge ? slot | marks : marks;
+        // An absent page already reads as no marks.
+        if (found != state_->byte_marks.end()) {
+            std::uint64_t* slots = found->second->data() + offset;
+            for (std::uint64_t i = 0; i < chunk; ++i) {
+                slots[i] = merge ? slots[i] | marks : marks;
+            }
+        }
+        at += chunk;
+        left -= chunk;
     }
 }
 
@@ -498,11 +506,19 @@ std::uint64_t Machine::marked_bytes_in(std::uint64_t address, std::uint64_t leng
         return 0;
     }
     std::uint64_t marks = 0;
-    for (std::uint64_t i = 0; i < length; ++i) {
-        const std::uint64_t at = address + i;
+    std::uint64_t at = address;
+    std::uint64_t left = length;
+    while (left > 0) {
+        const std::uint64_t offset = at & PAGE_MASK;
+        const std::uint64_t chunk = std::min(left, PAGE_SIZE - offset);
         if (auto found = state_->byte_marks.find(page_of(at)); found != state_->byte_marks.end()) {
-            marks |= (*found->second)[at & PAGE_MASK];
+            const std::uint64_t* slots = found->second->data() + offset;
+            for (std::uint64_t i = 0; i < chunk; ++i) {
+                marks |= slots[i];
+            }
         }
+        at += chunk;
+        left -= chunk;
     }
     return marks;
 }
@@ -513,7 +529,7 @@ std::uint64_t Machine::marked_bytes_in(std::uint64_t address, std::uint64_t leng
 // The instruction at RIP with its handler: from this machine's memo, else from the shared decode cache,
 // else decoded from the bytes the machine reads there. Instructions of pages in the overlay are kept in
 // neither cache, as the run may have changed them.
-Step<const DecodedEntry*> Machine::State::decode(Machine& machine, std::uint64_t rip) {
+Step<DecodedEntry*> Machine::State::decode(Machine& machine, std::uint64_t rip) {
     DecodedEntry& slot = decode_slot(rip);
     if (slot.tag == rip + 1) {
         return &slot;
@@ -557,8 +573,12 @@ Step<const DecodedEntry*> Machine::State::decode(Machine& machine, std::uint64_t
             machine.pages_.cache_instruction(instruction);
         }
     }
-    DecodedEntry& target = in_overlay ? transient : slot;
+    if (!in_overlay && slot.tag != 0 && decode_mask + 1 < DECODE_MEMO_MOST) {
+        make_decode_memo(4 * (decode_mask + 1)); // a live entry would be pushed out: room first
+    }
+    DecodedEntry& target = in_overlay ? transient : decode_slot(rip);
     target.tag = in_overlay ? 0 : rip + 1;
+    target.runnable = 0;
     target.instruction = instruction;
     target.handler = select_handler(instruction);
     return &target;
@@ -605,8 +625,14 @@ Step<std::uint64_t> Machine::call(std::uint64_t entry, std::span<const std::uint
     regs[4] = s;
     rip = entry;
 
+    if (!state.decode_memo) {
+        state.make_decode_memo(DECODE_MEMO_FIRST); // the step loop reads it without asking
+    }
+    state.forget_runnable(*this); // the hooks are this call's
+
     const bool any_hooks = !state.hooks.empty();
     for (;;) {
+        // One step with every check.
         if (rip == RETURN_SENTINEL) {
             control_marks |= register_marks[0];
             return regs[0];
@@ -623,9 +649,7 @@ Step<std::uint64_t> Machine::call(std::uint64_t entry, std::span<const std::uint
             }
         }
         ++count;
-        state.trail[state.trail_next] = rip;
-        state.trail_next = (state.trail_next + 1) % TRAIL_LENGTH;
-        state.trail_size = std::min(state.trail_size + 1, TRAIL_LENGTH);
+        state.record_step(rip);
 
         const bool in_module = inside(rip, module_start, module_end);
         bool consult = !in_module;
@@ -636,6 +660,9 @@ Step<std::uint64_t> Machine::call(std::uint64_t entry, std::span<const std::uint
         }
         if (consult) {
             const HookOutcome outcome = hooks_object.hook(*this, rip);
+            if (state.ranges_changed(*this)) {
+                state.forget_runnable(*this);
+            }
             switch (outcome.kind) {
             case HookOutcome::Kind::Decline:
                 if (inside(rip, wall_start, wall_end)) {
@@ -671,18 +698,51 @@ Step<std::uint64_t> Machine::call(std::uint64_t entry, std::span<const std::uint
         if (!decoded) {
             return std::unexpected(decoded.error());
         }
-        const DecodedEntry& entry_now = **decoded;
+        DecodedEntry& entry_now = **decoded;
+        if (!consult && entry_now.tag == rip + 1) {
+            entry_now.runnable = rip + 1;
+        }
         rip = entry_now.instruction.next();
         StepVoid result;
         if (marking_on) {
-            // Mark propagation goes here: collect the marks the instruction reads, run it, then give the
-            // collected marks to everything it wrote. Until then the instruction runs alone.
+            // Collect the marks the instruction reads, run it, then give them to everything it wrote. A
+            // stopped instruction wrote nothing: its collected marks are dropped.
+            const StepMarks marks = collect_marks(*this, entry_now.instruction);
             result = entry_now.handler(*this, entry_now.instruction);
+            if (result) {
+                apply_marks(*this, entry_now.instruction, marks);
+            }
         } else {
             result = entry_now.handler(*this, entry_now.instruction);
         }
         if (!result) {
             return std::unexpected(result.error());
+        }
+
+        // Then the steps up to the next one that has a check due (the budget's end or a look at the cancel
+        // flag and the clock), as long as each lands on memoized plain module code. Such a step needs none
+        // of the checks above: the sentinel, hooked and wall addresses are never marked runnable, and the
+        // hook set and the ranges hold for the run (a hook that moves a range clears the marks). Marked
+        // steps go the long way.
+        const std::uint64_t into_interval = count % CHECK_INTERVAL;
+        if (marking_on || count >= budget || into_interval == 0) {
+            continue;
+        }
+        const std::uint64_t stop_at = count + std::min(budget - count, CHECK_INTERVAL - into_interval);
+        DecodedEntry* const memo = state.decode_memo.get();
+        const std::size_t mask = state.decode_mask;
+        while (count < stop_at) {
+            DecodedEntry& next = memo[decode_index(rip, mask)];
+            if (!runs_at(next, rip)) {
+                break;
+            }
+            ++count;
+            state.record_step(rip);
+            rip = next.instruction.next();
+            const StepVoid fast = next.handler(*this, next.instruction);
+            if (!fast) {
+                return std::unexpected(fast.error());
+            }
         }
     }
 }

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -175,16 +177,45 @@ public:
     // Calls `entry` with the Windows x64 convention; RAX when it returns to the sentinel.
     Step<std::uint64_t> call(std::uint64_t entry, std::span<const std::uint64_t> arguments, ExecHooks& hooks);
 
-    StepVoid read_memory(std::uint64_t address, std::span<std::uint8_t> out);
-    StepVoid write_memory(std::uint64_t address, std::span<const std::uint8_t> bytes);
+    // Memory access. An access within one page that this machine has touched before, with no guarded
+    // region set, is a table look-up and a copy; everything else takes the general path.
+    StepVoid read_memory(std::uint64_t address, std::span<std::uint8_t> out) {
+        if (const std::uint8_t* bytes = remembered_read(address, out.size())) {
+            std::memcpy(out.data(), bytes, out.size());
+            return {};
+        }
+        return read_memory_general(address, out);
+    }
+    StepVoid write_memory(std::uint64_t address, std::span<const std::uint8_t> bytes) {
+        if (std::uint8_t* target = remembered_write(address, bytes.size())) {
+            std::memcpy(target, bytes.data(), bytes.size());
+            return {};
+        }
+        return write_memory_general(address, bytes);
+    }
     // The low `length` bytes (at most 16) of the value, little-endian.
-    StepVoid write_value(std::uint64_t address, std::size_t length, Vec128 value);
-    Step<std::uint8_t> read_u8(std::uint64_t address);
-    Step<std::uint32_t> read_u32(std::uint64_t address);
-    Step<std::int32_t> read_i32(std::uint64_t address);
-    Step<std::uint64_t> read_u64(std::uint64_t address);
+    StepVoid write_value(std::uint64_t address, std::size_t length, Vec128 value) {
+        const std::size_t size = length < 16 ? length : 16;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (std::uint8_t* target = remembered_write(address, size)) {
+                std::memcpy(target, &value, size); // lo then hi: the little-endian bytes in order
+                return {};
+            }
+        }
+        return write_value_general(address, size, value);
+    }
+    Step<std::uint8_t> read_u8(std::uint64_t address) { return read_value<std::uint8_t>(address); }
+    Step<std::uint32_t> read_u32(std::uint64_t address) { return read_value<std::uint32_t>(address); }
+    Step<std::int32_t> read_i32(std::uint64_t address) { return read_value<std::int32_t>(address); }
+    Step<std::uint64_t> read_u64(std::uint64_t address) { return read_value<std::uint64_t>(address); }
     // Reads the 8 bytes at RSP and adds 8 to RSP; RSP is unchanged on failure.
-    Step<std::uint64_t> pop_return();
+    Step<std::uint64_t> pop_return() {
+        auto value = read_u64(regs[4]);
+        if (value) {
+            regs[4] += 8;
+        }
+        return value;
+    }
     // A zeroed block of the scratch range (sizes round up to 16, at least 16); never freed.
     Step<std::uint64_t> alloc_scratch(std::uint64_t size);
 
@@ -215,6 +246,8 @@ public:
     std::uint64_t control_marks = 0;
     std::uint64_t pending_marks = 0;
     bool marking_on = false;
+    // The decoder's description of instructions for mark propagation, made when it is first needed.
+    std::unique_ptr<InstructionInfoCache> info_cache;
 
     // The addresses of the last 32 steps, oldest first.
     std::vector<std::uint64_t> trail() const;
@@ -225,9 +258,62 @@ public:
 
 private:
     struct State;
+
+    // The per-machine page memo: a direct-mapped table of the pages this machine has used, by page number.
+    struct PageSlot {
+        std::uint64_t tag = 0;              // page address + 1; 0 is empty
+        const std::uint8_t* read = nullptr; // the page's bytes as this machine sees them
+        std::uint8_t* write = nullptr;      // the overlay page, once the page is in the overlay
+    };
+    static constexpr std::size_t PAGE_SLOTS = 256;
+
+    const PageSlot& page_slot(std::uint64_t address) const {
+        return page_memo_[(address / PAGE_SIZE) % PAGE_SLOTS];
+    }
+    // The bytes at `address` when [address, address + length) lies in one remembered page and no guarded
+    // region asks for a look at the access; null otherwise.
+    const std::uint8_t* remembered_read(std::uint64_t address, std::size_t length) const {
+        const std::uint64_t offset = address % PAGE_SIZE;
+        if (length > PAGE_SIZE - offset || !regions.empty()) {
+            return nullptr;
+        }
+        const PageSlot& slot = page_slot(address);
+        return slot.tag == address - offset + 1 ? slot.read + offset : nullptr;
+    }
+    std::uint8_t* remembered_write(std::uint64_t address, std::size_t length) const {
+        const std::uint64_t offset = address % PAGE_SIZE;
+        if (length > PAGE_SIZE - offset || !regions.empty()) {
+            return nullptr;
+        }
+        const PageSlot& slot = page_slot(address);
+        return slot.tag == address - offset + 1 && slot.write != nullptr ? slot.write + offset : nullptr;
+    }
+    template <class T> Step<T> read_value(std::uint64_t address) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (const std::uint8_t* bytes = remembered_read(address, sizeof(T))) {
+                T value;
+                std::memcpy(&value, bytes, sizeof(T));
+                return value;
+            }
+        }
+        std::array<std::uint8_t, sizeof(T)> bytes{};
+        if (auto read = read_memory_general(address, bytes); !read) {
+            return std::unexpected(read.error());
+        }
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) {
+            value |= std::uint64_t{bytes[i]} << (8 * i);
+        }
+        return static_cast<T>(value);
+    }
+    StepVoid read_memory_general(std::uint64_t address, std::span<std::uint8_t> out);
+    StepVoid write_memory_general(std::uint64_t address, std::span<const std::uint8_t> bytes);
+    StepVoid write_value_general(std::uint64_t address, std::size_t length, Vec128 value);
+
     const PageSource& pages_;
     std::uint64_t scratch_next_ = SCRATCH_BASE;
     std::unique_ptr<State> state_; // overlay, memos, hooks, trail, mark pages
+    PageSlot* page_memo_;          // the state's page memo (PAGE_SLOTS entries)
 };
 
 } // namespace tessary::native_exec

@@ -429,6 +429,15 @@ TEST_F(MachineTest, ExternalCallWithoutAHookStopsThere) {
     EXPECT_EQ(hooks.consulted, std::vector<std::uint64_t>{import});
 }
 
+// The last address is no memo's empty slot: a jump there leaves the module like any other.
+TEST_F(MachineTest, JumpToTheLastAddressIsExternal) {
+    // mov rax, -1; jmp rax
+    Machine machine(pages, 0, 0);
+    EXPECT_EQ(run(machine, {0x48, 0xC7, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0}).error(),
+              StopReason::external(~std::uint64_t{0}));
+    EXPECT_EQ(hooks.consulted, std::vector<std::uint64_t>{~std::uint64_t{0}});
+}
+
 TEST_F(MachineTest, TrailHoldsTheLast32Steps) {
     Bytes code(40, NOP);
     code.push_back(RET);
@@ -565,6 +574,63 @@ TEST_F(MachineTest, CodeInTheOverlayIsDecodedAfresh) {
     EXPECT_EQ(run(machine, {NOP, RET}), 2U);
     EXPECT_TRUE(pages.cached_instruction(CODE));
     EXPECT_TRUE(pages.cached_instruction(CODE + 1));
+}
+
+// A machine remembers the code it has run; what it may run without asking again depends on the call's
+// hooks and on the module and wall ranges, which a later call, or a hook during the run, may change.
+TEST_F(MachineTest, RememberedCodeFollowsTheCurrentHooksAndWall) {
+    const Bytes code = {NOP, NOP, RET};
+    {
+        Machine machine(pages, 0, 0);
+        ASSERT_TRUE(run(machine, code));
+        hooks.addresses = {CODE + 1};
+        EXPECT_TRUE(run(machine, code));
+        EXPECT_EQ(hooks.consulted, std::vector<std::uint64_t>{CODE + 1});
+        hooks.addresses = {};
+    }
+    {
+        Machine machine(pages, 0, 0);
+        ASSERT_TRUE(run(machine, code));
+        machine.wall_start = CODE + 1;
+        machine.wall_end = CODE + 2;
+        EXPECT_EQ(run(machine, code).error(), StopReason::wall(CODE + 1));
+    }
+    {
+        Machine machine(pages, 0, 0);
+        ASSERT_TRUE(run(machine, code));
+        machine.module_end = CODE + 1;
+        EXPECT_EQ(run(machine, code).error(), StopReason::external(CODE + 1));
+    }
+    // nop (hooked); nop; jmp back: the hook's second visit walls off the second nop.
+    const std::uint64_t loop = 0x180004000;
+    TestHooks walling;
+    walling.addresses = {loop};
+    walling.answer = [&](Machine& machine, std::uint64_t) {
+        if (walling.consulted.size() == 2) {
+            machine.wall_start = loop + 1;
+            machine.wall_end = loop + 2;
+        }
+        return HookOutcome::decline();
+    };
+    put(memory, loop, {NOP, NOP, 0xEB, 0xFC});
+    Machine machine(pages, 0, 0, 1000);
+    EXPECT_EQ(machine.call(loop, {}, walling),
+              Step<std::uint64_t>(std::unexpected(StopReason::wall(loop + 1))));
+    EXPECT_EQ(machine.count, 5U);
+}
+
+// Code longer than the memo's first size: it grows while the run goes on, keeping what it holds.
+TEST_F(MachineTest, LongCodeRunsAlikeFromAFreshAndAWarmMemo) {
+    Bytes code = {0x31, 0xC0}; // xor eax, eax
+    for (int i = 0; i < 600; ++i) {
+        code.insert(code.end(), {0xFF, 0xC0}); // inc eax
+    }
+    code.push_back(RET);
+    Machine machine(pages, 0, 0);
+    EXPECT_EQ(run(machine, code), 600U);
+    EXPECT_EQ(run(machine, code), 600U);
+    EXPECT_EQ(machine.count, 2U * 602U);
+    EXPECT_EQ(machine.trail().back(), CODE + 2 + 2 * 600);
 }
 
 // The per-machine memos are small tables: addresses a mebibyte apart share a slot and must not be mixed up.
