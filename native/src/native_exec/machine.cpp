@@ -455,6 +455,20 @@ Step<std::uint64_t> Machine::alloc_scratch(std::uint64_t size) {
     return old;
 }
 
+void Machine::add_zero_page(std::uint64_t page_address) {
+    const std::uint64_t page = page_of(page_address);
+    if (state_->overlay.contains(page)) {
+        return;
+    }
+    state_->overlay.emplace(page, std::make_unique<Page>());
+    state_->game_pages.erase(page);
+    ++state_->counted_pages;
+    PageMemoEntry& slot = state_->page_slot(page);
+    if (slot.tag == page + 1) {
+        slot = {};
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Marks.
 

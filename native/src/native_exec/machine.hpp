@@ -218,6 +218,9 @@ public:
     }
     // A zeroed block of the scratch range (sizes round up to 16, at least 16); never freed.
     Step<std::uint64_t> alloc_scratch(std::uint64_t size);
+    // Places a zero page in the overlay at a page address, unless the overlay holds that page already
+    // (the synthetic pages of the thread environment).
+    void add_zero_page(std::uint64_t page_address);
 
     void mark_bytes(std::uint64_t address, std::uint64_t length, std::uint64_t marks, bool merge);
     void copy_marks(std::uint64_t destination, std::uint64_t source, std::uint64_t length);
