@@ -463,7 +463,7 @@ void Machine::add_zero_page(std::uint64_t page_address) {
     state_->overlay.emplace(page, std::make_unique<Page>());
     state_->game_pages.erase(page);
     ++state_->counted_pages;
-    PageMemoEntry& slot = state_->page_slot(page);
+    PageSlot& slot = state_->page_slot(page);
     if (slot.tag == page + 1) {
         slot = {};
     }

@@ -274,7 +274,7 @@ TEST(MemoryProbe, ImageLinesReadTheModulesImportsAndTlsTemplate) {
         std::string lines;
         std::string answers;
     };
-    const std::string tls_directory = "u32 base+0x3c 0x80\nu32 base+0x150 0x3000\n"
+    const std::string tls_directory = "u32 base+0x3c 0x80\nu32 base+0xd0 0x10000\nu32 base+0x150 0x3000\n"
                                       "u64 base+0x3000 0x180003100\nu64 base+0x3008 0x180003104\n"
                                       "u32 base+0x3020 2\nbytes base+0x3100 aabbccdd\n";
     const Case cases[] = {
