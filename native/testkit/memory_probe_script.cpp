@@ -16,6 +16,10 @@
 
 #include "native_exec/machine.hpp"
 #include "plausible_read.hpp"
+#include "recruit27/image.hpp"
+#include "recruit27/imports.hpp"
+#include "recruit27/paths.hpp"
+#include "recruit27/run_args.hpp"
 
 namespace tessary::testkit {
 
@@ -92,6 +96,41 @@ Parsed<std::uint64_t> parse_address(std::string_view word, std::uint64_t module_
         return module_base + *offset;
     }
     return parse_unsigned(word, "an address");
+}
+
+// An unsigned 32-bit number, such as an RVA.
+Parsed<std::uint32_t> parse_u32(std::string_view word, std::string_view what) {
+    auto value = parse_unsigned(word, what);
+    if (!value) return std::unexpected(value.error());
+    if (*value > std::numeric_limits<std::uint32_t>::max())
+        return std::unexpected(fmt::format("{} does not fit in 32 bits ({})", what, word));
+    return static_cast<std::uint32_t>(*value);
+}
+
+// A signed 32-bit number.
+Parsed<std::int32_t> parse_i32(std::string_view word, std::string_view what) {
+    auto number = parse_number(word);
+    if (!number) return std::unexpected(number.error());
+    std::uint64_t bound = number->negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+    if (number->magnitude > bound)
+        return std::unexpected(fmt::format("{} does not fit in 32 bits ({})", what, word));
+    return static_cast<std::int32_t>(number->negative ? -static_cast<std::int64_t>(number->magnitude)
+                                                      : static_cast<std::int64_t>(number->magnitude));
+}
+
+// A comma-separated list, each item parsed by `item`.
+template <class T, class Item> Parsed<std::vector<T>> parse_list(std::string_view word, const Item& item) {
+    std::vector<T> items;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t comma = word.find(',', at);
+        auto parsed =
+            item(word.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+        if (!parsed) return std::unexpected(parsed.error());
+        items.push_back(*parsed);
+        if (comma == std::string_view::npos) return items;
+        at = comma + 1;
+    }
 }
 
 struct IntegerType {
@@ -194,11 +233,34 @@ private:
     std::optional<std::string> memory_line(const Words& words);
     std::optional<std::string> module_line(const Words& words);
     std::optional<std::string> call_line(const Words& words, std::ostream& out);
+    std::optional<std::string> classify_line(const Words& words, std::ostream& out);
+    std::optional<std::string> image_line(const Words& words, std::ostream& out);
+    std::optional<std::string> score_args_line(const Words& words, std::ostream& out);
+    std::optional<std::string> facts_line(const Words& words);
+    std::optional<std::string> stub_line(const Words& words);
+    std::optional<std::string> template_line(const Words& words);
+    std::optional<std::string> thread_line(const Words& words);
+    std::optional<std::string> enumerate_line(const Words& words, std::ostream& out);
 
     SegmentMemory memory_;
     std::uint64_t module_base_ = PROBE_MODULE_BASE;
     std::uint64_t module_size_ = PROBE_MODULE_SIZE;
+    // The run configuration of the enumerate lines.
+    recruit27::ImageFacts facts_;
+    std::optional<std::size_t> template_length_;
+    std::uint32_t main_thread_id_ = 0, tls_index_ = 0, tls_word_ = 0;
 };
+
+// How a run ended, as the call line answers it.
+std::string result_text(const native_exec::Step<std::uint64_t>& result) {
+    if (result) return fmt::format("rax {:#x}", *result);
+    return "stop " + result.error().to_string();
+}
+
+std::optional<std::string> extra_word(const Words& words, std::size_t count, std::string_view after) {
+    if (words.size() > count) return fmt::format("unexpected word \"{}\" after {}", words[count], after);
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -207,6 +269,14 @@ std::optional<std::string> MemoryProbe::line(const Words& words, std::ostream& o
     if (is_memory_type(kind)) return memory_line(words);
     if (kind == "module") return module_line(words);
     if (kind == "call") return call_line(words, out);
+    if (kind == "classify") return classify_line(words, out);
+    if (kind == "imports" || kind == "tls") return image_line(words, out);
+    if (kind == "score_args") return score_args_line(words, out);
+    if (kind == "facts") return facts_line(words);
+    if (kind == "stub") return stub_line(words);
+    if (kind == "template") return template_line(words);
+    if (kind == "thread") return thread_line(words);
+    if (kind == "enumerate") return enumerate_line(words, out);
     return fmt::format("unknown line type \"{}\"", kind);
 }
 
@@ -252,11 +322,249 @@ std::optional<std::string> MemoryProbe::call_line(const Words& words, std::ostre
     native_exec::PageSource pages(memory_, module_base_, module_base_ + module_size_);
     native_exec::Machine machine(pages, 0, 0, native_exec::DEFAULT_BUDGET);
     native_exec::NoHooks hooks;
-    auto result = machine.call(*entry, arguments, hooks);
-    if (result)
-        out << fmt::format("rax {:#x}\n", *result);
+    out << result_text(machine.call(*entry, arguments, hooks)) << '\n';
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::classify_line(const Words& words, std::ostream& out) {
+    if (words.size() < 2) return "classify needs a name";
+    if (auto extra = extra_word(words, 2, "the name")) return extra;
+    out << "family " << static_cast<unsigned>(recruit27::classify_import(words[1])) << '\n';
+    return std::nullopt;
+}
+
+// The image reader with this memory as both its readers.
+std::optional<std::string> MemoryProbe::image_line(const Words& words, std::ostream& out) {
+    if (words.size() < 2) return fmt::format("{} needs the module's base", words[0]);
+    if (auto extra = extra_word(words, 2, "the base")) return extra;
+    auto base = parse_address(words[1], module_base_);
+    if (!base) return base.error();
+    if (words[0] == "imports") {
+        auto imports = recruit27::parse_game_image_imports(memory_, memory_, *base);
+        if (!imports) {
+            out << "failed " << imports.error() << '\n';
+            return std::nullopt;
+        }
+        out << "imports";
+        for (const auto& [address, family] : *imports)
+            out << fmt::format(" {:#x}:{}", address, family);
+        out << '\n';
+        return std::nullopt;
+    }
+    auto tls = recruit27::parse_game_image_tls(memory_, *base);
+    if (!tls) {
+        out << "failed " << tls.error() << '\n';
+        return std::nullopt;
+    }
+    out << "tls " << tls->size() << ' ';
+    for (std::uint8_t byte : *tls)
+        out << fmt::format("{:02x}", byte);
+    out << '\n';
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::score_args_line(const Words& words, std::ostream& out) {
+    if (words.size() < 6) return "score_args needs a candidate and the four words of the search context";
+    if (auto extra = extra_word(words, 6, "the search context")) return extra;
+    std::uint64_t values[5];
+    for (std::size_t i = 0; i < 5; ++i) {
+        auto value = parse_argument(words[1 + i]);
+        if (!value) return value.error();
+        values[i] = *value;
+    }
+    native_exec::PageSource pages(memory_, module_base_, module_base_ + module_size_);
+    native_exec::Machine machine(pages, 0, 0, native_exec::DEFAULT_BUDGET);
+    auto arguments =
+        recruit27::score_arguments(machine, values[0], {values[1], values[2], values[3], values[4]});
+    if (!arguments) {
+        out << "stop " << arguments.error().to_string() << '\n';
+        return std::nullopt;
+    }
+    out << "args";
+    for (std::uint64_t argument : *arguments)
+        out << fmt::format(" {:#x}", argument);
+    out << '\n';
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::facts_line(const Words& words) {
+    if (words.size() < 3) return "facts needs a kind and an RVA";
+    std::string_view kind = words[1];
+    if (kind == "wall") {
+        if (words.size() < 4) return "facts wall needs a start and an end";
+        if (auto extra = extra_word(words, 4, "the wall's end")) return extra;
+        auto start = parse_u32(words[2], "the wall's start");
+        if (!start) return start.error();
+        auto end = parse_u32(words[3], "the wall's end");
+        if (!end) return end.error();
+        facts_.wall_start = *start;
+        facts_.wall_end = *end;
+        return std::nullopt;
+    }
+    if (auto extra = extra_word(words, 3, "the RVA")) return extra;
+    auto value = parse_u32(words[2], "an RVA");
+    if (!value) return value.error();
+    if (kind == "alloc")
+        facts_.alloc_rva = *value;
+    else if (kind == "identity")
+        facts_.identity_rva = *value;
+    else if (kind == "draw")
+        facts_.draw_rva = *value;
+    else if (kind == "tls_flag")
+        facts_.tls_flag_rva = *value;
+    else if (kind == "never")
+        facts_.never_run.push_back(*value);
+    else if (kind == "plain")
+        facts_.plain_stubs.push_back(*value);
     else
-        out << "stop " << result.error().to_string() << '\n';
+        return fmt::format("unknown facts kind \"{}\"", kind);
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::stub_line(const Words& words) {
+    using Kind = recruit27::StubSpec::Kind;
+    if (words.size() < 3) return "stub needs a kind and an RVA";
+    recruit27::StubSpec stub;
+    std::string_view kind = words[1];
+    auto rva = parse_u32(words[2], "the stub's RVA");
+    if (!rva) return rva.error();
+    stub.rva = *rva;
+    auto rvas = [](std::string_view word) { return parse_u32(word, "a call site's RVA"); };
+    // The words after the RVA: `options LIST`, then what the kind takes.
+    auto options = [&](bool widened_32) -> std::optional<std::string> {
+        if (words.size() < 5 || words[3] != "options")
+            return fmt::format("stub {} needs options O1,O2,...", kind);
+        auto item = [&](std::string_view word) -> Parsed<std::uint64_t> {
+            if (widened_32) return parse_u32(word, "an int stub's option");
+            return parse_argument(word);
+        };
+        auto list = parse_list<std::uint64_t>(words[4], item);
+        if (!list) return list.error();
+        stub.options = std::move(*list);
+        return std::nullopt;
+    };
+    if (kind == "value") {
+        stub.kind = Kind::ValueStub;
+        if (auto error = options(false)) return error;
+        if (words.size() > 5) {
+            if (words[5] != "memo") return fmt::format("unexpected word \"{}\" after the options", words[5]);
+            stub.memo = true;
+        }
+        if (auto extra = extra_word(words, 6, "memo")) return extra;
+    } else if (kind == "bool") {
+        stub.kind = Kind::BoolStub;
+        if (auto error = options(false)) return error;
+        if (words.size() < 7 || words[5] != "sites")
+            return "stub bool needs sites S1,S2,... after its options";
+        if (auto extra = extra_word(words, 7, "the sites")) return extra;
+        auto sites = parse_list<std::uint32_t>(words[6], rvas);
+        if (!sites) return sites.error();
+        stub.bool_call_sites = std::move(*sites);
+    } else if (kind == "branch") {
+        stub.kind = Kind::BranchStub;
+        if (words.size() < 5) return "stub branch needs a taken and a fall RVA";
+        if (auto extra = extra_word(words, 5, "the fall RVA")) return extra;
+        auto taken = parse_u32(words[3], "the taken RVA");
+        if (!taken) return taken.error();
+        auto fall = parse_u32(words[4], "the fall RVA");
+        if (!fall) return fall.error();
+        stub.taken = *taken;
+        stub.fall = *fall;
+    } else if (kind == "int") {
+        stub.kind = Kind::IntStub;
+        if (auto error = options(true)) return error;
+        if (words.size() < 7 || words[5] != "sites")
+            return "stub int needs sites RVA:CHECK:LIMIT,... after its options";
+        if (auto extra = extra_word(words, 7, "the sites")) return extra;
+        auto site = [](std::string_view word) -> Parsed<recruit27::IntCallSite> {
+            std::size_t first = word.find(':');
+            std::size_t second = first == std::string_view::npos ? first : word.find(':', first + 1);
+            if (second == std::string_view::npos)
+                return std::unexpected(fmt::format("\"{}\" is not RVA:CHECK:LIMIT", word));
+            auto rva = parse_u32(word.substr(0, first), "a call site's RVA");
+            if (!rva) return std::unexpected(rva.error());
+            auto check = parse_u32(word.substr(first + 1, second - first - 1), "a call site's check");
+            if (!check) return std::unexpected(check.error());
+            auto limit = parse_i32(word.substr(second + 1), "a call site's limit");
+            if (!limit) return std::unexpected(limit.error());
+            return recruit27::IntCallSite{*rva, *check, *limit};
+        };
+        auto sites = parse_list<recruit27::IntCallSite>(words[6], site);
+        if (!sites) return sites.error();
+        stub.int_call_sites = std::move(*sites);
+    } else {
+        return fmt::format("unknown stub kind \"{}\"", kind);
+    }
+    facts_.stubs.push_back(std::move(stub));
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::template_line(const Words& words) {
+    if (words.size() < 2) return "template needs a length";
+    if (auto extra = extra_word(words, 2, "the length")) return extra;
+    auto length = parse_unsigned(words[1], "the template's length");
+    if (!length) return length.error();
+    if (*length > (std::uint64_t{1} << 20))
+        return fmt::format("a template of {} bytes is too long", words[1]);
+    template_length_ = static_cast<std::size_t>(*length);
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::thread_line(const Words& words) {
+    if (words.size() < 4) return "thread needs the main thread's id, the TLS index and the TLS word";
+    if (auto extra = extra_word(words, 4, "the TLS word")) return extra;
+    std::uint32_t values[3];
+    constexpr std::string_view what[3] = {"the main thread's id", "the TLS index", "the TLS word"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto value = parse_u32(words[1 + i], what[i]);
+        if (!value) return value.error();
+        values[i] = *value;
+    }
+    main_thread_id_ = values[0];
+    tls_index_ = values[1];
+    tls_word_ = values[2];
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::enumerate_line(const Words& words, std::ostream& out) {
+    if (words.size() < 2) return "enumerate needs an entry RVA";
+    auto entry = parse_u32(words[1], "the entry RVA");
+    if (!entry) return entry.error();
+    std::vector<std::uint64_t> arguments;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        auto argument = parse_argument(words[i]);
+        if (!argument) return argument.error();
+        arguments.push_back(*argument);
+    }
+    // Nothing shared with another line but the memory (which this line does not change).
+    std::shared_ptr<const reader::MemorySource> memory(&memory_, [](const reader::MemorySource*) {});
+    recruit27::RunConfig config;
+    config.image = std::make_shared<const recruit27::ImageFacts>(facts_);
+    config.memory = memory;
+    config.pages =
+        std::make_shared<const native_exec::PageSource>(memory_, module_base_, module_base_ + module_size_);
+    // A module without a readable import directory has no modelled imports.
+    auto imports = recruit27::parse_game_image_imports(memory_, memory_, module_base_);
+    config.imports =
+        std::make_shared<const recruit27::ImportMap>(imports ? std::move(*imports) : recruit27::ImportMap{});
+    config.module_base = module_base_;
+    if (template_length_)
+        config.tls_template = std::make_shared<const std::vector<std::uint8_t>>(*template_length_, 0);
+    config.max_paths = 64;
+    config.max_pass_outcomes = 256;
+    config.main_thread_id = main_thread_id_;
+    config.tls_index = tls_index_;
+    config.tls_word = tls_word_;
+    recruit27::ArgumentBuilder builder =
+        [&arguments](native_exec::Machine&) -> native_exec::Step<std::vector<std::uint64_t>> {
+        return arguments;
+    };
+    recruit27::Enumeration enumeration = recruit27::enumerate_paths(config, *entry, {}, {}, builder);
+    out << "enumeration " << enumeration.outcomes.size()
+        << (enumeration.truncated ? " truncated" : " complete");
+    for (const auto& outcome : enumeration.outcomes)
+        out << " | " << result_text(outcome.result);
+    out << '\n';
     return std::nullopt;
 }
 

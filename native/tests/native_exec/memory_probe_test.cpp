@@ -225,3 +225,232 @@ TEST(MemoryProbe, AScriptWithoutAnswersSucceedsSilently) {
 } // namespace
 
 } // namespace memory_probe_test
+
+namespace memory_probe_test {
+
+namespace {
+
+using tessary::testkit::assembled_routine;
+using tessary::testkit::AssembledRoutine;
+
+constexpr std::uint64_t PROBE_BASE = 0x180000000;
+
+const AssembledRoutine& enumeration() {
+    return assembled_routine("enumeration");
+}
+// A label of enumeration.S as an RVA of the default module.
+std::string rva(std::string_view label) {
+    return fmt::format("{:#x}", enumeration().symbol(label) - PROBE_BASE);
+}
+
+// The lines of a PE image at the default module: headers, then an import directory of one descriptor
+// whose names are sqrt, an import by ordinal and NoSuchFunction, and whose slots are at base+0x2200, unless
+// `slots_rva` names another place (the slots' contents are then that place's).
+std::string import_image(std::uint64_t slots_rva = 0x2200, std::string names = "") {
+    std::string lines =
+        "u32 base+0x3c 0x80\nu32 base+0x110 0x2000\n"       // e_lfanew, import directory
+        "u32 base+0x2000 0x2100\n" +                        // OriginalFirstThunk
+        fmt::format("u32 base+0x2010 {:#x}\n", slots_rva) + // FirstThunk
+        "u64 base+0x2100 0x2300\nu64 base+0x2108 0x8000000000000005\nu64 base+0x2110 0x2320\n";
+    if (names.empty())
+        names = "bytes base+0x2302 7371727400\nbytes base+0x2322 4e6f5375636846756e6374696f6e00\n";
+    lines += names;
+    if (slots_rva == 0x2200)
+        lines += "u64 base+0x2200 0x7ff000001000\nu64 base+0x2208 0x7ff000002000\nu64 base+0x2210 "
+                 "0x7ff000003000\n";
+    return lines;
+}
+
+TEST(MemoryProbe, ClassifyAnswersTheImportsFamily) {
+    ProbeRun result =
+        run("classify sqrt\nclassify sinf\nclassify GetCurrentThreadId\nclassify Sqrt\nclassify malloc\n");
+    EXPECT_EQ(result.out, "family 22\nfamily 0\nfamily 33\nfamily 41\nfamily 41\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(MemoryProbe, ImageLinesReadTheModulesImportsAndTlsTemplate) {
+    struct Case {
+        const char* label;
+        std::string lines;
+        std::string answers;
+    };
+    const std::string tls_directory = "u32 base+0x3c 0x80\nu32 base+0xd0 0x10000\nu32 base+0x150 0x3000\n"
+                                      "u64 base+0x3000 0x180003100\nu64 base+0x3008 0x180003104\n"
+                                      "u32 base+0x3020 2\nbytes base+0x3100 aabbccdd\n";
+    const Case cases[] = {
+        {"named imports only, in ascending address order", import_image() + "imports 0x180000000\n",
+         "imports 0x7ff000001000:22\n"},
+        {"base+N", import_image() + "imports base+0\n", "imports 0x7ff000001000:22\n"},
+        {"two modelled names, ascending by address",
+         import_image(0x2200, "bytes base+0x2302 6d656d63707900\nbytes base+0x2322 73696e6600\n") +
+             "u64 base+0x2200 0x7ff000009000\nimports 0x180000000\n",
+         "imports 0x7ff000003000:0 0x7ff000009000:30\n"},
+        {"no import directory", "u32 base+0x3c 0x80\nimports 0x180000000\n", "failed no import directory\n"},
+        {"no headers", "imports 0x180000000\n", "failed image read 0x18000003c\n"},
+        {"the template and its zero fill", tls_directory + "tls 0x180000000\n", "tls 6 aabbccdd0000\n"},
+        {"no TLS directory", "u32 base+0x3c 0x80\ntls 0x180000000\n", "failed no TLS directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProbeRun result = run(c.lines);
+        EXPECT_EQ(result.out, c.answers);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST(MemoryProbe, ScoreArgsAreTheThreeBlocksOfAFreshMachine) {
+    // Every call its own machine: the second answers the same blocks.
+    ProbeRun result = run("score_args 5 1 2 3 4\nscore_args -1 0 0 0 0x10\n");
+    const std::string args = "args 0x6f2000000000 0x6f2000000040 0x6f2000000050\n";
+    EXPECT_EQ(result.out, args + args);
+    EXPECT_EQ(result.status, 0);
+}
+
+// The 65 options 0 to 64, and the answer of their 64 outcomes.
+std::string many_options() {
+    std::string options = "0";
+    for (int i = 1; i <= 64; ++i)
+        options += fmt::format(",{}", i);
+    return options;
+}
+std::string sixty_four_outcomes() {
+    std::string answer = "enumeration 64 truncated";
+    for (int i = 0; i < 64; ++i)
+        answer += fmt::format(" | rax {:#x}", i);
+    return answer + "\n";
+}
+
+TEST(MemoryProbe, EnumerateRunsTheConfigurationGivenBeforeIt) {
+    struct Case {
+        const char* label;
+        std::string lines;
+        std::string answer;
+    };
+    const std::string vs = rva("value_stub"), bs = rva("bool_stub"), br = rva("branch_stub");
+    const std::string non_plain = "template 2304\n";
+    const Case cases[] = {
+        {"no choice, plain", "enumerate " + rva("no_choice") + "\n", "enumeration 1 complete | rax 0x2a\n"},
+        {"no choice, non-plain", non_plain + "enumerate " + rva("no_choice") + "\n",
+         "enumeration 1 complete | rax 0x2a\n"},
+        {"the arguments", "enumerate " + rva("second_argument") + " 1 -2 3\n",
+         "enumeration 1 complete | rax 0xfffffffffffffffe\n"},
+        {"a branch stub of plain runs, the fall target first",
+         "facts plain " + br + "\nstub branch " + br + " " + rva("branch_taken") + " " + rva("branch_fall") +
+             "\nenumerate " + rva("through_branch") + "\n",
+         "enumeration 2 complete | rax 0x2 | rax 0x1\n"},
+        {"a branch stub plain runs do not model",
+         "stub branch " + br + " " + rva("branch_taken") + " " + rva("branch_fall") + "\nenumerate " +
+             rva("through_branch") + "\n",
+         fmt::format("enumeration 1 complete | stop Unsupported(\"Ud2\", {})\n",
+                     enumeration().symbol("branch_stub"))},
+        {"a value stub asked twice",
+         "facts plain " + vs + "\nstub value " + vs + " options 1,2\nenumerate " + rva("two_values") + "\n",
+         "enumeration 4 complete | rax 0x65 | rax 0x66 | rax 0xc9 | rax 0xca\n"},
+        {"a memoised value stub asked twice",
+         "facts plain " + vs + "\nstub value " + vs + " options 1,2 memo\nenumerate " + rva("two_values") +
+             "\n",
+         "enumeration 2 complete | rax 0x65 | rax 0xca\n"},
+        {"65 leaves",
+         "facts plain " + vs + "\nstub value " + vs + " options " + many_options() + "\nenumerate " +
+             rva("one_value") + "\n",
+         sixty_four_outcomes()},
+        {"a marked bool stub",
+         non_plain + "stub bool " + bs + " options 5,9 sites " + rva("bool_result_site") + "\nenumerate " +
+             rva("bool_result") + "\n",
+         "enumeration 2 complete | rax 0x5 | rax 0x9\n"},
+        {"a bool stub's unlisted call site",
+         non_plain + "stub bool " + bs + " options 5,9 sites " + rva("bool_ignored_site") + "," +
+             rva("bool_chain_site") + "\nenumerate " + rva("bool_result") + "\n",
+         "enumeration 1 complete | stop Hook(\"protected bool stub: unmodelled call site\")\n"},
+        {"an int stub's limit",
+         non_plain + "stub int " + vs + " options 3,4 sites " + rva("bool_result_site") + ":0:0," +
+             rva("one_value_site") + ":1:3\nenumerate " + rva("one_value") + "\n",
+         "enumeration 2 complete | rax 0x3 | stop Hook(\"protected int stub: value used arithmetically\")\n"},
+        {"the identity site",
+         non_plain + "facts identity " + rva("identity_site") + "\nenumerate " + rva("two_identities") + "\n",
+         "enumeration 3 complete | rax 0x1 | rax 0x8 | rax 0x0\n"},
+        {"never-run code", "facts never " + vs + "\nenumerate " + rva("one_value") + "\n",
+         "enumeration 1 complete | stop Hook(\"protected stub (never run)\")\n"},
+        {"the wall",
+         "facts wall " + rva("no_choice") + " " + rva("second_argument") + "\nenumerate " + rva("no_choice") +
+             "\n",
+         fmt::format("enumeration 1 complete | stop Wall({})\n", enumeration().symbol("no_choice"))},
+        {"the allocator", "facts alloc " + rva("alloc_stub") + "\nenumerate " + rva("allocate_40") + "\n",
+         "enumeration 1 complete | rax 0x6f2000000000\n"},
+        {"the weighted draw",
+         non_plain + "facts draw " + rva("draw_stub") + "\nenumerate " + rva("weighted_draw") + "\n",
+         "enumeration 2 complete | rax 0x1 | rax 0x3\n"},
+        {"the TLS word, plain", "thread 77 3 0xabcd\nenumerate " + rva("tls_word_at_index_3") + "\n",
+         "enumeration 1 complete | rax 0xabcd\n"},
+        {"the TLS word, non-plain",
+         non_plain + "thread 77 3 0xabcd\nenumerate " + rva("tls_word_at_index_3") + "\n",
+         "enumeration 1 complete | rax 0xabcd\n"},
+        {"the main thread id through the module's own imports",
+         import_image(enumeration().symbol("thread_id_slot") - PROBE_BASE,
+                      "bytes base+0x2302 47657443757272656e7454687265616449640000\n") +
+             "thread 77 0 0\nenumerate " + rva("current_thread") + "\n",
+         "enumeration 2 complete | rax 0x4d | rax 0x7ffffff0\n"},
+        {"a template too small", "template 2303\nenumerate " + rva("no_choice") + "\n",
+         "enumeration 1 complete | stop Hook(\"TLS template too small\")\n"},
+    };
+    // Placed where they were linked, with the game variable the thread set-up masks.
+    const std::string prelude =
+        bytes_line(enumeration(), enumeration().address) + "facts tls_flag " + rva("tls_flag") + "\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProbeRun result = run(prelude + c.lines);
+        EXPECT_EQ(result.out, c.answer);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST(MemoryProbe, MalformedRunEnvironmentLinesEndTheRun) {
+    struct Case {
+        std::string line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"classify", "classify needs a name"},
+        {"classify sqrt sinf", "unexpected word \"sinf\" after the name"},
+        {"imports", "imports needs the module's base"},
+        {"tls 0x180000000 1", "unexpected word \"1\" after the base"},
+        {"score_args 1 2 3 4", "score_args needs a candidate and the four words of the search context"},
+        {"score_args 1 2 3 4 x5", "\"x5\" is not a number"},
+        {"facts alloc", "facts needs a kind and an RVA"},
+        {"facts wall 0x10", "facts wall needs a start and an end"},
+        {"facts colour 0x10", "unknown facts kind \"colour\""},
+        {"facts alloc 0x100000000", "an RVA does not fit in 32 bits (0x100000000)"},
+        {"facts never 0x10 0x20", "unexpected word \"0x20\" after the RVA"},
+        {"stub frog 0x10", "unknown stub kind \"frog\""},
+        {"stub value 0x10", "stub value needs options O1,O2,..."},
+        {"stub value 0x10 options 1,,2", "\"\" is not a number"},
+        {"stub value 0x10 options 1,2 memo 3", "unexpected word \"3\" after memo"},
+        {"stub value 0x10 options 1,2 often", "unexpected word \"often\" after the options"},
+        {"stub bool 0x10 options 1,2", "stub bool needs sites S1,S2,... after its options"},
+        {"stub branch 0x10 0x20", "stub branch needs a taken and a fall RVA"},
+        {"stub int 0x10 options 0x100000000 sites 1:1:1",
+         "an int stub's option does not fit in 32 bits (0x100000000)"},
+        {"stub int 0x10 options 1 sites 0x20:1", "\"0x20:1\" is not RVA:CHECK:LIMIT"},
+        {"stub int 0x10 options 1 sites 0x20:1:2147483648",
+         "a call site's limit does not fit in 32 bits (2147483648)"},
+        {"template", "template needs a length"},
+        {"template 0x100001", "a template of 0x100001 bytes is too long"},
+        {"thread 1 2", "thread needs the main thread's id, the TLS index and the TLS word"},
+        {"thread 1 2 0x100000000", "the TLS word does not fit in 32 bits (0x100000000)"},
+        {"enumerate", "enumerate needs an entry RVA"},
+        {"enumerate 0x1000 12x", "\"12x\" is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProbeRun result = run("score_args 1 0 0 0 0\n" + c.line + "\nscore_args 1 0 0 0 0\n");
+        EXPECT_EQ(result.out, "args 0x6f2000000000 0x6f2000000040 0x6f2000000050\n");
+        EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
+        EXPECT_EQ(result.status, 2);
+    }
+}
+
+} // namespace
+
+} // namespace memory_probe_test
