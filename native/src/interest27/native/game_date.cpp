@@ -1,0 +1,103 @@
+#include "interest27/native/game_date.hpp"
+
+#include <cstring>
+
+#include "core/result.hpp"
+#include "interest27/native/build_profile.hpp"
+
+namespace tessary::interest27::native {
+
+namespace {
+
+constexpr std::uint64_t DATE_MODE_RVA = 0x581c351;
+constexpr std::uint64_t DATE_OBJECT_RVA = 0x58262c0;
+constexpr std::uint64_t TODAY_DAY_RVA = 0x57ca3b8;
+
+// A little-endian value read whole: exactly sizeof(T) bytes back, or the label.
+template <class T>
+Ported<T> read_date_field(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
+    std::optional<reader::Bytes> bytes = source.read(address, sizeof(T));
+    if (!bytes || bytes->size() != sizeof(T)) return refuse(label);
+    T value;
+    std::memcpy(&value, bytes->data(), sizeof(T));
+    return value;
+}
+
+bool is_game_leap_year(std::uint16_t year) {
+    std::uint16_t mask = year % 25 == 0 ? 15 : 3;
+    return (year & mask) == 0;
+}
+
+} // namespace
+
+Ported<GameDate> read_game_date(const reader::MemorySource& source, std::uint64_t address) {
+    std::uint16_t day = TRY(read_date_field<std::uint16_t>(source, address, "date day"));
+    std::uint16_t year = TRY(read_date_field<std::uint16_t>(source, address + 2, "date year"));
+    return GameDate{.day = day, .year = year};
+}
+
+Ported<GameDate> read_game_today(const reader::MemorySource& source, std::uint64_t module_base) {
+    std::uint8_t mode =
+        TRY(read_date_field<std::uint8_t>(source, module_base + to_build_rva(DATE_MODE_RVA), "date mode"));
+    if (mode == 1 || mode == 2) {
+        std::uint64_t object = TRY(read_date_field<std::uint64_t>(
+            source, module_base + to_build_rva(DATE_OBJECT_RVA), "date object"));
+        if (object == 0) return refuse("date object");
+        std::uint16_t day = TRY(read_date_field<std::uint16_t>(source, object + 0x164, "date day"));
+        std::uint16_t year = TRY(read_date_field<std::uint16_t>(source, object + 0x166, "date year"));
+        return GameDate{.day = day, .year = year};
+    }
+    // The year is read two bytes past the translated day, not through a translation of its own.
+    return read_game_date(source, module_base + to_build_rva(TODAY_DAY_RVA));
+}
+
+Ported<std::uint64_t> read_person_dob(const reader::MemorySource& source, std::uint64_t person,
+                                      bool layout_b) {
+    auto vtordisp = TRY(read_date_field<std::int32_t>(source, person - 4, "vtordisp"));
+    std::uint64_t object = person - static_cast<std::uint64_t>(static_cast<std::int64_t>(vtordisp));
+    std::uint64_t table =
+        TRY(read_date_field<std::uint64_t>(source, object - (layout_b ? 0x378 : 0x280), "dob vbtable"));
+    auto displacement = TRY(read_date_field<std::int32_t>(source, table + 8, "dob vbtable[8]"));
+    return object + static_cast<std::uint64_t>(static_cast<std::int64_t>(displacement)) -
+           (layout_b ? 0x318 : 0x220);
+}
+
+Ported<std::uint8_t> person_age_years(const reader::MemorySource& source, std::uint64_t person, bool layout_b,
+                                      std::uint16_t today_day, std::uint16_t today_year) {
+    std::uint64_t dob = TRY(read_person_dob(source, person, layout_b));
+    GameDate birth = TRY(read_game_date(source, dob));
+    if (is_unset_date(birth.day, birth.year)) return std::uint8_t{0};
+    if (today_year == UNSET_DATE_YEAR) return refuse("year-1900 date");
+    // Bounded to 14..100, so it fits the byte.
+    return static_cast<std::uint8_t>(*whole_years_between(birth.day, birth.year, today_day, today_year));
+}
+
+std::optional<std::uint16_t> whole_years_between(std::uint16_t birth_day, std::uint16_t birth_year,
+                                                 std::uint16_t day, std::uint16_t year) {
+    if (year == UNSET_DATE_YEAR) return std::nullopt;
+    std::uint16_t d1 = birth_day & GAME_DAY_MASK;
+    std::uint16_t d2 = day & GAME_DAY_MASK;
+    auto k = static_cast<std::int16_t>(static_cast<std::uint16_t>(d1 - d2));
+    auto span = static_cast<std::uint16_t>(year - birth_year);
+    std::uint16_t years = 0;
+    if (k > 1) {
+        years = static_cast<std::uint16_t>(span - 1);
+    } else if (k < -1) {
+        years = span;
+    } else {
+        // The birth day moved into the later year's calendar: a day from 1 March on shifts by the leap day.
+        std::uint16_t moved = d1;
+        bool birth_leap = is_game_leap_year(birth_year);
+        bool later_leap = is_game_leap_year(year);
+        if (birth_leap && !later_leap && d1 >= 60) moved = d1 - 1;
+        if (!birth_leap && later_leap && d1 >= 61) moved = d1 + 1;
+        moved %= 512;
+        years = d2 < moved ? static_cast<std::uint16_t>(span - 1) : span;
+    }
+    auto bounded = static_cast<std::int16_t>(years);
+    if (bounded < 15) return std::uint16_t{14};
+    if (bounded >= 100) return std::uint16_t{100};
+    return static_cast<std::uint16_t>(bounded);
+}
+
+} // namespace tessary::interest27::native
