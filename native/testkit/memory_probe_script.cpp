@@ -4,22 +4,31 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <expected>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "interest27/native/build_profile.hpp"
+#include "interest27/native/eval_context.hpp"
+#include "interest27/native/game_memory.hpp"
 #include "native_exec/machine.hpp"
 #include "plausible_read.hpp"
 #include "recruit27/image.hpp"
 #include "recruit27/imports.hpp"
 #include "recruit27/paths.hpp"
 #include "recruit27/run_args.hpp"
+#include "translating_profile.hpp"
 
 namespace tessary::testkit {
 
@@ -241,6 +250,9 @@ private:
     std::optional<std::string> template_line(const Words& words);
     std::optional<std::string> thread_line(const Words& words);
     std::optional<std::string> enumerate_line(const Words& words, std::ostream& out);
+    std::optional<std::string> ctx_line(const Words& words);
+    std::optional<std::string> translate_line(const Words& words);
+    std::optional<std::string> port_line(const Words& words, std::ostream& out);
 
     SegmentMemory memory_;
     std::uint64_t module_base_ = PROBE_MODULE_BASE;
@@ -249,6 +261,12 @@ private:
     recruit27::ImageFacts facts_;
     std::optional<std::size_t> template_length_;
     std::uint32_t main_thread_id_ = 0, tls_index_ = 0, tls_word_ = 0;
+    // The port lines': their evaluation context (its module base is the module's when a port runs), the
+    // translating profile a translate line installed, and the labels the script named, which its refusals
+    // refer to until the run ends.
+    interest27::native::EvalContext context_;
+    std::unique_ptr<TranslatingProfile> translation_;
+    std::set<std::string, std::less<>> labels_;
 };
 
 // How a run ended, as the call line answers it.
@@ -277,6 +295,9 @@ std::optional<std::string> MemoryProbe::line(const Words& words, std::ostream& o
     if (kind == "template") return template_line(words);
     if (kind == "thread") return thread_line(words);
     if (kind == "enumerate") return enumerate_line(words, out);
+    if (kind == "ctx") return ctx_line(words);
+    if (kind == "translate") return translate_line(words);
+    if (kind == "port") return port_line(words, out);
     return fmt::format("unknown line type \"{}\"", kind);
 }
 
@@ -568,7 +589,239 @@ std::optional<std::string> MemoryProbe::enumerate_line(const Words& words, std::
     return std::nullopt;
 }
 
+std::optional<std::string> MemoryProbe::ctx_line(const Words& words) {
+    if (words.size() < 9) return "ctx needs PERSON CLUB RATER DAY YEAR FLAGS MODE CLUB_LEVEL";
+    if (auto extra = extra_word(words, 9, "the club level")) return extra;
+    constexpr std::string_view what[8] = {"the person", "the club",  "the rater", "the day",
+                                          "the year",   "the flags", "the mode",  "the club level"};
+    constexpr std::uint64_t bounds[8] = {
+        ~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}, 0xffff, 0xffff, 0xffff, 0xff, 0xff};
+    std::uint64_t values[8];
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto value = parse_unsigned(words[1 + i], what[i]);
+        if (!value) return value.error();
+        if (*value > bounds[i]) return fmt::format("{} is out of range ({})", what[i], words[1 + i]);
+        values[i] = *value;
+    }
+    context_.person = values[0];
+    context_.club = values[1];
+    context_.rater = values[2];
+    context_.day = static_cast<std::uint16_t>(values[3]);
+    context_.year = static_cast<std::uint16_t>(values[4]);
+    context_.flags = static_cast<std::uint16_t>(values[5]);
+    context_.mode = static_cast<std::uint8_t>(values[6]);
+    context_.club_level = static_cast<std::uint8_t>(values[7]);
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::translate_line(const Words& words) {
+    namespace ported = interest27::native;
+    if (words.size() == 2 && words[1] == "off") {
+        ported::active_build_profile().set(ported::reference_build_profile());
+        translation_.reset();
+        return std::nullopt;
+    }
+    std::vector<ported::RvaPair> pairs;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        std::size_t colon = words[i].find(':');
+        if (colon == std::string_view::npos)
+            return fmt::format("\"{}\" is not REFERENCE_RVA:BUILD_RVA", words[i]);
+        auto reference = parse_unsigned(words[i].substr(0, colon), "a reference RVA");
+        if (!reference) return reference.error();
+        auto running = parse_unsigned(words[i].substr(colon + 1), "a running-build RVA");
+        if (!running) return running.error();
+        pairs.push_back({*reference, *running});
+    }
+    std::unique_ptr<TranslatingProfile> profile;
+    try {
+        profile = std::make_unique<TranslatingProfile>(std::move(pairs), "memory_probe translation");
+    } catch (const std::invalid_argument&) {
+        return "translate repeats an RVA";
+    }
+    // The new profile is in force before the one it replaces goes.
+    ported::active_build_profile().set(profile->profile());
+    translation_ = std::move(profile);
+    return std::nullopt;
+}
+
+namespace {
+
+// A port line's arguments, read in order; the first error stands.
+class PortArguments {
+public:
+    PortArguments(const Words& words, std::set<std::string, std::less<>>& labels)
+        : words_(words), labels_(labels) {}
+
+    std::uint64_t u64(std::string_view what) { return bounded(what, ~std::uint64_t{0}); }
+    std::uint16_t u16(std::string_view what) { return static_cast<std::uint16_t>(bounded(what, 0xffff)); }
+    // One word, kept for the whole run so that a refusal may refer to it.
+    interest27::native::Refusal label() {
+        auto word = next("a label");
+        if (!word) return interest27::native::Refusal{"no label"};
+        auto kept = labels_.emplace(*word).first;
+        return interest27::native::Refusal::lasting(*kept);
+    }
+    // The error of the first argument that failed, else one about words left over.
+    std::optional<std::string> error() const {
+        if (error_) return error_;
+        if (at_ < words_.size())
+            return fmt::format("unexpected word \"{}\" after the arguments of {}", words_[at_], words_[1]);
+        return std::nullopt;
+    }
+
+private:
+    std::optional<std::string_view> next(std::string_view what) {
+        if (error_) return std::nullopt;
+        if (at_ >= words_.size()) {
+            error_ = fmt::format("{} needs {}", words_[1], what);
+            return std::nullopt;
+        }
+        return words_[at_++];
+    }
+    std::uint64_t bounded(std::string_view what, std::uint64_t bound) {
+        auto word = next(what);
+        if (!word) return 0;
+        auto value = parse_unsigned(*word, what);
+        if (!value) {
+            error_ = value.error();
+            return 0;
+        }
+        if (*value > bound) {
+            error_ = fmt::format("{} is out of range ({})", what, *word);
+            return 0;
+        }
+        return *value;
+    }
+
+    const Words& words_;
+    std::set<std::string, std::less<>>& labels_;
+    std::size_t at_ = 2;
+    std::optional<std::string> error_;
+};
+
+// The answers of a port line: the routine's value as its kind prints it, or its refusal.
+std::string hex(std::uint64_t value) {
+    return fmt::format("{:#x}", value);
+}
+std::string decimal(std::uint64_t value) {
+    return fmt::format("{}", value);
+}
+std::string single(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+template <class T, class Print>
+std::string port_answer(const interest27::native::Ported<T>& result, Print print) {
+    if (!result) return fmt::format("refusal {}", result.error().text());
+    if constexpr (std::is_void_v<T>)
+        return "value " + print();
+    else
+        return "value " + print(*result);
+}
+
+} // namespace
+
+std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostream& out) {
+    namespace ported = interest27::native;
+    if (words.size() < 2) return "port needs a routine";
+    std::string_view routine = words[1];
+    PortArguments args(words, labels_);
+    const reader::MemorySource& source = memory_;
+    ported::EvalContext context = context_;
+    context.module_base = module_base_;
+    // Each routine's arguments are read before it runs, in the order it takes them.
+    std::function<std::string()> run;
+    auto typed = [&](auto read, auto print) {
+        std::uint64_t address = args.u64("an address");
+        ported::Refusal label = args.label();
+        run = [&source, read, print, address, label] {
+            return port_answer(read(source, address, label), print);
+        };
+    };
+    if (routine == "read_u8") {
+        typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
+    } else if (routine == "read_u16") {
+        typed(ported::read_u16, [](std::uint16_t v) { return decimal(v); });
+    } else if (routine == "read_u32") {
+        typed(ported::read_u32, [](std::uint32_t v) { return decimal(v); });
+    } else if (routine == "read_u64") {
+        typed(ported::read_u64, [](std::uint64_t v) { return decimal(v); });
+    } else if (routine == "read_f32") {
+        typed(ported::read_f32, single);
+    } else if (routine == "read_pair") {
+        typed(ported::read_pair, [](std::optional<std::uint64_t> v) { return v ? hex(*v) : "none"; });
+    } else if (routine == "read_vector") {
+        std::uint64_t address = args.u64("an address");
+        std::uint64_t element_size = args.u64("an element size");
+        ported::Refusal label = args.label();
+        if (!args.error() && element_size == 0) return "read_vector needs an element size above 0";
+        run = [&source, address, element_size, label] {
+            return port_answer(ported::read_vector(source, address, element_size, label),
+                               [](ported::GameVector v) { return hex(v.begin) + ' ' + decimal(v.count); });
+        };
+    } else if (routine == "virtual_base") {
+        std::uint64_t object = args.u64("an object");
+        std::uint64_t vbptr_offset = args.u64("a vbptr offset");
+        std::uint64_t table_offset = args.u64("a table offset");
+        ported::Refusal label = args.label();
+        run = [&source, object, vbptr_offset, table_offset, label] {
+            return port_answer(ported::virtual_base(source, object, vbptr_offset, table_offset, label), hex);
+        };
+    } else if (routine == "virtual_target") {
+        std::uint64_t object = args.u64("an object");
+        std::uint64_t slot = args.u64("a slot offset");
+        ported::Refusal label = args.label();
+        std::uint64_t base = module_base_;
+        run = [&source, object, slot, base, label] {
+            return port_answer(ported::virtual_target(source, object, slot, base, label), hex);
+        };
+    } else if (routine == "expect_virtual_target") {
+        std::uint64_t object = args.u64("an object");
+        std::uint64_t slot = args.u64("a slot offset");
+        std::uint64_t expected = args.u64("an expected RVA");
+        ported::Refusal label = args.label();
+        std::uint64_t base = module_base_;
+        run = [&source, object, slot, base, expected, label] {
+            return port_answer(ported::expect_virtual_target(source, object, slot, base, expected, label),
+                               [] { return std::string("none"); });
+        };
+    } else if (routine == "person_vbase4" || routine == "person_id_e8" || routine == "resolve_link") {
+        std::uint64_t object = args.u64(routine == "resolve_link" ? "a link" : "a person");
+        auto call = routine == "person_vbase4"  ? ported::person_vbase4
+                    : routine == "person_id_e8" ? ported::person_id_e8
+                                                : ported::resolve_link;
+        run = [&source, call, object] { return port_answer(call(source, object), hex); };
+    } else if (routine == "person_age") {
+        std::uint64_t person = args.u64("a person");
+        std::uint16_t day = args.u16("today's day");
+        std::uint16_t year = args.u16("today's year");
+        std::uint64_t base = module_base_;
+        run = [&source, person, base, day, year] {
+            return port_answer(ported::person_age(source, person, base, day, year),
+                               [](std::uint8_t v) { return decimal(v); });
+        };
+    } else if (routine == "person_age_in_context") {
+        std::uint64_t sub_object = args.u64("a person sub-object");
+        run = [&source, sub_object, context] {
+            return port_answer(ported::person_age_in_context(source, sub_object, context),
+                               [](std::uint8_t v) { return decimal(v); });
+        };
+    } else if (routine == "to_build_rva" || routine == "to_reference_rva") {
+        std::uint64_t rva = args.u64("an RVA");
+        auto translate = routine == "to_build_rva" ? ported::to_build_rva : ported::to_reference_rva;
+        run = [translate, rva] { return "value " + hex(translate(rva)); };
+    } else {
+        return fmt::format("unknown routine \"{}\"", routine);
+    }
+    if (auto error = args.error()) return error;
+    out << run() << '\n';
+    return std::nullopt;
+}
+
 int MemoryProbe::run(std::istream& script, std::ostream& out, std::ostream& err) {
+    // The script's thread starts on the reference build and is handed back on the profile it had.
+    interest27::native::ScopedBuildProfile reference(interest27::native::reference_build_profile());
     std::string text;
     for (std::uint64_t number = 1; std::getline(script, text); ++number) {
         Words words = split(text);

@@ -35,6 +35,24 @@
 //                        time limit, 64 paths and 256 outcomes per pass, no observations or captures) with
 //                        the arguments given: `enumeration N complete` (or `truncated`), then ` | ` and each
 //                        outcome's result as `call` answers it
+// The ported game routines (interest27/native), run on the script's thread, so that the active build
+// profile and the thread's diagnostics carry from one port line to the next:
+//   ctx PERSON CLUB RATER DAY YEAR FLAGS MODE CLUB_LEVEL
+//                        the evaluation context of the port lines that follow (all 0 before the first);
+//                        its module base is that of the module in force when a port runs
+//   translate R1:B1 R2:B2 ...
+//                        installs a build profile whose forward table holds these pairs (reference RVA:
+//                        running-build RVA) and whose reverse table their swaps; with no pair both tables
+//                        are present and empty. `translate off` installs the reference build's again, the
+//                        one in force at the start
+//   port ROUTINE [ARG...] runs the routine named as the game-memory access layer names it (read_u8 ...
+//                        read_u64, read_f32, read_pair, read_vector, virtual_base, virtual_target,
+//                        expect_virtual_target, person_vbase4, person_id_e8, resolve_link, person_age,
+//                        person_age_in_context) or to_build_rva / to_reference_rva, with its arguments
+//                        after the memory source, module base and context, in its order; a label is one
+//                        word. Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in
+//                        hexadecimal with 0x, other integers in decimal (the typed reads' values too),
+//                        single floats as %.9g, `none` for no value, read_vector's begin then count
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
 // address is unreadable.
 namespace tessary::testkit {

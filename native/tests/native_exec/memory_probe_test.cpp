@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "assembled_routines.hpp"
+#include "interest27/native/build_profile.hpp"
 #include "memory_probe_script.hpp"
 
 namespace memory_probe_test {
@@ -446,6 +447,181 @@ TEST(MemoryProbe, MalformedRunEnvironmentLinesEndTheRun) {
         SCOPED_TRACE(c.line);
         ProbeRun result = run("score_args 1 0 0 0 0\n" + c.line + "\nscore_args 1 0 0 0 0\n");
         EXPECT_EQ(result.out, "args 0x6f2000000000 0x6f2000000040 0x6f2000000050\n");
+        EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
+        EXPECT_EQ(result.status, 2);
+    }
+}
+
+} // namespace
+
+} // namespace memory_probe_test
+
+namespace memory_probe_test {
+
+namespace {
+
+struct PortCase {
+    const char* name;
+    std::string script;
+    std::string answers;
+};
+
+void expect_answers(const PortCase& c) {
+    SCOPED_TRACE(c.name);
+    ProbeRun result = run(c.script);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, c.answers);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(MemoryProbe, PortLinesAnswerTheAccessLayersReads) {
+    const PortCase cases[] = {
+        {"typed reads in decimal, exactly their width",
+         "u64 0x20000ff8 0x8877665544332211\n"
+         "port read_u8 0x20000ff8 x\nport read_u16 0x20000ff8 x\nport read_u32 0x20000ff8 x\n"
+         "port read_u64 0x20000ff8 x\nport read_u32 0x20000ffd thing+0x10\nport read_u8 0x20001000 "
+         "G_0x581c351\n",
+         "value 17\nvalue 8721\nvalue 1144201745\nvalue 9833440827789222417\nrefusal thing+0x10\n"
+         "refusal G_0x581c351\n"},
+        {"single floats as %.9g",
+         "f32 0x20000000 1.5\nf32 0x20000004 0.1\nf32 0x20000008 -3e-39\nf32 0x2000000c nan\n"
+         "port read_f32 0x20000000 f\nport read_f32 0x20000004 f\nport read_f32 0x20000008 f\n"
+         "port read_f32 0x2000000c f\nport read_f32 0x20000ffe f\n",
+         "value 1.5\nvalue 0.100000001\nvalue -3.00000065e-39\nvalue nan\nrefusal f\n"},
+        {"read_pair: none for an empty vector, else the first item",
+         "u64 0x20000000 0x20000100\nu64 0x20000008 0x20000100\n"
+         "u64 0x20000010 0x20000100\nu64 0x20000018 0x20000108\nu64 0x20000100 0x30000000\n"
+         "u64 0x20000020 0x7000\nu64 0x20000028 0x7008\n"
+         "port read_pair 0x20000000 club_teams\nport read_pair 0x20000010 club_teams\n"
+         "port read_pair 0x20000020 club_teams\n",
+         "value none\nvalue 0x30000000\nrefusal club_teams\n"},
+        {"read_vector: begin and count, or its label",
+         "u64 0x20000000 0x30000000\nu64 0x20000008 0x300c3500\n"
+         "u64 0x20000010 0x30000000\nu64 0x20000018 0x300c3508\n"
+         "u64 0x20000020 0x30000000\nu64 0x20000028 0x30000011\n"
+         "u64 0x20000030 0x30000010\nu64 0x20000038 0x30000000\n"
+         "port read_vector 0x20000000 8 relations\nport read_vector 0x20000010 8 relations\n"
+         "port read_vector 0x20000020 8 relations\nport read_vector 0x20000030 8 relations\n"
+         "port read_vector 0x20000000 16 relations\n",
+         "value 0x30000000 100000\nrefusal relations\nrefusal relations\nrefusal relations\n"
+         "value 0x30000000 50000\n"},
+        {"virtual_base adds a negative displacement",
+         "u64 0x20000808 0x20004000\ni32 0x20004004 -16\nport virtual_base 0x20000800 8 4 person_vbtable\n"
+         "port virtual_base 0x20000800 8 0x1000 person_vbtable\n",
+         "value 0x200007f0\nrefusal person_vbtable\n"},
+        {"slot targets against the module in force",
+         "module 0x140000000 0x6000000\nu64 0x20000100 0x20002000\nu64 0x20002130 0x140fa79b0\n"
+         "port virtual_target 0x20000100 0x130 person_vt+0x130\n"
+         "port expect_virtual_target 0x20000100 0x130 0xfa79b0 age\n"
+         "port expect_virtual_target 0x20000100 0x130 0xfa79c0 age\n"
+         "module 0x180000000 0x6000000\nport virtual_target 0x20000100 0x130 person_vt+0x130\n",
+         "value 0xfa79b0\nvalue none\nrefusal age\nvalue 0xffffffffc0fa79b0\n"},
+        {"person fields and links",
+         "u64 0x20001008 0x20006000\ni32 0x20006004 -64\nu32 0x20006008 0x2000\nu64 0x200030e8 0xc1c1\n"
+         "u64 0x20000300 0xdeadbeef\nu8 0x2000030c 2\nu64 0x20000400 0xdeadbeef\nu8 0x2000040c 1\n"
+         "port person_vbase4 0x20001000\nport person_id_e8 0x20001000\nport person_id_e8 0x20007000\n"
+         "port resolve_link 0x20000300\nport resolve_link 0x20000400\n",
+         "value 0x20000fc8\nvalue 0xc1c1\nrefusal person vbtable\nvalue 0xdeadbeef\n"
+         "refusal unresolved link (registry lookup not ported)\n"},
+    };
+    for (const auto& c : cases)
+        expect_answers(c);
+}
+
+// A person of the first class family at 0x20001000 born on day 100 of 2001: its sub-object at 0x20001108.
+const std::string PERSON = "u64 0x20001008 0x20008000\nu32 0x20008004 0x100\nu64 0x20001108 0x20009000\n"
+                           "u32 0x20001104 0\nu64 0x20000e88 0x2000c000\nu32 0x2000c008 0x1000\n"
+                           "u16 0x20001ee8 100\nu16 0x20001eea 2001\n";
+
+TEST(MemoryProbe, PortLinesAnswerThePersonsAge) {
+    const PortCase cases[] = {
+        {"person_age from the person",
+         PERSON + "u64 0x20009130 0x180fa79b0\nu64 0x200091b0 0x18166a930\n"
+                  "port person_age 0x20001000 99 2026\nport person_age 0x20001000 100 2026\n"
+                  "port person_age 0x20001000 99 1900\n",
+         "value 24\nvalue 25\nrefusal year-1900 date\n"},
+        {"person_age_in_context takes the context's date (all 0 before a ctx line) and the module in force",
+         PERSON + "u64 0x20009130 0x140fa79b0\nu64 0x200091b0 0x14166a930\n"
+                  "port person_age_in_context 0x20001108\n"
+                  "module 0x140000000 0x6000000\nport person_age_in_context 0x20001108\n"
+                  "ctx 0x20001000 0 0 99 2026 0 4 0\nport person_age_in_context 0x20001108\n",
+         "refusal person vt+0x130 (age)\nvalue 14\nvalue 24\n"},
+        {"a third birth-date class",
+         PERSON + "u64 0x20009130 0x180fa79b0\nu64 0x200091b0 0x18166a940\n"
+                  "port person_age 0x20001000 99 2026\n",
+         "refusal person vt+0x1b0 (dob): untranscribed class\n"},
+        {"the unset birth date",
+         PERSON + "u64 0x20009130 0x180fa79b0\nu64 0x200091b0 0x18166a930\nu16 0x20001ee8 0x201\n"
+                  "u16 0x20001eea 1900\nport person_age 0x20001000 99 2026\n",
+         "value 0\n"},
+        {"translated slots",
+         PERSON + "u64 0x20009130 0x180fde8a0\nu64 0x200091b0 0x1816b37e0\n"
+                  "port person_age 0x20001000 99 2026\n"
+                  "translate 0xfa79b0:0xfde8a0 0x166a930:0x16b37e0\nport person_age 0x20001000 99 2026\n",
+         "refusal person vt+0x130 (age)\nvalue 24\n"},
+    };
+    for (const auto& c : cases)
+        expect_answers(c);
+}
+
+TEST(MemoryProbe, TranslateInstallsAProfileForTheLinesAfterIt) {
+    const PortCase cases[] = {
+        {"the reference build at the start",
+         "port to_build_rva 0x57ca3b8\nport to_reference_rva 0xffffffffffffffff\n",
+         "value 0x57ca3b8\nvalue 0xffffffffffffffff\n"},
+        {"pairs in any order, misses both ways",
+         "translate 0x581c351:0x5879199 0x57ca3b8:0x58268e0\n"
+         "port to_build_rva 0x57ca3b8\nport to_build_rva 0x581c351\nport to_reference_rva 0x58268e0\n"
+         "port to_build_rva 0x57ca3ba\nport to_reference_rva 0x57ca3b8\n",
+         "value 0x58268e0\nvalue 0x5879199\nvalue 0x57ca3b8\nvalue 0x7fff000000000000\n"
+         "value 0xffffffffffffa5a5\n"},
+        {"no pair: every RVA misses", "translate\nport to_build_rva 0\nport to_reference_rva 0\n",
+         "value 0x7fff000000000000\nvalue 0xffffffffffffa5a5\n"},
+        {"a later translate replaces the earlier, off goes back",
+         "translate 0x10:0x20\ntranslate 0x30:0x40\nport to_build_rva 0x10\nport to_build_rva 0x30\n"
+         "translate off\nport to_build_rva 0x10\n",
+         "value 0x7fff000000000000\nvalue 0x40\nvalue 0x10\n"},
+    };
+    for (const auto& c : cases)
+        expect_answers(c);
+}
+
+TEST(MemoryProbe, AScriptLeavesItsThreadOnTheProfileItHad) {
+    ProbeRun translated = run("translate 0x10:0x20\nport to_build_rva 0x10\n");
+    EXPECT_EQ(translated.out, "value 0x20\n");
+    ProbeRun next = run("port to_build_rva 0x10\n");
+    EXPECT_EQ(next.out, "value 0x10\n");
+    EXPECT_EQ(tessary::interest27::native::to_build_rva(0x10), 0x10u);
+}
+
+TEST(MemoryProbe, MalformedPortLinesEndTheRun) {
+    struct Case {
+        std::string line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"port", "port needs a routine"},
+        {"port frob 1", "unknown routine \"frob\""},
+        {"port read_u8", "read_u8 needs an address"},
+        {"port read_u8 0x1000", "read_u8 needs a label"},
+        {"port read_u8 0x1000 a b", "unexpected word \"b\" after the arguments of read_u8"},
+        {"port read_u8 -1 a", "an address cannot be negative (-1)"},
+        {"port read_vector 0x1000 0 list", "read_vector needs an element size above 0"},
+        {"port person_age 0x1000 65536 2026", "today's day is out of range (65536)"},
+        {"port to_build_rva", "to_build_rva needs an RVA"},
+        {"ctx 1 2 3 4 5 6 7", "ctx needs PERSON CLUB RATER DAY YEAR FLAGS MODE CLUB_LEVEL"},
+        {"ctx 1 2 3 4 5 6 7 8 9", "unexpected word \"9\" after the club level"},
+        {"ctx 1 2 3 4 5 6 256 8", "the mode is out of range (256)"},
+        {"ctx 1 2 3 0x10000 5 6 7 8", "the day is out of range (0x10000)"},
+        {"translate 0x10", "\"0x10\" is not REFERENCE_RVA:BUILD_RVA"},
+        {"translate 0x10:x", "\"x\" is not a number"},
+        {"translate 0x10:0x20 0x10:0x30", "translate repeats an RVA"},
+        {"translate 0x10:0x20 0x30:0x20", "translate repeats an RVA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProbeRun result = run("port to_build_rva 1\n" + c.line + "\nport to_build_rva 1\n");
+        EXPECT_EQ(result.out, "value 0x1\n");
         EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
         EXPECT_EQ(result.status, 2);
     }
