@@ -1,9 +1,8 @@
 #include "interest27/native/game_date.hpp"
 
-#include <cstring>
-
 #include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
+#include "interest27/native/game_memory.hpp"
 
 namespace tessary::interest27::native {
 
@@ -13,14 +12,10 @@ constexpr std::uint64_t DATE_MODE_RVA = 0x581c351;
 constexpr std::uint64_t DATE_OBJECT_RVA = 0x58262c0;
 constexpr std::uint64_t TODAY_DAY_RVA = 0x57ca3b8;
 
-// A little-endian value read whole: exactly sizeof(T) bytes back, or the label.
-template <class T>
-Ported<T> read_date_field(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    std::optional<reader::Bytes> bytes = source.read(address, sizeof(T));
-    if (!bytes || bytes->size() != sizeof(T)) return refuse(label);
-    T value;
-    std::memcpy(&value, bytes->data(), sizeof(T));
-    return value;
+// A signed 32-bit field (a vtordisp or a displacement).
+Ported<std::int32_t> read_i32_field(const reader::MemorySource& source, std::uint64_t address,
+                                    Refusal label) {
+    return static_cast<std::int32_t>(TRY(read_u32(source, address, label)));
 }
 
 bool is_game_leap_year(std::uint16_t year) {
@@ -31,20 +26,19 @@ bool is_game_leap_year(std::uint16_t year) {
 } // namespace
 
 Ported<GameDate> read_game_date(const reader::MemorySource& source, std::uint64_t address) {
-    std::uint16_t day = TRY(read_date_field<std::uint16_t>(source, address, "date day"));
-    std::uint16_t year = TRY(read_date_field<std::uint16_t>(source, address + 2, "date year"));
+    std::uint16_t day = TRY(read_u16(source, address, "date day"));
+    std::uint16_t year = TRY(read_u16(source, address + 2, "date year"));
     return GameDate{.day = day, .year = year};
 }
 
 Ported<GameDate> read_game_today(const reader::MemorySource& source, std::uint64_t module_base) {
-    std::uint8_t mode =
-        TRY(read_date_field<std::uint8_t>(source, module_base + to_build_rva(DATE_MODE_RVA), "date mode"));
+    std::uint8_t mode = TRY(read_u8(source, module_base + to_build_rva(DATE_MODE_RVA), "date mode"));
     if (mode == 1 || mode == 2) {
-        std::uint64_t object = TRY(read_date_field<std::uint64_t>(
-            source, module_base + to_build_rva(DATE_OBJECT_RVA), "date object"));
+        std::uint64_t object =
+            TRY(read_u64(source, module_base + to_build_rva(DATE_OBJECT_RVA), "date object"));
         if (object == 0) return refuse("date object");
-        std::uint16_t day = TRY(read_date_field<std::uint16_t>(source, object + 0x164, "date day"));
-        std::uint16_t year = TRY(read_date_field<std::uint16_t>(source, object + 0x166, "date year"));
+        std::uint16_t day = TRY(read_u16(source, object + 0x164, "date day"));
+        std::uint16_t year = TRY(read_u16(source, object + 0x166, "date year"));
         return GameDate{.day = day, .year = year};
     }
     // The year is read two bytes past the translated day, not through a translation of its own.
@@ -53,11 +47,10 @@ Ported<GameDate> read_game_today(const reader::MemorySource& source, std::uint64
 
 Ported<std::uint64_t> read_person_dob(const reader::MemorySource& source, std::uint64_t person,
                                       bool layout_b) {
-    auto vtordisp = TRY(read_date_field<std::int32_t>(source, person - 4, "vtordisp"));
+    auto vtordisp = TRY(read_i32_field(source, person - 4, "vtordisp"));
     std::uint64_t object = person - static_cast<std::uint64_t>(static_cast<std::int64_t>(vtordisp));
-    std::uint64_t table =
-        TRY(read_date_field<std::uint64_t>(source, object - (layout_b ? 0x378 : 0x280), "dob vbtable"));
-    auto displacement = TRY(read_date_field<std::int32_t>(source, table + 8, "dob vbtable[8]"));
+    std::uint64_t table = TRY(read_u64(source, object - (layout_b ? 0x378 : 0x280), "dob vbtable"));
+    auto displacement = TRY(read_i32_field(source, table + 8, "dob vbtable[8]"));
     return object + static_cast<std::uint64_t>(static_cast<std::int64_t>(displacement)) -
            (layout_b ? 0x318 : 0x220);
 }
