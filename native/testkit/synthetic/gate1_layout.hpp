@@ -1,0 +1,201 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "interest27/native/build_profile.hpp"
+#include "synthetic/person_layout.hpp"
+
+// The game objects the ported Gate 1 routines read, laid out byte by byte through a GameWriter: into page
+// memory for unit tests and the interpreter's twins, into the synthetic game's image for the world. Virtual
+// tables hold module base + a function's RVA and globals lie at module base + an RVA, each RVA taken
+// through `BuildRvas`, so one layout serves the reference build and a translated one.
+namespace tessary::testkit::synthetic {
+
+// Reference-build RVA -> the RVA of the build being laid out.
+using BuildRvas = std::function<std::uint64_t(std::uint64_t reference_rva)>;
+// The reference build: every RVA as it is.
+BuildRvas reference_rvas();
+
+// The translated build of the tests: every reference RVA Gate 1's routines and their twins name (functions,
+// globals) paired with an RVA of its own that no reference RVA equals; a TranslatingProfile of these pairs
+// and `translated_rvas()` describe one build.
+std::vector<interest27::native::RvaPair> gate1_translation_pairs();
+BuildRvas translated_rvas();
+
+// The two families of concrete person classes: A (implementations at 0x166...) and B (at 0x3b5...).
+enum class PersonClass { A, B };
+
+// The reference RVA of the layout's own implementation of a person slot (0x130 age, 0x1b0 birth date,
+// 0x1c8, 0x228, 0x2c0, 0x2c8, 0x378, 0x3c0, 0x3d0, 0x3e0, 0x3f0, 0x438, 0x4d0, 0x650, 0x660, 0x670,
+// 0x680); 0 for a slot the layout leaves empty.
+std::uint64_t person_slot_rva(PersonClass layout, std::uint64_t slot);
+// Every slot person_slot_rva knows, ascending.
+std::span<const std::uint64_t> person_slots();
+
+// A person as the game holds one. The full object O has its vbptr at +8 (VB = O + 8); that table's entry 4
+// places the sub-object S (S = O + 8 + entry 4) and its entry 8 the second virtual base VB2
+// (VB2 = VB + entry 8). The vtordisp d lies 4 bytes below S, so that S - d - k = VB with k = 0x280 for
+// layout A and 0x378 for layout B. The birth date lies at VB2 + 0x60, where the game's date readers find
+// it; VB2 + 8 holds a table whose entry 4 leads back to S (the person's second sub-object is S itself);
+// S - d - 0x100 (W, the object of slot 0x660's second implementation) holds a table whose entry 8 leads
+// to VB2.
+struct G1PersonLayout {
+    PersonClass layout = PersonClass::A;
+    std::int32_t vtordisp = 0;
+    // Slot -> reference RVA of what the slot holds, over the layout's own implementations; 0 writes a
+    // null slot.
+    std::map<std::uint64_t, std::uint64_t> slots;
+    std::uint32_t id = 0;       // S + 0xc
+    std::uint8_t byte_19 = 0;   // S + 0x19 (bit 4: the person's side of the club's +0xb9 byte)
+    std::uint16_t date_day = 0; // S + 0x44 and S + 0x46: the date a clause's days are rolled from
+    std::uint16_t date_year = 0;
+    std::uint16_t birth_day = 1; // VB2 + 0x60 and + 0x62
+    std::uint16_t birth_year = 1900;
+    std::uint64_t slot_1c8_object = 0; // VB2 + 0x40
+    std::uint64_t player_list = 0;     // VB2 + 0x50: a (begin, end) record of 16-byte entries
+    std::uint64_t offer_indices = 0;   // VB2 + 0x70: a (begin, end) record of 32-bit indices
+    std::uint64_t offers = 0;          // VB2 + 0x78: a (begin, end) record of offer pointers
+    std::uint64_t contract = 0;        // VB2 + 0x80
+    std::uint64_t field_88 = 0;        // VB2 + 0x88
+    std::uint64_t prev_club = 0;       // O + entry 8 + 0xe8 (the club the person was with before)
+    std::uint64_t team = 0;            // VB + 0x128
+};
+
+struct G1Person {
+    std::uint64_t person = 0;          // the full object O, as the verdict passes it
+    std::uint64_t sub_object = 0;      // S
+    std::uint64_t vbase = 0;           // VB
+    std::uint64_t vbase2 = 0;          // VB2
+    std::uint64_t vtable = 0;          // S's table
+    std::uint64_t slot_660_object = 0; // W
+};
+
+G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                           const G1PersonLayout& person);
+
+// A virtual table whose slots (byte offset -> reference RVA; 0 a null slot) hold module base + the build's
+// RVA, as long as its last slot needs.
+std::uint64_t lay_out_vtable(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             const std::map<std::uint64_t, std::uint64_t>& slots);
+
+// A zeroed object of `size` bytes with its table pointer at +0 (0: none) and its id at +0xc.
+std::uint64_t lay_out_object(GameWriter& writer, std::uint64_t size, std::uint64_t vtable = 0,
+                             std::uint32_t id = 0);
+
+// A (begin, end) record and the elements behind it; an empty span gives begin == end (both non-null).
+std::uint64_t lay_out_pointer_vector(GameWriter& writer, std::span<const std::uint64_t> elements);
+std::uint64_t lay_out_index_vector(GameWriter& writer, std::span<const std::int32_t> indices);
+// Writes begin and end at `record` (a vector whose elements live elsewhere, or an odd span).
+void write_vector_bounds(GameWriter& writer, std::uint64_t record, std::uint64_t begin, std::uint64_t end);
+
+// A 16-byte entry of a person's player list.
+struct G1ListEntry {
+    std::uint64_t value = 0; // an object pointer, or an id in the low 32 bits
+    std::uint8_t kind = 8;   // +0xa
+    std::uint8_t type = 9;   // +0xb
+    std::uint8_t flag = 0;   // +0xd
+};
+std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntry> entries);
+
+// A date as stored: the day word, then the year word.
+struct G1StoredDate {
+    std::uint16_t day = 1;
+    std::uint16_t year = 1900;
+};
+
+// A rule of a nation-like object's rule lists (0x30 bytes).
+struct G1Rule {
+    std::uint64_t club = 0;        // +0x0
+    std::uint64_t match_f0 = 0;    // +0x8
+    std::uint64_t let_through = 0; // +0x10
+    std::uint64_t match_f8 = 0;    // +0x18
+    std::uint64_t dated = 0;       // +0x20
+    G1StoredDate start;            // +0x28
+    G1StoredDate end;              // +0x2c
+};
+std::uint64_t lay_out_rule(GameWriter& writer, const G1Rule& rule);
+
+// A dated entry (16 bytes) of an object's list at +0xc0.
+struct G1DatedEntry {
+    std::uint64_t target = 0;
+    G1StoredDate start;
+    G1StoredDate end;
+};
+
+// A nation-like object (also what a rule's or an entry's target is): id, its two rule lists (+0x90 and
+// +0xa8; null pointers in the span lie in the list as they are), its dated entries (+0xc0) and the objects
+// at +0xf0 and +0xf8.
+struct G1NationLayout {
+    std::uint32_t id = 0;
+    std::vector<std::uint64_t> rules;
+    std::vector<std::uint64_t> second_rules;
+    std::vector<G1DatedEntry> dated;
+    std::uint64_t object_f0 = 0;
+    std::uint64_t object_f8 = 0;
+};
+std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation);
+
+// A club as Gate 1 reads one (0x180 bytes): id, its teams (+0x18, +0x20), its history record (+0xb0: a
+// (begin, end) record of entry pointers, which also carries a second vector at +0xc0/+0xc8), flag bytes +0xb9
+// and +0xba, nations at +0xd8, +0xe8 and +0x170, and its table (slot 0x130).
+struct G1ClubLayout {
+    std::uint32_t id = 0;
+    std::uint64_t vtable = 0;
+    std::vector<std::uint64_t> teams;
+    std::uint64_t history = 0;
+    std::uint8_t byte_b9 = 0;
+    std::uint8_t byte_ba = 0;
+    std::uint64_t nation_d8 = 0;
+    std::uint64_t object_e8 = 0;
+    std::uint64_t nation_170 = 0;
+};
+std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club);
+
+// A team (0x60 bytes): its club at +0x30, the non-club byte at +0x2f, competitions at +0x50 and +0x58.
+struct G1TeamLayout {
+    std::uint64_t club = 0;
+    std::uint8_t byte_2f = 0;
+    std::uint64_t competition_50 = 0;
+    std::uint64_t competition_58 = 0;
+};
+std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team);
+
+// A clause record of a contract's clause list.
+struct G1Clause {
+    std::int16_t value = 0; // days
+    std::uint8_t type = 0;
+};
+
+// A contract (0xd0 bytes): table (slots 0x68 and 0x88 by reference RVA), team +0x10, +0x18, type byte
+// +0x26, byte +0xc2, clause list +0x68/+0x70.
+struct G1ContractLayout {
+    std::uint64_t kind_rva = 0x319a50; // slot 0x88: 0x319a50 kind 0, 0xc29f40 kind 2, 0x38b3f50 kind 3
+    std::uint64_t slot_68_rva = 0x319a10;
+    std::uint64_t team = 0;
+    std::uint64_t field_18 = 0;
+    std::uint8_t type = 0;
+    std::uint8_t byte_c2 = 0;
+    std::vector<G1Clause> clauses;
+};
+std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  const G1ContractLayout& contract);
+
+// Game globals: the value at module base + the build's RVA of `reference_rva`.
+void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                     std::uint64_t reference_rva, std::uint8_t value);
+void write_global_u16(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint16_t value);
+void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint64_t value);
+// Today's date in the game (G 0x57ca3b8 and G 0x57ca3ba).
+void write_game_today(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      G1StoredDate today);
+// The competition cache at G 0x58333e0: its byte count, then the pointers.
+void write_competition_cache(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> competitions);
+
+} // namespace tessary::testkit::synthetic
