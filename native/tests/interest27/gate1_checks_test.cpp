@@ -624,6 +624,22 @@ TEST(Gate1ContractClubCheck, FollowsTheGamesBranches) {
     }
 }
 
+TEST(Gate1ContractClubCheck, AsksTheContractsKindEvenWhenItsTeamHasNoOwner) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(build_name(build));
+        World world(build);
+        const std::uint64_t club = checked_club(world, 0, 0);
+        const std::uint64_t team = world.team({.club = 0});
+        const std::uint64_t contract = world.contract({.kind_rva = KIND_3, .team = team});
+        const std::uint64_t table = world.first_element(contract);
+        world.memory.clear_read_log();
+        EXPECT_EQ(outcome(g1_contract_club_check(world.memory, MODULE, club, contract, false)), "passes");
+        const std::vector<ReadRecord> expected = {
+            {contract + 0x10, 8}, {team + 0x30, 8}, {club + 0xba, 1}, {contract, 8}, {table + 0x88, 8}};
+        EXPECT_EQ(world.memory.read_log(), expected);
+    }
+}
+
 // The contracts below a holder H: the main one at H - 0xa0 and a slot record at H - 0x98 with two contract
 // slots and two further pointers.
 struct Holder {
