@@ -667,6 +667,10 @@ TEST(Gate1OfferScan, ReadsListEndsAndTheSingletonAgain) {
               "offer 1");
     // The singleton's pointer: for its class check and again for the index list.
     EXPECT_EQ(world.reads_at(world.global(0x580ff30)), 2u);
+    // The second virtual base through slot 0x670: at the start and again for the offer list; slot 0x438
+    // once, for the index list.
+    EXPECT_EQ(world.reads_at(laid.person.vtable + 0x670), 2u);
+    EXPECT_EQ(world.reads_at(laid.person.vtable + 0x438), 1u);
     // The index list's end: once with its begin, then after each of the three indices.
     EXPECT_EQ(world.reads_at(laid.index_record + 8), 4u);
     // The offer list's begin: once with its end, then for each of the four offers.
