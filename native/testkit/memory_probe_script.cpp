@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "gate1_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
@@ -633,7 +634,10 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
             return port_answer(read(source, address, label), print);
         };
     };
-    if (routine == "read_u8") {
+    // Gate 1's routines from their table; the access layer's and the translation's here.
+    if (auto gate1 = probe::gate1_port_reader(routine)) {
+        run = gate1(args, {&source, module_base_, context_.day, context_.year});
+    } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
         typed(ported::read_u16, [](std::uint16_t v) { return decimal(v); });
