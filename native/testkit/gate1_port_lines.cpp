@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <map>
 
+#include "interest27/native/gate1_clauses.hpp"
+#include "interest27/native/gate1_lists.hpp"
 #include "interest27/native/gate1_objects.hpp"
 
 namespace tessary::testkit::probe {
@@ -35,6 +37,16 @@ template <auto Call, auto Print, What Object>
 PortRun on_plain_object(PortArguments& args, const Gate1PortScope& scope) {
     std::uint64_t object = args.u64(Object.view());
     return [scope, object] { return port_answer(Call(*scope.source, object), Print); };
+}
+
+// Call(source, module base, first, second): the list routines.
+template <auto Call, What First, What Second>
+PortRun on_pair(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t first = args.u64(First.view());
+    std::uint64_t second = args.u64(Second.view());
+    return [scope, first, second] {
+        return port_answer(Call(*scope.source, scope.module_base, first, second), boolean);
+    };
 }
 
 PortRun global_u8(PortArguments& args, const Gate1PortScope& scope) {
@@ -86,6 +98,42 @@ PortRun person_age(PortArguments& args, const Gate1PortScope& scope) {
     };
 }
 
+PortRun find_active_entry(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t object = args.u64("an object");
+    std::int32_t a = args.i32("a first id");
+    std::int32_t b = args.i32("a second id");
+    std::int32_t c = args.i32("a third id");
+    return [scope, object, a, b, c] {
+        return port_answer(ported::g1_find_active_entry(*scope.source, scope.module_base, object, a, b, c),
+                           hex);
+    };
+}
+
+PortRun clauses(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t sub_object = args.u64("a person sub-object");
+    std::uint64_t team = args.u64("a team");
+    return [scope, sub_object, team] {
+        return port_answer(ported::gate1_clauses(gate1_context(scope), sub_object, team), boolean);
+    };
+}
+
+PortRun date_roll(PortArguments& args, const Gate1PortScope&) {
+    std::uint16_t year = args.u16("a year");
+    std::uint16_t day = args.u16("a day");
+    std::int16_t add = args.i16("a number of days");
+    return [year, day, add] {
+        return port_answer(ported::g1_date_roll(year, day, add),
+                           [](ported::G1Date date) { return decimal(date.year) + ' ' + decimal(date.day); });
+    };
+}
+
+PortRun competition_cache(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t club = args.u64("a club");
+    return [scope, club] {
+        return port_answer(ported::g1_competition_cache(*scope.source, scope.module_base, club), hex);
+    };
+}
+
 const std::map<std::string_view, Gate1PortReader, std::less<>>& gate1_readers() {
     static const std::map<std::string_view, Gate1PortReader, std::less<>> readers = {
         // The object calls.
@@ -111,6 +159,16 @@ const std::map<std::string_view, Gate1PortReader, std::less<>>& gate1_readers() 
         {"g1_person_age", person_age},
         {"g1_list_c0_nonempty", on_plain_object<ported::g1_list_c0_nonempty, boolean, "an object">},
         {"g1_team_58_or_50", on_plain_object<ported::g1_team_58_or_50, hex, "a team">},
+        // The player list and the rule lists.
+        {"g1_player_list", on_pair<ported::g1_player_list, "a person sub-object", "a nation-like object">},
+        {"gate1_rules", on_pair<ported::gate1_rules, "a nation-like object", "an object">},
+        {"g1_find_active_entry", find_active_entry},
+        {"g1_rules_fallback", on_pair<ported::g1_rules_fallback, "a nation-like object", "an object">},
+        {"g1_person_rules", on_pair<ported::g1_person_rules, "a person sub-object", "a nation-like object">},
+        // The clause check, the date roll and the competition cache.
+        {"gate1_clauses", clauses},
+        {"g1_date_roll", date_roll},
+        {"g1_competition_cache", competition_cache},
     };
     return readers;
 }

@@ -191,8 +191,10 @@ TEST(MemoryProbeGate1, PortLinesAnswerTheObjectCalls) {
     const std::string s = hex(world.person.sub_object);
     const std::string b = hex(world.person_b.sub_object);
     const Case cases[] = {
-        {"g1_global_u8: the byte in decimal, or the global's label",
-         "port g1_global_u8 0x581c37d\nport g1_global_u8 0x10\n", "value 1\nrefusal G1 global\n"},
+        {"g1_global_u8: the byte in decimal at the module in force, or the global's label",
+         "port g1_global_u8 0x581c37d\nport g1_global_u8 0x10\nmodule 0x140000000 0x6000000\n"
+         "port g1_global_u8 0x581c37d\n",
+         "value 1\nrefusal G1 global\nrefusal G1 global\n"},
         {"g1_expect_virtual_target: none, or the label given",
          fmt::format("port g1_expect_virtual_target {0} 0x130 0xfa79b0 G1_age\n"
                      "port g1_expect_virtual_target {0} 0x130 0xfa79c0 G1_age\n",
@@ -277,6 +279,56 @@ TEST(MemoryProbeGate1, ThePersonsAgeTakesTheDateOfTheLastCtxLine) {
                            "value 24\nvalue 25\nrefusal G1 0x240d520 with a non-null date\n"});
 }
 
+TEST(MemoryProbeGate1, PortLinesAnswerTheListsAndTheClauseCheck) {
+    World world(synthetic::reference_rvas());
+    const std::string s = hex(world.person.sub_object);
+    const std::string pc = hex(world.slot_1c8_object);
+    const Case cases[] = {
+        {"g1_player_list: V before S in the line",
+         fmt::format("port g1_player_list {0} {1}\nport g1_player_list {0} 0\nport g1_player_list {0} {2}\n",
+                     s, hex(world.nation), hex(world.nation_110)),
+         "value true\nvalue false\nrefusal G1 uncovered block 0xf9f1d9\n"},
+        {"gate1_rules",
+         fmt::format("port gate1_rules {0} {1}\nport gate1_rules {0} {0}\nport gate1_rules {2} {1}\n",
+                     hex(world.nation), pc, NOWHERE),
+         "value true\nvalue false\nrefusal G1 read\n"},
+        {"g1_find_active_entry: signed ids, -1 matching none",
+         fmt::format("port g1_find_active_entry {0} -1 -1 6\nport g1_find_active_entry {0} 1 2 -1\n"
+                     "port g1_find_active_entry {0} -2147483648 2147483647 6\n"
+                     "port g1_find_active_entry {1} 1 2 6\n",
+                     pc, hex(world.ended)),
+         fmt::format("value {0}\nvalue 0x0\nvalue {0}\nrefusal G1 uncovered block 0x11bbebc\n",
+                     hex(world.dated_begin()))},
+        {"g1_rules_fallback",
+         fmt::format("port g1_rules_fallback {0} {1}\nport g1_rules_fallback {2} {1}\n",
+                     hex(world.rules_nation), pc, hex(world.nation)),
+         "value true\nrefusal G1 uncovered block 0x11c19f7\n"},
+        {"g1_person_rules",
+         fmt::format("port g1_person_rules {0} {1}\nport g1_person_rules {0} 0\n", s,
+                     hex(world.rules_nation)),
+         "value true\nrefusal G1 uncovered block 0xfa1f3c\n"},
+        {"gate1_clauses against the game's date, not the ctx line's",
+         fmt::format("ctx 0 0 0 200 2030 0 0 0\nport gate1_clauses {0} {1}\n"
+                     "u16 base+0x57ca3b8 100\nu16 base+0x57ca3ba 2025\nport gate1_clauses {0} {1}\n"
+                     "port gate1_clauses {0} {2}\n",
+                     s, hex(world.team), hex(world.team_1255)),
+         "value true\nvalue false\nrefusal G1 uncovered block 0xfa00a8\n"},
+        {"g1_date_roll: year then day; days from -32768 to 32767",
+         "port g1_date_roll 2023 365 1\nport g1_date_roll 2024 10 -5\nport g1_date_roll 2024 0 0\n"
+         "port g1_date_roll 2024 1 -32768\nport g1_date_roll 2024 1 32767\n",
+         "value 2024 1\nvalue 2024 5\nvalue 2024 0\nvalue 2024 1\nvalue 2113 261\n"},
+        {"g1_competition_cache",
+         fmt::format("port g1_competition_cache {}\nport g1_competition_cache {}\n", hex(world.club),
+                     hex(world.cached_club)),
+         fmt::format(
+             "value {}\nrefusal G1 0x10e1b90: competition not in the G 0x58333e0 cache (0xd383f0 lookup "
+             "not ported)\n",
+             hex(world.nation))},
+    };
+    for (const auto& c : cases)
+        expect_answers(world, c);
+}
+
 // A world of the translated build: its tables and globals at the build's RVAs.
 TEST(MemoryProbeGate1, ATranslateLineCarriesToThePortLinesAfterIt) {
     World world(synthetic::translated_rvas());
@@ -308,7 +360,17 @@ TEST(MemoryProbeGate1, MalformedArgumentsEndTheRun) {
          "unexpected word \"0x2000\" after the arguments of g1_person_team"},
         {"port g1_person_full_object 0x1000", "g1_person_full_object needs a slot offset"},
         {"port g1_expect_virtual_target 0x1000 0x130 0xfa79b0", "g1_expect_virtual_target needs a label"},
+        {"port g1_player_list 0x1000", "g1_player_list needs a nation-like object"},
+        {"port g1_find_active_entry 0x1000 1 2", "g1_find_active_entry needs a third id"},
+        {"port g1_find_active_entry 0x1000 1 - 6", "\"-\" is not a number"},
+        {"port g1_find_active_entry 0x1000 1 2147483648 6", "a second id is out of range (2147483648)"},
+        {"port g1_find_active_entry 0x1000 -2147483649 2 6", "a first id is out of range (-2147483649)"},
         {"port g1_listed_contract_type 256", "a contract type byte is out of range (256)"},
+        {"port g1_date_roll 65536 1 1", "a year is out of range (65536)"},
+        {"port g1_date_roll 2024 1 32768", "a number of days is out of range (32768)"},
+        {"port g1_date_roll 2024 1 -32769", "a number of days is out of range (-32769)"},
+        {"port g1_date_roll 2024 1 -", "\"-\" is not a number"},
+        {"port gate1_clauses 0x1000", "gate1_clauses needs a team"},
         {"port g1_person_age", "g1_person_age needs a person sub-object"},
     };
     for (const auto& c : cases) {
