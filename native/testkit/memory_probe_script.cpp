@@ -4,7 +4,6 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <expected>
 #include <functional>
@@ -19,11 +18,13 @@
 
 #include <fmt/format.h>
 
+#include "gate1_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "native_exec/machine.hpp"
 #include "plausible_read.hpp"
+#include "port_arguments.hpp"
 #include "recruit27/image.hpp"
 #include "recruit27/imports.hpp"
 #include "recruit27/paths.hpp"
@@ -34,8 +35,14 @@ namespace tessary::testkit {
 
 namespace {
 
-using Words = std::vector<std::string_view>;
-template <class T> using Parsed = std::expected<T, std::string>;
+using probe::decimal;
+using probe::hex;
+using probe::parse_number;
+using probe::parse_unsigned;
+using probe::Parsed;
+using probe::port_answer;
+using probe::single;
+using probe::Words;
 
 Words split(std::string_view line) {
     constexpr std::string_view blanks = " \t\r\v\f";
@@ -48,41 +55,6 @@ Words split(std::string_view line) {
         at = end;
     }
     return words;
-}
-
-// A number as written: its sign and magnitude, so that each use judges its own range.
-struct Number {
-    bool negative = false;
-    std::uint64_t magnitude = 0;
-};
-
-Parsed<Number> parse_number(std::string_view word) {
-    Number number;
-    std::string_view digits = word;
-    int base = 10;
-    if (digits.starts_with("0x")) {
-        digits.remove_prefix(2);
-        base = 16;
-    } else if (digits.starts_with('-')) {
-        digits.remove_prefix(1);
-        number.negative = true;
-    }
-    auto fail = [&] { return std::unexpected(fmt::format("\"{}\" is not a number", word)); };
-    // from_chars would take a sign of its own.
-    if (digits.empty() || digits.front() == '-' || digits.front() == '+') return fail();
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number.magnitude, base);
-    if (error == std::errc::result_out_of_range)
-        return std::unexpected(fmt::format("{} does not fit in 64 bits", word));
-    if (error != std::errc() || end != digits.data() + digits.size()) return fail();
-    return number;
-}
-
-Parsed<std::uint64_t> parse_unsigned(std::string_view word, std::string_view what) {
-    auto number = parse_number(word);
-    if (!number) return std::unexpected(number.error());
-    if (number->negative && number->magnitude != 0)
-        return std::unexpected(fmt::format("{} cannot be negative ({})", what, word));
-    return number->magnitude;
 }
 
 // A 64-bit argument: any unsigned value, or a negative one down to -2^63 (two's complement).
@@ -644,94 +616,16 @@ std::optional<std::string> MemoryProbe::translate_line(const Words& words) {
     return std::nullopt;
 }
 
-namespace {
-
-// A port line's arguments, read in order; the first error stands.
-class PortArguments {
-public:
-    PortArguments(const Words& words, std::set<std::string, std::less<>>& labels)
-        : words_(words), labels_(labels) {}
-
-    std::uint64_t u64(std::string_view what) { return bounded(what, ~std::uint64_t{0}); }
-    std::uint16_t u16(std::string_view what) { return static_cast<std::uint16_t>(bounded(what, 0xffff)); }
-    // One word, kept for the whole run so that a refusal may refer to it.
-    interest27::native::Refusal label() {
-        auto word = next("a label");
-        if (!word) return interest27::native::Refusal{"no label"};
-        auto kept = labels_.emplace(*word).first;
-        return interest27::native::Refusal::lasting(*kept);
-    }
-    // The error of the first argument that failed, else one about words left over.
-    std::optional<std::string> error() const {
-        if (error_) return error_;
-        if (at_ < words_.size())
-            return fmt::format("unexpected word \"{}\" after the arguments of {}", words_[at_], words_[1]);
-        return std::nullopt;
-    }
-
-private:
-    std::optional<std::string_view> next(std::string_view what) {
-        if (error_) return std::nullopt;
-        if (at_ >= words_.size()) {
-            error_ = fmt::format("{} needs {}", words_[1], what);
-            return std::nullopt;
-        }
-        return words_[at_++];
-    }
-    std::uint64_t bounded(std::string_view what, std::uint64_t bound) {
-        auto word = next(what);
-        if (!word) return 0;
-        auto value = parse_unsigned(*word, what);
-        if (!value) {
-            error_ = value.error();
-            return 0;
-        }
-        if (*value > bound) {
-            error_ = fmt::format("{} is out of range ({})", what, *word);
-            return 0;
-        }
-        return *value;
-    }
-
-    const Words& words_;
-    std::set<std::string, std::less<>>& labels_;
-    std::size_t at_ = 2;
-    std::optional<std::string> error_;
-};
-
-// The answers of a port line: the routine's value as its kind prints it, or its refusal.
-std::string hex(std::uint64_t value) {
-    return fmt::format("{:#x}", value);
-}
-std::string decimal(std::uint64_t value) {
-    return fmt::format("{}", value);
-}
-std::string single(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    return text;
-}
-template <class T, class Print>
-std::string port_answer(const interest27::native::Ported<T>& result, Print print) {
-    if (!result) return fmt::format("refusal {}", result.error().text());
-    if constexpr (std::is_void_v<T>)
-        return "value " + print();
-    else
-        return "value " + print(*result);
-}
-
-} // namespace
-
 std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostream& out) {
     namespace ported = interest27::native;
     if (words.size() < 2) return "port needs a routine";
     std::string_view routine = words[1];
-    PortArguments args(words, labels_);
+    probe::PortArguments args(words, labels_);
     const reader::MemorySource& source = memory_;
     ported::EvalContext context = context_;
     context.module_base = module_base_;
     // Each routine's arguments are read before it runs, in the order it takes them.
-    std::function<std::string()> run;
+    probe::PortRun run;
     auto typed = [&](auto read, auto print) {
         std::uint64_t address = args.u64("an address");
         ported::Refusal label = args.label();
@@ -739,7 +633,10 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
             return port_answer(read(source, address, label), print);
         };
     };
-    if (routine == "read_u8") {
+    // Gate 1's routines from their table; the access layer's and the translation's here.
+    if (auto gate1 = probe::gate1_port_reader(routine)) {
+        run = gate1(args, {&source, module_base_, context_.day, context_.year});
+    } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
         typed(ported::read_u16, [](std::uint16_t v) { return decimal(v); });

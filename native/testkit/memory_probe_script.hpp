@@ -48,11 +48,17 @@
 //   port ROUTINE [ARG...] runs the routine named as the game-memory access layer names it (read_u8 ...
 //                        read_u64, read_f32, read_pair, read_vector, virtual_base, virtual_target,
 //                        expect_virtual_target, person_vbase4, person_id_e8, resolve_link, person_age,
-//                        person_age_in_context) or to_build_rva / to_reference_rva, with its arguments
-//                        after the memory source, module base and context, in its order; a label is one
-//                        word. Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in
-//                        hexadecimal with 0x, other integers in decimal (the typed reads' values too),
-//                        single floats as %.9g, `none` for no value, read_vector's begin then count
+//                        person_age_in_context), to_build_rva / to_reference_rva, or one of Gate 1's
+//                        (gate1_port_lines.hpp: its object calls g1_global_u8 ... g1_team_58_or_50, its
+//                        lists g1_player_list, gate1_rules, g1_find_active_entry, g1_rules_fallback,
+//                        g1_person_rules, and gate1_clauses, g1_date_roll, g1_competition_cache), with its
+//                        arguments after the memory source, module base and context, in its order; a
+//                        label is one word, ids and day counts may be negative. A routine taking Gate 1's
+//                        context gets this memory, the module in force and the ctx line's day and year.
+//                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
+//                        with 0x, other integers in decimal (the typed reads' values too), single floats as
+//                        %.9g, booleans true or false, `none` for no value, read_vector's begin then count,
+//                        g1_date_roll's year then day
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
 // address is unreadable.
 namespace tessary::testkit {

@@ -1,0 +1,184 @@
+#include "gate1_port_lines.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+
+#include "interest27/native/gate1_clauses.hpp"
+#include "interest27/native/gate1_lists.hpp"
+#include "interest27/native/gate1_objects.hpp"
+
+namespace tessary::testkit::probe {
+
+namespace {
+
+namespace ported = interest27::native;
+
+// What an argument is, as its error names it ("g1_person_team needs a person sub-object").
+template <std::size_t N> struct What {
+    char text[N];
+    constexpr What(const char (&given)[N]) { std::copy_n(given, N, text); }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+ported::Gate1Context gate1_context(const Gate1PortScope& scope) {
+    return {scope.source, scope.module_base, scope.day, scope.year};
+}
+
+// Call(source, object, module base).
+template <auto Call, auto Print, What Object = "a person sub-object">
+PortRun on_object(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t object = args.u64(Object.view());
+    return [scope, object] { return port_answer(Call(*scope.source, object, scope.module_base), Print); };
+}
+
+// Call(source, object): the routines that take no module base.
+template <auto Call, auto Print, What Object>
+PortRun on_plain_object(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t object = args.u64(Object.view());
+    return [scope, object] { return port_answer(Call(*scope.source, object), Print); };
+}
+
+// Call(source, module base, first, second): the list routines.
+template <auto Call, What First, What Second>
+PortRun on_pair(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t first = args.u64(First.view());
+    std::uint64_t second = args.u64(Second.view());
+    return [scope, first, second] {
+        return port_answer(Call(*scope.source, scope.module_base, first, second), boolean);
+    };
+}
+
+PortRun global_u8(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t rva = args.u64("a reference RVA");
+    return [scope, rva] {
+        return port_answer(ported::g1_global_u8(*scope.source, scope.module_base, rva), decimal);
+    };
+}
+
+PortRun expect_virtual_target(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t object = args.u64("an object");
+    std::uint64_t slot = args.u64("a slot offset");
+    std::uint64_t expected = args.u64("an expected RVA");
+    ported::Refusal label = args.label();
+    return [scope, object, slot, expected, label] {
+        return port_answer(
+            ported::g1_expect_virtual_target(*scope.source, object, slot, scope.module_base, expected, label),
+            nothing);
+    };
+}
+
+PortRun person_full_object(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t sub_object = args.u64("a person sub-object");
+    std::uint64_t slot = args.u64("a slot offset");
+    return [scope, sub_object, slot] {
+        return port_answer(ported::g1_person_full_object(*scope.source, sub_object, scope.module_base, slot),
+                           hex);
+    };
+}
+
+PortRun player_list_entry(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t sub_object = args.u64("a person sub-object");
+    std::uint64_t index = args.u64("an index");
+    return [scope, sub_object, index] {
+        return port_answer(ported::g1_player_list_entry(*scope.source, sub_object, scope.module_base, index),
+                           hex);
+    };
+}
+
+PortRun listed_contract_type(PortArguments& args, const Gate1PortScope&) {
+    std::uint8_t type = args.u8("a contract type byte");
+    return [type] { return "value " + boolean(ported::g1_listed_contract_type(type)); };
+}
+
+PortRun person_age(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t sub_object = args.u64("a person sub-object");
+    return [scope, sub_object] {
+        return port_answer(ported::g1_person_age(gate1_context(scope), sub_object), decimal);
+    };
+}
+
+PortRun find_active_entry(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t object = args.u64("an object");
+    std::int32_t a = args.i32("a first id");
+    std::int32_t b = args.i32("a second id");
+    std::int32_t c = args.i32("a third id");
+    return [scope, object, a, b, c] {
+        return port_answer(ported::g1_find_active_entry(*scope.source, scope.module_base, object, a, b, c),
+                           hex);
+    };
+}
+
+PortRun clauses(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t sub_object = args.u64("a person sub-object");
+    std::uint64_t team = args.u64("a team");
+    return [scope, sub_object, team] {
+        return port_answer(ported::gate1_clauses(gate1_context(scope), sub_object, team), boolean);
+    };
+}
+
+PortRun date_roll(PortArguments& args, const Gate1PortScope&) {
+    std::uint16_t year = args.u16("a year");
+    std::uint16_t day = args.u16("a day");
+    std::int16_t add = args.i16("a number of days");
+    return [year, day, add] {
+        return port_answer(ported::g1_date_roll(year, day, add),
+                           [](ported::G1Date date) { return decimal(date.year) + ' ' + decimal(date.day); });
+    };
+}
+
+PortRun competition_cache(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t club = args.u64("a club");
+    return [scope, club] {
+        return port_answer(ported::g1_competition_cache(*scope.source, scope.module_base, club), hex);
+    };
+}
+
+const std::map<std::string_view, Gate1PortReader, std::less<>>& gate1_readers() {
+    static const std::map<std::string_view, Gate1PortReader, std::less<>> readers = {
+        // The object calls.
+        {"g1_global_u8", global_u8},
+        {"g1_expect_virtual_target", expect_virtual_target},
+        {"g1_person_full_object", person_full_object},
+        {"g1_person_slot_1c8", on_object<ported::g1_person_slot_1c8, hex>},
+        {"g1_person_team", on_object<ported::g1_person_team, hex>},
+        {"g1_player_list_entry", player_list_entry},
+        {"g1_player_list_count", on_object<ported::g1_player_list_count, decimal>},
+        {"g1_plain_contract", on_object<ported::g1_plain_contract, hex>},
+        {"g1_person_contract", on_object<ported::g1_person_contract, hex>},
+        {"g1_person_club", on_object<ported::g1_person_club, hex>},
+        {"g1_person_slot_3e0", on_object<ported::g1_person_slot_3e0, hex>},
+        {"g1_person_slot_3f0", on_object<ported::g1_person_slot_3f0, hex, "a sub-object">},
+        {"g1_person_slot_4d0", on_object<ported::g1_person_slot_4d0, boolean>},
+        {"g1_person_slot_660", on_object<ported::g1_person_slot_660, hex>},
+        {"g1_person_vbase2", on_object<ported::g1_person_vbase2, hex>},
+        {"g1_history_kind", on_object<ported::g1_history_kind, decimal, "a history entry">},
+        {"g1_offer_kind", on_object<ported::g1_offer_kind, decimal, "an offer">},
+        {"g1_contract_kind", on_object<ported::g1_contract_kind, decimal, "a contract">},
+        {"g1_listed_contract_type", listed_contract_type},
+        {"g1_person_age", person_age},
+        {"g1_list_c0_nonempty", on_plain_object<ported::g1_list_c0_nonempty, boolean, "an object">},
+        {"g1_team_58_or_50", on_plain_object<ported::g1_team_58_or_50, hex, "a team">},
+        // The player list and the rule lists.
+        {"g1_player_list", on_pair<ported::g1_player_list, "a person sub-object", "a nation-like object">},
+        {"gate1_rules", on_pair<ported::gate1_rules, "a nation-like object", "an object">},
+        {"g1_find_active_entry", find_active_entry},
+        {"g1_rules_fallback", on_pair<ported::g1_rules_fallback, "a nation-like object", "an object">},
+        {"g1_person_rules", on_pair<ported::g1_person_rules, "a person sub-object", "a nation-like object">},
+        // The clause check, the date roll and the competition cache.
+        {"gate1_clauses", clauses},
+        {"g1_date_roll", date_roll},
+        {"g1_competition_cache", competition_cache},
+    };
+    return readers;
+}
+
+} // namespace
+
+Gate1PortReader gate1_port_reader(std::string_view routine) {
+    const auto& readers = gate1_readers();
+    auto found = readers.find(routine);
+    return found == readers.end() ? nullptr : found->second;
+}
+
+} // namespace tessary::testkit::probe

@@ -1,0 +1,98 @@
+#include "port_arguments.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+namespace tessary::testkit::probe {
+
+Parsed<Number> parse_number(std::string_view word) {
+    Number number;
+    std::string_view digits = word;
+    int base = 10;
+    if (digits.starts_with("0x")) {
+        digits.remove_prefix(2);
+        base = 16;
+    } else if (digits.starts_with('-')) {
+        digits.remove_prefix(1);
+        number.negative = true;
+    }
+    auto fail = [&] { return std::unexpected(fmt::format("\"{}\" is not a number", word)); };
+    // from_chars would take a sign of its own.
+    if (digits.empty() || digits.front() == '-' || digits.front() == '+') return fail();
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number.magnitude, base);
+    if (error == std::errc::result_out_of_range)
+        return std::unexpected(fmt::format("{} does not fit in 64 bits", word));
+    if (error != std::errc() || end != digits.data() + digits.size()) return fail();
+    return number;
+}
+
+Parsed<std::uint64_t> parse_unsigned(std::string_view word, std::string_view what) {
+    auto number = parse_number(word);
+    if (!number) return std::unexpected(number.error());
+    if (number->negative && number->magnitude != 0)
+        return std::unexpected(fmt::format("{} cannot be negative ({})", what, word));
+    return number->magnitude;
+}
+
+interest27::native::Refusal PortArguments::label() {
+    auto word = next("a label");
+    if (!word) return interest27::native::Refusal{"no label"};
+    auto kept = labels_.emplace(*word).first;
+    return interest27::native::Refusal::lasting(*kept);
+}
+
+std::optional<std::string> PortArguments::error() const {
+    if (error_) return error_;
+    if (at_ < words_.size())
+        return fmt::format("unexpected word \"{}\" after the arguments of {}", words_[at_], words_[1]);
+    return std::nullopt;
+}
+
+std::optional<std::string_view> PortArguments::next(std::string_view what) {
+    if (error_) return std::nullopt;
+    if (at_ >= words_.size()) {
+        error_ = fmt::format("{} needs {}", words_[1], what);
+        return std::nullopt;
+    }
+    return words_[at_++];
+}
+
+std::uint64_t PortArguments::bounded(std::string_view what, std::uint64_t bound) {
+    auto word = next(what);
+    if (!word) return 0;
+    auto value = parse_unsigned(*word, what);
+    if (!value) {
+        error_ = value.error();
+        return 0;
+    }
+    if (*value > bound) {
+        error_ = fmt::format("{} is out of range ({})", what, *word);
+        return 0;
+    }
+    return *value;
+}
+
+std::int64_t PortArguments::signed_bounded(std::string_view what, unsigned bits) {
+    auto word = next(what);
+    if (!word) return 0;
+    auto number = parse_number(*word);
+    if (!number) {
+        error_ = number.error();
+        return 0;
+    }
+    std::uint64_t bound = std::uint64_t{1} << bits;
+    if (number->negative ? number->magnitude > bound : number->magnitude >= bound) {
+        error_ = fmt::format("{} is out of range ({})", what, *word);
+        return 0;
+    }
+    auto magnitude = static_cast<std::int64_t>(number->magnitude);
+    return number->negative ? -magnitude : magnitude;
+}
+
+std::string single(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+
+} // namespace tessary::testkit::probe

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "memory_probe_script.hpp"
+#include "plausible_read.hpp"
+#include "synthetic/gate1_layout.hpp"
+
+// The probe's port lines for Gate 1's routines, over game objects that the test kit's Gate 1 layout lays out
+// as the script's own memory lines.
+namespace memory_probe_gate1_test {
+
+namespace {
+
+namespace synthetic = tessary::testkit::synthetic;
+using tessary::testkit::run_memory_probe_script;
+using tessary::testkit::SegmentMemory;
+
+constexpr std::uint64_t MODULE_BASE = 0x180000000; // the probe's module before any module line
+constexpr std::uint64_t HEAP_BASE = 0x200000000;
+
+// A GameWriter whose writes become the script's memory lines: each write a bytes line, each fresh block
+// made readable (zero) by a u8 line at its start and in every further page it enters, as the game's heap
+// is. A copy of the same memory answers what the test expects to read.
+class ScriptLayout {
+public:
+    ScriptLayout() {
+        writer_.write_bytes = [this](std::uint64_t address, std::span<const std::uint8_t> bytes) {
+            if (bytes.empty()) return;
+            std::string hex;
+            for (std::uint8_t byte : bytes)
+                hex += fmt::format("{:02x}", byte);
+            lines_ += fmt::format("bytes {:#x} {}\n", address, hex);
+            memory_.write(address, bytes);
+        };
+        writer_.allocate = [this](std::uint64_t size) {
+            std::uint64_t block = next_;
+            next_ += (std::max<std::uint64_t>(size, 1) + 15) / 16 * 16;
+            for (std::uint64_t at = block; at < block + size;
+                 at = (at / SegmentMemory::PAGE_SIZE + 1) * SegmentMemory::PAGE_SIZE) {
+                lines_ += fmt::format("u8 {:#x} 0\n", at);
+                memory_.write(at, std::vector<std::uint8_t>{0});
+            }
+            return block;
+        };
+    }
+    ScriptLayout(const ScriptLayout&) = delete;
+    ScriptLayout& operator=(const ScriptLayout&) = delete;
+
+    synthetic::GameWriter& writer() { return writer_; }
+    const std::string& lines() const { return lines_; }
+    std::uint64_t u64(std::uint64_t address) const {
+        auto bytes = memory_.read(address, 8);
+        EXPECT_TRUE(bytes && bytes->size() == 8) << fmt::format("nothing laid out at {:#x}", address);
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; bytes && i < bytes->size(); ++i)
+            value |= std::uint64_t{(*bytes)[i]} << (8 * i);
+        return value;
+    }
+
+private:
+    synthetic::GameWriter writer_;
+    std::string lines_;
+    SegmentMemory memory_;
+    std::uint64_t next_ = HEAP_BASE + 16;
+};
+
+std::string hex(std::uint64_t value) {
+    return fmt::format("{:#x}", value);
+}
+
+struct ProbeRun {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+ProbeRun run(const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    ProbeRun result;
+    result.status = run_memory_probe_script(in, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+// One world for every routine: a person of each layout, the objects and lists behind the first one, rule
+// lists, clubs, teams, contracts and the globals Gate 1 reads. Today in the game is day 50 of 2026.
+struct World {
+    ScriptLayout layout;
+    synthetic::G1Person person;   // layout A, with everything the person calls reach
+    synthetic::G1Person person_b; // layout B, no player list, no contract
+    std::uint64_t slot_1c8_object = 0, player_list = 0, contract = 0, field_18 = 0, team = 0, club = 0;
+    std::uint64_t competition_50 = 0, nation = 0, nation_110 = 0, rules_nation = 0, ended = 0;
+    std::uint64_t odd_contract = 0, team_1255 = 0, cached_club = 0, history = 0, odd_history = 0, offer = 0;
+    std::uint64_t c0_object = 0;
+
+    explicit World(const synthetic::BuildRvas& rvas) {
+        synthetic::GameWriter& w = layout.writer();
+        synthetic::write_game_today(w, MODULE_BASE, rvas, {50, 2026});
+        synthetic::write_global_u8(w, MODULE_BASE, rvas, 0x581c37d, 1);
+        synthetic::write_global_u8(w, MODULE_BASE, rvas, 0x581c350, 0);
+        // The date g1_person_age wants unset.
+        synthetic::write_global_u16(w, MODULE_BASE, rvas, 0x4bff83c, 1);
+        synthetic::write_global_u16(w, MODULE_BASE, rvas, 0x4bff83e, 1900);
+        synthetic::write_competition_cache(w, MODULE_BASE, rvas, {});
+
+        // Id 6, and objects holding an open-ended dated entry for it (or one that ends).
+        std::uint64_t six = synthetic::lay_out_g1_nation(w, {.id = 6});
+        slot_1c8_object = synthetic::lay_out_g1_nation(w, {.id = 50, .dated = {{.target = six}}});
+        std::uint64_t listed = synthetic::lay_out_g1_nation(w, {.id = 51, .dated = {{.target = six}}});
+        ended = synthetic::lay_out_g1_nation(w, {.id = 52, .dated = {{.target = six, .end = {10, 2030}}}});
+        nation = synthetic::lay_out_g1_nation(w, {.id = 5});
+        nation_110 = synthetic::lay_out_g1_nation(w, {.id = 110});
+        std::uint64_t rule = synthetic::lay_out_rule(w, {.dated = six});
+        rules_nation = synthetic::lay_out_g1_nation(w, {.id = 7, .second_rules = {rule}});
+
+        const synthetic::G1ListEntry entries[] = {{.value = listed, .kind = 8, .type = 9},
+                                                  {.value = 0, .kind = 2, .type = 5}};
+        player_list = synthetic::lay_out_player_list(w, entries);
+        club = synthetic::lay_out_g1_club(w, {.id = 5, .nation_d8 = nation});
+        competition_50 = synthetic::lay_out_object(w, 0x40, 0, 77);
+        team = synthetic::lay_out_g1_team(w, {.club = club, .competition_50 = competition_50});
+        field_18 = synthetic::lay_out_object(w, 0x40, 0, 18);
+        contract = synthetic::lay_out_g1_contract(
+            w, MODULE_BASE, rvas, {.team = team, .field_18 = field_18, .type = 4, .clauses = {{10, 58}}});
+        odd_contract = synthetic::lay_out_g1_contract(w, MODULE_BASE, rvas, {.kind_rva = 0x319a60});
+        std::uint64_t club_1255 = synthetic::lay_out_g1_club(w, {.id = 1255, .nation_d8 = nation});
+        team_1255 = synthetic::lay_out_g1_team(w, {.club = club_1255});
+        cached_club = synthetic::lay_out_g1_club(w, {.id = 23107918});
+
+        person = synthetic::lay_out_g1_person(w, MODULE_BASE, rvas,
+                                              {.layout = synthetic::PersonClass::A,
+                                               .vtordisp = 0x10,
+                                               .slots = {{0x660, 0x1830ce0}},
+                                               .id = 1000,
+                                               .date_day = 100,
+                                               .date_year = 2025,
+                                               .birth_day = 100,
+                                               .birth_year = 2001,
+                                               .slot_1c8_object = slot_1c8_object,
+                                               .player_list = player_list,
+                                               .contract = contract,
+                                               .team = team});
+        person_b = synthetic::lay_out_g1_person(w, MODULE_BASE, rvas, {.layout = synthetic::PersonClass::B});
+
+        history = synthetic::lay_out_object(
+            w, 0x40, synthetic::lay_out_vtable(w, MODULE_BASE, rvas, {{0x20, 0x1d35730}}));
+        odd_history = synthetic::lay_out_object(
+            w, 0x40, synthetic::lay_out_vtable(w, MODULE_BASE, rvas, {{0x20, 0x1d35740}}));
+        offer = synthetic::lay_out_object(
+            w, 0x40, synthetic::lay_out_vtable(w, MODULE_BASE, rvas, {{0x70, 0xc37640}}));
+        // An object whose +0xb0 record has a non-empty +0xc0 vector.
+        c0_object = synthetic::lay_out_object(w, 0x100);
+        std::uint64_t record = synthetic::lay_out_object(w, 0xd0);
+        w.write_u64(c0_object + 0xb0, record);
+        w.write_u64(record + 0xc0, 0x1000);
+        w.write_u64(record + 0xc8, 0x1008);
+    }
+
+    // The first player-list entry, and the first dated entry of the person's 0x1c8 object.
+    std::uint64_t list_begin() const { return layout.u64(player_list); }
+    std::uint64_t dated_begin() const { return layout.u64(slot_1c8_object + 0xc0); }
+};
+
+struct Case {
+    std::string name;
+    std::string lines;
+    std::string answers;
+};
+
+void expect_answers(const World& world, const Case& c) {
+    SCOPED_TRACE(c.name);
+    ProbeRun result = run(world.layout.lines() + c.lines);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, c.answers);
+    EXPECT_EQ(result.status, 0);
+}
+
+// An address nothing lies at.
+const std::string NOWHERE = "0x10";
+
+TEST(MemoryProbeGate1, PortLinesAnswerTheObjectCalls) {
+    World world(synthetic::reference_rvas());
+    const std::string s = hex(world.person.sub_object);
+    const std::string b = hex(world.person_b.sub_object);
+    const Case cases[] = {
+        {"g1_global_u8: the byte in decimal at the module in force, or the global's label",
+         "port g1_global_u8 0x581c37d\nport g1_global_u8 0x10\nmodule 0x140000000 0x6000000\n"
+         "port g1_global_u8 0x581c37d\n",
+         "value 1\nrefusal G1 global\nrefusal G1 global\n"},
+        {"g1_expect_virtual_target: none, or the label given",
+         fmt::format("port g1_expect_virtual_target {0} 0x130 0xfa79b0 G1_age\n"
+                     "port g1_expect_virtual_target {0} 0x130 0xfa79c0 G1_age\n",
+                     s),
+         "value none\nrefusal G1_age\n"},
+        {"g1_person_full_object through either slot",
+         fmt::format("port g1_person_full_object {0} 0x650\nport g1_person_full_object {0} 0x680\n"
+                     "port g1_person_full_object {1} 0x650\n",
+                     s, NOWHERE),
+         fmt::format("value {0}\nvalue {0}\nrefusal G1 vtable\n", hex(world.person.person))},
+        {"g1_person_slot_1c8",
+         fmt::format("port g1_person_slot_1c8 {}\nport g1_person_slot_1c8 {}\n", s, NOWHERE),
+         fmt::format("value {}\nrefusal G1 vtable\n", hex(world.slot_1c8_object))},
+        {"g1_person_team", fmt::format("port g1_person_team {}\nport g1_person_team {}\n", s, NOWHERE),
+         fmt::format("value {}\nrefusal G1 vtable\n", hex(world.team))},
+        {"g1_player_list_entry: the index'th 16-byte entry",
+         fmt::format("port g1_player_list_entry {0} 0\nport g1_player_list_entry {0} 1\n"
+                     "port g1_player_list_entry {1} 1\n",
+                     s, NOWHERE),
+         fmt::format("value {}\nvalue {}\nrefusal G1 vtable\n", hex(world.list_begin()),
+                     hex(world.list_begin() + 16))},
+        {"g1_player_list_count in decimal; a layout-B person without a list refuses",
+         fmt::format("port g1_player_list_count {}\nport g1_player_list_count {}\n", s, b),
+         "value 2\nrefusal G1 uncovered block 0x3b56142\n"},
+        {"g1_plain_contract and g1_person_contract",
+         fmt::format("port g1_plain_contract {0}\nport g1_person_contract {0}\nport g1_plain_contract {1}\n"
+                     "port g1_person_contract {1}\n",
+                     s, NOWHERE),
+         fmt::format("value {0}\nvalue {0}\nrefusal G1 vtable\nrefusal G1 vtable\n", hex(world.contract))},
+        {"g1_person_club: the club of the contract's team",
+         fmt::format("port g1_person_club {}\nport g1_person_club {}\n", s, NOWHERE),
+         fmt::format("value {}\nrefusal G1 vtable\n", hex(world.club))},
+        {"g1_person_slot_3e0: the contract's +0x18 object",
+         fmt::format("port g1_person_slot_3e0 {}\nport g1_person_slot_3e0 {}\n", s, NOWHERE),
+         fmt::format("value {}\nrefusal G1 vtable\n", hex(world.field_18))},
+        {"g1_person_slot_3f0: a null pointer",
+         fmt::format("port g1_person_slot_3f0 {}\nport g1_person_slot_3f0 {}\n", s, NOWHERE),
+         "value 0x0\nrefusal G1 vtable\n"},
+        {"g1_person_slot_4d0: a boolean",
+         fmt::format("port g1_person_slot_4d0 {}\nport g1_person_slot_4d0 {}\n", s, NOWHERE),
+         "value true\nrefusal G1 vtable\n"},
+        {"g1_person_slot_660: the object below the person",
+         fmt::format("port g1_person_slot_660 {}\nport g1_person_slot_660 {}\n", s, NOWHERE),
+         fmt::format("value {}\nrefusal G1 vtable\n", hex(world.person.slot_660_object))},
+        {"g1_person_vbase2", fmt::format("port g1_person_vbase2 {}\nport g1_person_vbase2 {}\n", s, NOWHERE),
+         fmt::format("value {}\nrefusal G1 vtable\n", hex(world.person.vbase2))},
+        {"g1_history_kind in decimal, or the class's label",
+         fmt::format("port g1_history_kind {}\nport g1_history_kind {}\n", hex(world.history),
+                     hex(world.odd_history)),
+         "value 11\nrefusal G1 history vt 0x20: untranscribed class\n"},
+        {"g1_offer_kind",
+         fmt::format("port g1_offer_kind {}\nport g1_offer_kind {}\n", hex(world.offer), NOWHERE),
+         "value 4\nrefusal G1 vtable\n"},
+        {"g1_contract_kind",
+         fmt::format("port g1_contract_kind {}\nport g1_contract_kind {}\n", hex(world.contract),
+                     hex(world.odd_contract)),
+         "value 0\nrefusal G1 contract vt 0x88: untranscribed class\n"},
+        {"g1_listed_contract_type takes a byte and never refuses",
+         "port g1_listed_contract_type 85\nport g1_listed_contract_type 86\nport g1_listed_contract_type "
+         "0x4\n",
+         "value true\nvalue false\nvalue true\n"},
+        {"g1_list_c0_nonempty",
+         fmt::format("port g1_list_c0_nonempty {}\nport g1_list_c0_nonempty {}\n", hex(world.c0_object),
+                     NOWHERE),
+         "value true\nrefusal G1 read\n"},
+        {"g1_team_58_or_50",
+         fmt::format("port g1_team_58_or_50 {}\nport g1_team_58_or_50 {}\n", hex(world.team), NOWHERE),
+         fmt::format("value {}\nrefusal G1 read\n", hex(world.competition_50))},
+    };
+    for (const auto& c : cases)
+        expect_answers(world, c);
+}
+
+TEST(MemoryProbeGate1, ThePersonsAgeTakesTheDateOfTheLastCtxLine) {
+    World world(synthetic::reference_rvas());
+    const std::string s = hex(world.person.sub_object);
+    expect_answers(world, {"the ctx date, then the global date set",
+                           fmt::format("ctx 0 0 0 99 2026 0 0 0\nport g1_person_age {0}\n"
+                                       "ctx 0 0 0 100 2026 0 0 0\nport g1_person_age {0}\n"
+                                       "u16 base+0x4bff83c 5\nport g1_person_age {0}\n",
+                                       s),
+                           "value 24\nvalue 25\nrefusal G1 0x240d520 with a non-null date\n"});
+}
+
+TEST(MemoryProbeGate1, PortLinesAnswerTheListsAndTheClauseCheck) {
+    World world(synthetic::reference_rvas());
+    const std::string s = hex(world.person.sub_object);
+    const std::string pc = hex(world.slot_1c8_object);
+    const Case cases[] = {
+        {"g1_player_list: V before S in the line",
+         fmt::format("port g1_player_list {0} {1}\nport g1_player_list {0} 0\nport g1_player_list {0} {2}\n",
+                     s, hex(world.nation), hex(world.nation_110)),
+         "value true\nvalue false\nrefusal G1 uncovered block 0xf9f1d9\n"},
+        {"gate1_rules",
+         fmt::format("port gate1_rules {0} {1}\nport gate1_rules {0} {0}\nport gate1_rules {2} {1}\n",
+                     hex(world.nation), pc, NOWHERE),
+         "value true\nvalue false\nrefusal G1 read\n"},
+        {"g1_find_active_entry: signed ids, -1 matching none",
+         fmt::format("port g1_find_active_entry {0} -1 -1 6\nport g1_find_active_entry {0} 1 2 -1\n"
+                     "port g1_find_active_entry {0} -2147483648 2147483647 6\n"
+                     "port g1_find_active_entry {1} 1 2 6\n",
+                     pc, hex(world.ended)),
+         fmt::format("value {0}\nvalue 0x0\nvalue {0}\nrefusal G1 uncovered block 0x11bbebc\n",
+                     hex(world.dated_begin()))},
+        {"g1_rules_fallback",
+         fmt::format("port g1_rules_fallback {0} {1}\nport g1_rules_fallback {2} {1}\n",
+                     hex(world.rules_nation), pc, hex(world.nation)),
+         "value true\nrefusal G1 uncovered block 0x11c19f7\n"},
+        {"g1_person_rules",
+         fmt::format("port g1_person_rules {0} {1}\nport g1_person_rules {0} 0\n", s,
+                     hex(world.rules_nation)),
+         "value true\nrefusal G1 uncovered block 0xfa1f3c\n"},
+        {"gate1_clauses against the game's date, not the ctx line's",
+         fmt::format("ctx 0 0 0 200 2030 0 0 0\nport gate1_clauses {0} {1}\n"
+                     "u16 base+0x57ca3b8 100\nu16 base+0x57ca3ba 2025\nport gate1_clauses {0} {1}\n"
+                     "port gate1_clauses {0} {2}\n",
+                     s, hex(world.team), hex(world.team_1255)),
+         "value true\nvalue false\nrefusal G1 uncovered block 0xfa00a8\n"},
+        {"g1_date_roll: year then day; days from -32768 to 32767",
+         "port g1_date_roll 2023 365 1\nport g1_date_roll 2024 10 -5\nport g1_date_roll 2024 0 0\n"
+         "port g1_date_roll 2024 1 -32768\nport g1_date_roll 2024 1 32767\n",
+         "value 2024 1\nvalue 2024 5\nvalue 2024 0\nvalue 2024 1\nvalue 2113 261\n"},
+        {"g1_competition_cache",
+         fmt::format("port g1_competition_cache {}\nport g1_competition_cache {}\n", hex(world.club),
+                     hex(world.cached_club)),
+         fmt::format(
+             "value {}\nrefusal G1 0x10e1b90: competition not in the G 0x58333e0 cache (0xd383f0 lookup "
+             "not ported)\n",
+             hex(world.nation))},
+    };
+    for (const auto& c : cases)
+        expect_answers(world, c);
+}
+
+// A world of the translated build: its tables and globals at the build's RVAs.
+TEST(MemoryProbeGate1, ATranslateLineCarriesToThePortLinesAfterIt) {
+    World world(synthetic::translated_rvas());
+    std::string translate = "translate";
+    for (const auto& pair : synthetic::gate1_translation_pairs())
+        translate += fmt::format(" {:#x}:{:#x}", pair.key, pair.value);
+    const std::string s = hex(world.person.sub_object);
+    expect_answers(world, {"reference, translated, reference again",
+                           fmt::format("port g1_person_vbase2 {0}\nport g1_global_u8 0x581c37d\n{1}\n"
+                                       "port g1_person_vbase2 {0}\nport g1_global_u8 0x581c37d\n"
+                                       "port g1_person_club {0}\ntranslate off\nport g1_person_vbase2 {0}\n",
+                                       s, translate),
+                           fmt::format("refusal G1 person vt 0x670: untranscribed class\nrefusal G1 global\n"
+                                       "value {0}\nvalue 1\nvalue {1}\n"
+                                       "refusal G1 person vt 0x670: untranscribed class\n",
+                                       hex(world.person.vbase2), hex(world.club))});
+}
+
+TEST(MemoryProbeGate1, MalformedArgumentsEndTheRun) {
+    struct Bad {
+        std::string line;
+        std::string error;
+    };
+    const Bad cases[] = {
+        {"port g1_person_team", "g1_person_team needs a person sub-object"},
+        {"port g1_person_team -", "\"-\" is not a number"},
+        {"port g1_person_team -1", "a person sub-object cannot be negative (-1)"},
+        {"port g1_person_team 0x1000 0x2000",
+         "unexpected word \"0x2000\" after the arguments of g1_person_team"},
+        {"port g1_person_full_object 0x1000", "g1_person_full_object needs a slot offset"},
+        {"port g1_expect_virtual_target 0x1000 0x130 0xfa79b0", "g1_expect_virtual_target needs a label"},
+        {"port g1_player_list 0x1000", "g1_player_list needs a nation-like object"},
+        {"port g1_find_active_entry 0x1000 1 2", "g1_find_active_entry needs a third id"},
+        {"port g1_find_active_entry 0x1000 1 - 6", "\"-\" is not a number"},
+        {"port g1_find_active_entry 0x1000 1 2147483648 6", "a second id is out of range (2147483648)"},
+        {"port g1_find_active_entry 0x1000 -2147483649 2 6", "a first id is out of range (-2147483649)"},
+        {"port g1_listed_contract_type 256", "a contract type byte is out of range (256)"},
+        {"port g1_date_roll 65536 1 1", "a year is out of range (65536)"},
+        {"port g1_date_roll 2024 1 32768", "a number of days is out of range (32768)"},
+        {"port g1_date_roll 2024 1 -32769", "a number of days is out of range (-32769)"},
+        {"port g1_date_roll 2024 1 -", "\"-\" is not a number"},
+        {"port gate1_clauses 0x1000", "gate1_clauses needs a team"},
+        {"port g1_person_age", "g1_person_age needs a person sub-object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProbeRun result =
+            run("port g1_listed_contract_type 4\n" + c.line + "\nport g1_listed_contract_type 4\n");
+        EXPECT_EQ(result.out, "value true\n");
+        EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
+        EXPECT_EQ(result.status, 2);
+    }
+}
+
+} // namespace
+
+} // namespace memory_probe_gate1_test
