@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,13 +126,13 @@ std::optional<Arguments> parse(int argc, char** argv) {
 
 // Writes a file through a temporary name beside it and a rename, so that no reader ever sees half of it
 // and a process that has the old file open or mapped keeps the old bytes.
-bool write_replacing(const fs::path& path, const char* bytes, std::size_t size, fs::perms perms) {
+bool write_replacing(const fs::path& path, const std::function<bool(std::ofstream&)>& write,
+                     fs::perms perms) {
     auto partial = path;
     partial += "." + std::to_string(getpid()) + ".partial";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(bytes, static_cast<std::streamsize>(size));
-        if (!out) return false;
+        if (!write(out) || !out) return false;
     }
     std::error_code error;
     fs::permissions(partial, perms, error);
@@ -147,7 +148,13 @@ bool place_program(const fs::path& exe) {
     if (in.bad() || bytes.empty()) return false;
     constexpr auto executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec;
-    return write_replacing(exe, bytes.data(), bytes.size(), executable);
+    return write_replacing(
+        exe,
+        [&](std::ofstream& out) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            return static_cast<bool>(out);
+        },
+        executable);
 }
 
 bool running_from(const fs::path& exe) {
@@ -218,9 +225,10 @@ int main(int argc, char** argv) {
     if (arguments->corruption) synthetic::corrupt_heap(world.image, *arguments->corruption);
     const auto& image = world.image;
 
-    // Written on every start, so a restart with other options never maps the module of an earlier one.
+    // Written on every start, so a restart with other options never maps the module of an earlier one. The
+    // holes between the module's pieces stay holes in the file, which maps them as zeros.
     if (!write_replacing(
-            plugin, reinterpret_cast<const char*>(image.module_file.data()), image.module_file.size(),
+            plugin, [&](std::ofstream& out) { return image.module_file.write_to(out); },
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read))
         return failed("cannot write " + plugin.string());
 

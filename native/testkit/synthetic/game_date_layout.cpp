@@ -6,8 +6,8 @@
 namespace tessary::testkit::synthetic {
 
 std::int64_t lay_out_game_date(ImageBuilder& builder, std::uint16_t year, std::uint16_t day,
-                               std::uint64_t* address) {
-    const std::uint64_t date = builder.allocate_in_module(8, 8);
+                               std::uint64_t* address, std::optional<std::uint64_t> at) {
+    const std::uint64_t date = at ? *at : builder.allocate_in_module(8, 8);
     if (address) *address = date;
     // Byte 1 holds the day's ninth bit among flags the game keeps beside it.
     builder.write_u8(date, static_cast<std::uint8_t>(day & 0xFF));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "assembled_routines.hpp"
 #include "core/panic.hpp"
@@ -300,29 +301,67 @@ std::uint8_t* ImageBuilder::at(std::uint64_t address, std::size_t length) {
     PANIC("write of {} bytes at {:#x} lies outside the allocated memory", length, address);
 }
 
+ImageBuilder::FarSection* ImageBuilder::far_section_of(std::uint64_t address) {
+    if (address < module_base_) return nullptr;
+    const std::uint64_t rva = address - module_base_;
+    for (auto& section : far_sections_)
+        if (rva >= section.rva && rva - section.rva < section.size) return &section;
+    return nullptr;
+}
+
+void ImageBuilder::add_section(std::string name, std::uint32_t rva, std::uint32_t size, SectionKind kind) {
+    if (rva % PAGE != 0 || size % PAGE != 0 || size == 0 || name.size() > 8 ||
+        std::uint64_t{rva} + size > 0xFFFFF000ull)
+        PANIC("section {} at {:#x} of {:#x} bytes is not a page-aligned piece of the module", name, rva,
+              size);
+    if (!far_sections_.empty() && far_sections_.back().rva + far_sections_.back().size > rva)
+        PANIC("section {} at {:#x} does not follow the section before it", name, rva);
+    far_sections_.push_back({std::move(name), rva, size, kind, {}});
+}
+
 void ImageBuilder::write_u8(std::uint64_t address, std::uint8_t value) {
-    *at(address, 1) = value;
+    write_bytes(address, std::span<const std::uint8_t>(&value, 1));
 }
 void ImageBuilder::write_u16(std::uint64_t address, std::uint16_t value) {
-    auto* to = at(address, 2);
-    to[0] = static_cast<std::uint8_t>(value);
-    to[1] = static_cast<std::uint8_t>(value >> 8);
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    write_bytes(address, bytes);
 }
 void ImageBuilder::write_u32(std::uint64_t address, std::uint32_t value) {
-    auto* to = at(address, 4);
+    std::uint8_t bytes[4];
     for (int i = 0; i < 4; ++i)
-        to[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    write_bytes(address, bytes);
 }
 void ImageBuilder::write_u64(std::uint64_t address, std::uint64_t value) {
-    auto* to = at(address, 8);
+    std::uint8_t bytes[8];
     for (int i = 0; i < 8; ++i)
-        to[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    write_bytes(address, bytes);
 }
 void ImageBuilder::write_bytes(std::uint64_t address, std::span<const std::uint8_t> bytes) {
-    if (!bytes.empty()) std::memcpy(at(address, bytes.size()), bytes.data(), bytes.size());
+    if (bytes.empty()) return;
+    if (FarSection* section = far_section_of(address)) {
+        const std::uint64_t rva = address - module_base_;
+        if (bytes.size() > section->rva + section->size - rva)
+            PANIC("write of {} bytes at {:#x} runs past the section {}", bytes.size(), address,
+                  section->name);
+        for (std::size_t done = 0; done < bytes.size();) {
+            const std::uint64_t at_rva = rva + done;
+            const auto page = static_cast<std::uint32_t>(at_rva & ~(PAGE - 1));
+            reader::Bytes& held = section->pages[page];
+            if (held.empty()) held.assign(PAGE, 0);
+            const std::size_t within = at_rva - page;
+            const std::size_t count = std::min<std::size_t>(PAGE - within, bytes.size() - done);
+            std::memcpy(held.data() + within, bytes.data() + done, count);
+            done += count;
+        }
+        return;
+    }
+    std::memcpy(at(address, bytes.size()), bytes.data(), bytes.size());
 }
 void ImageBuilder::write_text(std::uint64_t address, std::string_view text) {
-    if (!text.empty()) std::memcpy(at(address, text.size()), text.data(), text.size());
+    write_bytes(address, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                       text.size()));
 }
 
 namespace {
@@ -383,17 +422,27 @@ GameImage ImageBuilder::build() const {
     reader::Bytes rsrc = make_version_resource(
         make_version_block(version_.major, version_.minor, version_.patch, version_.product), rsrc_rva);
     const auto rsrc_size = static_cast<std::uint32_t>(rsrc.size());
-    const auto image_size = static_cast<std::uint32_t>(rsrc_rva + round_up(rsrc_size, PAGE));
+    // The standard sections lie together from the start; the far ones follow at their own RVAs.
+    const auto standard_size = static_cast<std::uint32_t>(rsrc_rva + round_up(rsrc_size, PAGE));
+    if (!far_sections_.empty() && far_sections_.front().rva < standard_size)
+        PANIC("the module's standard sections reach {:#x}, past the start of section {} at {:#x}",
+              standard_size, far_sections_.front().name, far_sections_.front().rva);
+    const std::uint32_t image_size =
+        far_sections_.empty() ? standard_size : far_sections_.back().rva + far_sections_.back().size;
 
-    reader::Bytes file = make_pe_headers(
-        {
-            {TEXT_RVA, TEXT_SIZE, PE_CODE_SECTION, TEXT_RVA, TEXT_SIZE, ".text"},
-            {MODULE_DATA_RVA, MODULE_DATA_SIZE, DATA_READ_WRITE, MODULE_DATA_RVA, MODULE_DATA_SIZE, ".data"},
-            {RDATA_RVA, static_cast<std::uint32_t>(rdata_size), DATA_READ_ONLY, RDATA_RVA, rdata_size,
-             ".rdata"},
-            {rsrc_rva, rsrc_size, DATA_READ_ONLY, rsrc_rva, rsrc_size, ".rsrc"},
-        },
-        E_LFANEW);
+    std::vector<PeSection> sections = {
+        {TEXT_RVA, TEXT_SIZE, PE_CODE_SECTION, TEXT_RVA, TEXT_SIZE, ".text"},
+        {MODULE_DATA_RVA, MODULE_DATA_SIZE, DATA_READ_WRITE, MODULE_DATA_RVA, MODULE_DATA_SIZE, ".data"},
+        {RDATA_RVA, static_cast<std::uint32_t>(rdata_size), DATA_READ_ONLY, RDATA_RVA, rdata_size, ".rdata"},
+        {rsrc_rva, rsrc_size, DATA_READ_ONLY, rsrc_rva, rsrc_size, ".rsrc"},
+    };
+    for (const auto& far : far_sections_) {
+        const std::uint32_t characteristics = far.kind == SectionKind::Code           ? PE_CODE_SECTION
+                                              : far.kind == SectionKind::ReadOnlyData ? DATA_READ_ONLY
+                                                                                      : DATA_READ_WRITE;
+        sections.push_back({far.rva, far.size, characteristics, far.rva, far.size, far.name});
+    }
+    reader::Bytes file = make_pe_headers(sections, E_LFANEW);
     put(file, E_LFANEW + 8, timestamp_, 4);
     put(file, E_LFANEW + 22, 0x2022, 2);            // characteristics: executable image, large addresses, DLL
     put(file, E_LFANEW + 24 + 24, module_base_, 8); // ImageBase
@@ -412,7 +461,7 @@ GameImage ImageBuilder::build() const {
     put(file, E_LFANEW + 24 + 208, IMPORT_SLOTS_RVA, 4); // import address table
     put(file, E_LFANEW + 24 + 212, IMPORT_THUNKS_RVA - IMPORT_SLOTS_RVA, 4);
 
-    file.resize(image_size, 0);
+    file.resize(standard_size, 0);
     std::memset(file.data() + TEXT_RVA, 0xCC, TEXT_SIZE); // int3 throughout: code nobody runs
     const AssembledRoutine& routines = assembled_routine(ROUTINES_FILE);
     if (routines.address != DEFAULT_MODULE_BASE + ROUTINES_RVA ||
@@ -433,11 +482,81 @@ GameImage ImageBuilder::build() const {
         heap.resize(round_up(heap.size(), PAGE), 0);
         image.segments.push_back({heap_base_, std::move(heap), false});
     }
-    image.segments.push_back({module_base_, file, true});
+    // The module: the standard sections, then each run of written pages of a far section.
+    std::vector<SparseBytes::Piece> pieces;
+    pieces.push_back({0, std::move(file)});
+    for (const auto& far : far_sections_) {
+        for (auto page = far.pages.begin(); page != far.pages.end();) {
+            SparseBytes::Piece run{page->first, {}};
+            std::uint64_t next = page->first;
+            for (; page != far.pages.end() && page->first == next; ++page, next += PAGE)
+                run.bytes.insert(run.bytes.end(), page->second.begin(), page->second.end());
+            pieces.push_back(std::move(run));
+        }
+    }
+    for (const auto& piece : pieces)
+        image.segments.push_back({module_base_ + piece.offset, piece.bytes, true});
     std::sort(image.segments.begin(), image.segments.end(),
               [](const Segment& a, const Segment& b) { return a.address < b.address; });
-    image.module_file = std::move(file);
+    image.module_file = SparseBytes(image_size, std::move(pieces));
     return image;
+}
+
+SparseBytes::SparseBytes(std::uint64_t size, std::vector<Piece> pieces)
+    : size_(size), pieces_(std::move(pieces)) {
+    std::uint64_t end = 0;
+    for (const auto& piece : pieces_) {
+        if (piece.offset < end || piece.bytes.size() > size_ || piece.offset > size_ - piece.bytes.size())
+            PANIC("piece at {:#x} of {} bytes overlaps the one before or ends past {:#x}", piece.offset,
+                  piece.bytes.size(), size_);
+        end = piece.offset + piece.bytes.size();
+    }
+}
+
+std::uint8_t SparseBytes::at(std::uint64_t offset) const {
+    if (offset >= size_) PANIC("offset {:#x} lies past the {:#x} bytes", offset, size_);
+    auto after = std::ranges::upper_bound(pieces_, offset, {}, &Piece::offset);
+    if (after == pieces_.begin()) return 0;
+    const Piece& piece = *std::prev(after);
+    return offset - piece.offset < piece.bytes.size() ? piece.bytes[offset - piece.offset] : 0;
+}
+
+reader::Bytes SparseBytes::read(std::uint64_t offset, std::uint64_t length) const {
+    if (offset >= size_) return {};
+    length = std::min(length, size_ - offset);
+    reader::Bytes out(length, 0);
+    for (const auto& piece : pieces_) {
+        const std::uint64_t from = std::max(offset, piece.offset);
+        const std::uint64_t to = std::min(offset + length, piece.offset + piece.bytes.size());
+        if (from < to)
+            std::memcpy(out.data() + (from - offset), piece.bytes.data() + (from - piece.offset), to - from);
+    }
+    return out;
+}
+
+std::uint64_t SparseBytes::stored_bytes() const noexcept {
+    std::uint64_t total = 0;
+    for (const auto& piece : pieces_)
+        total += piece.bytes.size();
+    return total;
+}
+
+bool SparseBytes::write_to(std::ostream& out) const {
+    std::uint64_t end = 0;
+    for (const auto& piece : pieces_) {
+        if (piece.bytes.empty()) continue;
+        out.seekp(static_cast<std::streamoff>(piece.offset));
+        out.write(reinterpret_cast<const char*>(piece.bytes.data()),
+                  static_cast<std::streamsize>(piece.bytes.size()));
+        end = piece.offset + piece.bytes.size();
+    }
+    // A hole at the end: the last byte written makes the file as long as the bytes.
+    if (end < size_) {
+        out.seekp(static_cast<std::streamoff>(size_ - 1));
+        out.put('\0');
+    }
+    out.flush();
+    return static_cast<bool>(out);
 }
 
 std::unique_ptr<SegmentMemory> memory_of(const GameImage& image) {

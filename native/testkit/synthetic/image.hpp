@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,22 +95,60 @@ struct ModuleVersion {
 // not start with a number that fits 16 bits.
 std::optional<ModuleVersion> module_version_from_text(std::string_view text);
 
-// One piece of the built memory: page-aligned, its size a whole number of pages.
+// One piece of the built memory: page-aligned, its size a whole number of pages. A module spanning many
+// megabytes is held as several pieces, only the pages that hold something, with holes between them.
 struct Segment {
     std::uint64_t address = 0;
     reader::Bytes bytes;
     bool module_image = false;
 };
 
+// Bytes held in pieces at ascending, non-overlapping offsets; everything between the pieces, up to the
+// size, reads as zero. Never holds the holes.
+class SparseBytes {
+public:
+    struct Piece {
+        std::uint64_t offset = 0;
+        reader::Bytes bytes;
+        bool operator==(const Piece&) const = default;
+    };
+
+    SparseBytes() = default;
+    // Pieces out of order, overlapping or reaching past `size` are a bug.
+    SparseBytes(std::uint64_t size, std::vector<Piece> pieces);
+
+    std::uint64_t size() const noexcept { return size_; }
+    const std::vector<Piece>& pieces() const noexcept { return pieces_; }
+    // The byte at `offset` (zero in a hole); an offset past the size is a bug.
+    std::uint8_t at(std::uint64_t offset) const;
+    // `length` bytes from `offset` on, holes as zeros, cut at the size.
+    reader::Bytes read(std::uint64_t offset, std::uint64_t length) const;
+    // The bytes the pieces hold together.
+    std::uint64_t stored_bytes() const noexcept;
+    // Writes the bytes to a file opened for writing from its start, seeking past the holes (which a
+    // file system keeps as holes) and ending the file at the size; false when a write failed.
+    bool write_to(std::ostream& out) const;
+
+    bool operator==(const SparseBytes&) const = default;
+
+private:
+    std::uint64_t size_ = 0;
+    std::vector<Piece> pieces_;
+};
+
 // What the builder produced: the segments in ascending address order, and the module's file, whose
-// bytes equal its mapped image (each section at file offset == RVA).
+// bytes equal its mapped image (each section at file offset == RVA; the holes between the module's
+// segments read as zero in both).
 struct GameImage {
     std::vector<Segment> segments;
     std::uint64_t module_base = 0;
-    reader::Bytes module_file;
+    SparseBytes module_file;
     // Decorated class name -> the address of its virtual table.
     std::map<std::string, std::uint64_t> vtables;
 };
+
+// What a section the module holds beyond its standard ones is for.
+enum class SectionKind { Code, ReadOnlyData, Data };
 
 class ImageBuilder {
 public:
@@ -149,10 +188,26 @@ public:
     void write_bytes(std::uint64_t address, std::span<const std::uint8_t> bytes);
     void write_text(std::uint64_t address, std::string_view text); // without a terminator
 
+    // A section at a fixed RVA past the standard layout (whose end build() checks), `size` bytes from
+    // `rva` (both page-aligned), in ascending order. Writes into it are kept page by page: only the pages
+    // written to become segments and pieces of the module's file, so a module may span the RVAs of a
+    // large game without holding them. Code sections are executable (nothing searches their pages).
+    void add_section(std::string name, std::uint32_t rva, std::uint32_t size, SectionKind kind);
+
     GameImage build() const;
 
 private:
+    struct FarSection {
+        std::string name;
+        std::uint32_t rva = 0;
+        std::uint32_t size = 0;
+        SectionKind kind = SectionKind::Data;
+        std::map<std::uint32_t, reader::Bytes> pages; // page RVA -> its bytes
+    };
+
     std::uint8_t* at(std::uint64_t address, std::size_t length);
+    // The far section holding the address, or null.
+    FarSection* far_section_of(std::uint64_t address);
     std::uint64_t type_descriptor(const std::string& decorated_name);
     std::uint64_t write_table(std::uint64_t descriptor, std::uint64_t hierarchy, std::uint32_t table_offset,
                               std::uint32_t constructor_displacement, std::size_t slots);
@@ -166,6 +221,7 @@ private:
     std::map<std::string, std::uint64_t> vtables_;
     std::map<std::string, std::uint64_t> descriptors_;
     std::map<std::string, std::uint64_t> hierarchies_;
+    std::vector<FarSection> far_sections_;
 };
 
 // The image as game memory for unit tests: every segment mapped, the module listed as game_plugin.dll.

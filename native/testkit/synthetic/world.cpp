@@ -10,6 +10,7 @@
 #include "reader/staff.hpp"
 #include "synthetic/fm27_layout.hpp"
 #include "synthetic/game_date_layout.hpp"
+#include "synthetic/gate1_world.hpp"
 #include "synthetic/knowledge_layout.hpp"
 #include "synthetic/manager_layout.hpp"
 #include "synthetic/national_squad_layout.hpp"
@@ -864,8 +865,11 @@ void lay_out_world_objects(ImageBuilder& builder, GameWriter& writer, const Worl
     lay_out_statistics(writer, dice, world);
     lay_out_seasons_and_careers(writer, dice, world);
     lay_out_transfers(builder, writer, dice, clubs, world);
+    // The FM27 module keeps the date where the game's ported routines read today's date.
+    std::optional<std::uint64_t> date_at;
+    if (options.edition == Edition::Fm27) date_at = builder.module_base() + FM27_TODAY_RVA;
     world.game_date_packed =
-        lay_out_game_date(builder, WORLD_SEASON_YEAR, WORLD_GAME_DAY, &world.game_date_address);
+        lay_out_game_date(builder, WORLD_SEASON_YEAR, WORLD_GAME_DAY, &world.game_date_address, date_at);
 }
 
 } // namespace
@@ -889,6 +893,7 @@ ModuleVersion default_version(Edition edition) {
 World build_world(const WorldOptions& options) {
     ImageBuilder builder(options.module_base, options.heap_base);
     builder.set_version(options.version);
+    if (options.edition == Edition::Fm27) add_fm27_sections(builder);
     for (const auto& name : world_classes())
         builder.add_class(name);
     GameWriter writer = builder_writer(builder);
@@ -1149,7 +1154,12 @@ World build_world(const WorldOptions& options) {
 
     lay_out_world_objects(builder, writer, options, nations, clubs,
                           first_index + static_cast<std::uint32_t>(world.player_array_records), world);
-    if (options.edition == Edition::Fm27) record_fm27_expectations(clubs, world);
+    if (options.edition == Edition::Fm27) {
+        record_fm27_expectations(clubs, world);
+        // Last, so that everything the reader reads lies where it lay before.
+        world.gate1_cases =
+            lay_out_gate1_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
+    }
     world.image = builder.build();
     return world;
 }

@@ -17,6 +17,7 @@
 #include "reader/record.hpp"
 #include "reader/stats.hpp"
 #include "reader/transfer_manager.hpp"
+#include "synthetic/gate1_world.hpp"
 #include "synthetic/image.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
@@ -123,6 +124,9 @@ struct World {
     reader::Fm27ReoffsetCounts fm27_counts;
     // The real clubs' names and the sub-team links the identity pass reads.
     reader::Fm27ClubIdentity fm27_identity;
+    // What Gate 1's ported routines answer for the Gate 1 objects the FM27 module and heap hold beside
+    // the reader's (separate persons, nations, clubs, teams and contracts; the module's globals).
+    std::vector<Gate1Case> gate1_cases;
 };
 
 // A change of game memory in place.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -169,10 +170,10 @@ TEST(SyntheticImage, TheModuleCarriesTheVersionItWasBuiltWith) {
         // The file on disk reads the same, through the section table's raw offsets.
         tessary::testkit::TempDir folder;
         auto path = folder.path() / "game_plugin.dll";
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(world.image.module_file.data(), 1, world.image.module_file.size(), file);
-        std::fclose(file);
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            ASSERT_TRUE(world.image.module_file.write_to(file));
+        }
         EXPECT_EQ(reader::file_version_info(path.string()), expected);
     }
 }

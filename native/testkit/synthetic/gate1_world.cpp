@@ -1,0 +1,274 @@
+#include "synthetic/gate1_world.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "synthetic/gate1_layout.hpp"
+
+namespace tessary::testkit::synthetic {
+
+namespace {
+
+// Game globals (reference RVAs).
+constexpr std::uint64_t GATE1_ENABLED_RVA = 0x581c37d; // Gate 1 runs when it holds 1
+constexpr std::uint64_t GAME_MODE_RVA = 0x581c350;     // 1 to 3: clause dates are not rolled
+constexpr std::uint64_t DATE_MODE_RVA = 0x581c351;     // 1 or 2: today's date comes from the date object
+constexpr std::uint64_t NULL_DATE_RVA = 0x4bff83c;     // day 1 of 1900
+constexpr std::uint64_t CACHE_LIMIT_RVA = 0x5820e34;   // below 3568: club 1000037 looks up competition 116
+
+// The clause type a clause check chooses.
+constexpr std::uint8_t CHOSEN_CLAUSE = 0x3a;
+
+constexpr G1StoredDate UNSET{1, 1900};
+
+// Whole years from a birth date to today, for birth days at least two days away from today's day (where
+// the game's leap-day shift cannot matter), bounded to 14..100 as the game bounds ages.
+std::uint64_t age_on(G1StoredDate birth, std::uint16_t today_day, std::uint16_t today_year) {
+    if (birth.day == UNSET.day && birth.year == UNSET.year) return 0;
+    int years = today_year - birth.year - (birth.day > today_day ? 1 : 0);
+    return static_cast<std::uint64_t>(std::clamp(years, 14, 100));
+}
+
+// A date `days` on from (day, year) within the same year, as the clause check's roll gives it when the
+// sum stays inside the year.
+bool reached(std::uint16_t day, std::int16_t days, std::uint16_t today_day) {
+    return days < 0 || day + days <= today_day;
+}
+
+class Gate1World {
+public:
+    Gate1World(GameWriter& writer, std::uint64_t module_base, std::uint16_t today_day,
+               std::uint16_t today_year)
+        : writer_(writer), base_(module_base), day_(today_day), year_(today_year) {}
+
+    std::vector<Gate1Case> lay_out();
+
+private:
+    // An object with an id and the fields the rule walks read (rule lists, dated entries, +0xf0/+0xf8).
+    std::uint64_t nation(G1NationLayout layout) { return lay_out_g1_nation(writer_, layout); }
+    std::uint64_t with_id(std::uint32_t id) { return nation({.id = id}); }
+    std::uint64_t rule(G1Rule rule) { return lay_out_rule(writer_, rule); }
+
+    G1Person person(PersonClass layout, std::uint32_t id, G1StoredDate birth, std::uint64_t slot_1c8,
+                    std::span<const G1ListEntry> list, std::uint64_t contract, G1StoredDate clause_from) {
+        G1PersonLayout person;
+        person.layout = layout;
+        person.vtordisp = layout == PersonClass::A ? 0 : 0x10;
+        for (std::uint64_t slot : person_slots())
+            person.slots[slot] = person_slot_rva(layout, slot);
+        person.id = id;
+        person.birth_day = birth.day;
+        person.birth_year = birth.year;
+        person.date_day = clause_from.day;
+        person.date_year = clause_from.year;
+        person.slot_1c8_object = slot_1c8;
+        person.player_list = lay_out_player_list(writer_, list);
+        person.contract = contract;
+        return lay_out_g1_person(writer_, base_, reference_rvas(), person);
+    }
+
+    // A club of the given id whose nation (its +0xd8) is `owner`, its first team, and a contract with
+    // that team holding `clauses`.
+    struct Employer {
+        std::uint64_t club = 0;
+        std::uint64_t team = 0;
+        std::uint64_t contract = 0;
+    };
+    Employer employer(std::uint32_t club_id, std::uint64_t owner, std::vector<G1Clause> clauses) {
+        Employer out;
+        out.club = lay_out_g1_club(writer_, {.id = club_id, .nation_d8 = owner});
+        out.team = lay_out_g1_team(writer_, {.club = out.club});
+        G1ContractLayout contract;
+        contract.team = out.team;
+        contract.clauses = std::move(clauses);
+        out.contract = lay_out_g1_contract(writer_, base_, reference_rvas(), contract);
+        return out;
+    }
+
+    void value(Gate1Routine routine, std::string what, std::vector<std::uint64_t> arguments,
+               std::uint64_t answer) {
+        cases_.push_back({routine, std::move(what), std::move(arguments), answer, {}});
+    }
+    void refusal(Gate1Routine routine, std::string what, std::vector<std::uint64_t> arguments,
+                 std::string text) {
+        cases_.push_back({routine, std::move(what), std::move(arguments), std::nullopt, std::move(text)});
+    }
+    void age(const G1Person& person, G1StoredDate birth, std::string what) {
+        value(Gate1Routine::PersonAge, std::move(what), {person.person, day_, year_},
+              age_on(birth, day_, year_));
+    }
+
+    GameWriter& writer_;
+    std::uint64_t base_;
+    std::uint16_t day_;
+    std::uint16_t year_;
+    std::vector<Gate1Case> cases_;
+};
+
+std::vector<Gate1Case> Gate1World::lay_out() {
+    const BuildRvas rvas = reference_rvas();
+    write_global_u8(writer_, base_, rvas, GATE1_ENABLED_RVA, 1);
+    write_global_u8(writer_, base_, rvas, GAME_MODE_RVA, 0);
+    write_global_u8(writer_, base_, rvas, DATE_MODE_RVA, 0);
+    // The null date's year lies two bytes past its day, not at a translation of its own.
+    writer_.write_u16(base_ + rvas(NULL_DATE_RVA), UNSET.day);
+    writer_.write_u16(base_ + rvas(NULL_DATE_RVA) + 2, UNSET.year);
+    write_global_u16(writer_, base_, rvas, CACHE_LIMIT_RVA, 3000);
+    const std::uint64_t competition_135 = with_id(135);
+    const std::uint64_t competition_769 = with_id(769);
+    const std::array<std::uint64_t, 2> cache = {competition_135, competition_769};
+    write_competition_cache(writer_, base_, rvas, cache);
+
+    const auto later = static_cast<std::uint16_t>(year_ + 1);
+    const auto earlier = static_cast<std::uint16_t>(year_ - 6);
+    const G1StoredDate open_date = UNSET;
+
+    // Objects the rules name by id, and the persons' own objects.
+    const std::uint64_t own_a = with_id(501); // person A's slot-0x1c8 object
+    const std::uint64_t own_b = with_id(502);
+    const std::uint64_t listed = with_id(601); // in person A's player list
+    const std::uint64_t current_only = with_id(503);
+    const std::uint64_t limited = with_id(800);
+    const std::uint64_t entry_target = with_id(77);
+    const std::uint64_t fallback_target = with_id(78);
+    // Objects under test with dated entries: open-ended ones for ids 77 and 78, and one that has ended.
+    const std::uint64_t holds_77 = nation({.id = 701, .dated = {{entry_target, open_date, open_date}}});
+    const std::uint64_t holds_77_ended = nation(
+        {.id = 702, .dated = {{entry_target, open_date, {20, static_cast<std::uint16_t>(year_ - 1)}}}});
+    const std::uint64_t holds_78 = nation({.id = 703, .dated = {{fallback_target, open_date, open_date}}});
+
+    // Nations: no rules at all; a rule against the listed object; rules dated in the future, in the past
+    // and now; the nation that turns object 800 away, with and without a rule letting it through; a rule
+    // looking up id 77 in the object's dated entries; a second rule list looking up id 78.
+    const std::uint64_t no_rules = nation({.id = 300});
+    const std::uint64_t bars_listed = nation({.id = 301, .rules = {rule({.club = listed})}});
+    const std::uint64_t dated_rules = nation(
+        {.id = 302,
+         .rules = {rule({.club = own_a, .start = {10, later}}), rule({.club = own_b, .end = {5, earlier}}),
+                   rule({.club = current_only, .start = {10, earlier}, .end = {10, later}})}});
+    const std::uint64_t turns_away = nation({.id = 215446});
+    const std::uint64_t lets_through = nation({.id = 215446, .rules = {rule({.let_through = limited})}});
+    const std::uint64_t looks_up_77 = nation({.id = 303, .rules = {0, rule({.dated = entry_target})}});
+    const std::uint64_t falls_back = nation({.id = 304, .second_rules = {rule({.dated = fallback_target})}});
+    const std::uint64_t refused_id = nation({.id = 110});
+
+    using enum Gate1Routine;
+    value(Gate1Rules, "no rules let any other object through", {no_rules, own_a}, 1);
+    value(Gate1Rules, "an object is never let through by itself", {no_rules, no_rules}, 0);
+    value(Gate1Rules, "a rule naming the object turns it away", {bars_listed, listed}, 0);
+    value(Gate1Rules, "a rule naming another object does not", {bars_listed, own_a}, 1);
+    value(Gate1Rules, "a rule starting after today is passed over", {dated_rules, own_a}, 1);
+    value(Gate1Rules, "a rule that ended before today is passed over", {dated_rules, own_b}, 1);
+    value(Gate1Rules, "a rule running today applies", {dated_rules, current_only}, 0);
+    value(Gate1Rules, "nation 215446 turns object 800 away", {turns_away, limited}, 0);
+    value(Gate1Rules, "a rule letting object 800 through wins", {lets_through, limited}, 1);
+    value(Gate1Rules, "an open-ended dated entry of the looked-up id turns the object away",
+          {looks_up_77, holds_77}, 0);
+    refusal(Gate1Rules, "a matching dated entry with an end date is not followed",
+            {looks_up_77, holds_77_ended}, "G1 uncovered block 0x11bbebc");
+    value(Gate1Rules, "the second rule list finds the object's entry", {falls_back, holds_78}, 0);
+    value(Gate1Rules, "the second rule list finds no entry of another object", {falls_back, own_a}, 1);
+
+    // Persons: A with a player list of the listed object (kind 8) and an entry of a type passed over;
+    // B with an entry of kind 2, which is not followed.
+    const std::array<G1ListEntry, 2> list_a = {{{listed, 8, 9, 0}, {own_b, 8, 5, 0}}};
+    const std::array<G1ListEntry, 1> list_b = {{{listed, 2, 9, 0}}};
+    const G1StoredDate birth_a{10, 2000}, birth_b{300, 1990},
+        birth_young{20, static_cast<std::uint16_t>(year_ - 3)};
+
+    // The clause cases' employers: the clause check goes through the club's nation with the person's
+    // player list, then to the clause chosen from the contract.
+    const auto clause_from = static_cast<std::uint16_t>(day_ - 100);
+    Employer reached_club = employer(7001, no_rules, {{5, 3}, {100, CHOSEN_CLAUSE}});
+    Employer pending_club = employer(7002, no_rules, {{150, CHOSEN_CLAUSE}});
+    Employer unrolled_club = employer(7003, no_rules, {{-1, CHOSEN_CLAUSE}});
+    Employer barred_club = employer(7004, bars_listed, {{150, CHOSEN_CLAUSE}});
+    Employer cached_club = employer(23107918, no_rules, {{99, CHOSEN_CLAUSE}});
+    Employer uncached_club = employer(407, no_rules, {{99, CHOSEN_CLAUSE}});
+    Employer unaligned_club = employer(7005, no_rules, {{1, CHOSEN_CLAUSE}, {2, CHOSEN_CLAUSE}});
+    // A clause list of one and a half records.
+    const std::uint64_t records = writer_.allocate(16);
+    writer_.write_u8(records + 6, CHOSEN_CLAUSE);
+    write_vector_bounds(writer_, unaligned_club.contract + 0x68, records, records + 12);
+
+    const G1Person a =
+        person(PersonClass::A, 9001, birth_a, own_a, list_a, reached_club.contract, {clause_from, year_});
+    const G1Person b = person(PersonClass::B, 9002, birth_b, own_b, list_b, 0, {clause_from, year_});
+    const G1Person young =
+        person(PersonClass::A, 9003, birth_young, own_a, {}, pending_club.contract, {clause_from, year_});
+    const G1Person unset =
+        person(PersonClass::B, 9004, UNSET, own_b, {}, unrolled_club.contract, {clause_from, year_});
+    const G1Person barred =
+        person(PersonClass::A, 9005, birth_a, own_a, list_a, barred_club.contract, {clause_from, year_});
+    const G1Person cached =
+        person(PersonClass::A, 9006, birth_a, own_a, {}, cached_club.contract, {clause_from, year_});
+    const G1Person uncached =
+        person(PersonClass::A, 9007, birth_a, own_a, {}, uncached_club.contract, {clause_from, year_});
+    const G1Person unaligned =
+        person(PersonClass::B, 9008, birth_b, own_b, {}, unaligned_club.contract, {clause_from, year_});
+
+    age(a, birth_a, "layout A, born earlier in the year");
+    age(b, birth_b, "layout B, born later in the year");
+    age(young, birth_young, "younger than the game's lowest age");
+    age(unset, UNSET, "no birth date");
+
+    value(G1PlayerList, "the person, his own object and his list pass a nation without rules",
+          {a.sub_object, no_rules}, 1);
+    value(G1PlayerList, "an object of his list is turned away", {a.sub_object, bars_listed}, 0);
+    value(G1PlayerList, "no nation", {a.sub_object, 0}, 0);
+    refusal(G1PlayerList, "nation 110 is not followed", {a.sub_object, refused_id},
+            "G1 uncovered block 0xf9f1d9");
+    refusal(G1PlayerList, "a list entry of kind 2 is not followed", {b.sub_object, no_rules},
+            "G1 uncovered block 0xf9f796");
+
+    value(Gate1Clauses, "no team", {a.sub_object, 0}, 0);
+    value(Gate1Clauses, "the chosen clause's date has come", {a.sub_object, reached_club.team},
+          reached(clause_from, 100, day_));
+    value(Gate1Clauses, "the chosen clause's date is still to come", {young.sub_object, pending_club.team},
+          reached(clause_from, 150, day_));
+    value(Gate1Clauses, "a negative clause value keeps the null date", {unset.sub_object, unrolled_club.team},
+          reached(clause_from, -1, day_));
+    value(Gate1Clauses, "the club's nation turns an object of his list away",
+          {barred.sub_object, barred_club.team}, 0);
+    value(Gate1Clauses, "a team other than his contract's", {a.sub_object, pending_club.team}, 1);
+    value(Gate1Clauses, "a club standing for a cached competition", {cached.sub_object, cached_club.team},
+          reached(clause_from, 99, day_));
+    refusal(Gate1Clauses, "a club standing for a competition the cache lacks",
+            {uncached.sub_object, uncached_club.team},
+            "G1 0x10e1b90: competition not in the G 0x58333e0 cache (0xd383f0 lookup not ported)");
+    refusal(Gate1Clauses, "a clause list of a record and a half", {unaligned.sub_object, unaligned_club.team},
+            "G1 0xf9ff50: unaligned clause list");
+    return std::move(cases_);
+}
+
+} // namespace
+
+void add_fm27_sections(ImageBuilder& builder) {
+    builder.add_section(".text2", FM27_CODE_RVA, FM27_CODE_END - FM27_CODE_RVA, SectionKind::Code);
+    builder.add_section(".data2", FM27_DATE_GLOBAL_RVA, static_cast<std::uint32_t>(PAGE), SectionKind::Data);
+    builder.add_section(".rdata2", FM27_CONSTANTS_RVA, FM27_CONSTANTS_END - FM27_CONSTANTS_RVA,
+                        SectionKind::ReadOnlyData);
+    builder.add_section(".data3", FM27_GLOBALS_RVA, FM27_GLOBALS_END - FM27_GLOBALS_RVA, SectionKind::Data);
+}
+
+std::string_view gate1_routine_name(Gate1Routine routine) {
+    switch (routine) {
+    case Gate1Routine::PersonAge:
+        return "person_age";
+    case Gate1Routine::Gate1Rules:
+        return "gate1_rules";
+    case Gate1Routine::G1PlayerList:
+        return "g1_player_list";
+    case Gate1Routine::Gate1Clauses:
+        return "gate1_clauses";
+    }
+    return "?";
+}
+
+std::vector<Gate1Case> lay_out_gate1_world(GameWriter& writer, std::uint64_t module_base,
+                                           std::uint16_t today_day, std::uint16_t today_year) {
+    return Gate1World(writer, module_base, today_day, today_year).lay_out();
+}
+
+} // namespace tessary::testkit::synthetic

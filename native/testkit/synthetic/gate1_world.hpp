@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "synthetic/image.hpp"
+#include "synthetic/person_layout.hpp"
+
+// The FM27 world's module spans the reference build's RVAs that the ported routines name, and holds the
+// objects Gate 1's routines read beside what the reader reads: persons of both layouts with player lists,
+// nations with rule lists and dated entries, clubs, teams and contracts with clauses, and the game globals.
+// The world records what each routine answers for them, worked out from how they are laid out.
+namespace tessary::testkit::synthetic {
+
+// The FM27 module's sections past its standard ones (RVAs of the reference build): code up to past the
+// person classes' last implementation (0x3b58210), the global date at 0x4bff83c, constants and jump tables
+// past 0x506c5bc, and the globals from today's date (0x57ca3b8) to past the competition cache (0x58333e0).
+inline constexpr std::uint32_t FM27_CODE_RVA = 0x500000;
+inline constexpr std::uint32_t FM27_CODE_END = 0x3b5a000;
+inline constexpr std::uint32_t FM27_DATE_GLOBAL_RVA = 0x4bff000;
+inline constexpr std::uint32_t FM27_CONSTANTS_RVA = 0x506c000;
+inline constexpr std::uint32_t FM27_CONSTANTS_END = 0x506e000;
+inline constexpr std::uint32_t FM27_GLOBALS_RVA = 0x57ca000;
+inline constexpr std::uint32_t FM27_GLOBALS_END = 0x5834000;
+void add_fm27_sections(ImageBuilder& builder);
+
+// Where the game keeps today's date (day word, then year word) in the FM27 module.
+inline constexpr std::uint32_t FM27_TODAY_RVA = 0x57ca3b8;
+
+// The ported routines the world records answers of.
+enum class Gate1Routine { PersonAge, Gate1Rules, G1PlayerList, Gate1Clauses };
+std::string_view gate1_routine_name(Gate1Routine routine);
+
+// One recorded answer: the routine, its arguments after the memory source and the module base (for
+// person_age: the full person object, today's day and year; for gate1_rules: the nation and the object
+// under test; for g1_player_list: the person sub-object and the nation; for gate1_clauses: the person
+// sub-object and the team, the context carrying today's date), and its answer: a value (booleans 0 or 1)
+// or the refusal's text.
+struct Gate1Case {
+    Gate1Routine routine = Gate1Routine::PersonAge;
+    std::string what; // what the case shows
+    std::vector<std::uint64_t> arguments;
+    std::optional<std::uint64_t> value;
+    std::string refusal; // when there is no value
+};
+
+// Lays out the Gate 1 objects and globals of the FM27 world (the module needs add_fm27_sections) on the
+// world's date; gives the recorded cases.
+std::vector<Gate1Case> lay_out_gate1_world(GameWriter& writer, std::uint64_t module_base,
+                                           std::uint16_t today_day, std::uint16_t today_year);
+
+} // namespace tessary::testkit::synthetic

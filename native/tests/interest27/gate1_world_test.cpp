@@ -1,0 +1,158 @@
+// The FM27 synthetic game running as a child process, read through the real process layer: every answer
+// the world recorded for its Gate 1 objects is what the ported routine gives on the running game.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "interest27/native/game_date.hpp"
+#include "interest27/native/game_memory.hpp"
+#include "interest27/native/gate1_clauses.hpp"
+#include "interest27/native/gate1_lists.hpp"
+#include "interest27/native/gate1_objects.hpp"
+#include "reader/process_memory.hpp"
+#include "synthetic/game_process.hpp"
+#include "synthetic/gate1_world.hpp"
+#include "synthetic/world.hpp"
+
+namespace interest27_gate1_world_test {
+
+namespace {
+
+using namespace tessary;
+using namespace tessary::interest27::native;
+namespace synthetic = testkit::synthetic;
+
+constexpr std::uint64_t SEED = 27;
+// Enough players for the FM27 build's data contract.
+constexpr std::size_t PLAYERS = 2'000;
+
+// The answer as the case records it: a value (booleans as 0 or 1) or the refusal's text.
+struct Answer {
+    std::optional<std::uint64_t> value;
+    std::string refusal;
+    bool operator==(const Answer&) const = default;
+};
+template <class T> Answer answer_of(const Ported<T>& ported) {
+    if (!ported) return {std::nullopt, std::string(ported.error().text())};
+    return {static_cast<std::uint64_t>(*ported), {}};
+}
+std::ostream& operator<<(std::ostream& out, const Answer& answer) {
+    if (answer.value) return out << "value " << *answer.value;
+    return out << "refusal \"" << answer.refusal << '"';
+}
+
+Answer run(const synthetic::Gate1Case& c, const reader::MemorySource& memory, std::uint64_t base) {
+    const auto& a = c.arguments;
+    switch (c.routine) {
+    case synthetic::Gate1Routine::PersonAge:
+        return answer_of(person_age(memory, a.at(0), base, static_cast<std::uint16_t>(a.at(1)),
+                                    static_cast<std::uint16_t>(a.at(2))));
+    case synthetic::Gate1Routine::Gate1Rules:
+        return answer_of(gate1_rules(memory, base, a.at(0), a.at(1)));
+    case synthetic::Gate1Routine::G1PlayerList:
+        return answer_of(g1_player_list(memory, base, a.at(0), a.at(1)));
+    case synthetic::Gate1Routine::Gate1Clauses: {
+        // The clause check compares with the game's own date, not the context's.
+        const Gate1Context context{&memory, base, 0, 0};
+        return answer_of(gate1_clauses(context, a.at(0), a.at(1)));
+    }
+    }
+    return {};
+}
+
+// One running FM27 game and the same world built here, shared by the suite.
+class Gate1RunningWorld : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        synthetic::SyntheticGame::Options options;
+        options.seed = SEED;
+        options.players = PLAYERS;
+        options.edition = synthetic::Edition::Fm27;
+        auto game = synthetic::SyntheticGame::start(options);
+        if (!game) {
+            start_error_ = new std::string(game.error());
+            return;
+        }
+        game_ = std::move(*game).release();
+        synthetic::WorldOptions world_options;
+        world_options.seed = SEED;
+        world_options.players = PLAYERS;
+        world_options.edition = synthetic::Edition::Fm27;
+        world_options.version = synthetic::default_version(synthetic::Edition::Fm27);
+        world_ = new synthetic::World(synthetic::build_world(world_options));
+    }
+    static void TearDownTestSuite() {
+        delete world_;
+        delete game_;
+        delete start_error_;
+        world_ = nullptr;
+        game_ = nullptr;
+        start_error_ = nullptr;
+    }
+    void SetUp() override {
+        if (start_error_) FAIL() << "the synthetic game did not start: " << *start_error_;
+        memory_ = std::make_unique<reader::ProcessMemory>(game_->pid());
+    }
+
+    // The game module as the running process lists it.
+    std::optional<reader::ModuleEntry> module() const {
+        for (const auto& module : memory_->modules())
+            if (module.name == synthetic::MODULE_NAME) return module;
+        return std::nullopt;
+    }
+
+    static inline synthetic::SyntheticGame* game_ = nullptr;
+    static inline synthetic::World* world_ = nullptr;
+    static inline std::string* start_error_ = nullptr;
+    std::unique_ptr<reader::ProcessMemory> memory_;
+};
+
+TEST_F(Gate1RunningWorld, MapsTheWholeModuleAndKeepsTodayWhereTheRoutinesReadIt) {
+    auto found = module();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->base, world_->image.module_base);
+    EXPECT_EQ(found->size, world_->image.module_file.size());
+    // The holes read as zeros in the process, as a mapped image's untouched pages do.
+    auto hole = memory_->read(found->base + 0x2000000, 16);
+    ASSERT_TRUE(hole.has_value());
+    EXPECT_TRUE(std::ranges::all_of(*hole, [](std::uint8_t b) { return b == 0; }));
+
+    auto today = read_game_today(*memory_, found->base);
+    ASSERT_TRUE(today.has_value()) << today.error();
+    EXPECT_EQ(today->day & GAME_DAY_MASK, world_->game_date_packed >> 8 & 0x1FF);
+    EXPECT_EQ(today->year, world_->game_date_packed >> 17);
+    auto day = g1_today_day(*memory_, found->base);
+    ASSERT_TRUE(day.has_value()) << day.error();
+    EXPECT_EQ(*day, today->day & GAME_DAY_MASK);
+}
+
+TEST_F(Gate1RunningWorld, EveryRecordedAnswerIsThePortsOnTheRunningGame) {
+    ASSERT_FALSE(world_->gate1_cases.empty());
+    // Each routine has cases of both outcomes or a refusal.
+    for (auto routine : {synthetic::Gate1Routine::PersonAge, synthetic::Gate1Routine::Gate1Rules,
+                         synthetic::Gate1Routine::G1PlayerList, synthetic::Gate1Routine::Gate1Clauses})
+        EXPECT_TRUE(std::ranges::any_of(world_->gate1_cases, [&](const synthetic::Gate1Case& c) {
+            return c.routine == routine;
+        })) << synthetic::gate1_routine_name(routine);
+    for (const auto& c : world_->gate1_cases) {
+        SCOPED_TRACE(std::string(synthetic::gate1_routine_name(c.routine)) + ": " + c.what);
+        const Answer expected{c.value, c.refusal};
+        EXPECT_EQ(run(c, *memory_, world_->image.module_base), expected);
+    }
+}
+
+// The same answers from the world's own memory, the unit tests' view of it.
+TEST_F(Gate1RunningWorld, TheBuiltImageGivesTheSameAnswers) {
+    auto memory = synthetic::memory_of(world_->image);
+    for (const auto& c : world_->gate1_cases) {
+        SCOPED_TRACE(std::string(synthetic::gate1_routine_name(c.routine)) + ": " + c.what);
+        EXPECT_EQ(run(c, *memory, world_->image.module_base), (Answer{c.value, c.refusal}));
+    }
+}
+
+} // namespace
+
+} // namespace interest27_gate1_world_test
