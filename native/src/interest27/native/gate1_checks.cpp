@@ -30,8 +30,6 @@ constexpr std::uint64_t OFFER_SINGLETON_GLOBAL = 0x580ff30;
 // The person classes of slot 0x3b8 and the distance from the vtordisp-adjusted sub-object to the vbptr.
 constexpr std::uint64_t SLOT_3B8_A = 0x166b870;
 constexpr std::uint64_t SLOT_3B8_B = 0x3b56b80;
-constexpr std::uint64_t LAYOUT_A_VBPTR = 0x280;
-constexpr std::uint64_t LAYOUT_B_VBPTR = 0x378;
 
 constexpr std::uint64_t SLOT_430_PLAYER = 0x16011f0;
 
@@ -54,27 +52,6 @@ Ported<std::uint64_t> jump_target(const reader::MemorySource& source, std::uint6
     const std::uint32_t entry = TRY(read_u32(source, module_base + table + 4 * index, G1_READ));
     const auto displacement = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(entry)});
     return to_reference_rva(table + displacement);
-}
-
-// The reference-build RVA of the function in an object's table slot, as Gate 1 reads it.
-Ported<std::uint64_t> slot_target(const reader::MemorySource& source, std::uint64_t object,
-                                  std::uint64_t slot, std::uint64_t module_base) {
-    const std::uint64_t table = TRY(read_u64(source, object, G1_VTABLE));
-    const std::uint64_t target = TRY(read_u64(source, table + slot, G1_VTABLE_SLOT));
-    return to_reference_rva(target - module_base);
-}
-
-// The second virtual base VB2 of a person sub-object whose vbptr lies `vbptr_distance` below the
-// sub-object adjusted by its vtordisp.
-Ported<std::uint64_t> person_vbase2(const reader::MemorySource& source, std::uint64_t sub_object,
-                                    std::uint64_t vbptr_distance) {
-    const std::uint32_t vtordisp = TRY(read_u32(source, sub_object - 4, G1_READ));
-    const std::uint64_t adjusted =
-        sub_object - static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(vtordisp)});
-    const std::uint64_t vbase = adjusted - vbptr_distance;
-    const std::uint64_t table = TRY(read_u64(source, vbase, G1_READ));
-    const std::uint32_t displacement = TRY(read_u32(source, table + 8, G1_READ));
-    return vbase + static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(displacement)});
 }
 
 bool bit_set(std::uint8_t byte, std::uint8_t bit) {
@@ -185,15 +162,15 @@ Ported<std::uint64_t> g1_nation_slot_object(const reader::MemorySource& source, 
 
 Ported<std::uint64_t> g1_person_slot_3b8(const reader::MemorySource& source, std::uint64_t module_base,
                                          std::uint64_t sub_object, std::uint64_t club) {
-    const std::uint64_t target = TRY(checks::slot_target(source, sub_object, 0x3b8, module_base));
+    const std::uint64_t target = TRY(g1_slot_target(source, sub_object, 0x3b8, module_base));
     std::uint64_t vbptr_distance = 0;
     if (target == checks::SLOT_3B8_A)
-        vbptr_distance = checks::LAYOUT_A_VBPTR;
+        vbptr_distance = G1_LAYOUT_A_VBPTR;
     else if (target == checks::SLOT_3B8_B)
-        vbptr_distance = checks::LAYOUT_B_VBPTR;
+        vbptr_distance = G1_LAYOUT_B_VBPTR;
     else
         return refuse("G1 person vt 0x3b8: untranscribed class");
-    const std::uint64_t vbase2 = TRY(checks::person_vbase2(source, sub_object, vbptr_distance));
+    const std::uint64_t vbase2 = TRY(g1_layout_vbase2(source, sub_object, vbptr_distance));
     return g1_contract_slots_check(source, module_base, vbase2 + 0x120, club);
 }
 

@@ -25,7 +25,7 @@ constexpr std::uint64_t AGE_GUARD_DATE_RVA = 0x4bff83c;
 enum class PersonLayout : std::uint8_t { A, B };
 
 constexpr std::uint64_t layout_constant(PersonLayout layout) {
-    return layout == PersonLayout::A ? 0x280 : 0x378;
+    return layout == PersonLayout::A ? G1_LAYOUT_A_VBPTR : G1_LAYOUT_B_VBPTR;
 }
 
 // ---- Known implementations, each table in the order the targets are compared ----
@@ -207,9 +207,7 @@ Ported<std::uint64_t> person_vb(const reader::MemorySource& source, std::uint64_
 // VB2: the second virtual base, past VB by the displacement at byte 8 of VB's table.
 Ported<std::uint64_t> person_vb2(const reader::MemorySource& source, std::uint64_t sub_object,
                                  PersonLayout layout) {
-    std::uint64_t vb = TRY(person_vb(source, sub_object, layout));
-    std::uint64_t table = TRY(read_u64(source, vb, G1_READ));
-    return displaced(vb, TRY(read_i32(source, table + 8)));
+    return g1_layout_vbase2(source, sub_object, layout_constant(layout));
 }
 
 // The 64-bit field at VB2 + `offset` of a person whose slot told its layout.
@@ -227,6 +225,18 @@ Ported<std::uint64_t> second_sub_object(const reader::MemorySource& source, std:
 
 } // namespace calls
 } // namespace
+
+Ported<std::uint64_t> g1_slot_target(const reader::MemorySource& source, std::uint64_t object,
+                                     std::uint64_t slot_offset, std::uint64_t module_base) {
+    return to_reference_rva(TRY(calls::slot_build_rva(source, object, slot_offset, module_base)));
+}
+
+Ported<std::uint64_t> g1_layout_vbase2(const reader::MemorySource& source, std::uint64_t sub_object,
+                                       std::uint64_t vbptr_distance) {
+    std::uint64_t vb = TRY(calls::adjusted_sub_object(source, sub_object)) - vbptr_distance;
+    std::uint64_t table = TRY(read_u64(source, vb, G1_READ));
+    return calls::displaced(vb, TRY(calls::read_i32(source, table + 8)));
+}
 
 Ported<std::uint16_t> g1_today_day(const reader::MemorySource& source, std::uint64_t module_base) {
     std::uint16_t day = TRY(read_u16(source, module_base + to_build_rva(calls::TODAY_DAY_RVA), G1_READ));

@@ -45,6 +45,20 @@ Ported<void> g1_expect_virtual_target(const reader::MemorySource& source, std::u
                                       std::uint64_t slot_offset, std::uint64_t module_base,
                                       std::uint64_t expected, Refusal label);
 
+// The reference-build RVA of the function in an object's table slot, read as Gate 1 reads every slot:
+// the table pointer ("G1 vtable"), then the slot ("G1 vtable slot").
+Ported<std::uint64_t> g1_slot_target(const reader::MemorySource& source, std::uint64_t object,
+                                     std::uint64_t slot_offset, std::uint64_t module_base);
+
+// The two person families by where their virtual-base table pointer lies below the vtordisp-adjusted
+// sub-object.
+inline constexpr std::uint64_t G1_LAYOUT_A_VBPTR = 0x280;
+inline constexpr std::uint64_t G1_LAYOUT_B_VBPTR = 0x378;
+// The second virtual base VB2 of a person sub-object of the family whose vbptr lies `vbptr_distance`
+// below it ("G1 read" throughout).
+Ported<std::uint64_t> g1_layout_vbase2(const reader::MemorySource& source, std::uint64_t sub_object,
+                                       std::uint64_t vbptr_distance);
+
 // The person calls, on a person sub-object S (person_vbase4 of the person).
 // The full object O through slot 0x650 or 0x680.
 Ported<std::uint64_t> g1_person_full_object(const reader::MemorySource& source, std::uint64_t sub_object,

@@ -23,8 +23,6 @@ constexpr std::uint64_t OFFER_TABLE_END = 0x10;
 constexpr std::uint64_t PERSON_LAYOUT_SLOT = 0x438;
 constexpr std::uint64_t LAYOUT_A_438 = 0x166bc20;
 constexpr std::uint64_t LAYOUT_B_438 = 0x3b56f50;
-constexpr std::uint64_t LAYOUT_A_CONSTANT = 0x280;
-constexpr std::uint64_t LAYOUT_B_CONSTANT = 0x378;
 
 // Fields of the person's second virtual base VB2.
 constexpr std::uint64_t VB2_OFFER_INDICES = 0x70;
@@ -106,25 +104,6 @@ Ported<std::uint64_t> g1_global_u64(const reader::MemorySource& source, std::uin
     return read_u64(source, module_base + to_build_rva(rva), G1_READ);
 }
 
-// The reference-build RVA of the function in the object's slot, read as Gate 1 reads every slot.
-Ported<std::uint64_t> g1_slot_target(const reader::MemorySource& source, std::uint64_t object,
-                                     std::uint64_t slot_offset, std::uint64_t module_base) {
-    auto table = TRY(read_u64(source, object, G1_VTABLE));
-    auto target = TRY(read_u64(source, table + slot_offset, G1_VTABLE_SLOT));
-    return to_reference_rva(target - module_base);
-}
-
-// VB2 of a person sub-object whose layout constant is known: S less its vtordisp and the constant gives
-// VB, and VB's table places the second virtual base at its byte 8.
-Ported<std::uint64_t> vbase2_of_layout(const reader::MemorySource& source, std::uint64_t sub_object,
-                                       std::uint64_t layout_constant) {
-    auto vtordisp = as_i32(TRY(read_u32(source, sub_object - 4, G1_READ)));
-    std::uint64_t vbase = sub_object - static_cast<std::uint64_t>(std::int64_t{vtordisp}) - layout_constant;
-    auto table = TRY(read_u64(source, vbase, G1_READ));
-    auto displacement = as_i32(TRY(read_u32(source, table + 8, G1_READ)));
-    return vbase + static_cast<std::uint64_t>(std::int64_t{displacement});
-}
-
 // The offer singleton's pointer, read afresh.
 Ported<std::uint64_t> offer_singleton(const reader::MemorySource& source, std::uint64_t module_base) {
     return g1_global_u64(source, module_base, OFFER_SINGLETON_RVA);
@@ -190,12 +169,12 @@ Ported<G1OfferScan> offer_scan(const reader::MemorySource& source, std::uint64_t
     auto layout = TRY(g1_slot_target(source, sub_object, PERSON_LAYOUT_SLOT, module_base));
     std::uint64_t layout_constant = 0;
     if (layout == LAYOUT_A_438)
-        layout_constant = LAYOUT_A_CONSTANT;
+        layout_constant = G1_LAYOUT_A_VBPTR;
     else if (layout == LAYOUT_B_438)
-        layout_constant = LAYOUT_B_CONSTANT;
+        layout_constant = G1_LAYOUT_B_VBPTR;
     else
         return refuse(PERSON_438_UNTRANSCRIBED);
-    auto vbase2 = TRY(vbase2_of_layout(source, sub_object, layout_constant));
+    auto vbase2 = TRY(g1_layout_vbase2(source, sub_object, layout_constant));
     TRY_VOID(check_offer_indices(source, module_base, vbase2));
 
     auto again = TRY(g1_person_vbase2(source, sub_object, module_base));
