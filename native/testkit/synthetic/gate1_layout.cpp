@@ -18,7 +18,7 @@ using interest27::native::RvaPair;
 
 // The functions Gate 1 and its twins recognise or call: person implementations, kind functions, the
 // club and contract checks, the singleton's check, the jump tables' targets and the routines themselves.
-constexpr std::array<std::uint64_t, 85> GATE1_FUNCTIONS = {
+constexpr std::array<std::uint64_t, 88> GATE1_FUNCTIONS = {
     // person slots
     0xfa79b0, 0x166a930, 0x3b55a70, 0x166a980, 0x3b55b40, 0x166ab70, 0x3b55d30, 0x166af20, 0x3b560e0,
     0x166af50, 0x3b56110, 0x166b630, 0x3b56890, 0x166b870, 0x3b56b80, 0x166b8a0, 0x3b56bb0, 0x166b8f0,
@@ -35,7 +35,7 @@ constexpr std::array<std::uint64_t, 85> GATE1_FUNCTIONS = {
     0x11af9fd, 0x11afa39, 0x2457950, 0x2457961,
     // the routines
     0xb20a20, 0xf9ff50, 0xf9f130, 0x11c1470, 0x11af9e0, 0x10e1b90, 0xd383f0, 0x240d520, 0xd2c2f1, 0x1d256ee,
-    0x18184ae};
+    0x18184ae, 0x10e0db0, 0x2457930, 0x1960b60};
 
 // The globals and constants Gate 1 reads.
 constexpr std::array<std::uint64_t, 18> GATE1_GLOBALS = {
@@ -112,6 +112,36 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
     for (std::size_t i = 0; i < elements.size(); ++i)
         writer.write_u64(begin + i * 8, elements[i]);
     write_vector_bounds(writer, record, begin, begin + elements.size() * 8);
+}
+
+// The assembled files whose twin_<rva> labels place_gate1_twins places.
+constexpr std::array<std::string_view, 2> TWIN_FILES = {"gate1_twins", "gate1_check_twins"};
+
+// A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
+// instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
+// + the build's RVA of `target_rva`.
+struct RipFixup {
+    std::uint64_t twin_rva = 0;
+    std::uint64_t end_offset = 0;
+    std::uint64_t target_rva = 0;
+};
+
+// The records at rip_fixups in gate1_check_twins.S, three 8-byte numbers each.
+std::vector<RipFixup> rip_fixups() {
+    const AssembledRoutine& twins = assembled_routine("gate1_check_twins");
+    const std::span<const std::uint8_t> bytes = twins.label_bytes("rip_fixups");
+    if (bytes.size() % 24 != 0)
+        PANIC("the RIP-relative references run {} bytes, not records of 24", bytes.size());
+    auto quad = [&](std::size_t at) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            value |= std::uint64_t{bytes[at + i]} << (8 * i);
+        return value;
+    };
+    std::vector<RipFixup> fixups;
+    for (std::size_t at = 0; at < bytes.size(); at += 24)
+        fixups.push_back({quad(at), quad(at + 8), quad(at + 16)});
+    return fixups;
 }
 
 } // namespace
@@ -387,19 +417,21 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages) {
     constexpr std::string_view PREFIX = "twin_";
-    const AssembledRoutine& twins = assembled_routine("gate1_twins");
     struct Twin {
         std::uint64_t rva;
         std::span<const std::uint8_t> code;
     };
     std::vector<Twin> found;
-    for (const AssembledSymbol& symbol : twins.symbols) {
-        if (!symbol.name.starts_with(PREFIX)) continue;
-        const std::string_view digits = symbol.name.substr(PREFIX.size());
-        std::uint64_t rva = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rva, 16);
-        if (error != std::errc{} || end != digits.data() + digits.size()) continue; // not named by an RVA
-        found.push_back({rva, twins.label_bytes(symbol.name)});
+    for (std::string_view file : TWIN_FILES) {
+        const AssembledRoutine& twins = assembled_routine(file);
+        for (const AssembledSymbol& symbol : twins.symbols) {
+            if (!symbol.name.starts_with(PREFIX)) continue;
+            const std::string_view digits = symbol.name.substr(PREFIX.size());
+            std::uint64_t rva = 0;
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rva, 16);
+            if (error != std::errc{} || end != digits.data() + digits.size()) continue; // not named by an RVA
+            found.push_back({rva, twins.label_bytes(symbol.name)});
+        }
     }
     std::ranges::sort(found, {}, &Twin::rva);
     if (trap_pages) {
@@ -422,7 +454,21 @@ std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t m
         writer.write_bytes(module_base + rvas(found[i].rva), found[i].code);
         placed.push_back(found[i].rva);
     }
+    for (const RipFixup& fixup : rip_fixups()) {
+        if (!std::ranges::binary_search(placed, fixup.twin_rva))
+            PANIC("a RIP-relative reference names {:#x}, which no twin stands for", fixup.twin_rva);
+        // The displacement counts from the end of the instruction, whose last four bytes it is.
+        const std::uint64_t next = module_base + rvas(fixup.twin_rva) + fixup.end_offset;
+        write_i32(writer, next - 4, static_cast<std::int64_t>(module_base + rvas(fixup.target_rva) - next));
+    }
     return placed;
+}
+
+void lay_out_g1_jump_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                           std::uint64_t table_rva, std::span<const std::uint64_t> targets) {
+    const std::uint64_t table = rvas(table_rva);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        write_i32(writer, module_base + table + 4 * i, static_cast<std::int64_t>(rvas(targets[i]) - table));
 }
 
 std::uint64_t lay_out_g1_offer_link(GameWriter& writer, std::uint64_t club) {

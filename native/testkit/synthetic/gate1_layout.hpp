@@ -236,12 +236,20 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
                              std::span<const std::uint64_t> competitions);
 
 // The game's implementations behind the person slots 0x1c8, 0x228, 0x2c0, 0x2c8, 0x3c0 and 0x670 of both
-// families and the kind functions of history entries, offers and contracts, as machine code
-// (testkit/routines/gate1_twins.S): each written at module base + the build's RVA of its reference RVA.
-// With `trap_pages`, every 4096-byte page a twin lies in is first filled with int3, so that a call anywhere
-// else in those pages stops at once. Gives the reference RVAs placed, ascending.
+// families and the kind functions of history entries, offers and contracts (testkit/routines/
+// gate1_twins.S), and the club id filter, the team age limit, the kind list, the id search and the
+// contract club check (testkit/routines/gate1_check_twins.S), as machine code: each written at module base
+// + the build's RVA of its reference RVA, and each reference to a jump table resolved to module base + the
+// build's RVA of the table. With `trap_pages`, every 4096-byte page a twin lies in is first filled with
+// int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs placed,
+// ascending.
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages = false);
+
+// One of the game's jump tables at module base + the build's RVA of `table_rva`: entry i, a signed 32-bit
+// displacement from the table, leads to the build's RVA of targets[i] (a reference RVA).
+void lay_out_g1_jump_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                           std::uint64_t table_rva, std::span<const std::uint64_t> targets);
 
 // The offer scan's and the id search's objects.
 // The link of a type-2 offer (its +0x10): an object whose +0x10 points to one whose +0x30 is `club`.
