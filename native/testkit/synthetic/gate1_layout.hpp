@@ -30,8 +30,9 @@ BuildRvas translated_rvas();
 enum class PersonClass { A, B };
 
 // The reference RVA of the layout's own implementation of a person slot (0x130 age, 0x1b0 birth date,
-// 0x1c8, 0x228, 0x2c0, 0x2c8, 0x378, 0x3c0, 0x3d0, 0x3e0, 0x3f0, 0x438, 0x4d0, 0x650, 0x660, 0x670,
-// 0x680); 0 for a slot the layout leaves empty.
+// 0x1c8, 0x228, 0x2c0, 0x2c8, 0x378, 0x3b8, 0x3c0, 0x3d0, 0x3e0, 0x3f0, 0x438, 0x4d0, 0x508 (layout A
+// only), 0x650, 0x660, 0x670, 0x680); 0 for a slot the layout leaves empty. Slots 0x3f0 and 0x660 hold
+// the implementations that answer 0 (0x5ff2e0, 0x5ff7a0).
 std::uint64_t person_slot_rva(PersonClass layout, std::uint64_t slot);
 // Every slot person_slot_rva knows, ascending.
 std::span<const std::uint64_t> person_slots();
@@ -139,6 +140,11 @@ struct G1NationLayout {
 };
 std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation);
 
+// A club's history record: the entry pointers as a (begin, end) record at +0, a second vector at
+// +0xc0/+0xc8 (0xd0 bytes).
+std::uint64_t lay_out_g1_club_history(GameWriter& writer, std::span<const std::uint64_t> entries,
+                                      std::span<const std::uint64_t> second = {});
+
 // A club as Gate 1 reads one (0x180 bytes): id, its teams (+0x18, +0x20), its history record (+0xb0: a
 // (begin, end) record of entry pointers, which also carries a second vector at +0xc0/+0xc8), flag bytes +0xb9
 // and +0xba, nations at +0xd8, +0xe8 and +0x170, and its table (slot 0x130).
@@ -183,6 +189,35 @@ struct G1ContractLayout {
 };
 std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   const G1ContractLayout& contract);
+
+// A zeroed object of `size` bytes whose table holds only `kind_rva` at `slot`.
+std::uint64_t lay_out_g1_kind_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     std::uint64_t slot, std::uint64_t kind_rva, std::uint64_t size);
+
+// An offer (0x90 bytes): kind at slot 0x70 (0xc28580 kind 10, 0xc37640 kind 4, 0x37e1550 kind 2), a count
+// at +0x0, a 32-bit value at +0x8 (what the singleton's offer table reads), a pointer at +0x10 (whose +0x10
+// leads to an object whose +0x30 is a club), a 32-bit value at +0x2c and the type byte at +0x3e.
+struct G1OfferLayout {
+    std::uint64_t kind_rva = 0xc28580;
+    std::uint32_t count = 0;
+    std::uint32_t value_8 = 0;
+    std::uint64_t object_10 = 0;
+    std::uint32_t value_2c = 0;
+    std::uint8_t type = 0;
+};
+std::uint64_t lay_out_g1_offer(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                               const G1OfferLayout& offer);
+
+// A history entry (0x20 bytes): kind at slot 0x20, its key record at +0x8 (the id, then the value the
+// found entry must match) and its date at +0x18.
+struct G1HistoryLayout {
+    std::uint64_t kind_rva = 0xba5600;
+    std::int32_t key_id = 0;
+    std::int32_t key_value = 0;
+    G1StoredDate date;
+};
+std::uint64_t lay_out_g1_history_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1HistoryLayout& entry);
 
 // Game globals: the value at module base + the build's RVA of `reference_rva`.
 void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,

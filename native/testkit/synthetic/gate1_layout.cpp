@@ -1,0 +1,379 @@
+#include "synthetic/gate1_layout.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "core/panic.hpp"
+
+namespace tessary::testkit::synthetic {
+
+namespace {
+
+using interest27::native::RvaPair;
+
+// The functions Gate 1 and its twins recognise or call: person implementations, kind functions, the
+// club and contract checks, the singleton's check, the jump table's targets and the routines themselves.
+constexpr std::array<std::uint64_t, 83> GATE1_FUNCTIONS = {
+    // person slots
+    0xfa79b0, 0x166a930, 0x3b55a70, 0x166a980, 0x3b55b40, 0x166ab70, 0x3b55d30, 0x166af20, 0x3b560e0,
+    0x166af50, 0x3b56110, 0x166b630, 0x3b56890, 0x166b870, 0x3b56b80, 0x166b8a0, 0x3b56bb0, 0x166b8f0,
+    0x3b56c00, 0x166b9c0, 0x3b56cd0, 0x5ff2e0, 0x1811c30, 0x166bc20, 0x3b56f50, 0x166c040, 0x3b574b0,
+    0x166c0a0, 0x166cad0, 0x3b581b0, 0x5ff7a0, 0x1830ce0, 0x166cb00, 0x3b581e0, 0x166cb30, 0x3b58210,
+    0x16011f0,
+    // offer, contract, club and singleton implementations
+    0xc28580, 0xc37640, 0x37e1550, 0x319a50, 0xc29f40, 0x38b3f50, 0x319a10, 0x10da260, 0xc047d0,
+    // history entry kinds
+    0xba5600, 0xc2e060, 0x114cbe0, 0x1d26b70, 0x1d26fd0, 0x1d27730, 0x1d35510, 0x1d35570, 0x1d35730,
+    0x1d35d70, 0x1d36200, 0x1d36390, 0x1d36450, 0x1d36a10, 0x1d36e30, 0x1d37a70, 0x1d382a0, 0x1d38aa0,
+    0x1d391f0, 0x1d39860, 0x1d39d50, 0x1d39fb0, 0x1d3a480, 0x1d3b2e0,
+    // the jump table's targets
+    0x11af9fd, 0x11afa39,
+    // the routines
+    0xb20a20, 0xf9ff50, 0xf9f130, 0x11c1470, 0x11af9e0, 0x10e1b90, 0xd383f0, 0x240d520, 0xd2c2f1, 0x1d256ee,
+    0x18184ae};
+
+// The globals and constants Gate 1 reads.
+constexpr std::array<std::uint64_t, 17> GATE1_GLOBALS = {
+    0x4bff83c, 0x4de2f7c, 0x57ca3b8, 0x57ca3ba, 0x580ff30, 0x581c350, 0x581c351, 0x581c353, 0x581c37d,
+    0x581c39a, 0x5820778, 0x5820e20, 0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
+
+// Where the translated build moved them: the code by one shift, the data by another, so that a global's
+// neighbouring words (the year after the day) stay neighbours.
+constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
+constexpr std::uint64_t TRANSLATED_DATA_SHIFT = 0x200000;
+
+struct SlotRvas {
+    std::uint64_t slot, a, b;
+};
+constexpr std::array<SlotRvas, 19> PERSON_SLOTS = {{
+    {0x130, 0xfa79b0, 0xfa79b0},   {0x1b0, 0x166a930, 0x3b55a70}, {0x1c8, 0x166a980, 0x3b55b40},
+    {0x228, 0x166ab70, 0x3b55d30}, {0x2c0, 0x166af20, 0x3b560e0}, {0x2c8, 0x166af50, 0x3b56110},
+    {0x378, 0x166b630, 0x3b56890}, {0x3b8, 0x166b870, 0x3b56b80}, {0x3c0, 0x166b8a0, 0x3b56bb0},
+    {0x3d0, 0x166b8f0, 0x3b56c00}, {0x3e0, 0x166b9c0, 0x3b56cd0}, {0x3f0, 0x5ff2e0, 0x5ff2e0},
+    {0x438, 0x166bc20, 0x3b56f50}, {0x4d0, 0x166c040, 0x3b574b0}, {0x508, 0x166c0a0, 0},
+    {0x650, 0x166cad0, 0x3b581b0}, {0x660, 0x5ff7a0, 0x5ff7a0},   {0x670, 0x166cb00, 0x3b581e0},
+    {0x680, 0x166cb30, 0x3b58210},
+}};
+
+constexpr std::array<std::uint64_t, PERSON_SLOTS.size()> slot_offsets() {
+    std::array<std::uint64_t, PERSON_SLOTS.size()> slots{};
+    for (std::size_t i = 0; i < PERSON_SLOTS.size(); ++i)
+        slots[i] = PERSON_SLOTS[i].slot;
+    return slots;
+}
+constexpr std::array<std::uint64_t, PERSON_SLOTS.size()> PERSON_SLOT_OFFSETS = slot_offsets();
+
+std::vector<RvaPair> build_translation_pairs() {
+    std::vector<RvaPair> pairs;
+    for (std::uint64_t rva : GATE1_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : GATE1_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    std::ranges::sort(pairs, {}, &RvaPair::key);
+    return pairs;
+}
+
+const std::vector<RvaPair>& translation_pairs() {
+    static const std::vector<RvaPair> pairs = build_translation_pairs();
+    return pairs;
+}
+
+std::uint64_t signed_offset(std::uint64_t to, std::uint64_t from) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(to - from));
+}
+
+void write_i32(GameWriter& writer, std::uint64_t address, std::int64_t value) {
+    if (value < INT32_MIN || value > INT32_MAX) PANIC("displacement {} does not fit 32 bits", value);
+    writer.write_u32(address, static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
+}
+
+// A virtual-base table with the given displacements at bytes 4 and 8.
+std::uint64_t lay_out_vbtable(GameWriter& writer, std::int64_t entry4, std::int64_t entry8) {
+    std::uint64_t table = writer.allocate(16);
+    write_i32(writer, table + 4, entry4);
+    write_i32(writer, table + 8, entry8);
+    return table;
+}
+
+void write_date(GameWriter& writer, std::uint64_t address, G1StoredDate date) {
+    writer.write_u16(address, date.day);
+    writer.write_u16(address + 2, date.year);
+}
+
+// Writes an in-place (begin, end) record at `record` over 8-byte elements laid out elsewhere.
+void write_pointer_elements(GameWriter& writer, std::uint64_t record,
+                            std::span<const std::uint64_t> elements) {
+    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, elements.size() * 8));
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        writer.write_u64(begin + i * 8, elements[i]);
+    write_vector_bounds(writer, record, begin, begin + elements.size() * 8);
+}
+
+} // namespace
+
+BuildRvas reference_rvas() {
+    return [](std::uint64_t rva) { return rva; };
+}
+
+std::vector<interest27::native::RvaPair> gate1_translation_pairs() {
+    return translation_pairs();
+}
+
+BuildRvas translated_rvas() {
+    return [](std::uint64_t rva) {
+        const auto& pairs = translation_pairs();
+        auto found = std::ranges::lower_bound(pairs, rva, {}, &RvaPair::key);
+        return found != pairs.end() && found->key == rva ? found->value : rva;
+    };
+}
+
+std::uint64_t person_slot_rva(PersonClass layout, std::uint64_t slot) {
+    for (const SlotRvas& known : PERSON_SLOTS)
+        if (known.slot == slot) return layout == PersonClass::A ? known.a : known.b;
+    return 0;
+}
+
+std::span<const std::uint64_t> person_slots() {
+    return PERSON_SLOT_OFFSETS;
+}
+
+G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                           const G1PersonLayout& person) {
+    // One block holds O, VB, W, S and VB2; the vtordisp moves S within it.
+    if (person.vtordisp <= -0xf0 || person.vtordisp > 0x100)
+        PANIC("vtordisp {} is outside the person layout's range", person.vtordisp);
+    const std::uint64_t k = person.layout == PersonClass::A ? 0x280 : 0x378;
+    G1Person laid;
+    laid.person = writer.allocate(0x600);
+    laid.vbase = laid.person + 8;
+    laid.sub_object = laid.vbase + k + static_cast<std::uint64_t>(static_cast<std::int64_t>(person.vtordisp));
+    laid.vbase2 = laid.person + 0x500;
+    laid.slot_660_object = laid.vbase + k - 0x100;
+
+    std::map<std::uint64_t, std::uint64_t> slots;
+    for (std::uint64_t slot : person_slots())
+        if (std::uint64_t rva = person_slot_rva(person.layout, slot)) slots[slot] = rva;
+    for (const auto& [slot, rva] : person.slots)
+        slots[slot] = rva;
+    laid.vtable = lay_out_vtable(writer, module_base, rvas, slots);
+
+    const auto to_sub_object = static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase));
+    const auto to_vbase2 = static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.vbase));
+    writer.write_u64(laid.vbase, lay_out_vbtable(writer, to_sub_object, to_vbase2));
+    // VB2's own vbptr at +8 leads back to S (the base at its byte 4, past that vbptr).
+    writer.write_u64(
+        laid.vbase2 + 8,
+        lay_out_vbtable(writer, static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase2 + 8)),
+                        0));
+    writer.write_u64(
+        laid.slot_660_object,
+        lay_out_vbtable(writer, 0,
+                        static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.slot_660_object))));
+
+    const std::uint64_t s = laid.sub_object;
+    writer.write_u64(s, laid.vtable);
+    write_i32(writer, s - 4, person.vtordisp);
+    writer.write_u32(s + 0xc, person.id);
+    writer.write_u8(s + 0x19, person.byte_19);
+    writer.write_u16(s + 0x44, person.date_day);
+    writer.write_u16(s + 0x46, person.date_year);
+
+    writer.write_u64(laid.vbase + 0x128, person.team);
+
+    const std::uint64_t v2 = laid.vbase2;
+    writer.write_u64(v2 + 0x40, person.slot_1c8_object);
+    writer.write_u64(v2 + 0x50, person.player_list);
+    writer.write_u16(v2 + 0x60, person.birth_day);
+    writer.write_u16(v2 + 0x62, person.birth_year);
+    writer.write_u64(v2 + 0x70, person.offer_indices);
+    writer.write_u64(v2 + 0x78, person.offers);
+    writer.write_u64(v2 + 0x80, person.contract);
+    writer.write_u64(v2 + 0x88, person.field_88);
+    // O + entry 8 + 0xe8, the entry being VB2 - VB.
+    writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xe8, person.prev_club);
+    return laid;
+}
+
+std::uint64_t lay_out_vtable(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             const std::map<std::uint64_t, std::uint64_t>& slots) {
+    const std::uint64_t size = slots.empty() ? 8 : slots.rbegin()->first + 8;
+    std::uint64_t table = writer.allocate(size);
+    for (const auto& [slot, rva] : slots)
+        if (rva != 0) writer.write_u64(table + slot, module_base + rvas(rva));
+    return table;
+}
+
+std::uint64_t lay_out_object(GameWriter& writer, std::uint64_t size, std::uint64_t vtable, std::uint32_t id) {
+    std::uint64_t object = writer.allocate(std::max<std::uint64_t>(size, 0x10));
+    if (vtable != 0) writer.write_u64(object, vtable);
+    if (id != 0) writer.write_u32(object + 0xc, id);
+    return object;
+}
+
+std::uint64_t lay_out_pointer_vector(GameWriter& writer, std::span<const std::uint64_t> elements) {
+    std::uint64_t record = writer.allocate(16);
+    write_pointer_elements(writer, record, elements);
+    return record;
+}
+
+std::uint64_t lay_out_index_vector(GameWriter& writer, std::span<const std::int32_t> indices) {
+    std::uint64_t record = writer.allocate(16);
+    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(4, indices.size() * 4));
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        writer.write_u32(begin + i * 4, static_cast<std::uint32_t>(indices[i]));
+    write_vector_bounds(writer, record, begin, begin + indices.size() * 4);
+    return record;
+}
+
+void write_vector_bounds(GameWriter& writer, std::uint64_t record, std::uint64_t begin, std::uint64_t end) {
+    writer.write_u64(record, begin);
+    writer.write_u64(record + 8, end);
+}
+
+std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntry> entries) {
+    std::uint64_t record = writer.allocate(16);
+    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, entries.size() * 16));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::uint64_t entry = begin + i * 16;
+        writer.write_u64(entry, entries[i].value);
+        writer.write_u8(entry + 0xa, entries[i].kind);
+        writer.write_u8(entry + 0xb, entries[i].type);
+        writer.write_u8(entry + 0xd, entries[i].flag);
+    }
+    write_vector_bounds(writer, record, begin, begin + entries.size() * 16);
+    return record;
+}
+
+std::uint64_t lay_out_rule(GameWriter& writer, const G1Rule& rule) {
+    std::uint64_t record = writer.allocate(0x30);
+    writer.write_u64(record, rule.club);
+    writer.write_u64(record + 0x8, rule.match_f0);
+    writer.write_u64(record + 0x10, rule.let_through);
+    writer.write_u64(record + 0x18, rule.match_f8);
+    writer.write_u64(record + 0x20, rule.dated);
+    write_date(writer, record + 0x28, rule.start);
+    write_date(writer, record + 0x2c, rule.end);
+    return record;
+}
+
+std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation) {
+    std::uint64_t object = lay_out_object(writer, 0x100, 0, nation.id);
+    write_pointer_elements(writer, object + 0x90, nation.rules);
+    write_pointer_elements(writer, object + 0xa8, nation.second_rules);
+    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, nation.dated.size() * 16));
+    for (std::size_t i = 0; i < nation.dated.size(); ++i) {
+        const std::uint64_t entry = begin + i * 16;
+        writer.write_u64(entry, nation.dated[i].target);
+        write_date(writer, entry + 0x8, nation.dated[i].start);
+        write_date(writer, entry + 0xc, nation.dated[i].end);
+    }
+    write_vector_bounds(writer, object + 0xc0, begin, begin + nation.dated.size() * 16);
+    writer.write_u64(object + 0xf0, nation.object_f0);
+    writer.write_u64(object + 0xf8, nation.object_f8);
+    return object;
+}
+
+std::uint64_t lay_out_g1_club_history(GameWriter& writer, std::span<const std::uint64_t> entries,
+                                      std::span<const std::uint64_t> second) {
+    std::uint64_t record = writer.allocate(0xd0);
+    write_pointer_elements(writer, record, entries);
+    write_pointer_elements(writer, record + 0xc0, second);
+    return record;
+}
+
+std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
+    std::uint64_t object = lay_out_object(writer, 0x180, club.vtable, club.id);
+    write_pointer_elements(writer, object + 0x18, club.teams);
+    writer.write_u64(object + 0xb0, club.history);
+    writer.write_u8(object + 0xb9, club.byte_b9);
+    writer.write_u8(object + 0xba, club.byte_ba);
+    writer.write_u64(object + 0xd8, club.nation_d8);
+    writer.write_u64(object + 0xe8, club.object_e8);
+    writer.write_u64(object + 0x170, club.nation_170);
+    return object;
+}
+
+std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
+    std::uint64_t object = lay_out_object(writer, 0x60);
+    writer.write_u8(object + 0x2f, team.byte_2f);
+    writer.write_u64(object + 0x30, team.club);
+    writer.write_u64(object + 0x50, team.competition_50);
+    writer.write_u64(object + 0x58, team.competition_58);
+    return object;
+}
+
+std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  const G1ContractLayout& contract) {
+    std::uint64_t vtable =
+        lay_out_vtable(writer, module_base, rvas, {{0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}});
+    std::uint64_t object = lay_out_object(writer, 0xd0, vtable);
+    writer.write_u64(object + 0x10, contract.team);
+    writer.write_u64(object + 0x18, contract.field_18);
+    writer.write_u8(object + 0x26, contract.type);
+    writer.write_u8(object + 0xc2, contract.byte_c2);
+    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, contract.clauses.size() * 8));
+    for (std::size_t i = 0; i < contract.clauses.size(); ++i) {
+        writer.write_u16(begin + i * 8 + 4, static_cast<std::uint16_t>(contract.clauses[i].value));
+        writer.write_u8(begin + i * 8 + 6, contract.clauses[i].type);
+    }
+    write_vector_bounds(writer, object + 0x68, begin, begin + contract.clauses.size() * 8);
+    return object;
+}
+
+std::uint64_t lay_out_g1_kind_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     std::uint64_t slot, std::uint64_t kind_rva, std::uint64_t size) {
+    return lay_out_object(writer, size, lay_out_vtable(writer, module_base, rvas, {{slot, kind_rva}}));
+}
+
+std::uint64_t lay_out_g1_offer(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                               const G1OfferLayout& offer) {
+    std::uint64_t object = lay_out_g1_kind_object(writer, module_base, rvas, 0x70, offer.kind_rva, 0x90);
+    writer.write_u32(object, offer.count);
+    writer.write_u32(object + 0x8, offer.value_8);
+    writer.write_u64(object + 0x10, offer.object_10);
+    writer.write_u32(object + 0x2c, offer.value_2c);
+    writer.write_u8(object + 0x3e, offer.type);
+    return object;
+}
+
+std::uint64_t lay_out_g1_history_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1HistoryLayout& entry) {
+    std::uint64_t object = lay_out_g1_kind_object(writer, module_base, rvas, 0x20, entry.kind_rva, 0x20);
+    writer.write_u32(object + 0x8, static_cast<std::uint32_t>(entry.key_id));
+    writer.write_u32(object + 0xc, static_cast<std::uint32_t>(entry.key_value));
+    write_date(writer, object + 0x18, entry.date);
+    return object;
+}
+
+void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                     std::uint64_t reference_rva, std::uint8_t value) {
+    writer.write_u8(module_base + rvas(reference_rva), value);
+}
+
+void write_global_u16(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint16_t value) {
+    writer.write_u16(module_base + rvas(reference_rva), value);
+}
+
+void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint64_t value) {
+    writer.write_u64(module_base + rvas(reference_rva), value);
+}
+
+void write_game_today(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      G1StoredDate today) {
+    write_global_u16(writer, module_base, rvas, 0x57ca3b8, today.day);
+    write_global_u16(writer, module_base, rvas, 0x57ca3ba, today.year);
+}
+
+void write_competition_cache(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> competitions) {
+    if (competitions.size() > 0xff) PANIC("the competition cache holds at most 255 entries");
+    const std::uint64_t cache = module_base + rvas(0x58333e0);
+    writer.write_u8(cache, static_cast<std::uint8_t>(competitions.size()));
+    for (std::size_t i = 0; i < competitions.size(); ++i)
+        writer.write_u64(cache + 8 + i * 8, competitions[i]);
+}
+
+} // namespace tessary::testkit::synthetic

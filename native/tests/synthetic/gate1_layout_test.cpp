@@ -1,0 +1,167 @@
+// The Gate 1 person layout read back through the access layer, in the reference build and in the
+// translated one, and the translated build's RVA pairs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "interest27/native/build_profile.hpp"
+#include "interest27/native/game_date.hpp"
+#include "interest27/native/game_memory.hpp"
+#include "plausible_read.hpp"
+#include "synthetic/gate1_layout.hpp"
+#include "translating_profile.hpp"
+
+namespace synthetic_gate1_layout_test {
+
+namespace {
+
+using namespace tessary;
+using namespace tessary::testkit::synthetic;
+using interest27::native::ScopedBuildProfile;
+using testkit::SegmentMemory;
+using testkit::TranslatingProfile;
+
+constexpr std::uint64_t MODULE = 0x140000000;
+constexpr std::uint64_t HEAP = 0x200000000;
+
+template <class T> T value_of(const interest27::native::Ported<T>& result) {
+    EXPECT_TRUE(result.has_value()) << (result ? "" : std::string(result.error().text()));
+    return result ? *result : T{};
+}
+
+struct PersonCase {
+    PersonClass layout;
+    std::int32_t vtordisp;
+    bool translated;
+};
+
+class Gate1PersonLayout : public testing::TestWithParam<PersonCase> {};
+
+TEST_P(Gate1PersonLayout, ReadsBackThroughTheAccessLayer) {
+    const PersonCase c = GetParam();
+    SegmentMemory memory;
+    GameWriter writer = segment_writer(memory, HEAP, 0x10000);
+    const BuildRvas rvas = c.translated ? translated_rvas() : reference_rvas();
+    TranslatingProfile translating(gate1_translation_pairs());
+    std::optional<ScopedBuildProfile> installed;
+    if (c.translated) installed.emplace(translating.profile());
+
+    const G1Person person =
+        lay_out_g1_person(writer, MODULE, rvas,
+                          {.layout = c.layout,
+                           .vtordisp = c.vtordisp,
+                           .slots = {{0x660, 0x1830ce0}},
+                           .id = 77,
+                           .birth_day = 0x10c, // a day word with flags above the 9 day bits
+                           .birth_year = 1999,
+                           .contract = 0xc0ffee,
+                           .prev_club = 0xfeed,
+                           .team = 0x7ea});
+    const bool b = c.layout == PersonClass::B;
+    const std::uint64_t k = b ? 0x378 : 0x280;
+
+    EXPECT_EQ(value_of(interest27::native::person_vbase4(memory, person.person)), person.sub_object);
+    EXPECT_EQ(person.sub_object - static_cast<std::uint64_t>(std::int64_t{c.vtordisp}) - k, person.vbase);
+    EXPECT_EQ(person.vbase, person.person + 8);
+    EXPECT_EQ(value_of(interest27::native::virtual_base(memory, person.vbase, 0, 8, "vb2")), person.vbase2);
+    EXPECT_EQ(value_of(interest27::native::virtual_base(memory, person.vbase2, 8, 4, "s2")) + 8,
+              person.sub_object);
+    EXPECT_EQ(person.slot_660_object,
+              person.sub_object - static_cast<std::uint64_t>(std::int64_t{c.vtordisp}) - 0x100);
+    EXPECT_EQ(value_of(interest27::native::virtual_base(memory, person.slot_660_object, 0, 8, "w")),
+              person.vbase2);
+
+    const std::uint64_t dob = value_of(interest27::native::read_person_dob(memory, person.sub_object, b));
+    EXPECT_EQ(dob, person.vbase2 + 0x60);
+    EXPECT_EQ(value_of(interest27::native::read_game_date(memory, dob)),
+              (interest27::native::GameDate{.day = 0x10c, .year = 1999}));
+    EXPECT_EQ(value_of(interest27::native::person_id_e8(memory, person.person)), 0xfeedu);
+    EXPECT_EQ(value_of(interest27::native::read_u64(memory, person.vbase2 + 0x80, "contract")), 0xc0ffeeu);
+    EXPECT_EQ(value_of(interest27::native::read_u64(memory, person.vbase + 0x128, "team")), 0x7eau);
+    EXPECT_EQ(value_of(interest27::native::read_u32(memory, person.sub_object + 0xc, "id")), 77u);
+
+    for (std::uint64_t slot : person_slots()) {
+        const std::uint64_t expected = slot == 0x660 ? 0x1830ce0 : person_slot_rva(c.layout, slot);
+        const auto target =
+            interest27::native::virtual_target(memory, person.sub_object, slot, MODULE, "slot");
+        if (expected == 0) {
+            EXPECT_EQ(value_of(interest27::native::read_u64(memory, person.vtable + slot, "slot")), 0u)
+                << slot;
+            continue;
+        }
+        EXPECT_EQ(value_of(target), expected) << std::hex << slot;
+        EXPECT_EQ(value_of(interest27::native::read_u64(memory, person.vtable + slot, "slot")),
+                  MODULE + rvas(expected))
+            << std::hex << slot;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Gate1PersonLayout,
+    testing::Values(PersonCase{PersonClass::A, 0, false}, PersonCase{PersonClass::B, 0, false},
+                    PersonCase{PersonClass::A, 0x10, true}, PersonCase{PersonClass::B, -0x20, true},
+                    PersonCase{PersonClass::B, 0x100, false}, PersonCase{PersonClass::A, -0xe8, true}));
+
+TEST(Gate1LayoutSlots, EachLayoutHasItsOwnImplementations) {
+    EXPECT_EQ(person_slot_rva(PersonClass::A, 0x670), 0x166cb00u);
+    EXPECT_EQ(person_slot_rva(PersonClass::B, 0x670), 0x3b581e0u);
+    EXPECT_EQ(person_slot_rva(PersonClass::A, 0x438), 0x166bc20u);
+    EXPECT_EQ(person_slot_rva(PersonClass::B, 0x438), 0x3b56f50u);
+    EXPECT_EQ(person_slot_rva(PersonClass::B, 0x130), 0xfa79b0u);
+    EXPECT_EQ(person_slot_rva(PersonClass::A, 0x123), 0u);
+    EXPECT_TRUE(std::ranges::is_sorted(person_slots()));
+}
+
+TEST(Gate1TranslatedBuild, PairsMoveEveryRvaToOneNoReferenceRvaEquals) {
+    const auto pairs = gate1_translation_pairs();
+    std::set<std::uint64_t> keys, values;
+    for (const auto& pair : pairs) {
+        keys.insert(pair.key);
+        values.insert(pair.value);
+    }
+    EXPECT_EQ(keys.size(), pairs.size());
+    EXPECT_EQ(values.size(), pairs.size());
+    for (std::uint64_t value : values)
+        EXPECT_FALSE(keys.contains(value)) << std::hex << value;
+    for (std::uint64_t slot : person_slots()) {
+        for (PersonClass layout : {PersonClass::A, PersonClass::B}) {
+            const std::uint64_t rva = person_slot_rva(layout, slot);
+            EXPECT_TRUE(rva == 0 || keys.contains(rva)) << std::hex << rva;
+        }
+    }
+
+    const BuildRvas translated = translated_rvas();
+    EXPECT_EQ(translated(0x57ca3ba), translated(0x57ca3b8) + 2);
+    EXPECT_NE(translated(0x58333e0), 0x58333e0u);
+    EXPECT_EQ(translated(0x1234), 0x1234u);
+    for (const auto& pair : pairs)
+        EXPECT_EQ(translated(pair.key), pair.value);
+    // The profile the tests install accepts them.
+    TranslatingProfile profile(pairs);
+    ScopedBuildProfile installed(profile.profile());
+    EXPECT_EQ(interest27::native::to_reference_rva(translated(0x166cb00)), 0x166cb00u);
+}
+
+TEST(Gate1LayoutGlobals, TodayAndTheCompetitionCacheLieAtTheBuildsRvas) {
+    for (const BuildRvas& rvas : {reference_rvas(), translated_rvas()}) {
+        SegmentMemory memory;
+        GameWriter writer = segment_writer(memory, HEAP, 0x1000);
+        write_game_today(writer, MODULE, rvas, {.day = 200, .year = 2026});
+        const std::uint64_t competitions[] = {0x111, 0x222};
+        write_competition_cache(writer, MODULE, rvas, competitions);
+        EXPECT_EQ(value_of(interest27::native::read_game_date(memory, MODULE + rvas(0x57ca3b8))),
+                  (interest27::native::GameDate{.day = 200, .year = 2026}));
+        const std::uint64_t cache = MODULE + rvas(0x58333e0);
+        EXPECT_EQ(value_of(interest27::native::read_u8(memory, cache, "n")), 2u);
+        EXPECT_EQ(value_of(interest27::native::read_u64(memory, cache + 16, "second")), 0x222u);
+    }
+}
+
+} // namespace
+
+} // namespace synthetic_gate1_layout_test
