@@ -2,10 +2,10 @@
 
 #include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
+#include "interest27/native/game_memory.hpp"
 #include "interest27/native/gate1_checks.hpp"
 #include "interest27/native/gate1_clauses.hpp"
 #include "interest27/native/gate1_lists.hpp"
-#include "interest27/native/game_memory.hpp"
 
 namespace tessary::interest27::native {
 
@@ -130,7 +130,8 @@ Ported<void> Walk::club_checks() {
     if (limit >= 0) {
         std::uint8_t age = TRY(g1_person_age(context_, sub_object_));
         std::int8_t limit_again = TRY(g1_team_age_limit(source_, base_, team0_));
-        if (static_cast<int>(age) > static_cast<int>(limit_again)) return refuse("G1 uncovered block 0xbef7af");
+        if (static_cast<int>(age) > static_cast<int>(limit_again))
+            return refuse("G1 uncovered block 0xbef7af");
     }
     return {};
 }
@@ -201,7 +202,8 @@ Ported<void> Walk::other_club_checks() {
                 std::uint64_t p2 = TRY(g1_team_58_or_50(source_, team0_));
                 if (p2 == 0) return refuse("G1 uncovered block 0xbf04ef");
                 if (TRY(g1_list_c0_nonempty(source_, p2))) return refuse("G1 uncovered block 0xbf0378");
-                if (!TRY(g1_team_object_check(source_, base_, p2))) return refuse("G1 uncovered block 0xbf07e8");
+                if (!TRY(g1_team_object_check(source_, base_, p2)))
+                    return refuse("G1 uncovered block 0xbf07e8");
             }
         }
     }
@@ -225,7 +227,8 @@ Ported<void> Walk::other_club_checks() {
     std::uint64_t entry = TRY(g1_team_50_entry(source_, league));
     if (entry == 0) return {};
     std::uint64_t kinds = TRY(u64(entry + 0x70));
-    if (kinds != 0 && !TRY(g1_jump_kind_list(source_, base_, kinds))) return refuse("G1 uncovered block 0xbf0d33");
+    if (kinds != 0 && !TRY(g1_jump_kind_list(source_, base_, kinds)))
+        return refuse("G1 uncovered block 0xbf0d33");
     return {};
 }
 
@@ -251,7 +254,8 @@ Ported<void> Walk::person_team_checks() {
     auto level = static_cast<std::int8_t>(TRY(u8(stage + 0x566)));
     if (owner != 0 && level >= 0 && TRY(u8(team + 0x2f)) == 0) {
         std::uint64_t base = TRY(virtual_base(source_, full_, 8, 8, G1_VBTABLE));
-        if (TRY(g1_singleton_index_check(source_, base_, base + 0x128))) return refuse("G1 uncovered block 0xbf0734");
+        if (TRY(g1_singleton_index_check(source_, base_, base + 0x128)))
+            return refuse("G1 uncovered block 0xbf0734");
     }
     return {};
 }
@@ -263,7 +267,8 @@ Ported<void> Walk::late_checks() {
     if (record != 0 && TRY(u8(record + 0x4b)) != 0) return refuse("G1 uncovered block 0xbf0843");
 
     std::uint64_t current = TRY(u64(base_ + to_build_rva(CURRENT_COMPETITION_RVA)));
-    if (current != 0 && TRY(g1_competition_check(source_, base_, current))) return refuse("G1 uncovered block 0xbf08d6");
+    if (current != 0 && TRY(g1_competition_check(source_, base_, current)))
+        return refuse("G1 uncovered block 0xbf08d6");
 
     std::uint64_t owner = TRY(u64(team0_ + 0x30));
     std::uint64_t league = TRY(u64(team0_ + 0x50));
@@ -283,13 +288,15 @@ Ported<void> Walk::late_checks() {
     }
 
     std::uint64_t person_record = TRY(u64(full_ + 0xe8));
-    if (person_record != 0 && TRY(u8(person_record + 0x37)) == 11) return refuse("G1 uncovered block 0xbf0a62");
+    if (person_record != 0 && TRY(u8(person_record + 0x37)) == 11)
+        return refuse("G1 uncovered block 0xbf0a62");
     if (TRY(cid()) == 477560) return refuse("G1 uncovered block 0xbf0cde");
     return {};
 }
 
 Ported<std::uint8_t> Walk::run() {
-    TRY_VOID(g1_expect_virtual_target(source_, club_, CLUB_SLOT, base_, CLUB_FUNCTION_RVA, CLUB_CLASS_UNKNOWN));
+    TRY_VOID(
+        g1_expect_virtual_target(source_, club_, CLUB_SLOT, base_, CLUB_FUNCTION_RVA, CLUB_CLASS_UNKNOWN));
     if (TRY(u64(club_ + 0xd8)) == 0) return std::uint8_t{0};
     team0_ = TRY(first_of(club_ + 0x18));
     if (team0_ == 0) return std::uint8_t{0};
@@ -308,7 +315,8 @@ Ported<std::uint8_t> Walk::run() {
     std::uint64_t full = TRY(g1_person_full_object(source_, sub_object_, base_, 0x650));
     if (full == 0) return std::uint8_t{0};
     std::uint64_t full_again = TRY(g1_person_full_object(source_, sub_object_, base_, 0x650));
-    if (TRY(g1_player_slot_430_check(source_, base_, full_again, ct_))) return refuse("G1 uncovered block 0xbeebd4");
+    if (TRY(g1_player_slot_430_check(source_, base_, full_again, ct_)))
+        return refuse("G1 uncovered block 0xbeebd4");
     return std::uint8_t{0};
 }
 
