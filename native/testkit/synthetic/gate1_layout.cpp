@@ -13,8 +13,8 @@ namespace {
 using interest27::native::RvaPair;
 
 // The functions Gate 1 and its twins recognise or call: person implementations, kind functions, the
-// club and contract checks, the singleton's check, the jump table's targets and the routines themselves.
-constexpr std::array<std::uint64_t, 83> GATE1_FUNCTIONS = {
+// club and contract checks, the singleton's check, the jump tables' targets and the routines themselves.
+constexpr std::array<std::uint64_t, 85> GATE1_FUNCTIONS = {
     // person slots
     0xfa79b0, 0x166a930, 0x3b55a70, 0x166a980, 0x3b55b40, 0x166ab70, 0x3b55d30, 0x166af20, 0x3b560e0,
     0x166af50, 0x3b56110, 0x166b630, 0x3b56890, 0x166b870, 0x3b56b80, 0x166b8a0, 0x3b56bb0, 0x166b8f0,
@@ -27,16 +27,16 @@ constexpr std::array<std::uint64_t, 83> GATE1_FUNCTIONS = {
     0xba5600, 0xc2e060, 0x114cbe0, 0x1d26b70, 0x1d26fd0, 0x1d27730, 0x1d35510, 0x1d35570, 0x1d35730,
     0x1d35d70, 0x1d36200, 0x1d36390, 0x1d36450, 0x1d36a10, 0x1d36e30, 0x1d37a70, 0x1d382a0, 0x1d38aa0,
     0x1d391f0, 0x1d39860, 0x1d39d50, 0x1d39fb0, 0x1d3a480, 0x1d3b2e0,
-    // the jump table's targets
-    0x11af9fd, 0x11afa39,
+    // the jump tables' targets
+    0x11af9fd, 0x11afa39, 0x2457950, 0x2457961,
     // the routines
     0xb20a20, 0xf9ff50, 0xf9f130, 0x11c1470, 0x11af9e0, 0x10e1b90, 0xd383f0, 0x240d520, 0xd2c2f1, 0x1d256ee,
     0x18184ae};
 
 // The globals and constants Gate 1 reads.
-constexpr std::array<std::uint64_t, 17> GATE1_GLOBALS = {
-    0x4bff83c, 0x4de2f7c, 0x57ca3b8, 0x57ca3ba, 0x580ff30, 0x581c350, 0x581c351, 0x581c353, 0x581c37d,
-    0x581c39a, 0x5820778, 0x5820e20, 0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
+constexpr std::array<std::uint64_t, 18> GATE1_GLOBALS = {
+    0x4bff83c, 0x4de2f7c, 0x4f050b0, 0x57ca3b8, 0x57ca3ba, 0x580ff30, 0x581c350, 0x581c351, 0x581c353,
+    0x581c37d, 0x581c39a, 0x5820778, 0x5820e20, 0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.

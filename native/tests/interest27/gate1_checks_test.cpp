@@ -89,7 +89,8 @@ struct World {
         const std::uint64_t at = rvas(table);
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const auto displacement = static_cast<std::int64_t>(rvas(targets[i]) - at);
-            writer.write_u32(MODULE + at + 4 * i, static_cast<std::uint32_t>(static_cast<std::int32_t>(displacement)));
+            writer.write_u32(MODULE + at + 4 * i,
+                             static_cast<std::uint32_t>(static_cast<std::int32_t>(displacement)));
         }
     }
     // Whether any read since the log was cleared touched the table's first `entries` entries.
@@ -99,8 +100,12 @@ struct World {
             return read.address < begin + 4 * entries && read.address + read.length > begin;
         });
     }
-    std::uint64_t club(const G1ClubLayout& layout) { return testkit::synthetic::lay_out_g1_club(writer, layout); }
-    std::uint64_t team(const G1TeamLayout& layout) { return testkit::synthetic::lay_out_g1_team(writer, layout); }
+    std::uint64_t club(const G1ClubLayout& layout) {
+        return testkit::synthetic::lay_out_g1_club(writer, layout);
+    }
+    std::uint64_t team(const G1TeamLayout& layout) {
+        return testkit::synthetic::lay_out_g1_team(writer, layout);
+    }
     std::uint64_t contract(const G1ContractLayout& layout) {
         return testkit::synthetic::lay_out_g1_contract(writer, MODULE, rvas, layout);
     }
@@ -153,7 +158,8 @@ public:
         for (auto& change : changes_) {
             if (change.address != address) continue;
             if (++change.seen > change.reads)
-                std::copy_n(change.later.begin(), std::min(change.later.size(), std::size_t{got}), out.begin());
+                std::copy_n(change.later.begin(), std::min(change.later.size(), std::size_t{got}),
+                            out.begin());
         }
         return got;
     }
@@ -181,7 +187,9 @@ public:
                     std::vector<std::uint8_t> pattern)
         : inner_(inner), base_(base), size_(size), pattern_(std::move(pattern)) {}
 
-    void copy(std::uint64_t address, std::uint64_t length) { copies_.push_back({address, *inner_.read(address, length)}); }
+    void copy(std::uint64_t address, std::uint64_t length) {
+        copies_.push_back({address, *inner_.read(address, length)});
+    }
 
     std::optional<reader::Bytes> read(std::uint64_t address, std::uint64_t length) const override {
         reader::Bytes bytes(length);
@@ -199,7 +207,8 @@ public:
         }
         for (const auto& [at, bytes] : copies_)
             if (address >= at && address + out.size() <= at + bytes.size()) {
-                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(address - at), out.size(), out.begin());
+                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(address - at), out.size(),
+                            out.begin());
                 return out.size();
             }
         return inner_.read_into(address, out);
@@ -318,7 +327,8 @@ TEST(Gate1TeamAgeLimit, ChoosesThroughTheGamesJumpTable) {
         {"band 9: entry 0", 0, 9, 1, "21", true},
         {"band 10: entry 1", 0, 10, 1, "100", true},
         {"band 43: entry 34, the last", 100, 43, 1, "21", true},
-        {"band 29: entry 20, an unknown target", 0, 29, 1, "G1 uncovered jump-table target in 0x11af9e0", true},
+        {"band 29: entry 20, an unknown target", 0, 29, 1, "G1 uncovered jump-table target in 0x11af9e0",
+         true},
         {"a negative limit byte goes on", 0x80, 10, 562398, "21", false},
         {"limit byte 0xff goes on", 0xff, 12, 1, "100", true},
         {"limit byte 1", 1, 10, 562398, "G1 uncovered block 0x11afa00", false},
@@ -365,7 +375,8 @@ TEST(Gate1JumpTables, CompareTheirTargetsTakenBackToTheReferenceBuild) {
     world.writer.write_u32(MODULE + at, static_cast<std::uint32_t>(static_cast<std::int32_t>(AGE_21 - at)));
     const std::uint64_t team = world.object(0x60, 7);
     world.writer.write_u8(team + 0x28, 9);
-    EXPECT_EQ(outcome(g1_team_age_limit(world.memory, MODULE, team)), "G1 uncovered jump-table target in 0x11af9e0");
+    EXPECT_EQ(outcome(g1_team_age_limit(world.memory, MODULE, team)),
+              "G1 uncovered jump-table target in 0x11af9e0");
     // A table the running build cannot place is not read where the reference build keeps it.
     const TranslatingProfile empty(std::vector<RvaPair>{});
     ScopedBuildProfile untranslated(empty.profile());
@@ -533,32 +544,60 @@ struct ContractCase {
 
 TEST(Gate1ContractClubCheck, FollowsTheGamesBranches) {
     const ContractCase cases[] = {
-        {.name = "allow false, kind 3, another owner, both flag bytes 0", .expected = "G1 uncovered block 0x1960b82"},
-        {.name = "allow false, kind 3, the club's own", .owner = Owner::Club, .expected = "G1 uncovered block 0x1960b82"},
+        {.name = "allow false, kind 3, another owner, both flag bytes 0",
+         .expected = "G1 uncovered block 0x1960b82"},
+        {.name = "allow false, kind 3, the club's own",
+         .owner = Owner::Club,
+         .expected = "G1 uncovered block 0x1960b82"},
         {.name = "no team", .no_team = true, .expected = "G1 uncovered block 0x1960b60"},
         {.name = "club byte +0xba, another owner", .club_ba = 1},
-        {.name = "club byte +0xba, the club's own", .owner = Owner::Club, .club_ba = 1,
+        {.name = "club byte +0xba, the club's own",
+         .owner = Owner::Club,
+         .club_ba = 1,
          .expected = "G1 uncovered block 0x1961245"},
         {.name = "kind 0, another owner", .kind_rva = KIND_0},
-        {.name = "kind 2, the club's own", .owner = Owner::Club, .kind_rva = KIND_2,
+        {.name = "kind 2, the club's own",
+         .owner = Owner::Club,
+         .kind_rva = KIND_2,
          .expected = "G1 uncovered block 0x1961245"},
         {.name = "kind 3 of a team without owner", .owner = Owner::None},
-        {.name = "an unknown kind", .kind_rva = 0x319a10, .expected = "G1 contract vt 0x88: untranscribed class"},
+        {.name = "an unknown kind",
+         .kind_rva = 0x319a10,
+         .expected = "G1 contract vt 0x88: untranscribed class"},
         {.name = "allowed, owner byte +0xba", .allow = true, .owner_ba = 1},
-        {.name = "allowed, the club's own", .owner = Owner::Club, .allow = true, .club_163 = 0x10,
+        {.name = "allowed, the club's own",
+         .owner = Owner::Club,
+         .allow = true,
+         .club_163 = 0x10,
          .expected = "G1 uncovered block 0x1961014"},
-        {.name = "allowed, club flag clear", .allow = true, .club_163 = 0xef, .expected = "G1 uncovered block 0x1960ff5"},
-        {.name = "allowed, owner flag set", .allow = true, .club_163 = 0x10, .owner_163 = 0x10,
+        {.name = "allowed, club flag clear",
+         .allow = true,
+         .club_163 = 0xef,
+         .expected = "G1 uncovered block 0x1960ff5"},
+        {.name = "allowed, owner flag set",
+         .allow = true,
+         .club_163 = 0x10,
+         .owner_163 = 0x10,
          .expected = "G1 uncovered block 0x1961014"},
         {.name = "allowed, no links", .allow = true, .club_163 = 0x10, .owner_163 = 0xef},
         {.name = "allowed, a link of kind 20", .allow = true, .club_163 = 0x10, .link_kind = 20},
         {.name = "allowed, a link of kind 4", .allow = true, .club_163 = 0x10, .link_kind = 4},
-        {.name = "allowed, a link of kind 9", .allow = true, .club_163 = 0x10, .link_kind = 9,
+        {.name = "allowed, a link of kind 9",
+         .allow = true,
+         .club_163 = 0x10,
+         .link_kind = 9,
          .expected = "G1 uncovered block 0x196105d"},
-        {.name = "allowed, a link of kind 3", .allow = true, .club_163 = 0x10, .link_kind = 3,
+        {.name = "allowed, a link of kind 3",
+         .allow = true,
+         .club_163 = 0x10,
+         .link_kind = 3,
          .expected = "G1 uncovered block 0x196105d"},
-        {.name = "allowed, a link of another club", .allow = true, .club_163 = 0x10, .link_kind = 20,
-         .link_elsewhere = true, .expected = "G1 uncovered block 0x196105d"},
+        {.name = "allowed, a link of another club",
+         .allow = true,
+         .club_163 = 0x10,
+         .link_kind = 20,
+         .link_elsewhere = true,
+         .expected = "G1 uncovered block 0x196105d"},
     };
     for (Build build : BUILDS) {
         SCOPED_TRACE(build_name(build));
@@ -579,8 +618,25 @@ TEST(Gate1ContractClubCheck, FollowsTheGamesBranches) {
             }
             const std::uint64_t team = c.no_team ? 0 : world.team({.club = owner});
             const std::uint64_t contract = world.contract({.kind_rva = c.kind_rva, .team = team});
-            EXPECT_EQ(outcome(g1_contract_club_check(world.memory, MODULE, club, contract, c.allow)), c.expected);
+            EXPECT_EQ(outcome(g1_contract_club_check(world.memory, MODULE, club, contract, c.allow)),
+                      c.expected);
         }
+    }
+}
+
+TEST(Gate1ContractClubCheck, AsksTheContractsKindEvenWhenItsTeamHasNoOwner) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(build_name(build));
+        World world(build);
+        const std::uint64_t club = checked_club(world, 0, 0);
+        const std::uint64_t team = world.team({.club = 0});
+        const std::uint64_t contract = world.contract({.kind_rva = KIND_3, .team = team});
+        const std::uint64_t table = world.first_element(contract);
+        world.memory.clear_read_log();
+        EXPECT_EQ(outcome(g1_contract_club_check(world.memory, MODULE, club, contract, false)), "passes");
+        const std::vector<ReadRecord> expected = {
+            {contract + 0x10, 8}, {team + 0x30, 8}, {club + 0xba, 1}, {contract, 8}, {table + 0x88, 8}};
+        EXPECT_EQ(world.memory.read_log(), expected);
     }
 }
 
@@ -616,7 +672,8 @@ TEST(Gate1ContractSlotsCheck, ChecksEachSlotThenTheClubsFlags) {
         const std::uint64_t flagged = checked_club(world, 0, 0x10); // bit 0x10 of +0x163 set
         const std::uint64_t other = checked_club(world, 1, 0);      // an owner with its byte +0xba set
         // Kind 3 of another club: refused where kind 3 is not allowed, passes where it is.
-        const std::uint64_t kind_3 = world.contract({.kind_rva = KIND_3, .team = world.team({.club = other})});
+        const std::uint64_t kind_3 =
+            world.contract({.kind_rva = KIND_3, .team = world.team({.club = other})});
         const std::uint64_t own = world.contract({.kind_rva = KIND_0, .team = world.team({.club = club})});
         const std::uint64_t plain = world.contract({.kind_rva = KIND_0, .team = world.team({.club = other})});
         struct Case {
@@ -641,12 +698,14 @@ TEST(Gate1ContractSlotsCheck, ChecksEachSlotThenTheClubsFlags) {
             {"a club byte +0xba lets kind 3 through", lay_out_holder(world, kind_3, kind_3, 0), lenient, "0"},
             {"the second slot, the club's own", lay_out_holder(world, 0, plain, own), club,
              "G1 uncovered block 0x1961245"},
-            {"record +0x10", lay_out_holder(world, 0, plain, plain, 1, 1), lenient, "G1 uncovered block 0x1960d30"},
+            {"record +0x10", lay_out_holder(world, 0, plain, plain, 1, 1), lenient,
+             "G1 uncovered block 0x1960d30"},
             {"record +0x18", lay_out_holder(world, 0, 0, 0, 0, 1), lenient, "G1 uncovered block 0x1960d97"},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(outcome(g1_contract_slots_check(world.memory, MODULE, c.holder.address, c.club)), c.expected);
+            EXPECT_EQ(outcome(g1_contract_slots_check(world.memory, MODULE, c.holder.address, c.club)),
+                      c.expected);
         }
 
         // Without a club nothing is read.
@@ -696,9 +755,11 @@ TEST(Gate1PersonSlot3b8, ChecksTheContractSlotsOfTheSecondVirtualBase) {
     const Case cases[] = {
         {"layout A", PersonClass::A, 0, 0, true, "G1 uncovered block 0x1960b82"},
         {"layout B behind its vtordisp", PersonClass::B, 0x10, 0, true, "G1 uncovered block 0x1960b82"},
-        {"layout A behind a negative vtordisp", PersonClass::A, -0x20, 0, true, "G1 uncovered block 0x1960b82"},
+        {"layout A behind a negative vtordisp", PersonClass::A, -0x20, 0, true,
+         "G1 uncovered block 0x1960b82"},
         {"no club", PersonClass::B, 0, 0, false, "0"},
-        {"another implementation", PersonClass::A, 0, 0x166b8a0, true, "G1 person vt 0x3b8: untranscribed class"},
+        {"another implementation", PersonClass::A, 0, 0x166b8a0, true,
+         "G1 person vt 0x3b8: untranscribed class"},
     };
     for (Build build : BUILDS) {
         SCOPED_TRACE(build_name(build));
@@ -707,12 +768,14 @@ TEST(Gate1PersonSlot3b8, ChecksTheContractSlotsOfTheSecondVirtualBase) {
             World world(build);
             const std::uint64_t club = checked_club(world, 0, 0);
             const std::uint64_t other = checked_club(world, 0, 0);
-            const std::uint64_t contract = world.contract({.kind_rva = KIND_3, .team = world.team({.club = other})});
+            const std::uint64_t contract =
+                world.contract({.kind_rva = KIND_3, .team = world.team({.club = other})});
             G1PersonLayout layout{.layout = c.layout, .vtordisp = c.vtordisp, .contract = contract};
             if (c.slot_rva != 0) layout.slots[0x3b8] = c.slot_rva;
             const G1Person person = world.person(layout);
-            EXPECT_EQ(outcome(g1_person_slot_3b8(world.memory, MODULE, person.sub_object, c.with_club ? club : 0)),
-                      c.expected);
+            EXPECT_EQ(
+                outcome(g1_person_slot_3b8(world.memory, MODULE, person.sub_object, c.with_club ? club : 0)),
+                c.expected);
         }
     }
 }
@@ -725,10 +788,10 @@ struct SingletonCase {
     bool no_list = false;
     std::vector<std::int32_t> indices;
     std::uint64_t field_98 = 0;
-    std::uint32_t value = 1;      // +0x8 of every table entry
-    std::uint8_t byte_8d = 0;     // +0x8d of every table entry
-    bool null_entry = false;      // entry 1 of the table is null
-    bool reversed_table = false;  // the table's end lies below its begin
+    std::uint32_t value = 1;     // +0x8 of every table entry
+    std::uint8_t byte_8d = 0;    // +0x8d of every table entry
+    bool null_entry = false;     // entry 1 of the table is null
+    bool reversed_table = false; // the table's end lies below its begin
     const char* expected = "false";
 };
 
@@ -737,20 +800,37 @@ TEST(Gate1SingletonIndexCheck, ChecksEachIndexAgainstTheOfferTable) {
     const SingletonCase cases[] = {
         {.name = "no index list", .no_list = true, .field_98 = 1},
         {.name = "an empty index list", .indices = {}},
-        {.name = "an empty index list, +0x98 set", .indices = {}, .field_98 = 1, .expected = "G1 uncovered block 0x19647ff"},
-        {.name = "indices inside the table", .indices = {0, 2, 0}},
-        {.name = "indices inside the table, +0x98 set", .indices = {2}, .field_98 = 1,
+        {.name = "an empty index list, +0x98 set",
+         .indices = {},
+         .field_98 = 1,
          .expected = "G1 uncovered block 0x19647ff"},
-        {.name = "an index equal to the table's count", .indices = {3}, .expected = "G1 uncovered block 0x1964410"},
-        {.name = "a later index past the table", .indices = {0, 4}, .expected = "G1 uncovered block 0x1964410"},
+        {.name = "indices inside the table", .indices = {0, 2, 0}},
+        {.name = "indices inside the table, +0x98 set",
+         .indices = {2},
+         .field_98 = 1,
+         .expected = "G1 uncovered block 0x19647ff"},
+        {.name = "an index equal to the table's count",
+         .indices = {3},
+         .expected = "G1 uncovered block 0x1964410"},
+        {.name = "a later index past the table",
+         .indices = {0, 4},
+         .expected = "G1 uncovered block 0x1964410"},
         {.name = "a negative index", .indices = {-1}, .expected = "G1 uncovered block 0x1964410"},
-        {.name = "a null entry", .indices = {1}, .null_entry = true, .expected = "G1 uncovered block 0x1964410"},
+        {.name = "a null entry",
+         .indices = {1},
+         .null_entry = true,
+         .expected = "G1 uncovered block 0x1964410"},
         {.name = "entry byte 19", .indices = {0}, .byte_8d = 19, .expected = "G1 uncovered block 0x1964458"},
-        {.name = "entry byte 19 before its zero value", .indices = {0}, .value = 0, .byte_8d = 19,
+        {.name = "entry byte 19 before its zero value",
+         .indices = {0},
+         .value = 0,
+         .byte_8d = 19,
          .expected = "G1 uncovered block 0x1964458"},
         {.name = "entry byte 18", .indices = {0}, .byte_8d = 18},
         {.name = "a zero value", .indices = {0}, .value = 0, .expected = "G1 uncovered block 0x1964797"},
-        {.name = "a table whose end lies below its begin", .indices = {0}, .reversed_table = true,
+        {.name = "a table whose end lies below its begin",
+         .indices = {0},
+         .reversed_table = true,
          .expected = "G1 uncovered block 0x1964410"},
     };
     for (Build build : BUILDS) {
@@ -774,7 +854,8 @@ TEST(Gate1SingletonIndexCheck, ChecksEachIndexAgainstTheOfferTable) {
             world.global_u64(OFFER_SINGLETON, table);
             const std::uint64_t holder = world.object(0xb0) + 0xb0;
             if (!c.no_list)
-                world.writer.write_u64(holder - 0xb0, testkit::synthetic::lay_out_index_vector(world.writer, c.indices));
+                world.writer.write_u64(holder - 0xb0,
+                                       testkit::synthetic::lay_out_index_vector(world.writer, c.indices));
             world.writer.write_u64(holder - 0x98, c.field_98);
             EXPECT_EQ(outcome(g1_singleton_index_check(world.memory, MODULE, holder)), c.expected);
         }
@@ -803,7 +884,8 @@ TEST(Gate1PlayerSlot430Check, ComparesTheClubsFirstTeamWithThePlayersTeam) {
         const char* expected;
     };
     const Case cases[] = {
-        {"the player's team belongs to the club's first team's club", Variant::SameClub, "G1 uncovered block 0x1c1e440"},
+        {"the player's team belongs to the club's first team's club", Variant::SameClub,
+         "G1 uncovered block 0x1c1e440"},
         {"another club", Variant::OtherClub, "false"},
         {"a +0xe8 object with byte 16", Variant::PrevByte16, "true"},
         {"a +0xe8 object with byte 15", Variant::PrevByte15, "G1 uncovered block 0x1c1e440"},
@@ -823,7 +905,8 @@ TEST(Gate1PlayerSlot430Check, ComparesTheClubsFirstTeamWithThePlayersTeam) {
             const std::uint64_t stranger = checked_club(world, 0, 0);
             const std::uint64_t first_team = world.team({.club = owner});
             std::vector<std::uint64_t> teams;
-            if (c.variant != Variant::NoTeams) teams.push_back(c.variant == Variant::NullFirstTeam ? 0 : first_team);
+            if (c.variant != Variant::NoTeams)
+                teams.push_back(c.variant == Variant::NullFirstTeam ? 0 : first_team);
             const std::uint64_t club = world.club({.id = 2, .teams = teams});
             G1TeamLayout player_team{.club = c.variant == Variant::OtherClub ? stranger : owner};
             if (c.variant == Variant::NonClubTeam) player_team.byte_2f = 1;
@@ -831,15 +914,18 @@ TEST(Gate1PlayerSlot430Check, ComparesTheClubsFirstTeamWithThePlayersTeam) {
             const std::uint64_t team = c.variant == Variant::NoPersonTeam ? 0 : world.team(player_team);
             const G1Person person = world.person({.layout = PersonClass::A, .team = team});
             // The full object's own table and its +0xe8 object, which the person builder leaves empty.
-            const std::uint64_t implementation = c.variant == Variant::OtherImplementation ? 0x166bc20 : 0x16011f0;
-            world.writer.write_u64(person.person, testkit::synthetic::lay_out_vtable(world.writer, MODULE, world.rvas,
-                                                                                   {{0x430, implementation}}));
+            const std::uint64_t implementation =
+                c.variant == Variant::OtherImplementation ? 0x166bc20 : 0x16011f0;
+            world.writer.write_u64(person.person,
+                                   testkit::synthetic::lay_out_vtable(world.writer, MODULE, world.rvas,
+                                                                      {{0x430, implementation}}));
             if (c.variant == Variant::PrevByte16 || c.variant == Variant::PrevByte15) {
                 const std::uint64_t prev = world.object(0x40);
                 world.writer.write_u8(prev + 0x3a, c.variant == Variant::PrevByte16 ? 16 : 15);
                 world.writer.write_u64(person.person + 0xe8, prev);
             }
-            EXPECT_EQ(outcome(g1_player_slot_430_check(world.memory, MODULE, person.person, club)), c.expected);
+            EXPECT_EQ(outcome(g1_player_slot_430_check(world.memory, MODULE, person.person, club)),
+                      c.expected);
         }
     }
 }
@@ -874,11 +960,17 @@ TEST(Gate1Team50Entry, PicksTheEntryOfTheCompetitionsByte) {
         {.name = "flag 0x08 of +0x34", .byte_34 = 0x08, .expected = "G1 uncovered block 0x128de3a"},
         {.name = "other flags of +0x34", .byte_34 = 0xf7},
         {.name = "pick byte 128", .pick = 128, .expected = "G1 uncovered block 0x23eabbd"},
-        {.name = "pick byte 127 of 127 pointers", .pick = 127, .pointers = 127, .expected = "G1 uncovered block 0x23eabbd"},
+        {.name = "pick byte 127 of 127 pointers",
+         .pick = 127,
+         .pointers = 127,
+         .expected = "G1 uncovered block 0x23eabbd"},
         {.name = "pick byte 127 of 128 pointers", .pick = 127, .pointers = 128},
         {.name = "pick byte 3 of 3 pointers", .pick = 3, .expected = "G1 uncovered block 0x23eabbd"},
         {.name = "pick byte 2 of 3 pointers", .pick = 2},
-        {.name = "pick byte 0 of no pointers", .pick = 0, .pointers = 0, .expected = "G1 uncovered block 0x23eabbd"},
+        {.name = "pick byte 0 of no pointers",
+         .pick = 0,
+         .pointers = 0,
+         .expected = "G1 uncovered block 0x23eabbd"},
         {.name = "a null entry", .null_entry = true, .expected = "G1 uncovered block 0x128deb7"},
         {.name = "entry byte +0x125 not 8", .entry_125 = 7, .no_z = true},
         {.name = "entry byte +0x12c set", .entry_12c = 1, .no_z = true},
@@ -1004,7 +1096,8 @@ TEST(Gate1JumpKindList, PassesEveryElementThroughTheGamesJumpTable) {
                 world.writer.write_u16(element + 0x1c, kind);
                 elements.push_back(element);
             }
-            EXPECT_EQ(outcome(g1_jump_kind_list(world.memory, MODULE, world.pointer_vector(elements))), c.expected);
+            EXPECT_EQ(outcome(g1_jump_kind_list(world.memory, MODULE, world.pointer_vector(elements))),
+                      c.expected);
         }
 
         SCOPED_TRACE("an empty vector");
@@ -1019,13 +1112,12 @@ TEST(Gate1JumpKindList, PassesEveryElementThroughTheGamesJumpTable) {
 
 TEST(Gate1CheckBounds, TheKindListPassesAMillionElementsAndNoMore) {
     struct Case {
-        std::uint64_t elements;
+        std::uint64_t span;
         const char* expected;
     };
     const Case cases[] = {
-        {1'000'000, "true"},
-        {1'000'001, "G1 implausible element count"},
-        {1'000'002, "G1 implausible element count"},
+        {8 * 1'000'000, "true"},
+        {8 * 1'000'000 + 4, "G1 implausible element count"}, // an end the elements never meet
     };
     World world;
     world.jump_table(KIND_TABLE, kind_table_targets());
@@ -1033,9 +1125,9 @@ TEST(Gate1CheckBounds, TheKindListPassesAMillionElementsAndNoMore) {
     world.writer.write_u16(element + 0x1c, 2);
     constexpr std::uint64_t RUN = 0x400000000; // where the repeated elements lie
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.elements);
+        SCOPED_TRACE(c.span);
         const std::uint64_t vector = world.object(0x10);
-        testkit::synthetic::write_vector_bounds(world.writer, vector, RUN, RUN + 8 * c.elements);
+        testkit::synthetic::write_vector_bounds(world.writer, vector, RUN, RUN + c.span);
         RepeatingMemory memory(world.memory, RUN, 8 * 1'000'002, le_bytes(element, 8));
         memory.copy(element, 0x20);
         memory.copy(MODULE + world.rvas(KIND_TABLE), 4);
@@ -1050,8 +1142,7 @@ TEST(Gate1CheckBounds, TheSingletonIndexCheckExaminesAMillionIndicesAndNoMore) {
     };
     const Case cases[] = {
         {4 * 1'000'000, "false"},
-        {4 * 1'000'001, "G1 implausible element count"},
-        {4 * 1'000'001 + 2, "G1 implausible element count"}, // a span the indices never meet
+        {4 * 1'000'000 + 2, "G1 implausible element count"}, // a span the indices never meet
     };
     World world;
     const std::uint64_t entry = world.object(0x90);

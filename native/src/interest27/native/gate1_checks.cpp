@@ -7,7 +7,9 @@
 
 namespace tessary::interest27::native {
 
+// File-local names in a namespace of their own: the library is compiled in batches of sources.
 namespace {
+namespace checks {
 
 // The game's jump tables and their known targets (reference RVAs).
 constexpr std::uint64_t AGE_LIMIT_TABLE = 0x4de2f7c;
@@ -39,15 +41,15 @@ constexpr std::uint64_t G1_MAX_INDICES = G1_MAX_ELEMENTS + 1;
 constexpr std::uint8_t CLUB_FLAGS_163_BIT = 0x10;
 
 // An object's id: the signed 32-bit value at +0xc.
-Ported<std::int32_t> g1_checks_id(const reader::MemorySource& source, std::uint64_t object) {
+Ported<std::int32_t> object_id(const reader::MemorySource& source, std::uint64_t object) {
     const std::uint32_t id = TRY(read_u32(source, object + 0xc, G1_READ));
     return static_cast<std::int32_t>(id);
 }
 
 // The reference-build RVA of the target of entry `index` of the game's jump table at `table_rva`: the
 // entry is a signed displacement from the table's running-build RVA.
-Ported<std::uint64_t> g1_checks_jump_target(const reader::MemorySource& source, std::uint64_t module_base,
-                                            std::uint64_t table_rva, std::uint64_t index) {
+Ported<std::uint64_t> jump_target(const reader::MemorySource& source, std::uint64_t module_base,
+                                  std::uint64_t table_rva, std::uint64_t index) {
     const std::uint64_t table = to_build_rva(table_rva);
     const std::uint32_t entry = TRY(read_u32(source, module_base + table + 4 * index, G1_READ));
     const auto displacement = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(entry)});
@@ -55,8 +57,8 @@ Ported<std::uint64_t> g1_checks_jump_target(const reader::MemorySource& source, 
 }
 
 // The reference-build RVA of the function in an object's table slot, as Gate 1 reads it.
-Ported<std::uint64_t> g1_checks_slot_target(const reader::MemorySource& source, std::uint64_t object,
-                                            std::uint64_t slot, std::uint64_t module_base) {
+Ported<std::uint64_t> slot_target(const reader::MemorySource& source, std::uint64_t object,
+                                  std::uint64_t slot, std::uint64_t module_base) {
     const std::uint64_t table = TRY(read_u64(source, object, G1_VTABLE));
     const std::uint64_t target = TRY(read_u64(source, table + slot, G1_VTABLE_SLOT));
     return to_reference_rva(target - module_base);
@@ -64,8 +66,8 @@ Ported<std::uint64_t> g1_checks_slot_target(const reader::MemorySource& source, 
 
 // The second virtual base VB2 of a person sub-object whose vbptr lies `vbptr_distance` below the
 // sub-object adjusted by its vtordisp.
-Ported<std::uint64_t> g1_checks_vbase2(const reader::MemorySource& source, std::uint64_t sub_object,
-                                       std::uint64_t vbptr_distance) {
+Ported<std::uint64_t> person_vbase2(const reader::MemorySource& source, std::uint64_t sub_object,
+                                    std::uint64_t vbptr_distance) {
     const std::uint32_t vtordisp = TRY(read_u32(source, sub_object - 4, G1_READ));
     const std::uint64_t adjusted =
         sub_object - static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(vtordisp)});
@@ -75,12 +77,14 @@ Ported<std::uint64_t> g1_checks_vbase2(const reader::MemorySource& source, std::
     return vbase + static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(displacement)});
 }
 
-bool g1_checks_bit_set(std::uint8_t byte, std::uint8_t bit) { return (byte & bit) != 0; }
+bool bit_set(std::uint8_t byte, std::uint8_t bit) {
+    return (byte & bit) != 0;
+}
 
 // The contracts of the slot record at H - 0x98 against the club; after each contract checked the game
 // reads the record's pointer again, and a null one ends the record.
-Ported<void> g1_checks_slot_record(const reader::MemorySource& source, std::uint64_t module_base,
-                                   std::uint64_t holder, std::uint64_t club) {
+Ported<void> slot_record(const reader::MemorySource& source, std::uint64_t module_base, std::uint64_t holder,
+                         std::uint64_t club) {
     std::uint64_t record = TRY(read_u64(source, holder - 0x98, G1_READ));
     if (record == 0) return {};
     const std::uint64_t first = TRY(read_u64(source, record, G1_READ));
@@ -100,15 +104,16 @@ Ported<void> g1_checks_slot_record(const reader::MemorySource& source, std::uint
     return {};
 }
 
+} // namespace checks
 } // namespace
 
 Ported<bool> g1_club_id_filter(const reader::MemorySource& source, std::uint64_t club) {
-    const std::int32_t id = TRY(g1_checks_id(source, club));
+    const std::int32_t id = TRY(checks::object_id(source, club));
     if (id >= 5512136) return refuse("G1 uncovered block 0x10e0e8a");
     if (id > 1000036) return refuse("G1 uncovered block 0x10e0edb");
     if (id < 131137) return refuse("G1 uncovered block 0x10e0fe2");
     if (id == 131137 || id == 135349) return false;
-    const std::int32_t again = TRY(g1_checks_id(source, club));
+    const std::int32_t again = TRY(checks::object_id(source, club));
     if (again >= 5627164) return refuse("G1 uncovered block 0x10e0db5");
     if (again >= 136427 && again <= 136437) return refuse("G1 uncovered block 0x10e0e0f");
     if (again >= 106809 && again <= 106816) return refuse("G1 uncovered block 0x10e0e1f");
@@ -119,24 +124,25 @@ Ported<std::int8_t> g1_team_age_limit(const reader::MemorySource& source, std::u
                                       std::uint64_t team) {
     const auto limit_byte = static_cast<std::int8_t>(TRY(read_u8(source, team + 0x2c, G1_READ)));
     if (limit_byte > 0 && limit_byte != 100) return refuse("G1 uncovered block 0x11afa00");
-    const std::int32_t id = TRY(g1_checks_id(source, team));
+    const std::int32_t id = TRY(checks::object_id(source, team));
     if (id == 562397 || id == 562398) return std::int8_t{21};
     const std::uint8_t band = TRY(read_u8(source, team + 0x28, G1_READ));
     const std::uint32_t entry = std::uint32_t{band} - 9; // a band below 9 wraps past the table
-    if (entry > AGE_LIMIT_LAST_ENTRY) return std::int8_t{100};
-    const std::uint64_t target = TRY(g1_checks_jump_target(source, module_base, AGE_LIMIT_TABLE, entry));
-    if (target == AGE_LIMIT_21) return std::int8_t{21};
-    if (target == AGE_LIMIT_100) return std::int8_t{100};
+    if (entry > checks::AGE_LIMIT_LAST_ENTRY) return std::int8_t{100};
+    const std::uint64_t target =
+        TRY(checks::jump_target(source, module_base, checks::AGE_LIMIT_TABLE, entry));
+    if (target == checks::AGE_LIMIT_21) return std::int8_t{21};
+    if (target == checks::AGE_LIMIT_100) return std::int8_t{100};
     return refuse(G1_AGE_LIMIT_TARGET);
 }
 
 Ported<bool> g1_competition_check(const reader::MemorySource& source, std::uint64_t module_base,
                                   std::uint64_t object) {
     const auto wanted = static_cast<std::int32_t>(
-        TRY(read_u32(source, module_base + to_build_rva(COMPETITION_ID_GLOBAL), G1_READ)));
+        TRY(read_u32(source, module_base + to_build_rva(checks::COMPETITION_ID_GLOBAL), G1_READ)));
     const std::uint64_t x = TRY(read_u64(source, object + 0x120, G1_READ));
     if (x == 0) return refuse("G1 uncovered block 0x125e8ec");
-    if (TRY(g1_checks_id(source, x)) == wanted) return true;
+    if (TRY(checks::object_id(source, x)) == wanted) return true;
     if ((TRY(read_u32(source, object + 0x34, G1_READ)) & 0x20040) != 0) return false;
     if (TRY(read_u8(source, object + 0x4a8, G1_READ)) == 3) return false;
     if (TRY(read_u64(source, object + 0x4f8, G1_READ)) != 0) return false;
@@ -155,8 +161,8 @@ Ported<bool> g1_team_object_check(const reader::MemorySource& source, std::uint6
     if (first == 0) return true;
     const std::uint64_t second = TRY(read_u64(source, first + 0xf0, G1_READ));
     if (second == 0) return true;
-    if (TRY(g1_checks_id(source, second)) != 3) return true;
-    if (TRY(g1_global_u8(source, module_base, TEAM_OBJECT_FLAG_GLOBAL)) != 1) return true;
+    if (TRY(checks::object_id(source, second)) != 3) return true;
+    if (TRY(g1_global_u8(source, module_base, checks::TEAM_OBJECT_FLAG_GLOBAL)) != 1) return true;
     if (TRY(read_u8(source, object + 0x1aa, G1_READ)) == 0) return true;
     return refuse("G1 uncovered block 0x175f72a");
 }
@@ -164,7 +170,7 @@ Ported<bool> g1_team_object_check(const reader::MemorySource& source, std::uint6
 Ported<std::uint64_t> g1_nation_slot_object(const reader::MemorySource& source, std::uint64_t module_base,
                                             std::uint64_t nation, std::uint8_t slot) {
     if (nation == 0) return refuse("G1 uncovered block 0x1867cea");
-    if (TRY(g1_global_u8(source, module_base, NATION_SLOT_FLAG_GLOBAL)) != 1)
+    if (TRY(g1_global_u8(source, module_base, checks::NATION_SLOT_FLAG_GLOBAL)) != 1)
         return refuse("G1 uncovered block 0x1867cb6");
     const std::uint64_t x = TRY(read_u64(source, nation + 0x120, G1_READ));
     if (x == 0) return refuse("G1 uncovered block 0x1867bfd");
@@ -179,15 +185,15 @@ Ported<std::uint64_t> g1_nation_slot_object(const reader::MemorySource& source, 
 
 Ported<std::uint64_t> g1_person_slot_3b8(const reader::MemorySource& source, std::uint64_t module_base,
                                          std::uint64_t sub_object, std::uint64_t club) {
-    const std::uint64_t target = TRY(g1_checks_slot_target(source, sub_object, 0x3b8, module_base));
+    const std::uint64_t target = TRY(checks::slot_target(source, sub_object, 0x3b8, module_base));
     std::uint64_t vbptr_distance = 0;
-    if (target == SLOT_3B8_A)
-        vbptr_distance = LAYOUT_A_VBPTR;
-    else if (target == SLOT_3B8_B)
-        vbptr_distance = LAYOUT_B_VBPTR;
+    if (target == checks::SLOT_3B8_A)
+        vbptr_distance = checks::LAYOUT_A_VBPTR;
+    else if (target == checks::SLOT_3B8_B)
+        vbptr_distance = checks::LAYOUT_B_VBPTR;
     else
         return refuse("G1 person vt 0x3b8: untranscribed class");
-    const std::uint64_t vbase2 = TRY(g1_checks_vbase2(source, sub_object, vbptr_distance));
+    const std::uint64_t vbase2 = TRY(checks::person_vbase2(source, sub_object, vbptr_distance));
     return g1_contract_slots_check(source, module_base, vbase2 + 0x120, club);
 }
 
@@ -196,9 +202,9 @@ Ported<std::uint64_t> g1_contract_slots_check(const reader::MemorySource& source
     if (club == 0) return std::uint64_t{0};
     const std::uint64_t main_contract = TRY(read_u64(source, holder - 0xa0, G1_READ));
     if (main_contract != 0) TRY_VOID(g1_contract_club_check(source, module_base, club, main_contract, false));
-    TRY_VOID(g1_checks_slot_record(source, module_base, holder, club));
+    TRY_VOID(checks::slot_record(source, module_base, holder, club));
     if (TRY(read_u8(source, club + 0xba, G1_READ)) != 0) return std::uint64_t{0};
-    if (g1_checks_bit_set(TRY(read_u8(source, club + 0x163, G1_READ)), CLUB_FLAGS_163_BIT))
+    if (checks::bit_set(TRY(read_u8(source, club + 0x163, G1_READ)), checks::CLUB_FLAGS_163_BIT))
         return std::uint64_t{0};
     return refuse("G1 uncovered block 0x1960e0c");
 }
@@ -218,9 +224,9 @@ Ported<void> g1_contract_club_check(const reader::MemorySource& source, std::uin
     if (owner == 0 || kind != 3) return final_test();
     if (!allow_kind_3) return refuse("G1 uncovered block 0x1960b82");
     if (TRY(read_u8(source, owner + 0xba, G1_READ)) != 0) return final_test();
-    if (!g1_checks_bit_set(TRY(read_u8(source, club + 0x163, G1_READ)), CLUB_FLAGS_163_BIT))
+    if (!checks::bit_set(TRY(read_u8(source, club + 0x163, G1_READ)), checks::CLUB_FLAGS_163_BIT))
         return refuse("G1 uncovered block 0x1960ff5");
-    if (g1_checks_bit_set(TRY(read_u8(source, owner + 0x163, G1_READ)), CLUB_FLAGS_163_BIT))
+    if (checks::bit_set(TRY(read_u8(source, owner + 0x163, G1_READ)), checks::CLUB_FLAGS_163_BIT))
         return refuse("G1 uncovered block 0x1961014");
     const std::uint64_t begin = TRY(read_u64(source, owner + 0x118, G1_READ));
     const std::uint64_t end = TRY(read_u64(source, owner + 0x120, G1_READ));
@@ -248,7 +254,7 @@ Ported<bool> g1_singleton_index_check(const reader::MemorySource& source, std::u
     const std::uint64_t end = TRY(read_u64(source, list + 8, G1_READ));
     if (begin != end) {
         const std::uint64_t table =
-            TRY(read_u64(source, module_base + to_build_rva(OFFER_SINGLETON_GLOBAL), G1_READ));
+            TRY(read_u64(source, module_base + to_build_rva(checks::OFFER_SINGLETON_GLOBAL), G1_READ));
         // The loop ends only when 4 * j meets the span exactly; an odd span runs to the bound.
         for (std::uint64_t j = 0; 4 * j != end - begin; ++j) {
             const auto index = static_cast<std::int32_t>(TRY(read_u32(source, begin + 4 * j, G1_READ)));
@@ -262,9 +268,10 @@ Ported<bool> g1_singleton_index_check(const reader::MemorySource& source, std::u
                 TRY(read_u64(source, entries + 8 * static_cast<std::uint64_t>(index), G1_READ));
             if (entry == 0) return refuse("G1 uncovered block 0x1964410");
             const std::uint32_t value = TRY(read_u32(source, entry + 8, G1_READ));
-            if (TRY(read_u8(source, entry + 0x8d, G1_READ)) == 19) return refuse("G1 uncovered block 0x1964458");
+            if (TRY(read_u8(source, entry + 0x8d, G1_READ)) == 19)
+                return refuse("G1 uncovered block 0x1964458");
             if (value == 0) return refuse("G1 uncovered block 0x1964797");
-            if (j + 1 == G1_MAX_INDICES) return refuse(G1_IMPLAUSIBLE_COUNT);
+            if (j + 1 == checks::G1_MAX_INDICES) return refuse(G1_IMPLAUSIBLE_COUNT);
         }
     }
     if (TRY(read_u64(source, holder - 0x98, G1_READ)) != 0) return refuse("G1 uncovered block 0x19647ff");
@@ -273,7 +280,7 @@ Ported<bool> g1_singleton_index_check(const reader::MemorySource& source, std::u
 
 Ported<bool> g1_player_slot_430_check(const reader::MemorySource& source, std::uint64_t module_base,
                                       std::uint64_t person, std::uint64_t club) {
-    TRY_VOID(g1_expect_virtual_target(source, person, 0x430, module_base, SLOT_430_PLAYER,
+    TRY_VOID(g1_expect_virtual_target(source, person, 0x430, module_base, checks::SLOT_430_PLAYER,
                                       "G1 player vt 0x430: untranscribed class"));
     const std::uint64_t previous = TRY(read_u64(source, person + 0xe8, G1_READ));
     if (previous != 0 && TRY(read_u8(source, previous + 0x3a, G1_READ)) == 16) return true;
@@ -303,8 +310,9 @@ Ported<std::uint64_t> g1_team_50_entry(const reader::MemorySource& source, std::
     const std::uint8_t kind = TRY(read_u8(source, competition + 0x3a6, G1_READ));
     if ((kind >= 105 && kind <= 110) || kind == 8) return refuse("G1 uncovered block 0x128de09");
     const std::uint8_t kind_again = TRY(read_u8(source, competition + 0x3a6, G1_READ));
-    if ((kind_again >= 111 && kind_again <= 122) || kind_again == 23) return refuse("G1 uncovered block 0x128de09");
-    if (g1_checks_bit_set(TRY(read_u8(source, competition + 0x34, G1_READ)), 0x08))
+    if ((kind_again >= 111 && kind_again <= 122) || kind_again == 23)
+        return refuse("G1 uncovered block 0x128de09");
+    if (checks::bit_set(TRY(read_u8(source, competition + 0x34, G1_READ)), 0x08))
         return refuse("G1 uncovered block 0x128de3a");
     if (pick >= 128) return refuse("G1 uncovered block 0x23eabbd");
     const std::uint64_t y = TRY(read_u64(source, x + 0x1e0, G1_READ));
@@ -318,7 +326,8 @@ Ported<std::uint64_t> g1_team_50_entry(const reader::MemorySource& source, std::
     if (TRY(read_u8(source, entry + 0x125, G1_READ)) != 8) return entry;
     if (TRY(read_u8(source, entry + 0x12c, G1_READ)) != 0) return entry;
     const std::uint64_t z = TRY(read_u64(source, competition + 0x120, G1_READ));
-    if (z == 0 || TRY(read_u64(source, z + 0x60, G1_READ)) == 0) return refuse("G1 uncovered block 0x128e482");
+    if (z == 0 || TRY(read_u64(source, z + 0x60, G1_READ)) == 0)
+        return refuse("G1 uncovered block 0x128e482");
     const std::uint8_t kind_third = TRY(read_u8(source, competition + 0x3a6, G1_READ));
     if ((kind_third >= 105 && kind_third <= 110) || kind_third == 0 || kind_third == 1 || kind_third == 8 ||
         kind_third == 14)
@@ -335,10 +344,11 @@ Ported<bool> g1_jump_kind_list(const reader::MemorySource& source, std::uint64_t
         const std::uint64_t element = TRY(read_u64(source, position, G1_READ));
         const std::uint16_t kind = TRY(read_u16(source, element + 0x1c, G1_READ));
         const std::uint32_t entry = std::uint32_t{kind} - 2; // kinds 0 and 1 wrap past the table
-        if (entry > KIND_LIST_LAST_ENTRY) return refuse("G1 uncovered block 0x2457951");
-        const std::uint64_t target = TRY(g1_checks_jump_target(source, module_base, KIND_LIST_TABLE, entry));
-        if (target == KIND_LIST_UNCOVERED) return refuse("G1 uncovered block 0x2422826");
-        if (target != KIND_LIST_PASSES) return refuse(G1_KIND_LIST_TARGET);
+        if (entry > checks::KIND_LIST_LAST_ENTRY) return refuse("G1 uncovered block 0x2457951");
+        const std::uint64_t target =
+            TRY(checks::jump_target(source, module_base, checks::KIND_LIST_TABLE, entry));
+        if (target == checks::KIND_LIST_UNCOVERED) return refuse("G1 uncovered block 0x2422826");
+        if (target != checks::KIND_LIST_PASSES) return refuse(G1_KIND_LIST_TARGET);
         if (++passed > G1_MAX_ELEMENTS) return refuse(G1_IMPLAUSIBLE_COUNT);
     }
     return true;
