@@ -13,6 +13,14 @@ std::uint64_t AssembledRoutine::symbol(std::string_view label) const {
     PANIC("routines/{}.S has no label {}", name, label);
 }
 
+std::span<const std::uint8_t> AssembledRoutine::label_bytes(std::string_view label) const {
+    const std::uint64_t start = symbol(label);
+    std::uint64_t end = address + bytes.size();
+    for (const auto& one : symbols)
+        if (one.address > start && one.address < end) end = one.address;
+    return bytes.subspan(static_cast<std::size_t>(start - address), static_cast<std::size_t>(end - start));
+}
+
 const AssembledRoutine& assembled_routine(std::string_view file_stem) {
     for (const auto& routine : ASSEMBLED_ROUTINES)
         if (routine.name == file_stem) return routine;
@@ -21,6 +29,11 @@ const AssembledRoutine& assembled_routine(std::string_view file_stem) {
 
 void place(SegmentMemory& memory, const AssembledRoutine& routine) {
     memory.write(routine.address, routine.bytes);
+}
+
+void place_label(SegmentMemory& memory, const AssembledRoutine& routine, std::string_view label,
+                 std::uint64_t address) {
+    memory.write(address, routine.label_bytes(label));
 }
 
 } // namespace tessary::testkit

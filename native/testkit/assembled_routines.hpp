@@ -24,6 +24,8 @@ struct AssembledRoutine {
 
     // The address of a label of the file; panics when it has no such label.
     std::uint64_t symbol(std::string_view label) const;
+    // The bytes from a label to the file's next label (or to its end).
+    std::span<const std::uint8_t> label_bytes(std::string_view label) const;
 };
 
 // The routines of routines/<file_stem>.S; panics when there is no such file.
@@ -31,5 +33,8 @@ const AssembledRoutine& assembled_routine(std::string_view file_stem);
 
 // Writes the routine's bytes at its address.
 void place(SegmentMemory& memory, const AssembledRoutine& routine);
+// Writes the bytes of one label (to the next label) at `address`: position-independent code only.
+void place_label(SegmentMemory& memory, const AssembledRoutine& routine, std::string_view label,
+                 std::uint64_t address);
 
 } // namespace tessary::testkit

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <memory>
+#include <set>
+#include <string_view>
 
+#include "assembled_routines.hpp"
 #include "core/panic.hpp"
 
 namespace tessary::testkit::synthetic {
@@ -381,6 +385,47 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
     writer.write_u8(cache, static_cast<std::uint8_t>(competitions.size()));
     for (std::size_t i = 0; i < competitions.size(); ++i)
         writer.write_u64(cache + 8 + i * 8, competitions[i]);
+}
+
+std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
+                                             const BuildRvas& rvas, bool trap_pages) {
+    constexpr std::string_view PREFIX = "twin_";
+    const AssembledRoutine& twins = assembled_routine("gate1_twins");
+    struct Twin {
+        std::uint64_t rva;
+        std::span<const std::uint8_t> code;
+    };
+    std::vector<Twin> found;
+    for (const AssembledSymbol& symbol : twins.symbols) {
+        if (!symbol.name.starts_with(PREFIX)) continue;
+        const std::string_view digits = symbol.name.substr(PREFIX.size());
+        std::uint64_t rva = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rva, 16);
+        if (error != std::errc{} || end != digits.data() + digits.size()) continue; // not named by an RVA
+        found.push_back({rva, twins.label_bytes(symbol.name)});
+    }
+    std::ranges::sort(found, {}, &Twin::rva);
+    if (trap_pages) {
+        constexpr std::uint64_t PAGE = 4096;
+        const std::vector<std::uint8_t> traps(PAGE, 0xcc);
+        std::set<std::uint64_t> pages;
+        for (const Twin& twin : found) {
+            const std::uint64_t start = module_base + rvas(twin.rva);
+            for (std::uint64_t page = start / PAGE * PAGE; page < start + twin.code.size(); page += PAGE)
+                pages.insert(page);
+        }
+        for (std::uint64_t page : pages)
+            writer.write_bytes(page, traps);
+    }
+    std::vector<std::uint64_t> placed;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        // The game's next function begins where the following twin goes.
+        if (i + 1 < found.size() && found[i].rva + found[i].code.size() > found[i + 1].rva)
+            PANIC("the twin of {:#x} runs into the one of {:#x}", found[i].rva, found[i + 1].rva);
+        writer.write_bytes(module_base + rvas(found[i].rva), found[i].code);
+        placed.push_back(found[i].rva);
+    }
+    return placed;
 }
 
 } // namespace tessary::testkit::synthetic

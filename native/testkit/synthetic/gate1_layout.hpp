@@ -243,4 +243,12 @@ void write_game_today(GameWriter& writer, std::uint64_t module_base, const Build
 void write_competition_cache(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                              std::span<const std::uint64_t> competitions);
 
+// The game's implementations behind the person slots 0x1c8, 0x228, 0x2c0, 0x2c8, 0x3c0 and 0x670 of both
+// families and the kind functions of history entries, offers and contracts, as machine code
+// (testkit/routines/gate1_twins.S): each written at module base + the build's RVA of its reference RVA.
+// With `trap_pages`, every 4096-byte page a twin lies in is first filled with int3, so that a call anywhere
+// else in those pages stops at once. Gives the reference RVAs placed, ascending.
+std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
+                                             const BuildRvas& rvas, bool trap_pages = false);
+
 } // namespace tessary::testkit::synthetic

@@ -624,6 +624,30 @@ TEST(Gate1ListShapes, RefuseBeforeTheirElementsAreRead) {
     }
 }
 
+// An address no page holds: every read of an object there fails.
+constexpr std::uint64_t NOWHERE = 0x7000'0000'0000;
+
+TEST(Gate1ListReads, AFailedReadRefusesWithTheGate1ReadLabel) {
+    const Build build(false);
+    Scene scene(build);
+    const std::uint64_t nation = scene.object({.id = 10, .second_rules = {{.dated = 42}}});
+    EXPECT_EQ(outcome(gate1_rules(scene.memory, MODULE, nation, NOWHERE)), "G1 read");
+    EXPECT_EQ(outcome(gate1_rules(scene.memory, MODULE, NOWHERE, nation)), "G1 read");
+    EXPECT_EQ(outcome(g1_rules_fallback(scene.memory, MODULE, nation, NOWHERE)), "G1 read");
+    const auto found = g1_find_active_entry(scene.memory, MODULE, NOWHERE, 1, 2, 6);
+    ASSERT_FALSE(found.has_value());
+    EXPECT_EQ(found.error(), G1_READ);
+
+    SegmentMemory no_today; // nothing at today's globals
+    GameWriter writer = testkit::synthetic::segment_writer(no_today, HEAP, HEAP_SIZE);
+    const std::uint64_t listed = testkit::synthetic::lay_out_g1_nation(
+        writer, {.id = 10, .rules = {0}, .dated = {{.target = nation}}});
+    EXPECT_EQ(outcome(gate1_rules(no_today, MODULE, listed, nation)), "G1 read");
+    const auto undated = g1_find_active_entry(no_today, MODULE, listed, 1, 2, 6);
+    ASSERT_FALSE(undated.has_value());
+    EXPECT_EQ(undated.error(), G1_READ);
+}
+
 // --- Persons: g1_player_list and g1_person_rules ----------------------------------------------------------
 
 // An entry of the person's player list: an object with an id, the nation under test, or a raw value.

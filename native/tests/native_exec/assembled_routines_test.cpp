@@ -61,6 +61,20 @@ TEST(AssembledRoutines, PlaceWritesTheBytesAtTheRoutinesAddress) {
     EXPECT_FALSE(memory.read(basic.address - 1, 1));
 }
 
+TEST(AssembledRoutines, LabelBytesRunToTheNextLabelAndPlaceAnywhere) {
+    const auto& basic = assembled_routine("basic");
+    EXPECT_EQ(basic.label_bytes("sum_to").size(), 0x10u);             // up to read_constant
+    EXPECT_EQ(basic.label_bytes("return_first_argument").size(), 4u); // mov rax, rcx; ret
+    EXPECT_EQ(basic.label_bytes("constant").data(), basic.bytes.data() + 0x20);
+    EXPECT_EQ(basic.label_bytes("constant").size(), basic.bytes.size() - 0x20); // the last label: to the end
+    SegmentMemory memory;
+    place_label(memory, basic, "return_first_argument", 0x7000);
+    auto placed = memory.read(0x7000, 4);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(*placed, (tessary::reader::Bytes{0x48, 0x89, 0xc8, 0xc3}));
+    EXPECT_THROW(basic.label_bytes("no_such_label"), tessary::Panic);
+}
+
 TEST(AssembledRoutines, UnknownFilesAndLabelsPanic) {
     EXPECT_THROW(assembled_routine("no_such_file"), tessary::Panic);
     EXPECT_THROW(assembled_routine("basic").symbol("no_such_label"), tessary::Panic);
