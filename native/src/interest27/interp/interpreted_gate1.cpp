@@ -52,9 +52,9 @@ bool gate1_interpreter_armed() {
     return interpreted_steps::armed_config != nullptr;
 }
 
-std::optional<Ported<std::uint8_t>> interpreted_gate1(const reader::MemorySource& source,
-                                                      const native::Gate1Input& input,
-                                                      std::uint64_t sub_object) {
+std::optional<native::Ported<std::uint8_t>> interpreted_gate1(const reader::MemorySource& source,
+                                                              const native::Gate1Input& input,
+                                                              std::uint64_t sub_object) {
     using namespace interpreted_steps;
     const std::shared_ptr<const recruit27::RunConfig> config = armed_config;
     if (!config) return std::nullopt;

@@ -169,9 +169,15 @@ Ported<std::uint8_t> gate1_entry(const reader::MemorySource& source, const Gate1
     if (!base) return refuse(base.error());
     std::uint64_t sub_object = *base + 8;
     Ported<std::uint8_t> result = entry_steps::Entry(source, input, sub_object).run();
-    if (result || result.error() == ORACLE_UNKNOWN_POINT) return result;
+    if (result) return result;
+    return gate1_after_refusal(source, input, sub_object, result.error());
+}
+
+Ported<std::uint8_t> gate1_after_refusal(const reader::MemorySource& source, const Gate1Input& input,
+                                         std::uint64_t sub_object, Refusal refusal) {
+    if (refusal == ORACLE_UNKNOWN_POINT) return refuse(refusal);
     if (auto interpreted = interp::interpreted_gate1(source, input, sub_object)) return *interpreted;
-    return result;
+    return refuse(refusal);
 }
 
 } // namespace tessary::interest27::native

@@ -127,7 +127,8 @@ Ported<void> Walk::club_checks() {
     if (limit >= 0) {
         // The game compares the age byte with the limit as signed bytes.
         auto age = static_cast<std::int8_t>(TRY(g1_person_age(context_, sub_object_)));
-        if (age > TRY(g1_team_age_limit(source_, base_, team0_))) return refuse("G1 uncovered block 0xbef7af");
+        if (age > TRY(g1_team_age_limit(source_, base_, team0_)))
+            return refuse("G1 uncovered block 0xbef7af");
     }
     return {};
 }
