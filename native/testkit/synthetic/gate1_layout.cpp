@@ -340,8 +340,12 @@ std::uint64_t lay_out_g1_kind_object(GameWriter& writer, std::uint64_t module_ba
 
 std::uint64_t lay_out_g1_offer(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                const G1OfferLayout& offer) {
-    std::uint64_t object = lay_out_g1_kind_object(writer, module_base, rvas, 0x70, offer.kind_rva, 0x90);
-    writer.write_u32(object, offer.count);
+    if (offer.kind_rva != 0 && offer.count != 0)
+        PANIC("an offer's table pointer lies where its count would go");
+    std::uint64_t object = offer.kind_rva != 0
+                               ? lay_out_g1_kind_object(writer, module_base, rvas, 0x70, offer.kind_rva, 0x90)
+                               : lay_out_object(writer, 0x90);
+    if (offer.kind_rva == 0) writer.write_u32(object, offer.count);
     writer.write_u32(object + 0x8, offer.value_8);
     writer.write_u64(object + 0x10, offer.object_10);
     writer.write_u32(object + 0x2c, offer.value_2c);
@@ -427,6 +431,53 @@ std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t m
         placed.push_back(found[i].rva);
     }
     return placed;
+}
+
+std::uint64_t lay_out_g1_offer_link(GameWriter& writer, std::uint64_t club) {
+    std::uint64_t link = writer.allocate(0x20);
+    std::uint64_t holder = writer.allocate(0x38);
+    writer.write_u64(link + 0x10, holder);
+    writer.write_u64(holder + 0x30, club);
+    return link;
+}
+
+std::uint64_t lay_out_g1_offer_singleton(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         std::span<const std::uint64_t> offers, std::uint64_t slot_88_rva) {
+    std::uint64_t singleton =
+        lay_out_object(writer, 0x20, lay_out_vtable(writer, module_base, rvas, {{0x88, slot_88_rva}}));
+    write_pointer_elements(writer, singleton + 0x8, offers);
+    write_global_u64(writer, module_base, rvas, 0x580ff30, singleton);
+    return singleton;
+}
+
+std::uint64_t lay_out_g1_search_table(GameWriter& writer, std::span<const std::uint64_t> entries,
+                                      std::uint8_t flags) {
+    std::uint64_t table = lay_out_object(writer, 0x90);
+    writer.write_u8(table + 0x5c, flags);
+    writer.write_u64(table + 0x80, lay_out_pointer_vector(writer, entries));
+    return table;
+}
+
+std::uint64_t lay_out_g1_search_entry(GameWriter& writer, std::int32_t id, std::int32_t value) {
+    std::uint64_t entry = lay_out_object(writer, 0x18, 0, static_cast<std::uint32_t>(id));
+    writer.write_u32(entry + 0x10, static_cast<std::uint32_t>(value));
+    return entry;
+}
+
+std::uint64_t lay_out_g1_key(GameWriter& writer, std::int32_t id, std::int32_t value) {
+    std::uint64_t key = writer.allocate(8);
+    writer.write_u32(key, static_cast<std::uint32_t>(id));
+    writer.write_u32(key + 4, static_cast<std::uint32_t>(value));
+    return key;
+}
+
+std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32_t> ids) {
+    std::uint64_t record = writer.allocate(16);
+    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, ids.size() * 16));
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        writer.write_u32(begin + i * 16, static_cast<std::uint32_t>(ids[i]));
+    write_vector_bounds(writer, record, begin, begin + ids.size() * 16);
+    return record;
 }
 
 } // namespace tessary::testkit::synthetic

@@ -206,7 +206,9 @@ std::uint64_t lay_out_g1_kind_object(GameWriter& writer, std::uint64_t module_ba
 
 // An offer (0x90 bytes): kind at slot 0x70 (0xc28580 kind 10, 0xc37640 kind 4, 0x37e1550 kind 2), a count
 // at +0x0, a 32-bit value at +0x8 (what the singleton's offer table reads), a pointer at +0x10 (whose +0x10
-// leads to an object whose +0x30 is a club), a 32-bit value at +0x2c and the type byte at +0x3e.
+// leads to an object whose +0x30 is a club), a 32-bit value at +0x2c and the type byte at +0x3e. The table
+// pointer and the count share +0x0: an entry of the singleton's table has a kind and no count, an element
+// of a person's offer list (kind_rva 0) a count and no table; asking for both panics.
 struct G1OfferLayout {
     std::uint64_t kind_rva = 0xc28580;
     std::uint32_t count = 0;
@@ -250,5 +252,25 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // else in those pages stops at once. Gives the reference RVAs placed, ascending.
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages = false);
+
+// The offer scan's and the id search's objects.
+// The link of a type-2 offer (its +0x10): an object whose +0x10 points to one whose +0x30 is `club`.
+std::uint64_t lay_out_g1_offer_link(GameWriter& writer, std::uint64_t club);
+// The offer singleton: an object whose slot 0x88 holds `slot_88_rva` and whose vector of offer pointers
+// lies in place at +0x8 and +0x10; G 0x580ff30 is written to point to it.
+std::uint64_t lay_out_g1_offer_singleton(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         std::span<const std::uint64_t> offers,
+                                         std::uint64_t slot_88_rva = 0xc047d0);
+// A table the game searches by id: +0x80 points to a (begin, end) record of entry pointers (sorted by id
+// in a sound table), +0x5c is its flag byte.
+std::uint64_t lay_out_g1_search_table(GameWriter& writer, std::span<const std::uint64_t> entries,
+                                      std::uint8_t flags = 0);
+// An entry of such a table (0x18 bytes): its id at +0xc and the value it is matched by at +0x10.
+std::uint64_t lay_out_g1_search_entry(GameWriter& writer, std::int32_t id, std::int32_t value = 0);
+// A key record of a search: the id, then the value the found entry must match.
+std::uint64_t lay_out_g1_key(GameWriter& writer, std::int32_t id, std::int32_t value);
+// A (begin, end) record of 16-byte entries, each with its signed 32-bit id first (the dated table at
+// G 0x5820f58).
+std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32_t> ids);
 
 } // namespace tessary::testkit::synthetic
