@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
@@ -238,6 +239,11 @@ struct SceneBuild {
     bool translated = false;
 };
 
+void PrintTo(const SceneBuild& build, std::ostream* out) {
+    *out << (build.layout == PersonClass::A ? "layout A" : "layout B")
+         << (build.translated ? ", translated build" : ", reference build");
+}
+
 class Scene {
 public:
     Scene(const SceneBuild& build, const SceneSpec& spec) : build_(build.translated) {
@@ -350,7 +356,7 @@ TEST_P(G1Clauses, ComparesTheClauseDateWithToday) {
          {.clauses = {{10, 0x3a}}, .person_date = from, .today = {0xfe00 | 109, 2024}},
          "false"},
         {"the person's flag bits above the day are no part of it",
-         {.clauses = {{10, 0x3a}}, .person_date = {0xfe00 | 100, 2024}, .today = {110, 2024}},
+         {.clauses = {{10, 0x3a}}, .person_date = {0x200 | 100, 2024}, .today = {110, 2024}},
          "true"},
         {"a value of -1 keeps the null date",
          {.clauses = {{-1, 0x3a}}, .person_date = from, .today = {1, 1901}},

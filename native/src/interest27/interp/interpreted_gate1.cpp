@@ -9,6 +9,7 @@
 namespace tessary::interest27::interp {
 
 namespace {
+namespace interpreted_steps {
 
 using native::Ported;
 using native::Refusal;
@@ -37,22 +38,24 @@ Ported<std::uint64_t> first_team(const reader::MemorySource& source, std::uint64
     return native::read_u64(source, *begin, SETUP_READ);
 }
 
+} // namespace interpreted_steps
 } // namespace
 
 ScopedGate1Interpreter::ScopedGate1Interpreter(std::shared_ptr<const recruit27::RunConfig> config)
-    : previous_(std::exchange(armed_config, std::move(config))) {}
+    : previous_(std::exchange(interpreted_steps::armed_config, std::move(config))) {}
 
 ScopedGate1Interpreter::~ScopedGate1Interpreter() {
-    armed_config = std::move(previous_);
+    interpreted_steps::armed_config = std::move(previous_);
 }
 
 bool gate1_interpreter_armed() {
-    return armed_config != nullptr;
+    return interpreted_steps::armed_config != nullptr;
 }
 
-std::optional<Ported<std::uint8_t>> interpreted_gate1(const reader::MemorySource& source,
-                                                      const native::Gate1Input& input,
-                                                      std::uint64_t sub_object) {
+std::optional<native::Ported<std::uint8_t>> interpreted_gate1(const reader::MemorySource& source,
+                                                              const native::Gate1Input& input,
+                                                              std::uint64_t sub_object) {
+    using namespace interpreted_steps;
     const std::shared_ptr<const recruit27::RunConfig> config = armed_config;
     if (!config) return std::nullopt;
     if (!config->image || config->image->gate1_rva == 0) return refuse(NOT_MAPPED);

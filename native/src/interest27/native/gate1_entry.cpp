@@ -12,6 +12,7 @@
 namespace tessary::interest27::native {
 
 namespace {
+namespace entry_steps {
 
 constexpr std::uint64_t GATE1_SWITCH_RVA = 0x581c37d;
 constexpr std::uint64_t HISTORY_TABLE_RVA = 0x5820778;
@@ -160,16 +161,23 @@ Ported<std::uint8_t> Entry::run() {
     return gate1_walk(context, club_, s_);
 }
 
+} // namespace entry_steps
 } // namespace
 
 Ported<std::uint8_t> gate1_entry(const reader::MemorySource& source, const Gate1Input& input) {
     auto base = virtual_base(source, input.person, 8, 4, "person vbtable[4]");
     if (!base) return refuse(base.error());
     std::uint64_t sub_object = *base + 8;
-    Ported<std::uint8_t> result = Entry(source, input, sub_object).run();
-    if (result || result.error() == ORACLE_UNKNOWN_POINT) return result;
+    Ported<std::uint8_t> result = entry_steps::Entry(source, input, sub_object).run();
+    if (result) return result;
+    return gate1_after_refusal(source, input, sub_object, result.error());
+}
+
+Ported<std::uint8_t> gate1_after_refusal(const reader::MemorySource& source, const Gate1Input& input,
+                                         std::uint64_t sub_object, Refusal refusal) {
+    if (refusal == ORACLE_UNKNOWN_POINT) return refuse(refusal);
     if (auto interpreted = interp::interpreted_gate1(source, input, sub_object)) return *interpreted;
-    return result;
+    return refuse(refusal);
 }
 
 } // namespace tessary::interest27::native

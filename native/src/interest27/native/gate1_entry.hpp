@@ -24,7 +24,13 @@ struct Gate1Input {
 
 // The oracle's stop at a choice point: passed through unchanged, never offered to the interpreter.
 inline constexpr Refusal ORACLE_UNKNOWN_POINT{"oracle: unknown point (enumerated by the driver)"};
+static_assert(ORACLE_UNKNOWN_POINT.text().size() == 48);
 
 Ported<std::uint8_t> gate1_entry(const reader::MemorySource& source, const Gate1Input& input);
+
+// What becomes of a refusal the reproduction met on the person sub-object: the oracle's marker is the
+// result as it is; any other is offered to the interpreted Gate 1, whose result replaces it when it ran.
+Ported<std::uint8_t> gate1_after_refusal(const reader::MemorySource& source, const Gate1Input& input,
+                                         std::uint64_t sub_object, Refusal refusal);
 
 } // namespace tessary::interest27::native

@@ -10,6 +10,7 @@
 namespace tessary::interest27::native {
 
 namespace {
+namespace walk_steps {
 
 // The globals the walk consults.
 constexpr std::uint64_t FILTER_MODE_RVA = 0x581c39a;
@@ -55,10 +56,6 @@ private:
     Ported<std::uint64_t> owner_nation(std::uint64_t team, std::uint64_t owner) const {
         std::uint8_t non_club = TRY(u8(team + 0x2f));
         return u64(owner + (non_club != 0 ? 0x170 : 0xd8));
-    }
-    Ported<std::uint64_t> owner_nation(std::uint64_t team) const {
-        std::uint64_t owner = TRY(u64(team + 0x30));
-        return owner_nation(team, owner);
     }
     Ported<std::int32_t> cid() const { return id(ct_); }
 
@@ -128,9 +125,9 @@ Ported<void> Walk::club_checks() {
 
     std::int8_t limit = TRY(g1_team_age_limit(source_, base_, team0_));
     if (limit >= 0) {
-        std::uint8_t age = TRY(g1_person_age(context_, sub_object_));
-        std::int8_t limit_again = TRY(g1_team_age_limit(source_, base_, team0_));
-        if (static_cast<int>(age) > static_cast<int>(limit_again))
+        // The game compares the age byte with the limit as signed bytes.
+        auto age = static_cast<std::int8_t>(TRY(g1_person_age(context_, sub_object_)));
+        if (age > TRY(g1_team_age_limit(source_, base_, team0_)))
             return refuse("G1 uncovered block 0xbef7af");
     }
     return {};
@@ -138,10 +135,10 @@ Ported<void> Walk::club_checks() {
 
 // Steps 12 to 16: the first team's competition, its owner's nation and the league rules.
 Ported<void> Walk::league_checks() {
-    std::uint64_t owner = TRY(u64(team0_ + 0x30));
-    std::uint64_t competition = TRY(u64(team0_ + 0x50));
-    if (owner != 0 && competition != 0 && TRY(id(competition)) == 5624536)
-        return refuse("G1 uncovered block 0xbef7e4");
+    if (TRY(u64(team0_ + 0x30)) != 0) {
+        std::uint64_t competition = TRY(u64(team0_ + 0x50));
+        if (competition != 0 && TRY(id(competition)) == 5624536) return refuse("G1 uncovered block 0xbef7e4");
+    }
 
     if (TRY(u8(team0_ + 0x2f)) == 0) {
         std::uint64_t owner_again = TRY(u64(team0_ + 0x30));
@@ -196,7 +193,7 @@ Ported<void> Walk::other_club_checks() {
         if (TRY(g1_list_c0_nonempty(source_, p1))) return refuse("G1 uncovered block 0xbf02cb");
         std::uint64_t owner = TRY(u64(team0_ + 0x30));
         if (owner != 0) {
-            std::uint64_t nation = TRY(owner_nation(team0_));
+            std::uint64_t nation = TRY(owner_nation(team0_, owner));
             if (nation != 0 && TRY(global_on(FILTER_MODE_RVA)) &&
                 !TRY(g1_person_rules(source_, base_, sub_object_, nation))) {
                 std::uint64_t p2 = TRY(g1_team_58_or_50(source_, team0_));
@@ -320,10 +317,11 @@ Ported<std::uint8_t> Walk::run() {
     return std::uint8_t{0};
 }
 
+} // namespace walk_steps
 } // namespace
 
 Ported<std::uint8_t> gate1_walk(const Gate1Context& context, std::uint64_t club, std::uint64_t sub_object) {
-    return Walk(context, club, sub_object).run();
+    return walk_steps::Walk(context, club, sub_object).run();
 }
 
 } // namespace tessary::interest27::native
