@@ -357,11 +357,9 @@ struct LaterWorld {
         club_131137 = synthetic::lay_out_object(w, 0x20, 0, 131137);
         club_131136 = synthetic::lay_out_object(w, 0x20, 0, 131136);
         // v = 8 - 9 wraps past the jump table; id 562397 is one of the two of limit 21.
-        team_wraps = synthetic::lay_out_object(w, 0x40);
-        w.write_u8(team_wraps + 0x28, 8);
-        team_21 = synthetic::lay_out_object(w, 0x40, 0, 562397);
-        team_odd = synthetic::lay_out_object(w, 0x40);
-        w.write_u8(team_odd + 0x2c, 5);
+        team_wraps = synthetic::lay_out_g1_team(w, {.byte_28 = 8});
+        team_21 = synthetic::lay_out_g1_team(w, {.id = 562397});
+        team_odd = synthetic::lay_out_g1_team(w, {.byte_2c = 5});
 
         // The competition's +0x120 object has the id of G 0x5820e58.
         synthetic::write_global_u64(w, MODULE_BASE, rvas, 0x5820e58, 77);
