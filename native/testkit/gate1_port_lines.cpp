@@ -4,9 +4,13 @@
 #include <cstddef>
 #include <map>
 
+#include "interest27/native/gate1_checks.hpp"
 #include "interest27/native/gate1_clauses.hpp"
+#include "interest27/native/gate1_entry.hpp"
 #include "interest27/native/gate1_lists.hpp"
 #include "interest27/native/gate1_objects.hpp"
+#include "interest27/native/gate1_offers.hpp"
+#include "interest27/native/gate1_walk.hpp"
 
 namespace tessary::testkit::probe {
 
@@ -39,14 +43,25 @@ PortRun on_plain_object(PortArguments& args, const Gate1PortScope& scope) {
     return [scope, object] { return port_answer(Call(*scope.source, object), Print); };
 }
 
-// Call(source, module base, first, second): the list routines.
-template <auto Call, What First, What Second>
+// Call(source, module base, object): the club and team checks and the offer routines.
+template <auto Call, auto Print, What Object>
+PortRun on_based_object(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t object = args.u64(Object.view());
+    return [scope, object] { return port_answer(Call(*scope.source, scope.module_base, object), Print); };
+}
+
+// Call(source, module base, first, second): the list routines and the checks of two objects.
+template <auto Call, What First, What Second, auto Print = boolean>
 PortRun on_pair(PortArguments& args, const Gate1PortScope& scope) {
     std::uint64_t first = args.u64(First.view());
     std::uint64_t second = args.u64(Second.view());
     return [scope, first, second] {
-        return port_answer(Call(*scope.source, scope.module_base, first, second), boolean);
+        return port_answer(Call(*scope.source, scope.module_base, first, second), Print);
     };
+}
+
+std::string game_date(ported::GameDate date) {
+    return decimal(date.day) + ' ' + decimal(date.year);
 }
 
 PortRun global_u8(PortArguments& args, const Gate1PortScope& scope) {
@@ -134,6 +149,69 @@ PortRun competition_cache(PortArguments& args, const Gate1PortScope& scope) {
     };
 }
 
+PortRun nation_slot_object(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t nation = args.u64("a nation-like object");
+    std::uint8_t slot = args.u8("a slot byte");
+    return [scope, nation, slot] {
+        return port_answer(ported::g1_nation_slot_object(*scope.source, scope.module_base, nation, slot),
+                           hex);
+    };
+}
+
+PortRun contract_club_check(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t club = args.u64("a club");
+    std::uint64_t contract = args.u64("a contract");
+    bool allow_kind_3 = args.boolean("a kind-3 allowance");
+    return [scope, club, contract, allow_kind_3] {
+        return port_answer(
+            ported::g1_contract_club_check(*scope.source, scope.module_base, club, contract, allow_kind_3),
+            nothing);
+    };
+}
+
+PortRun offer_scan(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t sub_object = args.u64("a person sub-object");
+    bool joining_own_club = args.boolean("a flag for the person's own club");
+    return [scope, sub_object, joining_own_club] {
+        return port_answer(
+            ported::g1_offer_scan(*scope.source, scope.module_base, sub_object, joining_own_club),
+            [](ported::G1OfferScan scan) {
+                return boolean(scan.found) + ' ' + (scan.found ? hex(scan.offer) : nothing());
+            });
+    };
+}
+
+PortRun binary_search(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t table = args.u64("a table object");
+    std::uint64_t key = args.u64("a key record");
+    return [scope, table, key] {
+        return port_answer(ported::gate1_binary_search(*scope.source, table, key), hex);
+    };
+}
+
+PortRun walk(PortArguments& args, const Gate1PortScope& scope) {
+    std::uint64_t club = args.u64("a club");
+    std::uint64_t sub_object = args.u64("a person sub-object");
+    return [scope, club, sub_object] {
+        return port_answer(ported::gate1_walk(gate1_context(scope), club, sub_object), decimal);
+    };
+}
+
+// The input as one record: person, club, module base, search-context value, day, year, verdict value. Its
+// module base, not the module line's, is the one Gate 1 runs at.
+PortRun entry(PortArguments& args, const Gate1PortScope& scope) {
+    ported::Gate1Input input;
+    args.record("a Gate 1 input", 7);
+    input.person = args.u64("a person");
+    input.club = args.u64("a club");
+    input.module_base = args.u64("a module base");
+    input.search_context = args.u64("a search-context value");
+    input.day = args.u16("a day");
+    input.year = args.u16("a year");
+    input.verdict_value = args.u32("a verdict value");
+    return [scope, input] { return port_answer(ported::gate1_entry(*scope.source, input), decimal); };
+}
+
 const std::map<std::string_view, Gate1PortReader, std::less<>>& gate1_readers() {
     static const std::map<std::string_view, Gate1PortReader, std::less<>> readers = {
         // The object calls.
@@ -169,6 +247,29 @@ const std::map<std::string_view, Gate1PortReader, std::less<>>& gate1_readers() 
         {"gate1_clauses", clauses},
         {"g1_date_roll", date_roll},
         {"g1_competition_cache", competition_cache},
+        // The club and team checks.
+        {"g1_club_id_filter", on_plain_object<ported::g1_club_id_filter, boolean, "a club">},
+        {"g1_team_age_limit", on_based_object<ported::g1_team_age_limit, signed_decimal, "a team">},
+        {"g1_competition_check", on_based_object<ported::g1_competition_check, boolean, "an object">},
+        {"g1_team_object_check", on_based_object<ported::g1_team_object_check, boolean, "an object">},
+        {"g1_nation_slot_object", nation_slot_object},
+        {"g1_person_slot_3b8", on_pair<ported::g1_person_slot_3b8, "a person sub-object", "a club", decimal>},
+        {"g1_contract_slots_check",
+         on_pair<ported::g1_contract_slots_check, "an address", "a club", decimal>},
+        {"g1_contract_club_check", contract_club_check},
+        {"g1_singleton_index_check",
+         on_based_object<ported::g1_singleton_index_check, boolean, "an address">},
+        {"g1_player_slot_430_check", on_pair<ported::g1_player_slot_430_check, "a person", "a club">},
+        {"g1_team_50_entry", on_plain_object<ported::g1_team_50_entry, hex, "an object">},
+        {"g1_jump_kind_list", on_based_object<ported::g1_jump_kind_list, boolean, "a vector">},
+        // The offers, the history and the id search.
+        {"g1_offer_scan", offer_scan},
+        {"gate1_binary_search", binary_search},
+        {"g1_recent_history_item", on_pair<ported::g1_recent_history_item, "a history entry", "a club">},
+        {"g1_person_660_date", on_based_object<ported::g1_person_660_date, game_date, "an object">},
+        // The club walk and the entry.
+        {"gate1_walk", walk},
+        {"gate1_entry", entry},
     };
     return readers;
 }

@@ -7,8 +7,10 @@
 #include "reader/memory.hpp"
 
 // memory_probe's port lines for Gate 1's routines: its object calls, its player and rule lists, its clause
-// check with the date roll and the competition cache. Each routine's arguments are those after the memory
-// source, the module base and the evaluation context, in the routine's order.
+// check with the date roll and the competition cache, its club and team checks, its offers, history and id
+// search, the club walk and the entry. Each routine's arguments are those after the memory source, the
+// module base and the evaluation context, in the routine's order; gate1_entry takes its whole input as one
+// record.
 namespace tessary::testkit::probe {
 
 // What a Gate 1 port line runs against: the script's memory, the module in force and the date of the last

@@ -51,14 +51,19 @@
 //                        person_age_in_context), to_build_rva / to_reference_rva, or one of Gate 1's
 //                        (gate1_port_lines.hpp: its object calls g1_global_u8 ... g1_team_58_or_50, its
 //                        lists g1_player_list, gate1_rules, g1_find_active_entry, g1_rules_fallback,
-//                        g1_person_rules, and gate1_clauses, g1_date_roll, g1_competition_cache), with its
+//                        g1_person_rules, gate1_clauses, g1_date_roll, g1_competition_cache, its checks
+//                        g1_club_id_filter ... g1_jump_kind_list, g1_offer_scan, gate1_binary_search,
+//                        g1_recent_history_item, g1_person_660_date, gate1_walk and gate1_entry), with its
 //                        arguments after the memory source, module base and context, in its order; a
-//                        label is one word, ids and day counts may be negative. A routine taking Gate 1's
-//                        context gets this memory, the module in force and the ctx line's day and year.
+//                        label is one word, ids and day counts may be negative, flags 0 or 1. A routine
+//                        taking Gate 1's context gets this memory, the module in force and the ctx line's
+//                        day and year. gate1_entry takes its input as one word, PERSON,CLUB,MODULE_BASE,
+//                        SEARCH_CONTEXT,DAY,YEAR,VERDICT_VALUE, and runs at that module base.
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as
 //                        %.9g, booleans true or false, `none` for no value, read_vector's begin then count,
-//                        g1_date_roll's year then day
+//                        g1_date_roll's year then day, g1_person_660_date's day then year, g1_offer_scan's
+//                        found then the offer (none when none was found)
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
 // address is unreadable.
 namespace tessary::testkit {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace tessary::testkit::probe {
 
@@ -48,8 +49,28 @@ std::optional<std::string> PortArguments::error() const {
     return std::nullopt;
 }
 
+void PortArguments::record(std::string_view what, std::size_t fields) {
+    auto word = next(what);
+    if (!word) return;
+    Words split;
+    for (std::string_view rest = *word;;) {
+        std::size_t comma = rest.find(',');
+        split.push_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (split.size() != fields) {
+        error_ =
+            fmt::format("{} is {} fields joined by commas, not {} ({})", what, fields, split.size(), *word);
+        return;
+    }
+    fields_ = std::move(split);
+    field_at_ = 0;
+}
+
 std::optional<std::string_view> PortArguments::next(std::string_view what) {
     if (error_) return std::nullopt;
+    if (field_at_ < fields_.size()) return fields_[field_at_++];
     if (at_ >= words_.size()) {
         error_ = fmt::format("{} needs {}", words_[1], what);
         return std::nullopt;

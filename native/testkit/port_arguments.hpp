@@ -39,10 +39,16 @@ public:
         : words_(words), labels_(labels) {}
 
     std::uint64_t u64(std::string_view what) { return bounded(what, ~std::uint64_t{0}); }
+    std::uint32_t u32(std::string_view what) { return static_cast<std::uint32_t>(bounded(what, 0xffffffff)); }
     std::uint16_t u16(std::string_view what) { return static_cast<std::uint16_t>(bounded(what, 0xffff)); }
     std::uint8_t u8(std::string_view what) { return static_cast<std::uint8_t>(bounded(what, 0xff)); }
     std::int16_t i16(std::string_view what) { return static_cast<std::int16_t>(signed_bounded(what, 15)); }
     std::int32_t i32(std::string_view what) { return static_cast<std::int32_t>(signed_bounded(what, 31)); }
+    // 0 or 1.
+    bool boolean(std::string_view what) { return bounded(what, 1) != 0; }
+    // A record: the next word, exactly `fields` fields joined by commas, which the next `fields` readers
+    // take in order, each field as that reader reads a word.
+    void record(std::string_view what, std::size_t fields);
     // One word, kept for the whole run so that a refusal may refer to it.
     interest27::native::Refusal label();
     // The error of the first argument that failed, else one about words left over.
@@ -57,6 +63,9 @@ private:
     const Words& words_;
     std::set<std::string, std::less<>>& labels_;
     std::size_t at_ = 2;
+    // The fields of the record being read, and the next one.
+    Words fields_;
+    std::size_t field_at_ = 0;
     std::optional<std::string> error_;
 };
 

@@ -175,12 +175,16 @@ struct Case {
     std::string answers;
 };
 
-void expect_answers(const World& world, const Case& c) {
+void expect_answers(const ScriptLayout& layout, const Case& c) {
     SCOPED_TRACE(c.name);
-    ProbeRun result = run(world.layout.lines() + c.lines);
+    ProbeRun result = run(layout.lines() + c.lines);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.answers);
     EXPECT_EQ(result.status, 0);
+}
+
+void expect_answers(const World& world, const Case& c) {
+    expect_answers(world.layout, c);
 }
 
 // An address nothing lies at.
@@ -329,6 +333,248 @@ TEST(MemoryProbeGate1, PortLinesAnswerTheListsAndTheClauseCheck) {
         expect_answers(world, c);
 }
 
+// The objects of the club and team checks, the offers and the id search, the walk and the entry, each a
+// pair: one the routine answers, one it refuses. Today in the game is day 200 of 2026; Gate 1's switch at
+// G 0x581c37d is off, so that the entry lets a pairing with a first team through.
+struct LaterWorld {
+    ScriptLayout layout;
+    std::uint64_t club_131137 = 0, club_131136 = 0, team_wraps = 0, team_21 = 0, team_odd = 0;
+    std::uint64_t competition = 0, competition_without_120 = 0, team_side = 0;
+    std::uint64_t nation = 0, nation_object = 0, holder = 0, club = 0, other_club = 0, kind_3_contract = 0;
+    std::uint64_t index_holder = 0, uncovered_index_holder = 0, player = 0, odd_player = 0;
+    std::uint64_t league_holder = 0, league_entry = 0, empty_kinds = 0, odd_kinds = 0;
+    synthetic::G1Person bidder, quiet, listed;
+    std::uint64_t offer = 0, search_table = 0, search_9 = 0, key_9 = 0, key_0 = 0;
+    std::uint64_t history = 0, later_history = 0, dated_object = 0;
+    std::uint64_t walked_club = 0, odd_club = 0, entered_club = 0;
+
+    LaterWorld() {
+        const synthetic::BuildRvas rvas = synthetic::reference_rvas();
+        synthetic::GameWriter& w = layout.writer();
+        synthetic::write_game_today(w, MODULE_BASE, rvas, {200, 2026});
+        synthetic::write_global_u8(w, MODULE_BASE, rvas, 0x581c37d, 0);
+
+        club_131137 = synthetic::lay_out_object(w, 0x20, 0, 131137);
+        club_131136 = synthetic::lay_out_object(w, 0x20, 0, 131136);
+        // v = 8 - 9 wraps past the jump table; id 562397 is one of the two of limit 21.
+        team_wraps = synthetic::lay_out_g1_team(w, {.byte_28 = 8});
+        team_21 = synthetic::lay_out_g1_team(w, {.id = 562397});
+        team_odd = synthetic::lay_out_g1_team(w, {.byte_2c = 5});
+
+        // The competition's +0x120 object has the id of G 0x5820e58.
+        synthetic::write_global_u64(w, MODULE_BASE, rvas, 0x5820e58, 77);
+        competition = synthetic::lay_out_object(w, 0x500);
+        w.write_u64(competition + 0x120, synthetic::lay_out_object(w, 0x20, 0, 77));
+        competition_without_120 = synthetic::lay_out_object(w, 0x500);
+        team_side = synthetic::lay_out_object(w, 0x1b0);
+
+        // Nation + 0x120 -> slot 2's entry -> +0x1e0 -> +0x78.
+        synthetic::write_global_u8(w, MODULE_BASE, rvas, 0x5820e20, 1);
+        nation = synthetic::lay_out_object(w, 0x128);
+        std::uint64_t slots = synthetic::lay_out_object(w, 0x50);
+        std::uint64_t slot_entry = synthetic::lay_out_object(w, 0x1e8);
+        std::uint64_t slot_record = synthetic::lay_out_object(w, 0x80);
+        nation_object = synthetic::lay_out_object(w, 0x20);
+        w.write_u64(nation + 0x120, slots);
+        w.write_u64(slots + 8 * 2 + 0x38, slot_entry);
+        w.write_u64(slot_entry + 0x1e0, slot_record);
+        w.write_u64(slot_record + 0x78, nation_object);
+
+        // No contract slots below the holder; a club with neither flag.
+        holder = synthetic::lay_out_object(w, 0x100) + 0xa0;
+        club = synthetic::lay_out_g1_club(w, {.id = 5});
+        other_club = synthetic::lay_out_g1_club(w, {.id = 6, .byte_ba = 1});
+        kind_3_contract = synthetic::lay_out_g1_contract(
+            w, MODULE_BASE, rvas,
+            {.kind_rva = 0x38b3f50, .team = synthetic::lay_out_g1_team(w, {.club = other_club})});
+
+        // No index list below the first holder; an empty one and a field at -0x98 below the second.
+        index_holder = synthetic::lay_out_object(w, 0x100) + 0xb0;
+        std::uint64_t below = synthetic::lay_out_object(w, 0x100);
+        uncovered_index_holder = below + 0xb0;
+        w.write_u64(below, synthetic::lay_out_index_vector(w, {}));
+        w.write_u64(below + 0x18, 1);
+
+        player = synthetic::lay_out_object(
+            w, 0x100, synthetic::lay_out_vtable(w, MODULE_BASE, rvas, {{0x430, 0x16011f0}}));
+        std::uint64_t record = synthetic::lay_out_object(w, 0x40);
+        w.write_u8(record + 0x3a, 16);
+        w.write_u64(player + 0xe8, record);
+        odd_player = synthetic::lay_out_object(
+            w, 0x100, synthetic::lay_out_vtable(w, MODULE_BASE, rvas, {{0x430, 0x1601200}}));
+
+        // P + 0xb0 -> L; L + 0x370 -> X; X + 0x1e0 -> Y, whose vector's entry 0 (L's +0x31 byte) is picked.
+        league_holder = synthetic::lay_out_object(w, 0xb8);
+        std::uint64_t league = synthetic::lay_out_object(w, 0x3b0);
+        std::uint64_t stages = synthetic::lay_out_object(w, 0x1e8);
+        std::uint64_t stage = synthetic::lay_out_object(w, 0x70);
+        league_entry = synthetic::lay_out_object(w, 0x130);
+        const std::uint64_t entries[] = {league_entry};
+        std::uint64_t entry_record = synthetic::lay_out_pointer_vector(w, entries);
+        w.write_u64(league_holder + 0xb0, league);
+        w.write_u64(league + 0x370, stages);
+        w.write_u64(stages + 0x1e0, stage);
+        synthetic::write_vector_bounds(w, stage + 0x60, layout.u64(entry_record),
+                                       layout.u64(entry_record + 8));
+
+        empty_kinds = synthetic::lay_out_pointer_vector(w, {});
+        const std::uint64_t kinds[] = {synthetic::lay_out_object(w, 0x20)}; // kind 0: below the table
+        odd_kinds = synthetic::lay_out_pointer_vector(w, kinds);
+
+        // A person with one type-2 offer from the club, one with no offers.
+        synthetic::lay_out_g1_offer_singleton(w, MODULE_BASE, rvas, {});
+        offer = synthetic::lay_out_g1_offer(
+            w, MODULE_BASE, rvas,
+            {.kind_rva = 0, .object_10 = synthetic::lay_out_g1_offer_link(w, club), .type = 2});
+        const std::uint64_t offers[] = {offer};
+        bidder = synthetic::lay_out_g1_person(
+            w, MODULE_BASE, rvas,
+            {.layout = synthetic::PersonClass::A, .offers = synthetic::lay_out_pointer_vector(w, offers)});
+        quiet = synthetic::lay_out_g1_person(w, MODULE_BASE, rvas, {.layout = synthetic::PersonClass::B});
+
+        search_9 = synthetic::lay_out_g1_search_entry(w, 9);
+        const std::uint64_t searched[] = {synthetic::lay_out_g1_search_entry(w, 5), search_9};
+        search_table = synthetic::lay_out_g1_search_table(w, searched);
+        key_9 = synthetic::lay_out_g1_key(w, 9, 9);
+        key_0 = synthetic::lay_out_g1_key(w, 0, 0);
+
+        // Person 42 of the persons' table, under contract with the club's team; its history 100 days back
+        // and one a day ahead.
+        std::uint64_t contract = synthetic::lay_out_g1_contract(
+            w, MODULE_BASE, rvas, {.field_18 = synthetic::lay_out_g1_team(w, {.club = club})});
+        listed = synthetic::lay_out_g1_person(
+            w, MODULE_BASE, rvas, {.layout = synthetic::PersonClass::A, .id = 42, .contract = contract});
+        const std::uint64_t persons[] = {listed.sub_object};
+        synthetic::write_global_u64(w, MODULE_BASE, rvas, 0x5820778,
+                                    synthetic::lay_out_g1_search_table(w, persons));
+        history = synthetic::lay_out_g1_history_entry(w, MODULE_BASE, rvas,
+                                                      {.key_id = 42, .key_value = 42, .date = {100, 2026}});
+        later_history = synthetic::lay_out_g1_history_entry(
+            w, MODULE_BASE, rvas, {.key_id = 42, .key_value = 42, .date = {201, 2026}});
+
+        // An empty dated table; the object's base 0x40 bytes into it.
+        synthetic::write_global_u64(w, MODULE_BASE, rvas, 0x5820f58, synthetic::lay_out_g1_id_table(w, {}));
+        dated_object = synthetic::lay_out_object(w, 0x80);
+        std::uint64_t dated_table = synthetic::lay_out_object(w, 0x10);
+        w.write_u32(dated_table + 4, 0x40);
+        w.write_u64(dated_object, dated_table);
+
+        // The walk's club has no nation; the other's class is unknown. The entry's club has a first team.
+        walked_club = synthetic::lay_out_g1_club(
+            w, {.id = 5, .vtable = synthetic::lay_out_vtable(w, MODULE_BASE, rvas, {{0x130, 0x10da260}})});
+        odd_club = synthetic::lay_out_g1_club(
+            w, {.id = 5, .vtable = synthetic::lay_out_vtable(w, MODULE_BASE, rvas, {{0x130, 0x10da270}})});
+        entered_club = synthetic::lay_out_g1_club(w, {.id = 5});
+        std::uint64_t first_team = synthetic::lay_out_g1_team(w, {.club = entered_club});
+        std::uint64_t team_list = w.allocate(8);
+        w.write_u64(team_list, first_team);
+        synthetic::write_vector_bounds(w, entered_club + 0x18, team_list, team_list + 8);
+    }
+};
+
+TEST(MemoryProbeGate1, PortLinesAnswerTheClubAndTeamChecks) {
+    LaterWorld world;
+    const Case cases[] = {
+        {"g1_club_id_filter",
+         fmt::format("port g1_club_id_filter {}\nport g1_club_id_filter {}\n", hex(world.club_131137),
+                     hex(world.club_131136)),
+         "value false\nrefusal G1 uncovered block 0x10e0fe2\n"},
+        {"g1_team_age_limit: a signed byte in decimal",
+         fmt::format("port g1_team_age_limit {}\nport g1_team_age_limit {}\nport g1_team_age_limit {}\n",
+                     hex(world.team_wraps), hex(world.team_21), hex(world.team_odd)),
+         "value 100\nvalue 21\nrefusal G1 uncovered block 0x11afa00\n"},
+        {"g1_competition_check",
+         fmt::format("port g1_competition_check {}\nport g1_competition_check {}\n", hex(world.competition),
+                     hex(world.competition_without_120)),
+         "value true\nrefusal G1 uncovered block 0x125e8ec\n"},
+        {"g1_team_object_check",
+         fmt::format("port g1_team_object_check {}\nport g1_team_object_check {}\n", hex(world.team_side),
+                     NOWHERE),
+         "value true\nrefusal G1 read\n"},
+        {"g1_nation_slot_object: the object, the slot a byte",
+         fmt::format("port g1_nation_slot_object {} 2\nport g1_nation_slot_object 0 2\n", hex(world.nation)),
+         fmt::format("value {}\nrefusal G1 uncovered block 0x1867cea\n", hex(world.nation_object))},
+        {"g1_person_slot_3b8: 0 in decimal",
+         fmt::format("port g1_person_slot_3b8 {} 0\nport g1_person_slot_3b8 {} 0\n",
+                     hex(world.bidder.sub_object), NOWHERE),
+         "value 0\nrefusal G1 vtable\n"},
+        {"g1_contract_slots_check",
+         fmt::format("port g1_contract_slots_check {0} 0\nport g1_contract_slots_check {0} {1}\n",
+                     hex(world.holder), hex(world.club)),
+         "value 0\nrefusal G1 uncovered block 0x1960e0c\n"},
+        {"g1_contract_club_check: none; a kind-3 contract of another club passes only when allowed",
+         fmt::format("port g1_contract_club_check {0} {1} 1\nport g1_contract_club_check {0} {1} 0\n",
+                     hex(world.club), hex(world.kind_3_contract)),
+         "value none\nrefusal G1 uncovered block 0x1960b82\n"},
+        {"g1_singleton_index_check",
+         fmt::format("port g1_singleton_index_check {}\nport g1_singleton_index_check {}\n",
+                     hex(world.index_holder), hex(world.uncovered_index_holder)),
+         "value false\nrefusal G1 uncovered block 0x19647ff\n"},
+        {"g1_player_slot_430_check",
+         fmt::format("port g1_player_slot_430_check {0} {2}\nport g1_player_slot_430_check {1} {2}\n",
+                     hex(world.player), hex(world.odd_player), hex(world.club)),
+         "value true\nrefusal G1 player vt 0x430: untranscribed class\n"},
+        {"g1_team_50_entry",
+         fmt::format("port g1_team_50_entry {}\nport g1_team_50_entry {}\n", hex(world.league_holder),
+                     hex(world.team_side)),
+         fmt::format("value {}\nrefusal G1 uncovered block 0x23eab6f\n", hex(world.league_entry))},
+        {"g1_jump_kind_list",
+         fmt::format("port g1_jump_kind_list {}\nport g1_jump_kind_list {}\n", hex(world.empty_kinds),
+                     hex(world.odd_kinds)),
+         "value true\nrefusal G1 uncovered block 0x2457951\n"},
+    };
+    for (const auto& c : cases)
+        expect_answers(world.layout, c);
+}
+
+TEST(MemoryProbeGate1, PortLinesAnswerTheOffersHistoryAndSearch) {
+    LaterWorld world;
+    const std::string bidder = hex(world.bidder.sub_object);
+    const Case cases[] = {
+        {"g1_offer_scan: found, then the offer or none",
+         fmt::format("port g1_offer_scan {0} 0\nport g1_offer_scan {1} 0\nport g1_offer_scan {0} 1\n", bidder,
+                     hex(world.quiet.sub_object)),
+         fmt::format("value true {}\nvalue false none\nrefusal G1 uncovered block 0xfcbf6a\n",
+                     hex(world.offer))},
+        {"gate1_binary_search",
+         fmt::format("port gate1_binary_search {0} {1}\nport gate1_binary_search {0} {2}\n",
+                     hex(world.search_table), hex(world.key_9), hex(world.key_0)),
+         fmt::format("value {}\nrefusal G1 uncovered block 0xd2c2f6\n", hex(world.search_9))},
+        {"g1_recent_history_item",
+         fmt::format("port g1_recent_history_item {0} {2}\nport g1_recent_history_item {1} {2}\n",
+                     hex(world.history), hex(world.later_history), hex(world.club)),
+         "value true\nrefusal G1 uncovered block 0x1d257d1\n"},
+        {"g1_person_660_date: day then year",
+         fmt::format("port g1_person_660_date {}\nport g1_person_660_date {}\n", hex(world.dated_object),
+                     NOWHERE),
+         "value 1 1900\nrefusal G1 vbtable\n"},
+    };
+    for (const auto& c : cases)
+        expect_answers(world.layout, c);
+}
+
+TEST(MemoryProbeGate1, PortLinesAnswerTheWalkAndTheEntry) {
+    LaterWorld world;
+    const std::string person = hex(world.bidder.person);
+    const std::string s = hex(world.bidder.sub_object);
+    const std::string base = hex(MODULE_BASE);
+    const Case cases[] = {
+        {"gate1_walk: the club, then the person sub-object",
+         fmt::format("ctx 0 0 0 200 2026 0 0 0\nport gate1_walk {} {}\nport gate1_walk {} {}\n",
+                     hex(world.walked_club), s, hex(world.odd_club), s),
+         "value 0\nrefusal G1 club vt 0x130: untranscribed class\n"},
+        {"gate1_entry: its record's module base, not the module line's",
+         fmt::format("module 0x140000000 0x6000000\n"
+                     "port gate1_entry {0},{1},{2},0,200,2026,0\nport gate1_entry {0},0,{2},0,200,2026,0\n"
+                     "port gate1_entry {0},{1},0x140000000,0,200,2026,0\n"
+                     "port gate1_entry {3},{1},{2},0,200,2026,0\n",
+                     person, hex(world.entered_club), base, NOWHERE),
+         "value 0\nvalue 1\nrefusal G1 global\nrefusal person vbtable[4]\n"},
+    };
+    for (const auto& c : cases)
+        expect_answers(world.layout, c);
+}
+
 // A world of the translated build: its tables and globals at the build's RVAs.
 TEST(MemoryProbeGate1, ATranslateLineCarriesToThePortLinesAfterIt) {
     World world(synthetic::translated_rvas());
@@ -372,6 +618,24 @@ TEST(MemoryProbeGate1, MalformedArgumentsEndTheRun) {
         {"port g1_date_roll 2024 1 -", "\"-\" is not a number"},
         {"port gate1_clauses 0x1000", "gate1_clauses needs a team"},
         {"port g1_person_age", "g1_person_age needs a person sub-object"},
+        {"port g1_nation_slot_object 0x1000 256", "a slot byte is out of range (256)"},
+        {"port g1_contract_club_check 0x1000 0x2000 2", "a kind-3 allowance is out of range (2)"},
+        {"port g1_offer_scan 0x1000", "g1_offer_scan needs a flag for the person's own club"},
+        {"port gate1_walk 0x1000", "gate1_walk needs a person sub-object"},
+        {"port gate1_entry", "gate1_entry needs a Gate 1 input"},
+        {"port gate1_entry 0x1000,0x2000,0x180000000,0,200,2026",
+         "a Gate 1 input is 7 fields joined by commas, not 6 (0x1000,0x2000,0x180000000,0,200,2026)"},
+        {"port gate1_entry 0x1000,0x2000,0x180000000,0,200,2026,0,0",
+         "a Gate 1 input is 7 fields joined by commas, not 8 (0x1000,0x2000,0x180000000,0,200,2026,0,0)"},
+        {"port gate1_entry 0x1000 0x2000", "a Gate 1 input is 7 fields joined by commas, not 1 (0x1000)"},
+        {"port gate1_entry 0x1000,0x2000,0x180000000,0,65536,2026,0", "a day is out of range (65536)"},
+        {"port gate1_entry 0x1000,0x2000,0x180000000,0,200,2026,4294967296",
+         "a verdict value is out of range (4294967296)"},
+        {"port gate1_entry 0x1000,0x2000,0x180000000,-1,200,2026,0",
+         "a search-context value cannot be negative (-1)"},
+        {"port gate1_entry 0x1000,,0x180000000,0,200,2026,0", "\"\" is not a number"},
+        {"port gate1_entry 0x1000,0x2000,0x180000000,0,200,2026,0 5",
+         "unexpected word \"5\" after the arguments of gate1_entry"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
