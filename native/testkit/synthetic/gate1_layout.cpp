@@ -425,16 +425,11 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages) {
     constexpr std::string_view PREFIX = "twin_";
-<<<<<<< HEAD
-=======
-    const AssembledRoutine& twins = assembled_routine("gate1_twins");
->>>>>>> g1walk
     struct Twin {
         std::uint64_t rva;
         std::span<const std::uint8_t> code;
     };
     std::vector<Twin> found;
-<<<<<<< HEAD
     for (std::string_view file : TWIN_FILES) {
         const AssembledRoutine& twins = assembled_routine(file);
         for (const AssembledSymbol& symbol : twins.symbols) {
@@ -445,15 +440,6 @@ std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t m
             if (error != std::errc{} || end != digits.data() + digits.size()) continue; // not named by an RVA
             found.push_back({rva, twins.label_bytes(symbol.name)});
         }
-=======
-    for (const AssembledSymbol& symbol : twins.symbols) {
-        if (!symbol.name.starts_with(PREFIX)) continue;
-        const std::string_view digits = symbol.name.substr(PREFIX.size());
-        std::uint64_t rva = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rva, 16);
-        if (error != std::errc{} || end != digits.data() + digits.size()) continue; // not named by an RVA
-        found.push_back({rva, twins.label_bytes(symbol.name)});
->>>>>>> g1walk
     }
     std::ranges::sort(found, {}, &Twin::rva);
     if (trap_pages) {
@@ -476,7 +462,6 @@ std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t m
         writer.write_bytes(module_base + rvas(found[i].rva), found[i].code);
         placed.push_back(found[i].rva);
     }
-<<<<<<< HEAD
     for (const RipFixup& fixup : rip_fixups()) {
         if (!std::ranges::binary_search(placed, fixup.twin_rva))
             PANIC("a RIP-relative reference names {:#x}, which no twin stands for", fixup.twin_rva);
@@ -494,11 +479,6 @@ void lay_out_g1_jump_table(GameWriter& writer, std::uint64_t module_base, const 
         write_i32(writer, module_base + table + 4 * i, static_cast<std::int64_t>(rvas(targets[i]) - table));
 }
 
-=======
-    return placed;
-}
-
->>>>>>> g1walk
 std::uint64_t lay_out_g1_offer_link(GameWriter& writer, std::uint64_t club) {
     std::uint64_t link = writer.allocate(0x20);
     std::uint64_t holder = writer.allocate(0x38);
