@@ -10,25 +10,26 @@
 #include <type_traits>
 #include <vector>
 
+#include "gate1_fixture.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/gate1_checks.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"
-#include "translating_profile.hpp"
 
 // Its own namespace: the tests of this program are compiled in batches.
 namespace tessary::interest27::native::gate1_checks_test {
 namespace {
 
+using gate1_fixture::Build;
+using gate1_fixture::build_name;
+using gate1_fixture::BUILDS;
 using testkit::SegmentMemory;
 using testkit::TranslatingProfile;
-using testkit::synthetic::BuildRvas;
 using testkit::synthetic::G1ClubLayout;
 using testkit::synthetic::G1ContractLayout;
 using testkit::synthetic::G1Person;
 using testkit::synthetic::G1PersonLayout;
 using testkit::synthetic::G1TeamLayout;
-using testkit::synthetic::GameWriter;
 using testkit::synthetic::PersonClass;
 using ReadRecord = SegmentMemory::ReadRecord;
 
@@ -54,26 +55,9 @@ constexpr std::uint64_t KIND_0 = 0x319a50;
 constexpr std::uint64_t KIND_2 = 0xc29f40;
 constexpr std::uint64_t KIND_3 = 0x38b3f50;
 
-enum class Build { Reference, Translated };
-constexpr Build BUILDS[] = {Build::Reference, Build::Translated};
-
-const char* build_name(Build build) {
-    return build == Build::Reference ? "reference build" : "translated build";
-}
-
 // Game memory laid out for one build, evaluated under that build's profile while the world lives.
-struct World {
-    explicit World(Build build = Build::Reference)
-        : writer(testkit::synthetic::segment_writer(memory, HEAP, HEAP_SIZE)),
-          rvas(build == Build::Reference ? testkit::synthetic::reference_rvas()
-                                         : testkit::synthetic::translated_rvas()) {
-        if (build == Build::Translated) {
-            translation = std::make_unique<TranslatingProfile>(testkit::synthetic::gate1_translation_pairs());
-            installed.emplace(translation->profile());
-        }
-    }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
+struct World : gate1_fixture::Gate1Memory {
+    explicit World(Build build = Build::Reference) : Gate1Memory(build, HEAP, HEAP_SIZE) {}
 
     std::uint64_t object(std::uint64_t size, std::int32_t id = 0) {
         return testkit::synthetic::lay_out_object(writer, size, 0, static_cast<std::uint32_t>(id));
@@ -121,12 +105,6 @@ struct World {
         std::memcpy(&value, bytes->data(), 8);
         return value;
     }
-
-    SegmentMemory memory;
-    GameWriter writer;
-    BuildRvas rvas;
-    std::unique_ptr<TranslatingProfile> translation;
-    std::optional<ScopedBuildProfile> installed;
 };
 
 std::vector<std::uint8_t> le_bytes(std::uint64_t value, std::size_t width) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gate1_fixture.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/gate1_clauses.hpp"
 #include "plausible_read.hpp"
@@ -21,7 +22,6 @@ namespace {
 
 using namespace testkit::synthetic;
 using testkit::SegmentMemory;
-using testkit::TranslatingProfile;
 
 constexpr std::uint64_t MODULE = 0x140000000;
 constexpr std::uint64_t HEAP = 0x200000000;
@@ -96,23 +96,12 @@ TEST(G1DateRoll, EverySixteenBitSumSettles) {
 // The competition cache.
 
 // Game memory with a build installed on the thread for as long as it lives.
-class BuildMemory {
+class BuildMemory : public gate1_fixture::Gate1Memory {
 public:
     explicit BuildMemory(bool translated)
-        : writer(segment_writer(memory, HEAP, HEAP_SIZE)),
-          rvas(translated ? translated_rvas() : reference_rvas()), translating_(gate1_translation_pairs()) {
-        if (translated) installed_.emplace(translating_.profile());
-    }
-
-    SegmentMemory memory;
-    GameWriter writer;
-    BuildRvas rvas;
+        : Gate1Memory(gate1_fixture::build_of(translated), HEAP, HEAP_SIZE) {}
 
     std::uint64_t global(std::uint64_t reference_rva) const { return MODULE + rvas(reference_rva); }
-
-private:
-    TranslatingProfile translating_;
-    std::optional<ScopedBuildProfile> installed_;
 };
 
 struct CacheCase {

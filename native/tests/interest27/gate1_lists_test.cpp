@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gate1_fixture.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/gate1_lists.hpp"
@@ -22,8 +23,10 @@
 namespace tessary::interest27::native::gate1_lists_test {
 namespace {
 
+using gate1_fixture::Build;
+using gate1_fixture::BUILDS;
+using gate1_fixture::InstalledBuild;
 using testkit::SegmentMemory;
-using testkit::TranslatingProfile;
 using testkit::synthetic::BuildRvas;
 using testkit::synthetic::G1DatedEntry;
 using testkit::synthetic::G1ListEntry;
@@ -45,25 +48,6 @@ constexpr std::uint64_t TODAY_YEAR_RVA = 0x57ca3ba;
 
 constexpr G1StoredDate NULL_DATE{};
 constexpr G1StoredDate TODAY{.day = 100, .year = 2026};
-
-// The build under test: the reference build, or the translated one with its profile installed.
-class Build {
-public:
-    explicit Build(bool translated) : translated_(translated) {
-        if (!translated) return;
-        profile_ = std::make_unique<TranslatingProfile>(testkit::synthetic::gate1_translation_pairs());
-        installed_.emplace(profile_->profile());
-    }
-    BuildRvas rvas() const {
-        return translated_ ? testkit::synthetic::translated_rvas() : testkit::synthetic::reference_rvas();
-    }
-    const char* name() const { return translated_ ? "translated build" : "reference build"; }
-
-private:
-    bool translated_;
-    std::unique_ptr<TranslatingProfile> profile_;
-    std::optional<ScopedBuildProfile> installed_;
-};
 
 using Id = std::optional<std::int32_t>;
 
@@ -96,7 +80,7 @@ struct Scene {
     GameWriter writer = testkit::synthetic::segment_writer(memory, HEAP, HEAP_SIZE);
     BuildRvas rvas;
 
-    explicit Scene(const Build& build, G1StoredDate today = TODAY) : rvas(build.rvas()) {
+    explicit Scene(const InstalledBuild& build, G1StoredDate today = TODAY) : rvas(build.rvas()) {
         testkit::synthetic::write_game_today(writer, MODULE, rvas, today);
     }
 
@@ -287,8 +271,8 @@ const RulesCase RULES_CASES[] = {
 };
 
 TEST(Gate1Rules, AnswersWhatTheRulesOfTheNationSay) {
-    for (bool translated : {false, true}) {
-        const Build build(translated);
+    for (Build which : BUILDS) {
+        const InstalledBuild build(which);
         for (const auto& c : RULES_CASES) {
             SCOPED_TRACE(std::string(build.name()) + ": " + c.name);
             Scene scene(build, c.today);
@@ -300,7 +284,7 @@ TEST(Gate1Rules, AnswersWhatTheRulesOfTheNationSay) {
 }
 
 TEST(Gate1Rules, TheNationItselfOrNoObjectIsFalseWithoutARead) {
-    const Build build(false);
+    const InstalledBuild build(Build::Reference);
     Scene scene(build);
     const std::uint64_t nation = scene.object({.id = 10});
     scene.memory.clear_read_log();
@@ -310,7 +294,7 @@ TEST(Gate1Rules, TheNationItselfOrNoObjectIsFalseWithoutARead) {
 }
 
 TEST(Gate1Rules, ReadsTheIdsThenTheListThenTodaysYearBeforeItsDay) {
-    const Build build(true);
+    const InstalledBuild build(Build::Translated);
     Scene scene(build);
     const std::uint64_t nation = scene.object({.id = 10, .rules = {{.club = X_ID + 1}}});
     const std::uint64_t object = scene.object({.id = X_ID});
@@ -392,8 +376,8 @@ const FindCase FIND_CASES[] = {
 };
 
 TEST(Gate1FindActiveEntry, FindsTheFirstCurrentOpenEntryOfTheIds) {
-    for (bool translated : {false, true}) {
-        const Build build(translated);
+    for (Build which : BUILDS) {
+        const InstalledBuild build(which);
         for (const auto& c : FIND_CASES) {
             SCOPED_TRACE(std::string(build.name()) + ": " + c.name);
             Scene scene(build, c.today);
@@ -430,7 +414,7 @@ const SpanCase SPAN_CASES[] = {
 };
 
 TEST(Gate1FindActiveEntry, CountsWholeEntriesAndLooksAtTheFirstOfAnyNonEmptySpan) {
-    const Build build(false);
+    const InstalledBuild build(Build::Reference);
     for (const auto& c : SPAN_CASES) {
         SCOPED_TRACE(c.name);
         Scene scene(build);
@@ -444,7 +428,7 @@ TEST(Gate1FindActiveEntry, CountsWholeEntriesAndLooksAtTheFirstOfAnyNonEmptySpan
 }
 
 TEST(Gate1FindActiveEntry, ReadsTheListBeforeTodaysDayAndYear) {
-    const Build build(true);
+    const InstalledBuild build(Build::Translated);
     Scene scene(build);
     const std::uint64_t object = scene.object({.id = 10, .dated = {{.target = 6}}});
     const std::uint64_t begin = scene.dated_begin(object);
@@ -539,8 +523,8 @@ const FallbackCase FALLBACK_CASES[] = {
 };
 
 TEST(Gate1RulesFallback, FollowsOnlyUndatedRulesOfDatedEntries) {
-    for (bool translated : {false, true}) {
-        const Build build(translated);
+    for (Build which : BUILDS) {
+        const InstalledBuild build(which);
         for (const auto& c : FALLBACK_CASES) {
             SCOPED_TRACE(std::string(build.name()) + ": " + c.name);
             Scene scene(build);
@@ -552,7 +536,7 @@ TEST(Gate1RulesFallback, FollowsOnlyUndatedRulesOfDatedEntries) {
 }
 
 TEST(Gate1RulesFallback, ReadsTodaysDayBeforeItsYear) {
-    const Build build(true);
+    const InstalledBuild build(Build::Translated);
     Scene scene(build);
     const std::uint64_t nation = scene.object({.id = 10, .second_rules = {{}}});
     const std::uint64_t object = scene.object({.id = X_ID});
@@ -596,7 +580,7 @@ const ShapeCase SHAPE_CASES[] = {
 
 // Lists too long to lay out refuse before their first element or today's date is read.
 TEST(Gate1ListShapes, RefuseBeforeTheirElementsAreRead) {
-    const Build build(false);
+    const InstalledBuild build(Build::Reference);
     for (const auto& c : SHAPE_CASES) {
         SCOPED_TRACE(c.name);
         Scene scene(build, NULL_DATE);
@@ -628,7 +612,7 @@ TEST(Gate1ListShapes, RefuseBeforeTheirElementsAreRead) {
 constexpr std::uint64_t NOWHERE = 0x7000'0000'0000;
 
 TEST(Gate1ListReads, AFailedReadRefusesWithTheGate1ReadLabel) {
-    const Build build(false);
+    const InstalledBuild build(Build::Reference);
     Scene scene(build);
     const std::uint64_t nation = scene.object({.id = 10, .second_rules = {{.dated = 42}}});
     EXPECT_EQ(outcome(gate1_rules(scene.memory, MODULE, nation, NOWHERE)), "G1 read");
@@ -865,8 +849,8 @@ const PersonCase PERSON_RULES_CASES[] = {
 };
 
 void run_person_cases(std::span<const PersonCase> cases, bool person_rules) {
-    for (bool translated : {false, true}) {
-        const Build build(translated);
+    for (Build which : BUILDS) {
+        const InstalledBuild build(which);
         for (PersonClass layout : {PersonClass::A, PersonClass::B}) {
             for (const auto& c : cases) {
                 SCOPED_TRACE(std::string(build.name()) +
@@ -898,7 +882,7 @@ std::size_t count_reads(const std::vector<ReadRecord>& log, ReadRecord wanted) {
 }
 
 TEST(Gate1PersonRules, AsksForThePersonsOwnObjectThreeTimesWhenThereIsOne) {
-    const Build build(false);
+    const InstalledBuild build(Build::Reference);
     for (bool own : {false, true}) {
         SCOPED_TRACE(own ? "an own object" : "none");
         Scene scene(build);
@@ -914,7 +898,7 @@ TEST(Gate1PersonRules, AsksForThePersonsOwnObjectThreeTimesWhenThereIsOne) {
 }
 
 TEST(Gate1PlayerList, Reads758sIdAgainBeforeTheSecondWalk) {
-    const Build build(true);
+    const InstalledBuild build(Build::Translated);
     for (PersonClass layout : {PersonClass::A, PersonClass::B}) {
         Scene scene(build);
         const std::uint64_t nation = scene.object(nation_keeping_out(758));
@@ -1022,7 +1006,7 @@ const BoundCase BOUND_CASES[] = {
 };
 
 TEST(Gate1PlayerList, WalksAListOf16000000BytesAndRefuses16000016) {
-    const Build build(false);
+    const InstalledBuild build(Build::Reference);
     for (const auto& c : BOUND_CASES) {
         SCOPED_TRACE(std::to_string(c.bytes) +
                      (c.layout == PersonClass::A ? " bytes, layout A" : " bytes, layout B"));
@@ -1048,7 +1032,7 @@ TEST(Gate1PlayerList, WalksAListOf16000000BytesAndRefuses16000016) {
 }
 
 TEST(Gate1Rules, WalksAMillionRules) {
-    const Build build(false);
+    const InstalledBuild build(Build::Reference);
     UnloggedMemory memory(9'000'000);
     GameWriter writer = memory.writer();
     const BuildRvas rvas = build.rvas();

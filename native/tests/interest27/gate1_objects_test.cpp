@@ -13,19 +13,20 @@
 #include <type_traits>
 #include <vector>
 
+#include "gate1_fixture.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"
-#include "translating_profile.hpp"
 
 // Its own namespace: the tests of this program are compiled in batches.
 namespace tessary::interest27::native::gate1_objects_test {
 namespace {
 
 using namespace testkit::synthetic;
+using gate1_fixture::Build;
+using gate1_fixture::build_name;
 using testkit::SegmentMemory;
-using testkit::TranslatingProfile;
 using ReadRecord = SegmentMemory::ReadRecord;
 
 constexpr std::uint64_t MODULE = 0x140000000;
@@ -36,16 +37,6 @@ constexpr std::uint64_t DEAD_PAGE = 0x300001000;
 constexpr std::uint64_t UNKNOWN_RVA = 0x1234560;
 
 constexpr std::uint64_t GUARD_DATE_RVA = 0x4bff83c;
-
-enum class Build { Reference, Translated };
-
-std::string build_name(Build build) {
-    return build == Build::Reference ? "Reference" : "Translated";
-}
-
-void PrintTo(Build build, std::ostream* out) {
-    *out << build_name(build);
-}
 
 std::string hex(std::uint64_t value) {
     return fmt::format("{:#x}", value);
@@ -72,14 +63,11 @@ template <class Body> void on_fresh_thread(Body&& body) {
 
 // The memory of one test, laid out for one build, whose profile stays installed while the game lives.
 // Create and destroy it on one thread.
-class Game {
+class Game : public gate1_fixture::Gate1Memory {
 public:
-    explicit Game(Build build)
-        : writer(segment_writer(memory, HEAP, 0x40000)),
-          rvas(build == Build::Translated ? translated_rvas() : reference_rvas()) {
+    explicit Game(Build build) : Gate1Memory(build, HEAP, 0x40000) {
         memory.map(DEAD_PAGE - 0x1000, reader::Bytes(0x3000, 0));
         memory.make_unreadable(DEAD_PAGE);
-        if (build == Build::Translated) installed_.emplace(translating_.profile());
         // The age routine's guard date is the game's "no date" unless a test says otherwise.
         write_guard_date(1, 1900);
     }
@@ -106,14 +94,6 @@ public:
     }
 
     std::uint64_t u64_at(std::uint64_t address) const { return *read_u64(memory, address, "test read"); }
-
-    SegmentMemory memory;
-    GameWriter writer;
-    BuildRvas rvas;
-
-private:
-    TranslatingProfile translating_{gate1_translation_pairs()};
-    std::optional<ScopedBuildProfile> installed_;
 };
 
 PersonClass other(PersonClass layout) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gate1_fixture.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"
@@ -20,8 +21,10 @@
 namespace tessary::interest27::native::gate1_offers_test {
 namespace {
 
+using gate1_fixture::Build;
+using gate1_fixture::build_name;
+using gate1_fixture::BUILDS;
 using testkit::SegmentMemory;
-using testkit::TranslatingProfile;
 using namespace testkit::synthetic;
 
 constexpr std::uint64_t MODULE = 0x180000000;
@@ -39,16 +42,9 @@ std::string outcome(const Ported<bool>& result) {
 
 // Game memory with a heap to lay objects out in, under the reference build or the translated one (whose
 // profile is active for as long as the world lives).
-class World {
+class World : public gate1_fixture::Gate1Memory {
 public:
-    explicit World(bool translated = false)
-        : writer(segment_writer(memory, HEAP, HEAP_SIZE)),
-          rvas(translated ? translated_rvas() : reference_rvas()) {
-        if (translated) {
-            profile_ = std::make_unique<TranslatingProfile>(gate1_translation_pairs());
-            scope_ = std::make_unique<ScopedBuildProfile>(profile_->profile());
-        }
-    }
+    explicit World(Build build = Build::Reference) : Gate1Memory(build, HEAP, HEAP_SIZE) {}
 
     std::uint64_t global(std::uint64_t reference_rva) const { return MODULE + rvas(reference_rva); }
 
@@ -58,19 +54,7 @@ public:
         return static_cast<std::size_t>(std::ranges::count_if(
             log, [&](const SegmentMemory::ReadRecord& read) { return read.address == address; }));
     }
-
-    SegmentMemory memory;
-    GameWriter writer;
-    BuildRvas rvas;
-
-private:
-    std::unique_ptr<TranslatingProfile> profile_;
-    std::unique_ptr<ScopedBuildProfile> scope_;
 };
-
-const char* build_name(bool translated) {
-    return translated ? "translated build" : "reference build";
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // gate1_binary_search
@@ -621,16 +605,16 @@ std::vector<OfferCase> offer_cases() {
 }
 
 TEST(Gate1OfferScan, AnswersTheCasesOnBothLayoutsAndBuilds) {
-    for (bool translated : {false, true}) {
+    for (Build build : BUILDS) {
         for (PersonClass layout : {PersonClass::A, PersonClass::B}) {
             for (OfferCase c : offer_cases()) {
                 SCOPED_TRACE(std::string(c.name) + ", layout " + (layout == PersonClass::A ? "A" : "B") +
-                             ", " + build_name(translated));
+                             ", " + build_name(build));
                 c.scene.layout = layout;
                 if (layout == PersonClass::B)
                     for (auto& [slot, rva] : c.scene.slots)
                         if (rva == 0x166bc21) rva = 0x3b56f51;
-                World world(translated);
+                World world(build);
                 const LaidOffers laid = lay_out_offers(world, c.scene);
                 EXPECT_EQ(scan_outcome(g1_offer_scan(world.memory, MODULE, laid.person.sub_object,
                                                      c.scene.joining_own_club),
@@ -797,10 +781,10 @@ TEST(Gate1RecentHistoryItem, CountsEntriesOfTheClubDatedLessThan181DaysBack) {
         {"today's day word masked to 9 bits", {0xfe00 | 200, 2026}, {100, 2026}, "true"},
         {"the masked day after today", {200, 2026}, {0x200 | 201, 2026}, "G1 uncovered block 0x1d257d1"},
     };
-    for (bool translated : {false, true}) {
+    for (Build build : BUILDS) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + build_name(translated));
-            World world(translated);
+            SCOPED_TRACE(std::string(c.name) + ", " + build_name(build));
+            World world(build);
             const LaidHistory laid = lay_out_history(world, {.today = c.today, .entry_date = c.entry});
             EXPECT_EQ(outcome(g1_recent_history_item(world.memory, MODULE, laid.entry, laid.club)),
                       c.expected);
@@ -843,10 +827,10 @@ TEST(Gate1RecentHistoryItem, FollowsTheEntrysPersonToTheClub) {
          "G1 contract vt 0x88: untranscribed class"},
         {"a contract without a team", {.team = false}, "G1 uncovered block 0x1d25752"},
     };
-    for (bool translated : {false, true}) {
+    for (Build build : BUILDS) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + build_name(translated));
-            World world(translated);
+            SCOPED_TRACE(std::string(c.name) + ", " + build_name(build));
+            World world(build);
             const LaidHistory laid = lay_out_history(world, c.scene);
             EXPECT_EQ(outcome(g1_recent_history_item(world.memory, MODULE, laid.entry, laid.club)),
                       c.expected);
@@ -927,10 +911,10 @@ TEST(Gate1Person660Date, IsTheUnsetDateUnlessTheTableHoldsThePerson) {
         {"a negative id", {.id = -3, .ids = std::vector<std::int32_t>{-3}}, "G1 uncovered block 0x18184f2"},
         {"no table", {.ids = std::nullopt}, "G1 read"},
     };
-    for (bool translated : {false, true}) {
+    for (Build build : BUILDS) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + build_name(translated));
-            World world(translated);
+            SCOPED_TRACE(std::string(c.name) + ", " + build_name(build));
+            World world(build);
             const LaidDated laid = lay_out_dated(world, c.scene);
             EXPECT_EQ(date_outcome(g1_person_660_date(world.memory, MODULE, laid.object)), c.expected);
         }

@@ -1,19 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "interest27/native/build_profile.hpp"
+#include "gate1_fixture.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/gate1_entry.hpp"
 #include "interest27/native/gate1_objects.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"
-#include "translating_profile.hpp"
 
 // A person moving from his own club to the club joined, laid out so that Gate 1's entry and walk let the
 // pairing through at every step (answer 0): the tests of the walk, the entry and the interpreted Gate 1
@@ -21,6 +18,8 @@
 namespace tessary::interest27::native::gate1_pairing {
 
 namespace synthetic = testkit::synthetic;
+using gate1_fixture::Build;
+using gate1_fixture::build_name;
 
 constexpr std::uint64_t MODULE = 0x140000000;
 constexpr std::uint64_t HEAP = 0x200000000;
@@ -46,16 +45,6 @@ constexpr std::uint64_t GAME_SINGLETON = 0x580ea58;
 constexpr std::uint16_t TODAY_DAY = 200;
 constexpr std::uint16_t TODAY_YEAR = 2025;
 
-enum class Build { Reference, Translated };
-
-inline std::string build_name(Build build) {
-    return build == Build::Reference ? "Reference" : "Translated";
-}
-
-inline void PrintTo(Build build, std::ostream* out) {
-    *out << build_name(build);
-}
-
 // A refusal's text or the value.
 template <class T> std::string outcome(const Ported<T>& result) {
     if (!result) return std::string(result.error().text());
@@ -68,13 +57,11 @@ template <class T> std::string outcome(const Ported<T>& result) {
 
 // The memory of one test with the build's profile installed while it lives. Create and destroy it on
 // one thread.
-class Pairing {
+class Pairing : public gate1_fixture::Gate1Memory {
 public:
     explicit Pairing(Build build = Build::Reference,
                      synthetic::PersonClass layout = synthetic::PersonClass::A)
-        : writer(synthetic::segment_writer(memory, HEAP, HEAP_SIZE)),
-          rvas(build == Build::Translated ? synthetic::translated_rvas() : synthetic::reference_rvas()) {
-        if (build == Build::Translated) installed_.emplace(translating_.profile());
+        : Gate1Memory(build, HEAP, HEAP_SIZE) {
         lay_out(layout);
     }
 
@@ -113,10 +100,6 @@ public:
                 .year = TODAY_YEAR,
                 .verdict_value = 77};
     }
-
-    testkit::SegmentMemory memory;
-    synthetic::GameWriter writer;
-    synthetic::BuildRvas rvas;
 
     // The club joined C, its first team (whose owner is C) and C's nation V.
     std::uint64_t joined = 0, team0 = 0, nation = 0;
@@ -214,9 +197,6 @@ private:
                          synthetic::lay_out_pointer_vector(writer, std::vector{person.sub_object}));
         global_u64(SEARCH_TABLE, search_table);
     }
-
-    testkit::TranslatingProfile translating_{synthetic::gate1_translation_pairs()};
-    std::optional<ScopedBuildProfile> installed_;
 };
 
 } // namespace tessary::interest27::native::gate1_pairing
