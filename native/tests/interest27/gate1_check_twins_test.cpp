@@ -12,28 +12,22 @@
 #include <type_traits>
 #include <vector>
 
-#include "interest27/native/build_profile.hpp"
-#include "interest27/native/game_memory.hpp"
+#include "gate1_twin_fixture.hpp"
 #include "interest27/native/gate1_checks.hpp"
 #include "interest27/native/gate1_offers.hpp"
-#include "native_exec/machine.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"
-#include "translating_profile.hpp"
 
 namespace tessary::interest27::native::gate1_check_twins_test {
 namespace {
 
 using namespace testkit::synthetic;
-using native_exec::Machine;
-using native_exec::NoHooks;
-using native_exec::PageSource;
+using gate1_fixture::BUILDS;
+using gate1_twin_fixture::MODULE;
+using gate1_twin_fixture::of_port;
+using gate1_twin_fixture::Outcome;
 using testkit::SegmentMemory;
-using testkit::TranslatingProfile;
 
-constexpr std::uint64_t MODULE = 0x140000000;
-constexpr std::uint64_t MODULE_END = MODULE + 0x6000000;
-constexpr std::uint64_t HEAP = 0x200000000;
 constexpr std::uint64_t HEAP_SIZE = 0x800000;
 // Instructions a run may take: the longest case (the 1,000-entry search) needs a few hundred; a twin gone
 // astray stops soon.
@@ -62,54 +56,13 @@ constexpr std::uint64_t KIND_3 = 0x38b3f50;
 constexpr std::uint64_t NOT_A_KIND = 0x319a10; // a contract function beside the kind functions
 constexpr std::uint64_t UNKNOWN_KIND = 0x1234560;
 
-// What a port or a run gives: its value, or that it gives none (with the port's refusal, for messages).
-struct Outcome {
-    std::optional<std::uint64_t> value;
-    std::string why;
-};
-
-template <class T> Outcome of_port(const Ported<T>& result) {
-    if (!result) return {std::nullopt, std::string(result.error().text())};
-    if constexpr (std::is_void_v<T>) {
-        return {0, {}};
-    } else {
-        return {static_cast<std::uint64_t>(*result), {}};
-    }
-}
-
-struct Build {
-    bool translated = false;
-    BuildRvas rvas() const { return translated ? translated_rvas() : reference_rvas(); }
-};
-
-class Gate1CheckTwins : public testing::TestWithParam<Build> {
+class Gate1CheckTwins : public gate1_twin_fixture::Gate1TwinTest {
 protected:
-    Gate1CheckTwins() : writer_(segment_writer(memory_, HEAP, HEAP_SIZE)) {
-        if (GetParam().translated) installed_.emplace(translating_.profile());
-        place_gate1_twins(writer_, MODULE, rvas_, true);
-    }
+    Gate1CheckTwins() : Gate1TwinTest(HEAP_SIZE) {}
 
     // The routine at the build's RVA of `routine`, run with these arguments.
     Outcome run(std::uint64_t routine, const std::vector<std::uint64_t>& arguments) {
-        PageSource pages(memory_, MODULE, MODULE_END);
-        Machine machine(pages, 0, 0, RUN_BUDGET);
-        NoHooks hooks;
-        auto result = machine.call(MODULE + rvas_(routine), arguments, hooks);
-        if (!result) return {std::nullopt, result.error().to_string()};
-        return {*result, {}};
-    }
-
-    // Compares one case and counts whether the port answered or refused.
-    void expect_same(const Outcome& port, const Outcome& game, const std::string& what) {
-        SCOPED_TRACE(what);
-        if (port.value) {
-            ++answered_;
-            EXPECT_EQ(game.value, port.value) << "the game's run: " << game.why;
-        } else {
-            ++refused_;
-            EXPECT_FALSE(game.value) << "the port refused \"" << port.why << "\", the game gave "
-                                     << game.value.value_or(0);
-        }
+        return gate1_twin_fixture::run_twin(memory_, MODULE + rvas_(routine), arguments, RUN_BUDGET);
     }
 
     // A table of cases means something only when it holds both answers and refusals.
@@ -121,14 +74,6 @@ protected:
     void jump_table(std::uint64_t table, std::span<const std::uint64_t> targets) {
         lay_out_g1_jump_table(writer_, MODULE, rvas_, table, targets);
     }
-
-    SegmentMemory memory_;
-    GameWriter writer_;
-    TranslatingProfile translating_{gate1_translation_pairs()};
-    std::optional<ScopedBuildProfile> installed_;
-    BuildRvas rvas_ = GetParam().rvas();
-    int answered_ = 0;
-    int refused_ = 0;
 };
 
 TEST_P(Gate1CheckTwins, ClubIdFilter) {
@@ -384,8 +329,8 @@ TEST_P(Gate1CheckTwins, ContractClubCheck) {
     expect_answers_and_refusals();
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, Gate1CheckTwins, testing::Values(Build{false}, Build{true}),
-                         [](const auto& info) { return info.param.translated ? "translated" : "reference"; });
+INSTANTIATE_TEST_SUITE_P(Builds, Gate1CheckTwins, testing::ValuesIn(BUILDS),
+                         gate1_twin_fixture::twin_build_name);
 
 } // namespace
 } // namespace tessary::interest27::native::gate1_check_twins_test

@@ -12,88 +12,38 @@
 #include <vector>
 
 #include "assembled_routines.hpp"
-#include "interest27/native/build_profile.hpp"
-#include "interest27/native/game_memory.hpp"
+#include "gate1_twin_fixture.hpp"
 #include "interest27/native/gate1_clauses.hpp"
 #include "interest27/native/gate1_objects.hpp"
-#include "native_exec/machine.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"
-#include "translating_profile.hpp"
 
 namespace tessary::interest27::native::gate1_twins_test {
 namespace {
 
 using namespace testkit::synthetic;
-using native_exec::Machine;
-using native_exec::NoHooks;
-using native_exec::PageSource;
+using gate1_fixture::BUILDS;
+using gate1_twin_fixture::MODULE;
+using gate1_twin_fixture::of_port;
+using gate1_twin_fixture::Outcome;
+using gate1_twin_fixture::run_twin;
 using testkit::SegmentMemory;
-using testkit::TranslatingProfile;
 
-constexpr std::uint64_t MODULE = 0x140000000;
-constexpr std::uint64_t MODULE_END = MODULE + 0x6000000;
-constexpr std::uint64_t HEAP = 0x200000000;
 // Where the date roll's twin goes: module code no other twin uses.
 constexpr std::uint64_t DATE_ROLL_RVA = 0x1000;
 // A function no twin stands for.
 constexpr std::uint64_t UNKNOWN_RVA = 0x1234560;
 
-// What a port or a run gives: its value, or that it gives none (with the port's refusal, for messages).
-struct Outcome {
-    std::optional<std::uint64_t> value;
-    std::string why;
-};
-
-template <class T> Outcome of_port(const Ported<T>& result) {
-    if (!result) return {std::nullopt, std::string(result.error().text())};
-    return {static_cast<std::uint64_t>(*result), {}};
-}
-
-// The layout and the profile of one build.
-struct Build {
-    bool translated = false;
-    BuildRvas rvas() const { return translated ? translated_rvas() : reference_rvas(); }
-};
-
-class Gate1Twins : public testing::TestWithParam<Build> {
+class Gate1Twins : public gate1_twin_fixture::Gate1TwinTest {
 protected:
-    Gate1Twins() : writer_(segment_writer(memory_, HEAP, 0x40000)) {
-        if (GetParam().translated) installed_.emplace(translating_.profile());
-        place_gate1_twins(writer_, MODULE, rvas_, true);
-    }
+    Gate1Twins() : Gate1TwinTest(0x40000) {}
 
     // The function in the object's slot, run on this memory with the object in rcx and `second` in rdx.
     Outcome run_slot(std::uint64_t object, std::uint64_t slot, std::uint64_t second = 0) {
         const std::uint64_t table = *read_u64(memory_, object, "table");
         const std::uint64_t target = *read_u64(memory_, table + slot, "slot");
-        return run(target, {object, second});
+        return run_twin(memory_, target, {object, second});
     }
-
-    Outcome run(std::uint64_t entry, const std::vector<std::uint64_t>& arguments) {
-        PageSource pages(memory_, MODULE, MODULE_END);
-        Machine machine(pages, 0, 0);
-        NoHooks hooks;
-        auto result = machine.call(entry, arguments, hooks);
-        if (!result) return {std::nullopt, result.error().to_string()};
-        return {*result, {}};
-    }
-
-    void expect_same(const Outcome& port, const Outcome& game, const std::string& what) {
-        SCOPED_TRACE(what);
-        if (port.value) {
-            EXPECT_EQ(game.value, port.value) << "the game's run: " << game.why;
-        } else {
-            EXPECT_FALSE(game.value) << "the port refused \"" << port.why << "\", the game gave "
-                                     << game.value.value_or(0);
-        }
-    }
-
-    SegmentMemory memory_;
-    GameWriter writer_;
-    TranslatingProfile translating_{gate1_translation_pairs()};
-    std::optional<ScopedBuildProfile> installed_;
-    BuildRvas rvas_ = GetParam().rvas();
 };
 
 struct PersonCase {
@@ -247,8 +197,7 @@ TEST_P(Gate1Twins, TheUnknownTargetsRunIntoNoCode) {
     EXPECT_EQ(run_slot(known, 0x20).value, 62u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, Gate1Twins, testing::Values(Build{false}, Build{true}),
-                         [](const auto& info) { return info.param.translated ? "translated" : "reference"; });
+INSTANTIATE_TEST_SUITE_P(Builds, Gate1Twins, testing::ValuesIn(BUILDS), gate1_twin_fixture::twin_build_name);
 
 // The date roll, its result packed as year | day << 16.
 class Gate1DateRollTwin : public testing::Test {
@@ -258,14 +207,10 @@ protected:
     }
 
     Outcome roll(std::uint16_t year, std::uint16_t day, std::int16_t add) {
-        PageSource pages(memory_, MODULE, MODULE_END);
-        Machine machine(pages, 0, 0);
-        NoHooks hooks;
-        const std::vector<std::uint64_t> arguments = {
-            year, day, static_cast<std::uint64_t>(static_cast<std::int64_t>(add))};
-        auto result = machine.call(MODULE + DATE_ROLL_RVA, arguments, hooks);
-        if (!result) return {std::nullopt, result.error().to_string()};
-        return {*result & 0xffffffff, {}};
+        Outcome game = run_twin(memory_, MODULE + DATE_ROLL_RVA,
+                                {year, day, static_cast<std::uint64_t>(static_cast<std::int64_t>(add))});
+        if (game.value) *game.value &= 0xffffffff;
+        return game;
     }
 
     static std::uint64_t packed(G1Date date) { return date.year | std::uint64_t{date.day} << 16; }
