@@ -106,13 +106,22 @@ void write_date(GameWriter& writer, std::uint64_t address, G1StoredDate date) {
     writer.write_u16(address + 2, date.year);
 }
 
+// Lays out `count` elements of `stride` bytes elsewhere, the i'th written by `write(address, i)`, and writes
+// an in-place (begin, end) record over them at `record`.
+template <class Write>
+void write_elements(GameWriter& writer, std::uint64_t record, std::size_t count, std::uint64_t stride,
+                    Write write) {
+    const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(stride, count * stride));
+    for (std::size_t i = 0; i < count; ++i)
+        write(begin + i * stride, i);
+    write_vector_bounds(writer, record, begin, begin + count * stride);
+}
+
 // Writes an in-place (begin, end) record at `record` over 8-byte elements laid out elsewhere.
 void write_pointer_elements(GameWriter& writer, std::uint64_t record,
                             std::span<const std::uint64_t> elements) {
-    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, elements.size() * 8));
-    for (std::size_t i = 0; i < elements.size(); ++i)
-        writer.write_u64(begin + i * 8, elements[i]);
-    write_vector_bounds(writer, record, begin, begin + elements.size() * 8);
+    write_elements(writer, record, elements.size(), 8,
+                   [&](std::uint64_t at, std::size_t i) { writer.write_u64(at, elements[i]); });
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
@@ -256,10 +265,9 @@ std::uint64_t lay_out_pointer_vector(GameWriter& writer, std::span<const std::ui
 
 std::uint64_t lay_out_index_vector(GameWriter& writer, std::span<const std::int32_t> indices) {
     std::uint64_t record = writer.allocate(16);
-    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(4, indices.size() * 4));
-    for (std::size_t i = 0; i < indices.size(); ++i)
-        writer.write_u32(begin + i * 4, static_cast<std::uint32_t>(indices[i]));
-    write_vector_bounds(writer, record, begin, begin + indices.size() * 4);
+    write_elements(writer, record, indices.size(), 4, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u32(at, static_cast<std::uint32_t>(indices[i]));
+    });
     return record;
 }
 
@@ -270,15 +278,12 @@ void write_vector_bounds(GameWriter& writer, std::uint64_t record, std::uint64_t
 
 std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntry> entries) {
     std::uint64_t record = writer.allocate(16);
-    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, entries.size() * 16));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::uint64_t entry = begin + i * 16;
+    write_elements(writer, record, entries.size(), 16, [&](std::uint64_t entry, std::size_t i) {
         writer.write_u64(entry, entries[i].value);
         writer.write_u8(entry + 0xa, entries[i].kind);
         writer.write_u8(entry + 0xb, entries[i].type);
         writer.write_u8(entry + 0xd, entries[i].flag);
-    }
-    write_vector_bounds(writer, record, begin, begin + entries.size() * 16);
+    });
     return record;
 }
 
@@ -298,14 +303,11 @@ std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation
     std::uint64_t object = lay_out_object(writer, 0x180, 0, nation.id);
     write_pointer_elements(writer, object + 0x90, nation.rules);
     write_pointer_elements(writer, object + 0xa8, nation.second_rules);
-    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, nation.dated.size() * 16));
-    for (std::size_t i = 0; i < nation.dated.size(); ++i) {
-        const std::uint64_t entry = begin + i * 16;
+    write_elements(writer, object + 0xc0, nation.dated.size(), 16, [&](std::uint64_t entry, std::size_t i) {
         writer.write_u64(entry, nation.dated[i].target);
         write_date(writer, entry + 0x8, nation.dated[i].start);
         write_date(writer, entry + 0xc, nation.dated[i].end);
-    }
-    write_vector_bounds(writer, object + 0xc0, begin, begin + nation.dated.size() * 16);
+    });
     writer.write_u64(object + 0xf0, nation.object_f0);
     writer.write_u64(object + 0xf8, nation.object_f8);
     writer.write_u64(object + 0x120, nation.object_120);
@@ -354,12 +356,11 @@ std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base,
     writer.write_u64(object + 0x18, contract.field_18);
     writer.write_u8(object + 0x26, contract.type);
     writer.write_u8(object + 0xc2, contract.byte_c2);
-    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, contract.clauses.size() * 8));
-    for (std::size_t i = 0; i < contract.clauses.size(); ++i) {
-        writer.write_u16(begin + i * 8 + 4, static_cast<std::uint16_t>(contract.clauses[i].value));
-        writer.write_u8(begin + i * 8 + 6, contract.clauses[i].type);
-    }
-    write_vector_bounds(writer, object + 0x68, begin, begin + contract.clauses.size() * 8);
+    write_elements(writer, object + 0x68, contract.clauses.size(), 8,
+                   [&](std::uint64_t clause, std::size_t i) {
+                       writer.write_u16(clause + 4, static_cast<std::uint16_t>(contract.clauses[i].value));
+                       writer.write_u8(clause + 6, contract.clauses[i].type);
+                   });
     return object;
 }
 
@@ -519,10 +520,9 @@ std::uint64_t lay_out_g1_key(GameWriter& writer, std::int32_t id, std::int32_t v
 
 std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32_t> ids) {
     std::uint64_t record = writer.allocate(16);
-    std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, ids.size() * 16));
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        writer.write_u32(begin + i * 16, static_cast<std::uint32_t>(ids[i]));
-    write_vector_bounds(writer, record, begin, begin + ids.size() * 16);
+    write_elements(writer, record, ids.size(), 16, [&](std::uint64_t entry, std::size_t i) {
+        writer.write_u32(entry, static_cast<std::uint32_t>(ids[i]));
+    });
     return record;
 }
 
