@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "memory_probe_run.hpp"
 #include "memory_probe_script.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"
@@ -18,7 +18,8 @@ namespace memory_probe_gate1_test {
 namespace {
 
 namespace synthetic = tessary::testkit::synthetic;
-using tessary::testkit::run_memory_probe_script;
+using memory_probe_run::ProbeRun;
+using memory_probe_run::run;
 using tessary::testkit::SegmentMemory;
 
 constexpr std::uint64_t MODULE_BASE = 0x180000000; // the probe's module before any module line
@@ -72,22 +73,6 @@ private:
 
 std::string hex(std::uint64_t value) {
     return fmt::format("{:#x}", value);
-}
-
-struct ProbeRun {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-ProbeRun run(const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    ProbeRun result;
-    result.status = run_memory_probe_script(in, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
 }
 
 // One world for every routine: a person of each layout, the objects and lists behind the first one, rule

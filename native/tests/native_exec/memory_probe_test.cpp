@@ -1,37 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "assembled_routines.hpp"
 #include "interest27/native/build_profile.hpp"
+#include "memory_probe_run.hpp"
 #include "memory_probe_script.hpp"
 
 namespace memory_probe_test {
 
 namespace {
 
+using memory_probe_run::ProbeRun;
+using memory_probe_run::run;
 using tessary::testkit::assembled_routine;
 using tessary::testkit::AssembledRoutine;
-using tessary::testkit::run_memory_probe_script;
-
-struct ProbeRun {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-ProbeRun run(const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    ProbeRun result;
-    result.status = run_memory_probe_script(in, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
 
 // The line that lays the routine's bytes out at its address.
 std::string bytes_line(const AssembledRoutine& routine, std::uint64_t address) {
