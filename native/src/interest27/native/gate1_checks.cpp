@@ -38,12 +38,6 @@ constexpr std::uint64_t G1_MAX_INDICES = G1_MAX_ELEMENTS + 1;
 
 constexpr std::uint8_t CLUB_FLAGS_163_BIT = 0x10;
 
-// An object's id: the signed 32-bit value at +0xc.
-Ported<std::int32_t> object_id(const reader::MemorySource& source, std::uint64_t object) {
-    const std::uint32_t id = TRY(read_u32(source, object + 0xc, G1_READ));
-    return static_cast<std::int32_t>(id);
-}
-
 // The reference-build RVA of the target of entry `index` of the game's jump table at `table_rva`: the
 // entry is a signed displacement from the table's running-build RVA.
 Ported<std::uint64_t> jump_target(const reader::MemorySource& source, std::uint64_t module_base,
@@ -85,12 +79,12 @@ Ported<void> slot_record(const reader::MemorySource& source, std::uint64_t modul
 } // namespace
 
 Ported<bool> g1_club_id_filter(const reader::MemorySource& source, std::uint64_t club) {
-    const std::int32_t id = TRY(checks::object_id(source, club));
+    const std::int32_t id = TRY(g1_object_id(source, club));
     if (id >= 5512136) return refuse("G1 uncovered block 0x10e0e8a");
     if (id > 1000036) return refuse("G1 uncovered block 0x10e0edb");
     if (id < 131137) return refuse("G1 uncovered block 0x10e0fe2");
     if (id == 131137 || id == 135349) return false;
-    const std::int32_t again = TRY(checks::object_id(source, club));
+    const std::int32_t again = TRY(g1_object_id(source, club));
     if (again >= 5627164) return refuse("G1 uncovered block 0x10e0db5");
     if (again >= 136427 && again <= 136437) return refuse("G1 uncovered block 0x10e0e0f");
     if (again >= 106809 && again <= 106816) return refuse("G1 uncovered block 0x10e0e1f");
@@ -101,7 +95,7 @@ Ported<std::int8_t> g1_team_age_limit(const reader::MemorySource& source, std::u
                                       std::uint64_t team) {
     const auto limit_byte = static_cast<std::int8_t>(TRY(read_u8(source, team + 0x2c, G1_READ)));
     if (limit_byte > 0 && limit_byte != 100) return refuse("G1 uncovered block 0x11afa00");
-    const std::int32_t id = TRY(checks::object_id(source, team));
+    const std::int32_t id = TRY(g1_object_id(source, team));
     if (id == 562397 || id == 562398) return std::int8_t{21};
     const std::uint8_t band = TRY(read_u8(source, team + 0x28, G1_READ));
     const std::uint32_t entry = std::uint32_t{band} - 9; // a band below 9 wraps past the table
@@ -119,7 +113,7 @@ Ported<bool> g1_competition_check(const reader::MemorySource& source, std::uint6
         TRY(read_u32(source, module_base + to_build_rva(checks::COMPETITION_ID_GLOBAL), G1_READ)));
     const std::uint64_t x = TRY(read_u64(source, object + 0x120, G1_READ));
     if (x == 0) return refuse("G1 uncovered block 0x125e8ec");
-    if (TRY(checks::object_id(source, x)) == wanted) return true;
+    if (TRY(g1_object_id(source, x)) == wanted) return true;
     if ((TRY(read_u32(source, object + 0x34, G1_READ)) & 0x20040) != 0) return false;
     if (TRY(read_u8(source, object + 0x4a8, G1_READ)) == 3) return false;
     if (TRY(read_u64(source, object + 0x4f8, G1_READ)) != 0) return false;
@@ -138,7 +132,7 @@ Ported<bool> g1_team_object_check(const reader::MemorySource& source, std::uint6
     if (first == 0) return true;
     const std::uint64_t second = TRY(read_u64(source, first + 0xf0, G1_READ));
     if (second == 0) return true;
-    if (TRY(checks::object_id(source, second)) != 3) return true;
+    if (TRY(g1_object_id(source, second)) != 3) return true;
     if (TRY(g1_global_u8(source, module_base, checks::TEAM_OBJECT_FLAG_GLOBAL)) != 1) return true;
     if (TRY(read_u8(source, object + 0x1aa, G1_READ)) == 0) return true;
     return refuse("G1 uncovered block 0x175f72a");

@@ -69,11 +69,6 @@ constexpr bool g1_leap_year(std::uint16_t year) {
     return year % 25 == 0 ? year % 16 == 0 : year % 4 == 0;
 }
 
-// An object's id: the signed 32-bit value at +0xc.
-Ported<std::int32_t> object_id(const reader::MemorySource& source, std::uint64_t object) {
-    return static_cast<std::int32_t>(TRY(read_u32(source, object + 0xc, G1_READ)));
-}
-
 // The nation of a team's owner: +0x170 when the team's byte +0x2f is set, else +0xd8.
 Ported<std::uint64_t> team_owner_nation(const reader::MemorySource& source, std::uint64_t team,
                                         std::uint64_t owner) {
@@ -105,18 +100,18 @@ Ported<bool> owner_id_rejects(const Gate1Context& context, std::uint64_t sub_obj
         return refuse(UNCOVERED_FA00A8);
     case 5626771: {
         const std::uint64_t pc = TRY(g1_person_slot_1c8(source, sub_object, base));
-        return pc != 0 && TRY(object_id(source, pc)) == 109;
+        return pc != 0 && TRY(g1_object_id(source, pc)) == 109;
     }
     case 23000064: {
         const std::uint64_t pc = TRY(g1_person_slot_1c8(source, sub_object, base));
         if (pc == 0) return false;
         const std::uint64_t x = TRY(read_u64(source, pc + 0xf0, G1_READ));
-        return x != 0 && TRY(object_id(source, x)) == 1;
+        return x != 0 && TRY(g1_object_id(source, x)) == 1;
     }
     case 122986: {
         const std::uint64_t pc = TRY(g1_person_slot_1c8(source, sub_object, base));
         if (pc == 0) return false;
-        const std::int32_t id = TRY(object_id(source, pc));
+        const std::int32_t id = TRY(g1_object_id(source, pc));
         return id == 1438 || id == 1435;
     }
     default:
@@ -158,7 +153,7 @@ Ported<bool> gate1_clauses(const Gate1Context& context, std::uint64_t sub_object
     if (owner == 0) return false;
     const std::uint64_t nation = TRY(team_owner_nation(source, team, owner));
     if (nation == 0) return false;
-    const std::int32_t owner_id = TRY(object_id(source, owner));
+    const std::int32_t owner_id = TRY(g1_object_id(source, owner));
     if (TRY(owner_id_rejects(context, sub_object, team, owner, nation, owner_id))) return false;
     if (TRY(standing_nation_rejects(context, sub_object, team, nation))) return false;
 
@@ -225,14 +220,14 @@ Ported<G1Date> g1_date_roll(std::uint16_t year, std::uint16_t day, std::int16_t 
 
 Ported<std::uint64_t> g1_competition_cache(const reader::MemorySource& source, std::uint64_t module_base,
                                            std::uint64_t club) {
-    const std::int32_t club_id = TRY(object_id(source, club));
+    const std::int32_t club_id = TRY(g1_object_id(source, club));
     const std::optional<std::int32_t> wanted = TRY(cached_competition_id(source, module_base, club_id));
     if (wanted) {
         const std::uint8_t count = TRY(g1_global_u8(source, module_base, COMPETITION_CACHE_RVA));
         const std::uint64_t entries = module_base + to_build_rva(COMPETITION_CACHE_RVA) + 8;
         for (std::uint64_t j = 0; j < count; ++j) {
             const std::uint64_t competition = TRY(read_u64(source, entries + 8 * j, G1_READ));
-            if (TRY(object_id(source, competition)) == *wanted) return competition;
+            if (TRY(g1_object_id(source, competition)) == *wanted) return competition;
         }
         return refuse(COMPETITION_NOT_CACHED);
     }

@@ -9,8 +9,6 @@ namespace tessary::interest27::native {
 
 namespace {
 
-constexpr std::uint64_t ID_OFFSET = 0xc;
-
 // Player-list entries (16 bytes).
 constexpr std::uint64_t PLAYER_ENTRY_SIZE = 16;
 constexpr std::uint64_t ENTRY_KIND = 0xa;
@@ -66,10 +64,6 @@ Ported<std::uint64_t> read_pointer(const reader::MemorySource& source, std::uint
     return read_u64(source, address, G1_READ);
 }
 
-Ported<std::int32_t> read_id(const reader::MemorySource& source, std::uint64_t object) {
-    return static_cast<std::int32_t>(TRY(read_u32(source, object + ID_OFFSET, G1_READ)));
-}
-
 Ported<std::uint8_t> read_byte(const reader::MemorySource& source, std::uint64_t address) {
     return read_u8(source, address, G1_READ);
 }
@@ -98,7 +92,7 @@ bool id_kind(std::uint8_t kind) {
 Ported<bool> g1_player_list(const reader::MemorySource& source, std::uint64_t module_base,
                             std::uint64_t sub_object, std::uint64_t nation) {
     if (nation == 0) return false;
-    const std::int32_t vid = TRY(read_id(source, nation));
+    const std::int32_t vid = TRY(g1_object_id(source, nation));
     if (vid == 110) return refuse(Refusal{"G1 uncovered block 0xf9f1d9"});
     if (vid == 133) return refuse(Refusal{"G1 uncovered block 0xf9f254"});
 
@@ -122,7 +116,7 @@ Ported<bool> g1_player_list(const reader::MemorySource& source, std::uint64_t mo
         }
     }
 
-    const std::int32_t vid_again = TRY(read_id(source, nation));
+    const std::int32_t vid_again = TRY(g1_object_id(source, nation));
     if (vid_again == 1657) return refuse(Refusal{"G1 uncovered block 0xf9fb14"});
     if (vid_again == 110) return refuse(Refusal{"G1 uncovered block 0xf9fa62"});
     if (vid_again == 755) return refuse(Refusal{"G1 uncovered block 0xf9f913"});
@@ -138,7 +132,7 @@ Ported<bool> g1_player_list(const reader::MemorySource& source, std::uint64_t mo
     const std::uint64_t span = end - begin;
     if (span == 0) return true;
     if (span % PLAYER_ENTRY_SIZE != 0) return refuse(UNALIGNED_PLAYER_LIST);
-    const std::int32_t vid_third = TRY(read_id(source, nation));
+    const std::int32_t vid_third = TRY(g1_object_id(source, nation));
     if (span > MAX_PLAYER_LIST_BYTES) return refuse(G1_IMPLAUSIBLE_COUNT);
 
     for (std::uint64_t entry = begin; entry != end; entry += PLAYER_ENTRY_SIZE) {
@@ -155,8 +149,8 @@ Ported<bool> g1_player_list(const reader::MemorySource& source, std::uint64_t mo
 Ported<bool> gate1_rules(const reader::MemorySource& source, std::uint64_t module_base, std::uint64_t nation,
                          std::uint64_t object) {
     if (object == nation || object == 0) return false;
-    const std::int32_t xid = TRY(read_id(source, object));
-    const std::int32_t vid = TRY(read_id(source, nation));
+    const std::int32_t xid = TRY(g1_object_id(source, object));
+    const std::int32_t vid = TRY(g1_object_id(source, nation));
     const bool open = !closed_nation(vid);
     bool ok = !(vid == 215446 && xid == 800);
 
@@ -182,24 +176,24 @@ Ported<bool> gate1_rules(const reader::MemorySource& source, std::uint64_t modul
             if (!is_null(until) && is_before(until, today)) continue;
 
             if (const std::uint64_t club = TRY(read_pointer(source, rule + RULE_CLUB)); club != 0) {
-                if (TRY(read_id(source, club)) == xid) ok = false;
+                if (TRY(g1_object_id(source, club)) == xid) ok = false;
             } else if (const std::uint64_t match = TRY(read_pointer(source, rule + RULE_MATCH_F0));
                        match != 0) {
                 const std::uint64_t own = TRY(read_pointer(source, object + OBJECT_F0));
                 if (own == 0) continue;
-                const std::int32_t wanted = TRY(read_id(source, match));
-                if (TRY(read_id(source, own)) == wanted) ok = false;
+                const std::int32_t wanted = TRY(g1_object_id(source, match));
+                if (TRY(g1_object_id(source, own)) == wanted) ok = false;
             } else if (const std::uint64_t through = TRY(read_pointer(source, rule + RULE_LET_THROUGH));
                        through != 0) {
-                if (TRY(read_id(source, through)) == xid) return true;
+                if (TRY(g1_object_id(source, through)) == xid) return true;
             } else if (const std::uint64_t match_f8 = TRY(read_pointer(source, rule + RULE_MATCH_F8));
                        match_f8 != 0) {
                 const std::uint64_t own = TRY(read_pointer(source, object + OBJECT_F8));
                 if (own == 0) continue;
-                const std::int32_t wanted = TRY(read_id(source, match_f8));
-                if (TRY(read_id(source, own)) == wanted) ok = false;
+                const std::int32_t wanted = TRY(g1_object_id(source, match_f8));
+                if (TRY(g1_object_id(source, own)) == wanted) ok = false;
             } else if (const std::uint64_t dated = TRY(read_pointer(source, rule + RULE_DATED)); dated != 0) {
-                const std::int32_t wanted = TRY(read_id(source, dated));
+                const std::int32_t wanted = TRY(g1_object_id(source, dated));
                 if (TRY(g1_find_active_entry(source, module_base, object, wanted, G1_NO_ID, G1_NO_ID)) != 0)
                     ok = false;
             }
@@ -236,7 +230,7 @@ Ported<std::uint64_t> g1_find_active_entry(const reader::MemorySource& source, s
     do {
         const std::uint64_t entry = begin + static_cast<std::uint64_t>(i) * DATED_ENTRY_SIZE;
         const std::uint64_t target = TRY(read_pointer(source, entry));
-        if (target == 0 || !matches(TRY(read_id(source, target)))) continue;
+        if (target == 0 || !matches(TRY(g1_object_id(source, target)))) continue;
         const Date start = TRY(read_date(source, entry + DATED_START));
         if (!is_null(start) && is_after(start, today)) continue;
         const Date until = TRY(read_date(source, entry + DATED_END_DATE));
@@ -280,7 +274,7 @@ Ported<bool> g1_rules_fallback(const reader::MemorySource& source, std::uint64_t
             return refuse(Refusal{"G1 uncovered block 0x11c1958"});
         const std::uint64_t dated = TRY(read_pointer(source, rule + RULE_DATED));
         if (dated == 0) continue;
-        const std::int32_t wanted = TRY(read_id(source, dated));
+        const std::int32_t wanted = TRY(g1_object_id(source, dated));
         if (TRY(g1_find_active_entry(source, module_base, object, wanted, G1_NO_ID, G1_NO_ID)) != 0)
             found = true;
     }
@@ -294,11 +288,11 @@ Ported<bool> g1_person_rules(const reader::MemorySource& source, std::uint64_t m
     // The game asks the slot again for its id check, and once more for the object it reads.
     if (TRY(g1_person_slot_1c8(source, sub_object, module_base)) != 0) {
         const std::uint64_t checked = TRY(g1_person_slot_1c8(source, sub_object, module_base));
-        if (TRY(read_id(source, checked)) == 766) return refuse(Refusal{"G1 uncovered block 0xfa1e94"});
+        if (TRY(g1_object_id(source, checked)) == 766) return refuse(Refusal{"G1 uncovered block 0xfa1e94"});
     }
     if (nation == 0) return refuse(Refusal{"G1 uncovered block 0xfa1f3c"});
     if (TRY(g1_rules_fallback(source, module_base, nation, own))) return true;
-    if (TRY(read_id(source, nation)) == 755) return refuse(Refusal{"G1 uncovered block 0xfa1f07"});
+    if (TRY(g1_object_id(source, nation)) == 755) return refuse(Refusal{"G1 uncovered block 0xfa1f07"});
 
     const std::uint64_t count = TRY(g1_player_list_count(source, sub_object, module_base));
     for (std::uint64_t i = 0; i < count; ++i) {

@@ -247,6 +247,10 @@ Ported<std::uint16_t> g1_today_year(const reader::MemorySource& source, std::uin
     return read_u16(source, module_base + to_build_rva(calls::TODAY_YEAR_RVA), G1_READ);
 }
 
+Ported<std::int32_t> g1_object_id(const reader::MemorySource& source, std::uint64_t object) {
+    return calls::read_i32(source, object + 0xc);
+}
+
 Ported<std::uint8_t> g1_global_u8(const reader::MemorySource& source, std::uint64_t module_base,
                                   std::uint64_t rva) {
     return read_u8(source, module_base + to_build_rva(rva), G1_GLOBAL);

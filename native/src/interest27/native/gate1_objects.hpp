@@ -36,6 +36,9 @@ inline constexpr std::uint64_t G1_MAX_ELEMENTS = 1'000'000;
 Ported<std::uint16_t> g1_today_day(const reader::MemorySource& source, std::uint64_t module_base);
 Ported<std::uint16_t> g1_today_year(const reader::MemorySource& source, std::uint64_t module_base);
 
+// A game object's id: the signed 32-bit value at +0xc ("G1 read").
+Ported<std::int32_t> g1_object_id(const reader::MemorySource& source, std::uint64_t object);
+
 // The byte of the game global at reference RVA `rva`.
 Ported<std::uint8_t> g1_global_u8(const reader::MemorySource& source, std::uint64_t module_base,
                                   std::uint64_t rva);

@@ -33,11 +33,7 @@ public:
 private:
     Ported<std::uint64_t> u64(std::uint64_t address) const { return read_u64(source_, address, G1_READ); }
     Ported<std::uint8_t> u8(std::uint64_t address) const { return read_u8(source_, address, G1_READ); }
-    Ported<std::int32_t> id(std::uint64_t object) const {
-        auto value = read_u32(source_, object + 0xc, G1_READ);
-        if (!value) return refuse(value.error());
-        return static_cast<std::int32_t>(*value);
-    }
+    Ported<std::int32_t> id(std::uint64_t object) const { return g1_object_id(source_, object); }
     Ported<std::uint8_t> global(std::uint64_t rva) const { return g1_global_u8(source_, base_, rva); }
     // Whether the game global byte is exactly 1.
     Ported<bool> global_on(std::uint64_t rva) const {
