@@ -38,9 +38,10 @@ constexpr std::array<std::uint64_t, 88> GATE1_FUNCTIONS = {
     0x18184ae, 0x10e0db0, 0x2457930, 0x1960b60};
 
 // The globals and constants Gate 1 reads.
-constexpr std::array<std::uint64_t, 18> GATE1_GLOBALS = {
-    0x4bff83c, 0x4de2f7c, 0x4f050b0, 0x57ca3b8, 0x57ca3ba, 0x580ff30, 0x581c350, 0x581c351, 0x581c353,
-    0x581c37d, 0x581c39a, 0x5820778, 0x5820e20, 0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
+constexpr std::array<std::uint64_t, 19> GATE1_GLOBALS = {
+    0x4bff83c, 0x4de2f7c, 0x4f050b0, 0x57ca3b8, 0x57ca3ba, 0x580ea58, 0x580ff30,
+    0x581c350, 0x581c351, 0x581c353, 0x581c37d, 0x581c39a, 0x5820778, 0x5820e20,
+    0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -226,6 +227,8 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     writer.write_u64(v2 + 0x88, person.field_88);
     // O + entry 8 + 0xe8, the entry being VB2 - VB.
     writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xe8, person.prev_club);
+    if (!person.full_object_slots.empty())
+        writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, person.full_object_slots));
     return laid;
 }
 
@@ -292,7 +295,7 @@ std::uint64_t lay_out_rule(GameWriter& writer, const G1Rule& rule) {
 }
 
 std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation) {
-    std::uint64_t object = lay_out_object(writer, 0x100, 0, nation.id);
+    std::uint64_t object = lay_out_object(writer, 0x180, 0, nation.id);
     write_pointer_elements(writer, object + 0x90, nation.rules);
     write_pointer_elements(writer, object + 0xa8, nation.second_rules);
     std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, nation.dated.size() * 16));
@@ -305,6 +308,7 @@ std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation
     write_vector_bounds(writer, object + 0xc0, begin, begin + nation.dated.size() * 16);
     writer.write_u64(object + 0xf0, nation.object_f0);
     writer.write_u64(object + 0xf8, nation.object_f8);
+    writer.write_u64(object + 0x120, nation.object_120);
     return object;
 }
 
@@ -325,11 +329,15 @@ std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     writer.write_u64(object + 0xd8, club.nation_d8);
     writer.write_u64(object + 0xe8, club.object_e8);
     writer.write_u64(object + 0x170, club.nation_170);
+    writer.write_u8(object + 0x161, club.byte_161);
+    writer.write_u8(object + 0x163, club.byte_163);
     return object;
 }
 
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
-    std::uint64_t object = lay_out_object(writer, 0x60);
+    std::uint64_t object = lay_out_object(writer, 0x60, 0, team.id);
+    writer.write_u8(object + 0x28, team.byte_28);
+    writer.write_u8(object + 0x2c, team.byte_2c);
     writer.write_u8(object + 0x2f, team.byte_2f);
     writer.write_u64(object + 0x30, team.club);
     writer.write_u64(object + 0x50, team.competition_50);

@@ -64,6 +64,8 @@ struct G1PersonLayout {
     std::uint64_t field_88 = 0;        // VB2 + 0x88
     std::uint64_t prev_club = 0;       // O + entry 8 + 0xe8 (the club the person was with before)
     std::uint64_t team = 0;            // VB + 0x128
+    // The full object's own table at O + 0 (slot -> reference RVA), written when not empty.
+    std::map<std::uint64_t, std::uint64_t> full_object_slots;
 };
 
 struct G1Person {
@@ -127,9 +129,9 @@ struct G1DatedEntry {
     G1StoredDate end;
 };
 
-// A nation-like object (also what a rule's or an entry's target is): id, its two rule lists (+0x90 and
-// +0xa8; null pointers in the span lie in the list as they are), its dated entries (+0xc0) and the objects
-// at +0xf0 and +0xf8.
+// A nation-like object (0x180 bytes; also what a rule's or an entry's target is): id, its two rule lists
+// (+0x90 and +0xa8; null pointers in the span lie in the list as they are), its dated entries (+0xc0) and
+// the objects at +0xf0, +0xf8 and +0x120.
 struct G1NationLayout {
     std::uint32_t id = 0;
     std::vector<std::uint64_t> rules;
@@ -137,6 +139,7 @@ struct G1NationLayout {
     std::vector<G1DatedEntry> dated;
     std::uint64_t object_f0 = 0;
     std::uint64_t object_f8 = 0;
+    std::uint64_t object_120 = 0; // the nation's slot table
 };
 std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation);
 
@@ -147,7 +150,8 @@ std::uint64_t lay_out_g1_club_history(GameWriter& writer, std::span<const std::u
 
 // A club as Gate 1 reads one (0x180 bytes): id, its teams (+0x18, +0x20), its history record (+0xb0: a
 // (begin, end) record of entry pointers, which also carries a second vector at +0xc0/+0xc8), flag bytes +0xb9
-// and +0xba, nations at +0xd8, +0xe8 and +0x170, and its table (slot 0x130).
+// and +0xba, nations at +0xd8, +0xe8 and +0x170, the flag bytes +0x161 and +0x163, and its table (slot
+// 0x130).
 struct G1ClubLayout {
     std::uint32_t id = 0;
     std::uint64_t vtable = 0;
@@ -158,11 +162,17 @@ struct G1ClubLayout {
     std::uint64_t nation_d8 = 0;
     std::uint64_t object_e8 = 0;
     std::uint64_t nation_170 = 0;
+    std::uint8_t byte_161 = 0;
+    std::uint8_t byte_163 = 0;
 };
 std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club);
 
-// A team (0x60 bytes): its club at +0x30, the non-club byte at +0x2f, competitions at +0x50 and +0x58.
+// A team (0x60 bytes): its id, the bytes +0x28 and +0x2c its age limit reads, its club at +0x30, the
+// non-club byte at +0x2f, competitions at +0x50 and +0x58.
 struct G1TeamLayout {
+    std::uint32_t id = 0;
+    std::uint8_t byte_28 = 0;
+    std::uint8_t byte_2c = 0;
     std::uint64_t club = 0;
     std::uint8_t byte_2f = 0;
     std::uint64_t competition_50 = 0;
