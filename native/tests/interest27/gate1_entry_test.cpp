@@ -30,7 +30,8 @@ std::uint64_t complete_offer(Pairing& p, std::uint32_t count) {
     p.writer.write_u64(y + 0x30, p.own_club);
     std::uint64_t x = p.object();
     p.writer.write_u64(x + 0x10, y);
-    return synthetic::lay_out_g1_offer(p.writer, MODULE, p.rvas, {.count = count, .object_10 = x, .type = 2});
+    return synthetic::lay_out_g1_offer(p.writer, MODULE, p.rvas,
+                                       {.kind_rva = 0, .count = count, .object_10 = x, .type = 2});
 }
 
 // The person without a contract or a team: no club of his own, and an offer found by the scan.

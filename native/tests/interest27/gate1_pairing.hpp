@@ -180,7 +180,7 @@ private:
             synthetic::lay_out_g1_contract(writer, MODULE, rvas, {.team = own_team, .field_18 = own_team});
         slot_1c8 = object(500);
         offer = synthetic::lay_out_g1_offer(writer, MODULE, rvas,
-                                            {.count = 1, .value_2c = 0xff676981, .type = 1});
+                                            {.kind_rva = 0, .count = 1, .value_2c = 0xff676981, .type = 1});
 
         person = synthetic::lay_out_g1_person(
             writer, MODULE, rvas,
