@@ -4,18 +4,38 @@
 #include <array>
 #include <span>
 
+#include "assembled_routines.hpp"
 #include "synthetic/gate1_layout.hpp"
+#include "synthetic/gate1_pairing_layout.hpp"
 
 namespace tessary::testkit::synthetic {
 
 namespace {
 
 // Game globals (reference RVAs).
-constexpr std::uint64_t GATE1_ENABLED_RVA = 0x581c37d; // Gate 1 runs when it holds 1
-constexpr std::uint64_t GAME_MODE_RVA = 0x581c350;     // 1 to 3: clause dates are not rolled
-constexpr std::uint64_t DATE_MODE_RVA = 0x581c351;     // 1 or 2: today's date comes from the date object
-constexpr std::uint64_t NULL_DATE_RVA = 0x4bff83c;     // day 1 of 1900
-constexpr std::uint64_t CACHE_LIMIT_RVA = 0x5820e34;   // below 3568: club 1000037 looks up competition 116
+constexpr std::uint64_t CACHE_LIMIT_RVA = 0x5820e34; // below 3568: club 1000037 looks up competition 116
+constexpr std::uint64_t GAME_SINGLETON_RVA = 0x580ea58;
+
+// The game's jump tables (reference RVAs), their lengths and the targets their entries lead to: the team
+// age limit's 21 and 100, the kind list's passing kind and its uncovered block.
+constexpr std::uint64_t AGE_LIMIT_TABLE_RVA = 0x4de2f7c;
+constexpr std::size_t AGE_LIMIT_ENTRIES = 35;
+constexpr std::uint64_t AGE_LIMIT_21 = 0x11af9fd;
+constexpr std::uint64_t AGE_LIMIT_100 = 0x11afa39;
+constexpr std::uint64_t KIND_LIST_TABLE_RVA = 0x4f050b0;
+constexpr std::size_t KIND_LIST_ENTRIES = 475;
+constexpr std::uint64_t KIND_LIST_PASSES = 0x2457961;
+constexpr std::uint64_t KIND_LIST_UNCOVERED = 0x2457950;
+static_assert(AGE_LIMIT_TABLE_RVA >= FM27_AGE_TABLE_PAGE_RVA &&
+              AGE_LIMIT_TABLE_RVA + 4 * AGE_LIMIT_ENTRIES <= FM27_AGE_TABLE_PAGE_RVA + 2 * PAGE);
+static_assert(KIND_LIST_TABLE_RVA >= FM27_KIND_TABLE_PAGE_RVA &&
+              KIND_LIST_TABLE_RVA + 4 * KIND_LIST_ENTRIES <= FM27_KIND_TABLE_PAGE_RVA + PAGE);
+// A team band whose age table entry (band - 9) leads to the limit of 21: the youth teams' bands.
+constexpr std::uint8_t YOUTH_BAND = 10;
+// A team id without an age limit of its own.
+constexpr std::uint32_t TABLE_LIMITED_TEAM = 562500;
+// The club byte the stand-in Gate 1 routine answers from.
+constexpr std::uint64_t STANDIN_ANSWER_BYTE = 0x178;
 
 // The clause type a clause check chooses.
 constexpr std::uint8_t CHOSEN_CLAUSE = 0x3a;
@@ -98,6 +118,23 @@ private:
         value(Gate1Routine::PersonAge, std::move(what), {person.person, day_, year_},
               age_on(birth, day_, year_));
     }
+    void entry(const G1Pairing& pairing, std::string what, std::uint64_t answer) {
+        value(Gate1Routine::Gate1Entry, std::move(what), {pairing.person.person, pairing.joined, day_, year_},
+              answer);
+    }
+    // A refused entry, and what the stand-in answers in its place: the club's answer byte set to it.
+    void entry_refusal(const G1Pairing& pairing, std::string what, std::string text,
+                       std::uint8_t interpreted) {
+        writer_.write_u8(pairing.joined + STANDIN_ANSWER_BYTE, interpreted);
+        refusal(Gate1Routine::Gate1Entry, std::move(what),
+                {pairing.person.person, pairing.joined, day_, year_}, std::move(text));
+        cases_.back().interpreted = interpreted;
+    }
+    G1Pairing pairing(G1PairingLayout layout) {
+        layout.today = {day_, year_};
+        return lay_out_g1_pairing(writer_, base_, reference_rvas(), layout);
+    }
+    void lay_out_entry();
 
     GameWriter& writer_;
     std::uint64_t base_;
@@ -108,12 +145,9 @@ private:
 
 std::vector<Gate1Case> Gate1World::lay_out() {
     const BuildRvas rvas = reference_rvas();
-    write_global_u8(writer_, base_, rvas, GATE1_ENABLED_RVA, 1);
-    write_global_u8(writer_, base_, rvas, GAME_MODE_RVA, 0);
-    write_global_u8(writer_, base_, rvas, DATE_MODE_RVA, 0);
-    // The null date's year lies two bytes past its day, not at a translation of its own.
-    writer_.write_u16(base_ + rvas(NULL_DATE_RVA), UNSET.day);
-    writer_.write_u16(base_ + rvas(NULL_DATE_RVA) + 2, UNSET.year);
+    // Gate 1 switched on, clause dates rolled, today's date from the game's own, the null date (day 1 of
+    // 1900), and what the walk reads beside them.
+    write_g1_pairing_globals(writer_, base_, rvas);
     write_global_u16(writer_, base_, rvas, CACHE_LIMIT_RVA, 3000);
     const std::uint64_t competition_135 = with_id(135);
     const std::uint64_t competition_769 = with_id(769);
@@ -239,7 +273,58 @@ std::vector<Gate1Case> Gate1World::lay_out() {
             "G1 0x10e1b90: competition not in the G 0x58333e0 cache (0xd383f0 lookup not ported)");
     refusal(Gate1Clauses, "a clause list of a record and a half", {unaligned.sub_object, unaligned_club.team},
             "G1 0xf9ff50: unaligned clause list");
+    lay_out_entry();
     return std::move(cases_);
+}
+
+// Gate 1 from its entry: the game singleton, the jump tables, the stand-in routine and the pairings.
+void Gate1World::lay_out_entry() {
+    const BuildRvas rvas = reference_rvas();
+    write_global_u64(writer_, base_, rvas, GAME_SINGLETON_RVA, lay_out_object(writer_, 0x40));
+    std::vector<std::uint64_t> ages(AGE_LIMIT_ENTRIES, AGE_LIMIT_100);
+    for (std::size_t i = 0; i < 4; ++i) // bands 9 to 12
+        ages[i] = AGE_LIMIT_21;
+    lay_out_g1_jump_table(writer_, base_, rvas, AGE_LIMIT_TABLE_RVA, ages);
+    std::vector<std::uint64_t> kinds(KIND_LIST_ENTRIES, KIND_LIST_PASSES);
+    kinds.back() = KIND_LIST_UNCOVERED;
+    lay_out_g1_jump_table(writer_, base_, rvas, KIND_LIST_TABLE_RVA, kinds);
+    const AssembledRoutine& standin = assembled_routine("gate1_standin");
+    writer_.write_bytes(base_ + rvas(FM27_GATE1_RVA), standin.bytes);
+
+    // Born on day 100, before today's day: a person born `age` years back is that old.
+    auto born = [&](int age) { return static_cast<std::uint16_t>(year_ - age); };
+    // Let through at every step: a first team of a youth band, whose limit of 21 the age table gives, and
+    // the person found in the person table.
+    const G1Pairing through = pairing({.person_id = 8001,
+                                       .club_id = 200010,
+                                       .own_club_id = 200011,
+                                       .team_id = TABLE_LIMITED_TEAM,
+                                       .team_band = YOUTH_BAND,
+                                       .birth_year = born(20)});
+    // The club's side byte against the person's: rejected before the walk.
+    const G1Pairing other_side = pairing({.person_id = 8002, .club_id = 200020, .own_club_id = 200021});
+    writer_.write_u8(other_side.joined + 0xb9, 1);
+    // A nation the entry does not follow.
+    const G1Pairing special_nation = pairing({.layout = PersonClass::B,
+                                              .person_id = 8003,
+                                              .club_id = 200030,
+                                              .own_club_id = 200031,
+                                              .nation_id = 791});
+    // Older than the age table's limit: the walk does not follow him.
+    const G1Pairing too_old = pairing({.person_id = 8004,
+                                       .club_id = 200040,
+                                       .own_club_id = 200041,
+                                       .team_id = TABLE_LIMITED_TEAM,
+                                       .team_band = YOUTH_BAND,
+                                       .birth_year = born(22)});
+
+    const std::array<G1Pairing, 4> pairings = {through, other_side, special_nation, too_old};
+    write_g1_person_table(writer_, base_, rvas, pairings);
+
+    entry(through, "a pairing let through by every step of the entry and the walk", 0);
+    entry(other_side, "the person's side differs from the club's", 1);
+    entry_refusal(special_nation, "the club's nation 791", "G1 uncovered block 0xb20b52", 1);
+    entry_refusal(too_old, "older than the first team's age limit", "G1 uncovered block 0xbef7af", 0);
 }
 
 } // namespace
@@ -247,6 +332,11 @@ std::vector<Gate1Case> Gate1World::lay_out() {
 void add_fm27_sections(ImageBuilder& builder) {
     builder.add_section(".text2", FM27_CODE_RVA, FM27_CODE_END - FM27_CODE_RVA, SectionKind::Code);
     builder.add_section(".data2", FM27_DATE_GLOBAL_RVA, static_cast<std::uint32_t>(PAGE), SectionKind::Data);
+    // The age limit's table runs past its first page.
+    builder.add_section(".rdata3", FM27_AGE_TABLE_PAGE_RVA, static_cast<std::uint32_t>(2 * PAGE),
+                        SectionKind::ReadOnlyData);
+    builder.add_section(".rdata4", FM27_KIND_TABLE_PAGE_RVA, static_cast<std::uint32_t>(PAGE),
+                        SectionKind::ReadOnlyData);
     builder.add_section(".rdata2", FM27_CONSTANTS_RVA, FM27_CONSTANTS_END - FM27_CONSTANTS_RVA,
                         SectionKind::ReadOnlyData);
     builder.add_section(".data3", FM27_GLOBALS_RVA, FM27_GLOBALS_END - FM27_GLOBALS_RVA, SectionKind::Data);
@@ -262,6 +352,8 @@ std::string_view gate1_routine_name(Gate1Routine routine) {
         return "g1_player_list";
     case Gate1Routine::Gate1Clauses:
         return "gate1_clauses";
+    case Gate1Routine::Gate1Entry:
+        return "gate1_entry";
     }
     return "?";
 }

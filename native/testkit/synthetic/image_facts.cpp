@@ -1,6 +1,7 @@
 #include "synthetic/image_facts.hpp"
 
 #include "assembled_routines.hpp"
+#include "synthetic/gate1_world.hpp"
 #include "synthetic/image.hpp"
 
 namespace tessary::testkit::synthetic {
@@ -40,6 +41,7 @@ recruit27::ImageFacts module_image_facts() {
     facts.tls_index_rva = TLS_INDEX_RVA;
     facts.tls_word_rva = TLS_WORD_RVA;
     facts.recruit_score_rva = routine_rva("score_candidate");
+    facts.gate1_rva = FM27_GATE1_RVA;
     return facts;
 }
 

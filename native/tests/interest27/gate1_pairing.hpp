@@ -11,9 +11,10 @@
 #include "interest27/native/gate1_objects.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"
+#include "synthetic/gate1_pairing_layout.hpp"
 
-// A person moving from his own club to the club joined, laid out so that Gate 1's entry and walk let the
-// pairing through at every step (answer 0): the tests of the walk, the entry and the interpreted Gate 1
+// The test kit's pairing of a person and the club he would join, which Gate 1's entry and walk let through
+// at every step (answer 0), in page memory: the tests of the walk, the entry and the interpreted Gate 1
 // change one thing of it at a time. Its own namespace: the tests of this program are compiled in batches.
 namespace tessary::interest27::native::gate1_pairing {
 
@@ -117,85 +118,26 @@ public:
 
 private:
     void lay_out(synthetic::PersonClass layout) {
-        global_u8(GATE1_SWITCH, 1);
-        global_u8(FILTER_MODE, 1);
-        global_u8(COMPETITION_MODE, 1);
-        global_u8(DATE_MODE, 0);
-        global_u8(CLAUSE_MODE, 0);
-        global_u8(NATION_SLOTS_ON, 1);
-        global_u64(COMPETITION_ID, 0);
-        global_u64(CURRENT_COMPETITION, 0);
+        synthetic::write_g1_pairing_globals(writer, MODULE, rvas);
         synthetic::write_game_today(writer, MODULE, rvas, {.day = TODAY_DAY, .year = TODAY_YEAR});
-        writer.write_u16(MODULE + rvas(AGE_GUARD_DATE), 1);
-        writer.write_u16(MODULE + rvas(AGE_GUARD_DATE) + 2, 1900);
-        std::uint64_t dated = object(0, 0x20); // begin = end: no dated entries
-        global_u64(DATED_TABLE, dated);
-        // The offer singleton: the known slot 0x88 and an empty offer table.
-        global_u64(OFFER_SINGLETON,
-                   synthetic::lay_out_g1_kind_object(writer, MODULE, rvas, 0x88, 0xc047d0, 0x20));
-
-        // N2 and the chain that leads to it from the nation.
-        nation_slot_object = object();
-        std::uint64_t slot_f = object();
-        writer.write_u64(slot_f + 0x78, nation_slot_object);
-        std::uint64_t slot_e = object();
-        writer.write_u64(slot_e + 0x1e0, slot_f);
-        std::uint64_t slot_x = object();
-        writer.write_u64(slot_x + 0x38, slot_e);
-        // One null rule in the second rule list: the person's rules find nothing and go on.
-        nation = synthetic::lay_out_g1_nation(
-            writer, {.id = 30, .second_rules = {0}, .object_f8 = object(), .object_120 = slot_x});
-
-        // The level object: its competition check answers false (bit 6 at +0x34), nothing at +0x7a0.
-        level = object();
-        writer.write_u64(level + 0x120, object(1));
-        writer.write_u32(level + 0x34, 0x40);
-        competition = object(300);
-        writer.write_u64(competition + 0xb0, level);
-        // Team id 562397: an age limit of 21.
-        team0 = synthetic::lay_out_g1_team(writer, {.id = 562397, .competition_50 = competition});
-        joined = club(200000, {team0}, nation);
-        writer.write_u64(team0 + 0x30, joined);
-
-        own_nation = synthetic::lay_out_g1_nation(writer, {.id = 31});
-        own_team = synthetic::lay_out_g1_team(writer, {.id = 1});
-        contract =
-            synthetic::lay_out_g1_contract(writer, MODULE, rvas, {.team = own_team, .field_18 = own_team});
-        slot_1c8 = object(500);
-        offer = synthetic::lay_out_g1_offer(writer, MODULE, rvas,
-                                            {.kind_rva = 0, .count = 1, .value_2c = 0xff676981, .type = 1});
-
-        person = synthetic::lay_out_g1_person(
-            writer, MODULE, rvas,
-            {.layout = layout,
-             .id = 7001,
-             .birth_day = 100,
-             .birth_year = 2005,
-             .slot_1c8_object = slot_1c8,
-             .offers = synthetic::lay_out_pointer_vector(writer, std::vector{offer}),
-             .contract = contract,
-             .team = own_team,
-             .full_object_slots = {{0x430, 0x16011f0}}});
-
-        // The own club's history: an entry of another kind, and a transfer 181 days back (not recent).
-        plain_history = synthetic::lay_out_g1_history_entry(writer, MODULE, rvas, {});
-        transfer_history = synthetic::lay_out_g1_history_entry(
-            writer, MODULE, rvas,
-            {.kind_rva = 0x1d35730, .key_id = 7001, .key_value = 7001, .date = {19, 2025}});
-        std::uint64_t history =
-            synthetic::lay_out_g1_club_history(writer, std::vector{plain_history, transfer_history});
-        own_club = synthetic::lay_out_g1_club(writer, {.id = 200001,
-                                                       .vtable = vtable(0x130, 0x10da260),
-                                                       .teams = {own_team},
-                                                       .history = history,
-                                                       .nation_d8 = own_nation});
-        writer.write_u64(own_team + 0x30, own_club);
-
-        // The search table: its sorted vector holds S (id 7001 at S + 0xc).
-        search_table = object();
-        writer.write_u64(search_table + 0x80,
-                         synthetic::lay_out_pointer_vector(writer, std::vector{person.sub_object}));
-        global_u64(SEARCH_TABLE, search_table);
+        const synthetic::G1Pairing laid = synthetic::lay_out_g1_pairing(
+            writer, MODULE, rvas, {.layout = layout, .today = {TODAY_DAY, TODAY_YEAR}});
+        joined = laid.joined;
+        team0 = laid.team0;
+        nation = laid.nation;
+        competition = laid.competition;
+        level = laid.level;
+        nation_slot_object = laid.nation_slot_object;
+        own_club = laid.own_club;
+        own_team = laid.own_team;
+        own_nation = laid.own_nation;
+        contract = laid.contract;
+        slot_1c8 = laid.slot_1c8;
+        offer = laid.offer;
+        plain_history = laid.plain_history;
+        transfer_history = laid.transfer_history;
+        person = laid.person;
+        search_table = synthetic::write_g1_person_table(writer, MODULE, rvas, std::span(&laid, 1));
     }
 };
 

@@ -1,5 +1,7 @@
 // The FM27 synthetic game running as a child process, read through the real process layer: every answer
-// the world recorded for its Gate 1 objects is what the ported routine gives on the running game.
+// the world recorded for its Gate 1 objects is what the ported routine gives on the running game, and with
+// the interpreted Gate 1 armed over that game, its stand-in Gate 1 routine answers in place of the entry's
+// refusals.
 
 #include <gtest/gtest.h>
 
@@ -7,14 +9,19 @@
 #include <memory>
 #include <string>
 
+#include "assembled_routines.hpp"
+#include "interest27/interp/interpreted_gate1.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/gate1_clauses.hpp"
+#include "interest27/native/gate1_entry.hpp"
 #include "interest27/native/gate1_lists.hpp"
 #include "interest27/native/gate1_objects.hpp"
 #include "reader/process_memory.hpp"
+#include "recruit27/setup.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/gate1_world.hpp"
+#include "synthetic/image_facts.hpp"
 #include "synthetic/world.hpp"
 
 namespace interest27_gate1_world_test {
@@ -59,6 +66,12 @@ Answer run(const synthetic::Gate1Case& c, const reader::MemorySource& memory, st
         const Gate1Context context{&memory, base, 0, 0};
         return answer_of(gate1_clauses(context, a.at(0), a.at(1)));
     }
+    case synthetic::Gate1Routine::Gate1Entry:
+        return answer_of(gate1_entry(memory, {.person = a.at(0),
+                                              .club = a.at(1),
+                                              .module_base = base,
+                                              .day = static_cast<std::uint16_t>(a.at(2)),
+                                              .year = static_cast<std::uint16_t>(a.at(3))}));
     }
     return {};
 }
@@ -133,7 +146,8 @@ TEST_F(Gate1RunningWorld, EveryRecordedAnswerIsThePortsOnTheRunningGame) {
     ASSERT_FALSE(world_->gate1_cases.empty());
     // Each routine has cases of both outcomes or a refusal.
     for (auto routine : {synthetic::Gate1Routine::PersonAge, synthetic::Gate1Routine::Gate1Rules,
-                         synthetic::Gate1Routine::G1PlayerList, synthetic::Gate1Routine::Gate1Clauses})
+                         synthetic::Gate1Routine::G1PlayerList, synthetic::Gate1Routine::Gate1Clauses,
+                         synthetic::Gate1Routine::Gate1Entry})
         EXPECT_TRUE(std::ranges::any_of(world_->gate1_cases, [&](const synthetic::Gate1Case& c) {
             return c.routine == routine;
         })) << synthetic::gate1_routine_name(routine);
@@ -142,6 +156,39 @@ TEST_F(Gate1RunningWorld, EveryRecordedAnswerIsThePortsOnTheRunningGame) {
         const Answer expected{c.value, c.refusal};
         EXPECT_EQ(run(c, *memory_, world_->image.module_base), expected);
     }
+}
+
+// Armed with a configuration made over the running game, the interpreted Gate 1 runs the module's stand-in
+// Gate 1 routine: its answer takes the place of each refusal of the entry, and the entry's own answers
+// stay.
+TEST_F(Gate1RunningWorld, TheStandInAnswersInPlaceOfTheEntrysRefusals) {
+    auto found = module();
+    ASSERT_TRUE(found.has_value());
+    const auto facts = std::make_shared<const recruit27::ImageFacts>(synthetic::module_image_facts());
+    // The module holds the stand-in where the facts name Gate 1's entry.
+    const auto& standin = testkit::assembled_routine("gate1_standin");
+    auto code = memory_->read(found->base + facts->gate1_rva, standin.bytes.size());
+    ASSERT_TRUE(code.has_value());
+    EXPECT_TRUE(std::ranges::equal(*code, standin.bytes));
+
+    // The process memory outlives the configuration.
+    const std::shared_ptr<const reader::MemorySource> memory(std::shared_ptr<void>{}, memory_.get());
+    auto config = recruit27::recruit_image_setup(memory, *found, facts);
+    ASSERT_TRUE(config) << config.error();
+    interest27::interp::ScopedGate1Interpreter armed(
+        std::make_shared<const recruit27::RunConfig>(std::move(*config)));
+    int replaced = 0;
+    for (const auto& c : world_->gate1_cases) {
+        if (c.routine != synthetic::Gate1Routine::Gate1Entry) continue;
+        SCOPED_TRACE(c.what);
+        if (!c.value) {
+            ASSERT_TRUE(c.interpreted.has_value()) << "a refused entry case records the stand-in's answer";
+            ++replaced;
+        }
+        const Answer expected{c.value ? c.value : c.interpreted, {}};
+        EXPECT_EQ(run(c, *memory_, found->base), expected);
+    }
+    EXPECT_GT(replaced, 0);
 }
 
 // The same answers from the world's own memory, the unit tests' view of it.
