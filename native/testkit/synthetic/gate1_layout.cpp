@@ -38,10 +38,10 @@ constexpr std::array<std::uint64_t, 88> GATE1_FUNCTIONS = {
     0x18184ae, 0x10e0db0, 0x2457930, 0x1960b60};
 
 // The globals and constants Gate 1 reads.
-constexpr std::array<std::uint64_t, 19> GATE1_GLOBALS = {
+constexpr std::array<std::uint64_t, 20> GATE1_GLOBALS = {
     0x4bff83c, 0x4de2f7c, 0x4f050b0, 0x57ca3b8, 0x57ca3ba, 0x580ea58, 0x580ff30,
     0x581c350, 0x581c351, 0x581c353, 0x581c37d, 0x581c39a, 0x5820778, 0x5820e20,
-    0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
+    0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x5825550, 0x58333e0};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
