@@ -43,6 +43,11 @@ constexpr std::array<std::uint64_t, 19> GATE1_GLOBALS = {
     0x581c350, 0x581c351, 0x581c353, 0x581c37d, 0x581c39a, 0x5820778, 0x5820e20,
     0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
 
+// The score routines' own: the manager's slots 0x1a8 and 0x698, the record entry's slot 0x508 of layout
+// B, a job's slot 0x50, and the club table.
+constexpr std::array<std::uint64_t, 4> SCORE_FUNCTIONS = {0xf6e340, 0xf706a0, 0x3b57510, 0x3199e0};
+constexpr std::array<std::uint64_t, 1> SCORE_GLOBALS = {0x5820720};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -74,6 +79,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : GATE1_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GATE1_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : SCORE_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : SCORE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     std::ranges::sort(pairs, {}, &RvaPair::key);
     return pairs;
