@@ -17,57 +17,6 @@ using namespace score_fixture;
 using gate1_fixture::build_name;
 using gate1_fixture::BUILDS;
 
-constexpr std::uint64_t CLASS_A_TEAM = 0x166ab70;
-constexpr std::uint64_t CLASS_B_TEAM = 0x3b55d30;
-constexpr std::uint64_t NO_JOB = 0x5ff2e0;
-constexpr std::uint64_t STAFF = 0x1811c30;
-constexpr std::uint64_t JOB_KIND = 0x3199e0;
-constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
-
-// A staff object O (slots 0x228 and 0x3f0) with its vtordisp, the staff base its vbtable leads to, and the
-// job the base holds; also the team field the person's slot 0x228 reads.
-struct StaffObject {
-    std::uint64_t object = 0;
-    std::uint64_t staff_base = 0;
-    std::uint64_t job = 0;
-    std::uint64_t job_team = 0;
-    std::uint64_t own_team = 0;
-};
-
-struct StaffSpec {
-    std::uint64_t team_class = CLASS_A_TEAM;
-    std::uint64_t job_class = STAFF;
-    std::int32_t vtordisp = -16;
-    bool job = true;
-    std::uint64_t job_slot = JOB_KIND;
-    std::uint8_t job_kind = 2;
-    bool own_team = true;
-};
-
-StaffObject lay_out_staff(ScoreMemory& m, const StaffSpec& spec) {
-    StaffObject s;
-    std::uint64_t block = m.object(0x1000);
-    s.object = block + 0x800;
-    m.writer.write_u64(s.object, m.vtable({{0x228, spec.team_class}, {0x3f0, spec.job_class}}));
-    m.i32(s.object - 4, spec.vtordisp);
-    const std::uint64_t adjusted = s.object - static_cast<std::uint64_t>(std::int64_t{spec.vtordisp});
-    // The staff object lies 0x100 below the adjusted one; its vbtable's byte 8 leads to the staff base.
-    const std::uint64_t staff = adjusted - 0x100;
-    s.staff_base = block + 0x100;
-    m.vbtable(staff, 8, static_cast<std::int64_t>(s.staff_base - staff));
-    s.job_team = m.object(0x60);
-    if (spec.job) {
-        s.job = m.kind_object(0x50, spec.job_slot, 0x40);
-        m.writer.write_u8(s.job + 0x26, spec.job_kind);
-        m.writer.write_u64(s.job + 0x10, s.job_team);
-        m.writer.write_u64(s.staff_base + 0x80, s.job);
-    }
-    s.own_team = m.object(0x60);
-    const std::uint64_t distance = spec.team_class == CLASS_B_TEAM ? 0x250 : 0x158;
-    if (spec.own_team) m.writer.write_u64(adjusted - distance, s.own_team);
-    return s;
-}
-
 TEST(VtordispAdjust, SubtractsTheSignedValueBelowTheAddress) {
     for (std::int64_t stored : {std::int64_t{-16}, std::int64_t{0}, std::int64_t{0x20}}) {
         ScoreMemory m(Build::Reference);
