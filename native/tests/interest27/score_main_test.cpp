@@ -330,6 +330,28 @@ TEST(ScoreMain, ContinentalTestAtLevelNine) {
     }
 }
 
+TEST(ScoreMain, TheSecondSwitchIsReadOnlyAfterTheFirstIsOne) {
+    for (Build build : BUILDS) {
+        for (std::uint8_t g353 : {0, 1}) {
+            ScoreGame game(build);
+            write_global_u8(game.writer, MODULE, game.rvas, 0x581c353, g353);
+            FakeSlots slots{.judgement = 0, .value = 1};
+            const G1Person person = game.person(22);
+            game.memory.clear_read_log();
+            ASSERT_EQ(outcome(score_main(game.memory, game.input(person.person), slots.ops())), "1");
+            std::vector<std::string> switches;
+            for (const auto& read : game.memory.read_log()) {
+                if (read.address == MODULE + game.rvas(0x581c353)) switches.push_back("G 0x581c353");
+                if (read.address == MODULE + game.rvas(0x581c351)) switches.push_back("G 0x581c351");
+            }
+            const std::vector<std::string> expected =
+                g353 == 1 ? std::vector<std::string>{"G 0x581c353", "G 0x581c351"}
+                          : std::vector<std::string>{"G 0x581c353"};
+            EXPECT_EQ(switches, expected) << "G 0x581c353 = " << int{g353};
+        }
+    }
+}
+
 TEST(ScoreMain, RefusalsOfTheSlotsEndTheLoop) {
     ScoreGame game;
     const G1Person person = game.person(22);
