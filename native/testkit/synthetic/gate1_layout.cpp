@@ -45,6 +45,14 @@ constexpr std::array<std::uint64_t, 21> GATE1_GLOBALS = {
     0x581c350, 0x581c351, 0x581c353, 0x581c37d, 0x581c39a, 0x5820720, 0x5820778,
     0x5820e20, 0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x5825550, 0x58333e0};
 
+// The score routines' own: the contract state classes, a context field class, the manager's slots 0x1a8
+// and 0x698, the record entry's slot 0x508 of layout B and a job's slot 0x50; the club table, the share
+// table and its constants.
+constexpr std::array<std::uint64_t, 7> SCORE_FUNCTIONS = {0x319ab0, 0x319cd0,  0xf70650, 0xf6e340,
+                                                          0xf706a0, 0x3b57510, 0x3199e0};
+constexpr std::array<std::uint64_t, 5> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8, 0x580ec28,
+                                                        0x5820720};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -76,6 +84,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : GATE1_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GATE1_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : SCORE_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : SCORE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     std::ranges::sort(pairs, {}, &RvaPair::key);
     return pairs;

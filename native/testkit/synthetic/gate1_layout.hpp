@@ -20,9 +20,9 @@ using BuildRvas = std::function<std::uint64_t(std::uint64_t reference_rva)>;
 // The reference build: every RVA as it is.
 BuildRvas reference_rvas();
 
-// The translated build of the tests: every reference RVA Gate 1's routines and their twins name (functions,
-// globals) paired with an RVA of its own that no reference RVA equals; a TranslatingProfile of these pairs
-// and `translated_rvas()` describe one build.
+// The translated build of the tests: every reference RVA Gate 1's routines, their twins and the score
+// routines name (functions, globals) paired with an RVA of its own that no reference RVA equals; a
+// TranslatingProfile of these pairs and `translated_rvas()` describe one build.
 std::vector<interest27::native::RvaPair> gate1_translation_pairs();
 BuildRvas translated_rvas();
 

@@ -1,0 +1,377 @@
+#include "interest27/native/manager_records.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "interest27/native/build_profile.hpp"
+#include "interest27/native/game_memory.hpp"
+#include "reader/memory.hpp"
+#include "score_fixture.hpp"
+
+// Its own namespace: the tests of this program are compiled in batches.
+namespace tessary::interest27::native::manager_records_test {
+namespace {
+
+using namespace score_fixture;
+using gate1_fixture::build_name;
+using gate1_fixture::BUILDS;
+
+constexpr std::uint64_t MANAGER_SLOT_1A8 = 0xf6e340;
+constexpr std::uint64_t MANAGER_SLOT_698 = 0xf706a0;
+
+// A (begin, end) pair at `record` over the pointers, laid out elsewhere.
+void write_pointers(ScoreMemory& m, std::uint64_t record, const std::vector<std::uint64_t>& pointers) {
+    std::uint64_t begin = m.object(8 * pointers.size());
+    for (std::size_t i = 0; i < pointers.size(); ++i)
+        m.writer.write_u64(begin + 8 * i, pointers[i]);
+    m.writer.write_u64(record, begin);
+    m.writer.write_u64(record + 8, begin + 8 * pointers.size());
+}
+
+// An object table at the global `rva`: its main vector at +0x60 and the alternative one behind +0x80.
+void lay_out_table(ScoreMemory& m, std::uint64_t rva, const std::vector<std::uint64_t>& main,
+                   const std::vector<std::uint64_t>& alternative) {
+    std::uint64_t table = m.object(0x90);
+    write_pointers(m, table + 0x60, main);
+    std::uint64_t alt = m.object(0x10);
+    write_pointers(m, alt, alternative);
+    m.writer.write_u64(table + 0x80, alt);
+    m.global_u64(rva, table);
+}
+
+TEST(ObjectTableEntry, LooksInTheMainVectorThenTheAlternativeOne) {
+    struct Case {
+        const char* name;
+        std::uint8_t alternative_only;
+        std::int32_t id;
+        std::string expected;
+    };
+    // Main: 0x10, 0x11, 0 (id 2 present as 0); alternative: 0x20 .. 0x24.
+    const std::vector<Case> cases = {
+        {"an id in the main vector", 0, 1, "0x11"},
+        {"a null entry of the main vector", 0, 2, "0x0"},
+        {"an id past the main vector", 0, 4, "0x24"},
+        {"an id past both", 0, 5, "none"},
+        {"a negative id", 0, -1, "none"},
+        {"the switch set: the alternative vector only", 1, 1, "0x21"},
+        {"the switch set, an id past the alternative vector", 7, 5, "none"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            ScoreMemory m(build);
+            lay_out_table(m, PERSON_TABLE_RVA, {0x10, 0x11, 0}, {0x20, 0x21, 0x22, 0x23, 0x24});
+            m.global_u8(OBJECT_TABLE_SWITCH_RVA, c.alternative_only);
+            EXPECT_EQ(outcome(object_table_entry(m.memory, MODULE, PERSON_TABLE_RVA, c.id)), c.expected)
+                << c.name << ", " << build_name(build);
+        }
+}
+
+TEST(ObjectTableEntry, AnIdOnlyInTheMainVectorIsNotFoundWithTheSwitchSet) {
+    ScoreMemory m(Build::Translated);
+    lay_out_table(m, CLUB_TABLE_RVA, {0x10, 0x11, 0x12}, {0x20});
+    EXPECT_EQ(outcome(object_table_entry(m.memory, MODULE, CLUB_TABLE_RVA, 2)), "0x12");
+    m.global_u8(OBJECT_TABLE_SWITCH_RVA, 1);
+    EXPECT_EQ(outcome(object_table_entry(m.memory, MODULE, CLUB_TABLE_RVA, 2)), "none");
+    lay_out_table(m, CLUB_TABLE_RVA, {0x10, 0x11, 0x12}, {});
+    EXPECT_EQ(outcome(object_table_entry(m.memory, MODULE, CLUB_TABLE_RVA, 0)), "none");
+}
+
+TEST(ObjectTableEntry, ReadsInOrderAndRefusesWithLabels) {
+    ScoreMemory m(Build::Translated);
+    EXPECT_EQ(outcome(object_table_entry(m.memory, MODULE, PERSON_TABLE_RVA, 0)), "object table");
+    m.global_u64(PERSON_TABLE_RVA, 0);
+    EXPECT_EQ(outcome(object_table_entry(m.memory, MODULE, PERSON_TABLE_RVA, 0)), "none");
+    lay_out_table(m, PERSON_TABLE_RVA, {0x10}, {});
+    std::uint64_t table = *read_u64(m.memory, MODULE + m.rvas(PERSON_TABLE_RVA), "t");
+    std::uint64_t begin = *read_u64(m.memory, table + 0x60, "b");
+    m.memory.clear_read_log();
+    ASSERT_EQ(outcome(object_table_entry(m.memory, MODULE, PERSON_TABLE_RVA, 0)), "0x10");
+    std::vector<std::uint64_t> addresses;
+    for (const auto& read : m.memory.read_log())
+        addresses.push_back(read.address);
+    EXPECT_EQ(addresses, (std::vector<std::uint64_t>{MODULE + m.rvas(PERSON_TABLE_RVA),
+                                                     MODULE + m.rvas(OBJECT_TABLE_SWITCH_RVA), table + 0x60,
+                                                     table + 0x68, begin}));
+    m.writer.write_u64(table + 0x60, 0x10);
+    m.writer.write_u64(table + 0x68, 0x18);
+    EXPECT_EQ(outcome(object_table_entry(m.memory, MODULE, PERSON_TABLE_RVA, 0)), "table entry");
+    m.writer.write_u64(table + 0x80, 0x10);
+    EXPECT_EQ(outcome(object_table_entry(m.memory, MODULE, PERSON_TABLE_RVA, 1)), "table alt begin");
+}
+
+// A person about whom a manager keeps a record, as the record test reads him: the full object P (base at
+// byte 8 of the table at +8, P + 0x100; sub-object at byte 4, past +8), his person-table entry (the
+// sub-object, whose slots 0x508 and 0x680 lead back to P), the linked object at base + 0xf0 and his contract
+// at base + 0x88; his own team (through base + 0x10) belongs to `club` as well.
+struct RecordWorld {
+    std::uint64_t club = 0;
+    std::uint64_t person = 0;
+    std::uint64_t entry = 0;
+    std::uint64_t linked = 0;
+    std::uint64_t contract = 0;
+    std::uint64_t record = 0;
+    StaffObject q;
+};
+
+constexpr std::int32_t PERSON_ID = 3;
+constexpr std::int32_t LINKED_ID = 4;
+constexpr std::int32_t CLUB_ID = 1;
+constexpr std::int32_t NO_CLUB_ID = 9;
+
+struct RecordSpec {
+    std::uint64_t family = 0x166c0a0;             // slot 0x508
+    std::uint64_t full = 0x166cb30;               // slot 0x680
+    std::uint64_t contract_kind = PLAIN_CONTRACT; // 0: no contract
+    std::uint16_t today_day = 200;
+    std::uint16_t today_year = 2026;
+    std::uint16_t record_day = 150;
+    std::uint16_t record_year = 2026;
+    std::uint16_t start_day = 100;
+    std::uint16_t start_year = 2026;
+};
+
+RecordWorld lay_out_record_world(ScoreMemory& m, const RecordSpec& spec) {
+    RecordWorld w;
+    w.club = m.object(0x180);
+    std::uint64_t team = m.object(0x60);
+    m.writer.write_u64(team + 0x30, w.club);
+    std::uint64_t block = m.object(0x600);
+    w.person = block;
+    const std::uint64_t base = block + 0x100;
+    const std::int64_t vtordisp = 0x10;
+    const std::uint64_t distance = spec.full == 0x3b58210 ? 0x380 : 0x288;
+    w.entry = w.person + distance + static_cast<std::uint64_t>(vtordisp);
+    std::uint64_t vbtable = m.object(16);
+    m.i32(vbtable + 4, static_cast<std::int64_t>(w.entry - 8 - (w.person + 8)) + 8);
+    m.i32(vbtable + 8, 0x100);
+    m.writer.write_u64(w.person + 8, vbtable);
+    m.writer.write_u64(w.entry, m.vtable({{0x508, spec.family}, {0x680, spec.full}}));
+    m.i32(w.entry - 4, vtordisp);
+    w.linked = m.object(0x100);
+    m.writer.write_u64(base + 0xf0, w.linked);
+    if (spec.contract_kind != 0) {
+        w.contract = m.kind_object(0x88, spec.contract_kind, 0xd0);
+        m.writer.write_u64(w.contract + 0x18, team);
+        m.writer.write_u16(w.contract + 0x44, spec.start_day);
+        m.writer.write_u16(w.contract + 0x46, spec.start_year);
+        m.writer.write_u64(base + 0x88, w.contract);
+    }
+    w.q = lay_out_staff(m, {.job_class = NO_JOB});
+    m.writer.write_u64(w.q.own_team + 0x30, w.club);
+    m.vbtable(base + 0x10, 4, static_cast<std::int64_t>(w.q.object - (base + 0x10)));
+
+    lay_out_table(m, PERSON_TABLE_RVA, {0, 0x7, 0, w.entry, w.linked + 0xc0}, {});
+    lay_out_table(m, CLUB_TABLE_RVA, {0, w.club}, {});
+    testkit::synthetic::write_game_today(m.writer, MODULE, m.rvas, {spec.today_day, spec.today_year});
+
+    w.record = m.object(0x210);
+    m.writer.write_u32(w.record + 0x1b8, LINKED_ID);
+    m.writer.write_u32(w.record + 0x1bc, PERSON_ID);
+    m.writer.write_u32(w.record + 0x1c0, CLUB_ID);
+    m.writer.write_u16(w.record + 0x1f0, spec.record_day);
+    m.writer.write_u16(w.record + 0x1f2, spec.record_year);
+    return w;
+}
+
+TEST(RecordIsCurrent, HoldsForEightyNineDaysAndFromTheContractsStart) {
+    struct Case {
+        const char* name;
+        RecordSpec spec;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"50 days old", {}, "true"},
+        {"89 days old", {.record_day = 111}, "true"},
+        {"90 days old", {.record_day = 110}, "false"},
+        {"89 days old over the year's end",
+         {.today_day = 10, .record_day = 286, .record_year = 2025, .start_year = 2025},
+         "true"},
+        {"90 days old over the year's end",
+         {.today_day = 10, .record_day = 285, .record_year = 2025, .start_year = 2025},
+         "false"},
+        {"today's day word above its low 9 bits", {.today_day = 200 | 0x600, .record_day = 111}, "true"},
+        {"the record's day word above its low 9 bits", {.record_day = 110 | 0x200}, "false"},
+        {"dated in a later year", {.record_day = 300, .record_year = 2027, .start_year = 2027}, "true"},
+        {"dated on the contract's start day", {.record_day = 150, .start_day = 150}, "true"},
+        {"dated a day before the contract's start", {.record_day = 149, .start_day = 150}, "false"},
+        {"a contract starting a year later", {.start_year = 2027}, "false"},
+        {"a contract starting a year earlier", {.start_day = 300, .start_year = 2025}, "true"},
+        {"the second family", {.family = 0x3b57510, .full = 0x3b58210, .start_day = 180}, "false"},
+        {"another class at slot 0x508", {.family = UNKNOWN_RVA}, "entry vt+0x508: untranscribed class"},
+        {"another class at slot 0x680", {.full = UNKNOWN_RVA}, "entry vt+0x680: untranscribed class"},
+        {"an unknown contract", {.contract_kind = UNKNOWN_RVA}, "contract vt+0x88: untranscribed class"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            ScoreMemory m(build);
+            RecordWorld w = lay_out_record_world(m, c.spec);
+            EXPECT_EQ(outcome(record_is_current(m.memory, MODULE, w.record)), c.expected)
+                << c.name << ", " << build_name(build);
+        }
+}
+
+TEST(RecordIsCurrent, ChecksThePersonClubAndLinkedObject) {
+    struct Case {
+        const char* name;
+        RecordSpec spec;
+        std::function<void(ScoreMemory&, const RecordWorld&)> change;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"as laid out", {}, {}, "true"},
+        {"a person id without an entry",
+         {},
+         [](ScoreMemory& m, const RecordWorld& w) { m.writer.write_u32(w.record + 0x1bc, 2); },
+         "false"},
+        {"a record about another club",
+         {},
+         [](ScoreMemory& m, const RecordWorld& w) { m.writer.write_u32(w.record + 0x1c0, NO_CLUB_ID); },
+         "false"},
+        {"no linked object",
+         {},
+         [](ScoreMemory& m, const RecordWorld& w) { m.writer.write_u64(w.person + 0x100 + 0xf0, 0); },
+         "false"},
+        {"another linked object",
+         {},
+         [](ScoreMemory& m, const RecordWorld& w) { m.writer.write_u32(w.record + 0x1b8, 1); },
+         "false"},
+        // Without a contract the person's own team gives his club; a kind-2 contract sends him to his job,
+        // which has none, and the record's club id has no entry either.
+        {"no contract", {.contract_kind = 0, .start_year = 2027}, {}, "true"},
+        {"a kind-2 contract and no club on either side",
+         {.contract_kind = KIND_2_CONTRACT, .start_year = 2027},
+         [](ScoreMemory& m, const RecordWorld& w) { m.writer.write_u32(w.record + 0x1c0, NO_CLUB_ID); },
+         "true"},
+        {"a kind-3 contract",
+         {.contract_kind = KIND_3_CONTRACT, .start_year = 2027},
+         [](ScoreMemory& m, const RecordWorld& w) { m.writer.write_u32(w.record + 0x1c0, NO_CLUB_ID); },
+         "true"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            ScoreMemory m(build);
+            RecordWorld w = lay_out_record_world(m, c.spec);
+            if (c.change) c.change(m, w);
+            EXPECT_EQ(outcome(record_is_current(m.memory, MODULE, w.record)), c.expected)
+                << c.name << ", " << build_name(build);
+        }
+}
+
+// A club whose first team's manager M (class by slots 0x1a8 and 0x698) keeps `records` in his human
+// object's club-team list.
+struct ManagerClub {
+    std::uint64_t club = 0;
+    std::uint64_t team = 0;
+    std::uint64_t manager = 0;
+    std::uint64_t sub_object = 0;
+    std::uint64_t holder = 0;
+};
+
+ManagerClub lay_out_manager_club(ScoreMemory& m, const std::vector<std::uint64_t>& records,
+                                 std::uint64_t slot_1a8 = MANAGER_SLOT_1A8,
+                                 std::uint64_t slot_698 = MANAGER_SLOT_698) {
+    ManagerClub c;
+    c.club = m.object(0x180);
+    c.team = m.object(0x100);
+    m.writer.write_u64(c.team + 0x30, c.club);
+    write_pointers(m, c.club + 0x18, {c.team});
+    std::uint64_t block = m.object(0x800);
+    c.manager = block;
+    c.sub_object = block + 0x500;
+    m.vbtable(c.manager, 4, 0x500);
+    m.writer.write_u64(c.sub_object, m.vtable({{0x1a8, slot_1a8}, {0x698, slot_698}}));
+    m.i32(c.sub_object - 4, -8);
+    std::uint64_t human = c.sub_object + 8 - 0x440;
+    std::uint64_t area = m.object(0x1000);
+    m.writer.write_u64(human + 0x388, area);
+    c.holder = area + 0xbd8;
+    write_pointers(m, c.holder + 0xf0, records);
+    m.writer.write_u64(c.team + 0x80, c.manager);
+    return c;
+}
+
+TEST(FirstTeamManagerRecord, FindsTheCurrentRecordAboutThePerson) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(build_name(build));
+        ScoreMemory m(build);
+        RecordWorld w = lay_out_record_world(m, {});
+        std::uint64_t stale = m.object(0x210);
+        m.writer.write_u32(stale + 0x1bc, PERSON_ID);
+        m.writer.write_u16(stale + 0x1f0, 10); // 190 days old
+        m.writer.write_u16(stale + 0x1f2, 2026);
+        std::uint64_t about_other = m.object(0x210);
+        m.writer.write_u32(about_other + 0x1bc, 1);
+        ManagerClub c = lay_out_manager_club(m, {0, about_other, stale, w.record});
+        auto record = [&](std::uint64_t team) {
+            return outcome(first_team_manager_record(m.memory, MODULE, w.person, team, c.club));
+        };
+        EXPECT_EQ(record(c.team), hex(w.record));
+        m.writer.write_u8(c.team + 0x2f, 1);
+        EXPECT_EQ(record(c.team), "none");
+        m.writer.write_u8(c.team + 0x2f, 0);
+        m.writer.write_u64(c.team + 0x30, 0);
+        EXPECT_EQ(record(c.team), "none");
+        m.writer.write_u64(c.team + 0x30, c.club);
+        write_pointers(m, c.holder + 0xf0, {stale});
+        EXPECT_EQ(record(c.team), "none");
+    }
+}
+
+TEST(FirstTeamManagerRecord, GivesNoneWithoutATeamManagerOrHumanObject) {
+    ScoreMemory m(Build::Reference);
+    RecordWorld w = lay_out_record_world(m, {});
+    // No manager: no class check.
+    ManagerClub unmanaged = lay_out_manager_club(m, {w.record}, UNKNOWN_RVA);
+    m.writer.write_u64(unmanaged.team + 0x80, 0);
+    EXPECT_EQ(outcome(first_team_manager_record(m.memory, MODULE, w.person, unmanaged.team, unmanaged.club)),
+              "none");
+    // No teams, a null first team.
+    ManagerClub teamless = lay_out_manager_club(m, {w.record});
+    write_pointers(m, teamless.club + 0x18, {});
+    EXPECT_EQ(outcome(first_team_manager_record(m.memory, MODULE, w.person, teamless.team, teamless.club)),
+              "none");
+    write_pointers(m, teamless.club + 0x18, {0});
+    EXPECT_EQ(outcome(first_team_manager_record(m.memory, MODULE, w.person, teamless.team, teamless.club)),
+              "none");
+    // A manager whose adjusted sub-object is 0x440: his human object is null.
+    m.memory.map(0, reader::Bytes(0x1000, 0));
+    ManagerClub low = lay_out_manager_club(m, {w.record});
+    m.writer.write_u64(low.team + 0x80, 0x500);
+    m.vbtable(0x500, 4, 0x460 - 0x500);
+    m.writer.write_u64(0x460, m.vtable({{0x1a8, MANAGER_SLOT_1A8}, {0x698, MANAGER_SLOT_698}}));
+    m.i32(0x45c, 0x20);
+    EXPECT_EQ(outcome(first_team_manager_record(m.memory, MODULE, w.person, low.team, low.club)), "none");
+}
+
+TEST(FirstTeamManagerRecord, RefusesUnknownManagersAndOddRecordLists) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(build_name(build));
+        ScoreMemory m(build);
+        RecordWorld w = lay_out_record_world(m, {});
+        ManagerClub first = lay_out_manager_club(m, {w.record}, UNKNOWN_RVA);
+        EXPECT_EQ(outcome(first_team_manager_record(m.memory, MODULE, w.person, first.team, first.club)),
+                  "manager vt+0x1a8: untranscribed class");
+        ManagerClub second = lay_out_manager_club(m, {w.record}, MANAGER_SLOT_1A8, UNKNOWN_RVA);
+        EXPECT_EQ(outcome(first_team_manager_record(m.memory, MODULE, w.person, second.team, second.club)),
+                  "manager vt+0x698: untranscribed class");
+    }
+    ScoreMemory m(Build::Reference);
+    RecordWorld w = lay_out_record_world(m, {});
+    ManagerClub c = lay_out_manager_club(m, {});
+    std::uint64_t begin = m.object(800'008);
+    m.writer.write_u64(c.holder + 0xf0, begin);
+    m.writer.write_u64(c.holder + 0xf8, begin + 800'000);
+    EXPECT_EQ(outcome(first_team_manager_record(m.memory, MODULE, w.person, c.team, c.club)), "none");
+    for (std::uint64_t end : {begin + 800'008, begin + 4, begin - 8}) {
+        m.writer.write_u64(c.holder + 0xf8, end);
+        EXPECT_EQ(outcome(first_team_manager_record(m.memory, MODULE, w.person, c.team, c.club)),
+                  "records bounds");
+    }
+}
+
+} // namespace
+} // namespace tessary::interest27::native::manager_records_test
