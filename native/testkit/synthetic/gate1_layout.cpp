@@ -18,15 +18,13 @@ using interest27::native::RvaPair;
 
 // The functions Gate 1 and its twins recognise or call: person implementations, kind functions, the
 // club and contract checks, the singleton's check, the jump tables' targets and the routines themselves.
-constexpr std::array<std::uint64_t, 90> GATE1_FUNCTIONS = {
+constexpr std::array<std::uint64_t, 88> GATE1_FUNCTIONS = {
     // person slots
     0xfa79b0, 0x166a930, 0x3b55a70, 0x166a980, 0x3b55b40, 0x166ab70, 0x3b55d30, 0x166af20, 0x3b560e0,
     0x166af50, 0x3b56110, 0x166b630, 0x3b56890, 0x166b870, 0x3b56b80, 0x166b8a0, 0x3b56bb0, 0x166b8f0,
     0x3b56c00, 0x166b9c0, 0x3b56cd0, 0x5ff2e0, 0x1811c30, 0x166bc20, 0x3b56f50, 0x166c040, 0x3b574b0,
     0x166c0a0, 0x166cad0, 0x3b581b0, 0x5ff7a0, 0x1830ce0, 0x166cb00, 0x3b581e0, 0x166cb30, 0x3b58210,
     0x16011f0,
-    // manager implementations
-    0xf6e340, 0xf706a0,
     // offer, contract, club and singleton implementations
     0xc28580, 0xc37640, 0x37e1550, 0x319a50, 0xc29f40, 0x38b3f50, 0x319a10, 0x10da260, 0xc047d0,
     // history entry kinds
@@ -40,18 +38,18 @@ constexpr std::array<std::uint64_t, 90> GATE1_FUNCTIONS = {
     0x18184ae, 0x10e0db0, 0x2457930, 0x1960b60};
 
 // The globals and constants Gate 1 reads.
-constexpr std::array<std::uint64_t, 21> GATE1_GLOBALS = {
+constexpr std::array<std::uint64_t, 19> GATE1_GLOBALS = {
     0x4bff83c, 0x4de2f7c, 0x4f050b0, 0x57ca3b8, 0x57ca3ba, 0x580ea58, 0x580ff30,
-    0x581c350, 0x581c351, 0x581c353, 0x581c37d, 0x581c39a, 0x5820720, 0x5820778,
-    0x5820e20, 0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x5825550, 0x58333e0};
+    0x581c350, 0x581c351, 0x581c353, 0x581c37d, 0x581c39a, 0x5820778, 0x5820e20,
+    0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
 
 // The score routines' own: the contract state classes, a context field class, the manager's slots 0x1a8
 // and 0x698, the record entry's slot 0x508 of layout B and a job's slot 0x50; the club table, the share
-// table and its constants.
+// table and its constants, the score cache pool's guard.
 constexpr std::array<std::uint64_t, 7> SCORE_FUNCTIONS = {0x319ab0, 0x319cd0,  0xf70650, 0xf6e340,
                                                           0xf706a0, 0x3b57510, 0x3199e0};
-constexpr std::array<std::uint64_t, 5> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8, 0x580ec28,
-                                                        0x5820720};
+constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
+                                                        0x580ec28, 0x5820720, 0x5825550};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
