@@ -326,6 +326,47 @@ TEST(ScoreClubEntry, GivesTheClubLevelOrTheFirstRefusal) {
         }
 }
 
+// Whether `wanted` occur in the read log in this order (other reads between them).
+bool read_in_order(const std::vector<testkit::SegmentMemory::ReadRecord>& log,
+                   const std::vector<std::uint64_t>& wanted) {
+    std::size_t next = 0;
+    for (const auto& read : log)
+        if (next < wanted.size() && read.address == wanted[next]) ++next;
+    return next == wanted.size();
+}
+
+TEST(ScoreClubEntry, ReadsInTheOrderOfItsSteps) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(gate1_fixture::build_name(build));
+        {
+            EntryWorld w(build);
+            w.keeps_record(1);
+            FakeScore fake;
+            const RaterOps ops = fake_ops(fake);
+            w.memory.clear_read_log();
+            ASSERT_EQ(outcome(score_club_entry(w.memory, w.context(), SCORE_CACHE_CHECK, ops)), "10");
+            EXPECT_TRUE(
+                read_in_order(w.memory.read_log(),
+                              {w.club + 0x18, w.team + 0x2f, w.team + 0x30, w.club + 0x163,
+                               w.person.vbase2 + 0x80, w.team + 0x80, w.record + 0x201, w.club + 0x16a}));
+            // A record's kind decides without SCORE: the score cache is never read.
+            for (const auto& read : w.memory.read_log())
+                EXPECT_NE(read.address, w.person.person + 0x118);
+        }
+        {
+            EntryWorld w(build);
+            FakeScore fake;
+            const RaterOps ops = fake_ops(fake);
+            w.memory.clear_read_log();
+            ASSERT_EQ(outcome(score_club_entry(w.memory, w.context(), SCORE_CACHE_CHECK, ops)), "9");
+            EXPECT_TRUE(read_in_order(w.memory.read_log(),
+                                      {w.club + 0x18, w.team + 0x2f, w.team + 0x30, w.club + 0x163,
+                                       w.team + 0x80, w.team + 0x2f, w.person.person + 0x118,
+                                       MODULE + w.rvas(CACHE_GUARD), w.club + 0x16a}));
+        }
+    }
+}
+
 // The person's cache entry for the club, the rater and today, holding `level`.
 void cache_entry(EntryWorld& w, std::uint32_t rater_id, std::uint8_t level) {
     const std::uint64_t entry = w.writer.allocate(0x20);
