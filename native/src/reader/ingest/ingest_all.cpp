@@ -51,7 +51,7 @@ Result<PlayerIngestSummary> ingest_all(db::Connection& connection, const reader:
         loadgame::write_perf_line(fmt::format("[perf] ingest_all: ingest_players={}ms", elapsed_ms(started)));
 
     started = Clock::now();
-    TRY(reader::resolve_and_write_names(connection, memory, players, std::nullopt, harvest_folder));
+    TRY_VOID(reader::resolve_and_write_names(connection, memory, players, std::nullopt, harvest_folder));
     if (perf)
         loadgame::write_perf_line(
             fmt::format("[perf] ingest_all: names(club+comp+nation)={}ms", elapsed_ms(started)));
