@@ -63,10 +63,23 @@ describe('the Player view', () => {
       /200 loaded/.test(document.querySelector('.fmt-dt-foot')?.textContent ?? ''),
     );
     const asked = page.waitForRequest((request) => searchFilter(request, 'db_query_players')?.offset === 200);
-    await page.locator('.pt-scroll').evaluate((element) => {
-      element.scrollTop = element.scrollHeight;
-      element.dispatchEvent(new Event('scroll'));
-    });
+    let answered = false;
+    void asked.then(
+      () => (answered = true),
+      () => (answered = true),
+    );
+    const scrollToEnd = () =>
+      page.locator('.pt-scroll').evaluate((element) => {
+        element.scrollTop = element.scrollHeight;
+        element.dispatchEvent(new Event('scroll'));
+      });
+    // A first page read again at that moment (the background scoring pass ending) can take the scroll's
+    // place on a slow machine, so the list is scrolled again until the next page is asked for.
+    await scrollToEnd();
+    while (!answered) {
+      await page.waitForTimeout(1000);
+      if (!answered) await scrollToEnd();
+    }
     await asked;
     // The background scoring pass of a freshly read save reads the first page again when it ends, and drops a
     // further page still on its way; on a slow machine that can fall here, so the list is scrolled again.
