@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "interest27/native/build_profile.hpp"
@@ -255,6 +256,22 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // ascending.
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages = false);
+
+// The game's routines behind a rater's estimate and a staff member's specialism (testkit/routines/
+// rater_twins.S) as machine code: the twins named by a reference RVA (a job's slot 0x50, a candidate's slot
+// 0x58, the staff specialism 0x1961800) at module base + the build's RVA of it; the staff attribute
+// conversion, a statistics record's sum and the estimate derived from current ability, routines whose
+// game address the ports do not name, at the RVAs below (module code no routine here uses, the same in
+// every build). Each RIP-relative read of a game constant is resolved to module base + the build's RVA of
+// the constant. With `trap_pages`, the pages the twins lie in are first filled with int3 (so place other
+// twins after these). Gives the module addresses of the placed routines by label.
+inline constexpr std::uint64_t STAFF_ATTRIBUTE_TWIN_RVA = 0x2000;
+inline constexpr std::uint64_t STAT_SUM_TWIN_RVA = 0x2100;
+inline constexpr std::uint64_t ESTIMATE_FROM_CA_TWIN_RVA = 0x2200;
+std::map<std::string, std::uint64_t, std::less<>> place_rater_twins(GameWriter& writer,
+                                                                    std::uint64_t module_base,
+                                                                    const BuildRvas& rvas,
+                                                                    bool trap_pages = false);
 
 // One of the game's jump tables at module base + the build's RVA of `table_rva`: entry i, a signed 32-bit
 // displacement from the table, leads to the build's RVA of targets[i] (a reference RVA).
