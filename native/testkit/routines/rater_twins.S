@@ -1,15 +1,14 @@
 # address: 0x500008000000
-# The game's routines behind a rater's estimate and a staff member's specialism, as the game runs them. A
-# twin named twin_<rva> is the function at that RVA of the reference build; the others (the staff
-# attribute conversion, a statistics record's sum and the estimate derived from current ability) go
-# wherever their placement puts them. Each runs from its label to the next one. Arguments in rcx, rdx, r8,
-# r9; the result in rax (al, ax or eax as the routine's type). Where the game goes on into code not
-# followed, the twin stops on ud2.
+# The game's routines behind a rater's estimate and a staff member's specialism, as the game runs them.
+# Each twin is named after its RVA in the reference build (twin_<rva>) and runs from its label to the next
+# one. The routines whose place in the game's code the rater routines never name (the staff attribute
+# conversion, a statistics record's sum, the estimate derived from current ability) go at RVAs of the test
+# kit's own (gate1_layout.hpp). Arguments in rcx, rdx, r8, r9; the result in rax (al, ax or eax as the
+# routine's type). Where the game goes on into code not followed, the twin stops on ud2.
 #
-# The code is position-independent except for its reads of the game's single-float constants: RIP-relative
-# operands whose displacement the placement writes (the records at rater_rip_fixups: the linked address
-# just past the instruction, then the constant's reference RVA), so the constant is read at module base +
-# the build's RVA of it.
+# The code is position-independent except for its references to game functions and constants: those are
+# RIP-relative operands whose displacement the placement writes (the records at rip_fixups), the way a
+# build's linker resolves them, so each is found at module base + the build's RVA of it.
     .intel_syntax noprefix
     .text
 
@@ -57,8 +56,8 @@
 
 
 # The staff attribute conversion: the staff object in rcx, the byte offset in rdx; 1..20 in eax.
-    .globl staff_attribute
-staff_attribute:
+    .globl twin_3000
+twin_3000:
     add rcx, rdx
     scale20 [rcx]
     ret
@@ -66,8 +65,8 @@ staff_attribute:
 
 # A statistics record's sum: the record in rcx; the words at +0xe0 and +0xc8 added in 16 bits, in ax
 # (and sign-extended in eax).
-    .globl stat_sum
-stat_sum:
+    .globl twin_3100
+twin_3100:
     movzx eax, word ptr [rcx + 0xe0]
     add ax, word ptr [rcx + 0xc8]
     cwde
@@ -75,8 +74,8 @@ stat_sum:
 
 
 # The estimate derived from current ability: the candidate in rcx, a signed 16-bit 0..200 in ax.
-    .globl estimate_from_ca
-estimate_from_ca:
+    .globl twin_3200
+twin_3200:
     movsx r8d, word ptr [rcx + 0x266]
     movsx eax, word ptr [rcx + 0x264]
     cvtsi2ss xmm0, eax
@@ -116,13 +115,6 @@ estimate_from_ca:
     ret
 
 
-# A job's kind (slot 0x50 of a job): the job in rcx, the byte at +0x26 in eax.
-    .globl twin_3199e0
-twin_3199e0:
-    movzx eax, byte ptr [rcx + 0x26]
-    ret
-
-
 # A candidate's attribute (slot 0x58): the candidate in rcx, the attribute number in dl; the byte at
 # +0x150 + n in al, turned from the 1..100 scale to 1..20 when bit 7 of +0x278 is set.
     .globl twin_16174c0
@@ -148,8 +140,9 @@ twin_16174c0:
 
 
 # A staff member's specialism: the staff object in rcx; a code 1..9 in al. The job comes from the staff
-# base at byte 8 of the object's virtual-base table, its kind from the job's slot 0x50; a staff member
-# without a job goes on to the game's block at +0x24, which is not followed.
+# base at byte 8 of the object's virtual-base table; a staff member without a job goes on to the game's
+# block at +0x24, which is not followed. The job's kind is read in place when its slot 0x50 holds the
+# job class's own function (0x3199e0); any other class goes on to the virtual call, not followed.
     .globl twin_1961800
 twin_1961800:
     push rbx
@@ -166,7 +159,11 @@ twin_1961800:
     ud2
 .Lspec_job:
     mov rax, qword ptr [rcx]
-    call qword ptr [rax + 0x50]
+    lea rdx, [rip + 0]
+.Lspec_job_class:
+    cmp qword ptr [rax + 0x50], rdx
+    jne .Lspec_other_job
+    movzx eax, byte ptr [rcx + 0x26]
     and al, 0xfe
     cmp al, 22
     je .Lspec_9
@@ -263,12 +260,21 @@ twin_1961800:
     pop rsi
     pop rbx
     ret
+.Lspec_other_job:
+    ud2
 
 
-    .globl rater_rip_fixups
-rater_rip_fixups:
-    .quad .Lca_scale_end, 0x4d8e68c
-    .quad .Lspec_k1_end, 0x4c05840
-    .quad .Lspec_k2_end, 0x4d8b628
-    .globl rater_rip_fixups_end
-rater_rip_fixups_end:
+# The end of the last twin.
+    .globl rater_twins_end
+rater_twins_end:
+
+# The RIP-relative references: the reference RVA of the twin, the distance from its start to the end of
+# the instruction whose last four bytes are the displacement, and the reference RVA it must reach.
+    .globl rip_fixups
+rip_fixups:
+    .quad 0x3200, .Lca_scale_end - twin_3200, 0x4d8e68c
+    .quad 0x1961800, .Lspec_job_class - twin_1961800, 0x3199e0
+    .quad 0x1961800, .Lspec_k1_end - twin_1961800, 0x4c05840
+    .quad 0x1961800, .Lspec_k2_end - twin_1961800, 0x4d8b628
+    .globl rip_fixups_end
+rip_fixups_end:

@@ -64,12 +64,20 @@ constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x
                                                         0x580ec28, 0x5820720, 0x5825550};
 
 // The rater routines' own: the candidate's slot functions (0x08, 0x18, 0x20, 0x30, 0x40, 0x58, 0x348,
-// 0x2a0, 0x2b8), the staff, manager and singleton slot functions they test, the staff specialism; the
-// constants, switches, singletons and tables they read.
-constexpr std::array<std::uint64_t, 19> RATER_FUNCTIONS = {
-    0x160acd0, 0x162d130, 0x160ace0, 0x160acb0, 0x1621000, 0x16174c0, 0x1669020,
-    0x15fe840, 0x15fe7d0, 0x182fbb0, 0xf706b0,  0xe5a3b0,  0x38a04d0, 0xa161e0,
-    0x389da80, 0x3133510, 0xfa31e0,  0x5ff070,  0x1961800};
+// 0x2a0, 0x2b8), the staff, manager and singleton slot functions they test, the staff specialism, and
+// where the twins of the functions they never name by RVA go; the constants, switches, singletons and
+// tables they read.
+constexpr std::array<std::uint64_t, 22> RATER_FUNCTIONS = {0x160acd0,         0x162d130,
+                                                           0x160ace0,         0x160acb0,
+                                                           0x1621000,         0x16174c0,
+                                                           0x1669020,         0x15fe840,
+                                                           0x15fe7d0,         0x182fbb0,
+                                                           0xf706b0,          0xe5a3b0,
+                                                           0x38a04d0,         0xa161e0,
+                                                           0x389da80,         0x3133510,
+                                                           0xfa31e0,          0x5ff070,
+                                                           0x1961800,         STAFF_ATTRIBUTE_TWIN_RVA,
+                                                           STAT_SUM_TWIN_RVA, ESTIMATE_FROM_CA_TWIN_RVA};
 constexpr std::array<std::uint64_t, 16> RATER_GLOBALS = {
     0x4c05840, 0x4d8b628, 0x4d8e68c, 0x4c4c130, 0x4d906d8, 0x4dc5a44, 0x4c02c38, 0x4c07510,
     0x4d90718, 0x581c387, 0x581e9f0, 0x58262c0, 0x581f308, 0x581bf78, 0x506c5bc, 0x5812ff0};
@@ -167,7 +175,8 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 3> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins"};
+constexpr std::array<std::string_view, 4> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
+                                                        "rater_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
@@ -571,100 +580,6 @@ std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32
         writer.write_u32(entry, static_cast<std::uint32_t>(ids[i]));
     });
     return record;
-}
-
-namespace {
-namespace rater_twins {
-
-// The routines of rater_twins.S that go where the layout puts them.
-constexpr std::array<std::pair<std::string_view, std::uint64_t>, 3> FREE_ROUTINES = {{
-    {"staff_attribute", STAFF_ATTRIBUTE_TWIN_RVA},
-    {"stat_sum", STAT_SUM_TWIN_RVA},
-    {"estimate_from_ca", ESTIMATE_FROM_CA_TWIN_RVA},
-}};
-
-// A RIP-relative read of a game constant: the linked address just past the instruction, whose last four
-// bytes are the displacement, and the constant's reference RVA.
-struct ConstantFixup {
-    std::uint64_t end = 0;
-    std::uint64_t target_rva = 0;
-};
-
-std::vector<ConstantFixup> constant_fixups(const AssembledRoutine& twins) {
-    const std::span<const std::uint8_t> bytes = twins.label_bytes("rater_rip_fixups");
-    if (bytes.size() % 16 != 0)
-        PANIC("the constant references run {} bytes, not records of 16", bytes.size());
-    auto quad = [&](std::size_t at) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            value |= std::uint64_t{bytes[at + i]} << (8 * i);
-        return value;
-    };
-    std::vector<ConstantFixup> fixups;
-    for (std::size_t at = 0; at < bytes.size(); at += 16)
-        fixups.push_back({quad(at), quad(at + 8)});
-    return fixups;
-}
-
-} // namespace rater_twins
-} // namespace
-
-std::map<std::string, std::uint64_t, std::less<>>
-place_rater_twins(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas, bool trap_pages) {
-    constexpr std::string_view PREFIX = "twin_";
-    struct Routine {
-        std::string_view label;
-        std::uint64_t linked = 0; // its address in the assembled file
-        std::uint64_t placed = 0; // its address in game memory
-        std::span<const std::uint8_t> code;
-    };
-    const AssembledRoutine& twins = assembled_routine("rater_twins");
-    std::vector<Routine> routines;
-    for (const AssembledSymbol& symbol : twins.symbols) {
-        std::uint64_t rva = 0;
-        if (symbol.name.starts_with(PREFIX)) {
-            const std::string_view digits = symbol.name.substr(PREFIX.size());
-            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rva, 16);
-            if (error != std::errc{} || end != digits.data() + digits.size()) continue;
-            rva = rvas(rva);
-        } else {
-            auto free = std::ranges::find(rater_twins::FREE_ROUTINES, symbol.name,
-                                          &std::pair<std::string_view, std::uint64_t>::first);
-            if (free == rater_twins::FREE_ROUTINES.end()) continue;
-            rva = free->second;
-        }
-        routines.push_back({symbol.name, symbol.address, module_base + rva, twins.label_bytes(symbol.name)});
-    }
-    if (routines.size() != 6) PANIC("rater_twins holds {} of its six routines", routines.size());
-    std::ranges::sort(routines, {}, &Routine::placed);
-    for (std::size_t i = 0; i + 1 < routines.size(); ++i)
-        if (routines[i].placed + routines[i].code.size() > routines[i + 1].placed)
-            PANIC("the twin {} runs into {}", routines[i].label, routines[i + 1].label);
-    if (trap_pages) {
-        constexpr std::uint64_t PAGE = 4096;
-        const std::vector<std::uint8_t> traps(PAGE, 0xcc);
-        std::set<std::uint64_t> pages;
-        for (const Routine& routine : routines)
-            for (std::uint64_t page = routine.placed / PAGE * PAGE;
-                 page < routine.placed + routine.code.size(); page += PAGE)
-                pages.insert(page);
-        for (std::uint64_t page : pages)
-            writer.write_bytes(page, traps);
-    }
-    std::map<std::string, std::uint64_t, std::less<>> placed;
-    for (const Routine& routine : routines) {
-        writer.write_bytes(routine.placed, routine.code);
-        placed.emplace(std::string(routine.label), routine.placed);
-    }
-    for (const rater_twins::ConstantFixup& fixup : rater_twins::constant_fixups(twins)) {
-        auto holder = std::ranges::find_if(routines, [&](const Routine& routine) {
-            return fixup.end > routine.linked && fixup.end <= routine.linked + routine.code.size();
-        });
-        if (holder == routines.end()) PANIC("a constant reference at {:#x} lies in no routine", fixup.end);
-        const std::uint64_t next = holder->placed + (fixup.end - holder->linked);
-        write_i32(writer, next - 4, static_cast<std::int64_t>(module_base + rvas(fixup.target_rva) - next));
-    }
-    return placed;
 }
 
 } // namespace tessary::testkit::synthetic

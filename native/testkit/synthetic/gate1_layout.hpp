@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "interest27/native/build_profile.hpp"
@@ -35,6 +34,13 @@ inline constexpr std::uint64_t POSITION_SHARE_FACTOR_TWIN_RVA = 0x2400;
 inline constexpr std::uint64_t LINKED_CLUB_TWIN_RVA = 0x2600;
 inline constexpr std::uint64_t PERSON_TABLE_ENTRY_TWIN_RVA = 0x2800;
 inline constexpr std::uint64_t CLUB_TABLE_ENTRY_TWIN_RVA = 0x2900;
+
+// Where the test kit puts the twins of the functions that the rater routines never name by RVA: the staff
+// attribute conversion, a statistics record's sum and the estimate derived from current ability
+// (testkit/routines/rater_twins.S, twin_<rva>).
+inline constexpr std::uint64_t STAFF_ATTRIBUTE_TWIN_RVA = 0x3000;
+inline constexpr std::uint64_t STAT_SUM_TWIN_RVA = 0x3100;
+inline constexpr std::uint64_t ESTIMATE_FROM_CA_TWIN_RVA = 0x3200;
 
 // The two families of concrete person classes: A (implementations at 0x166...) and B (at 0x3b5...).
 enum class PersonClass { A, B };
@@ -259,29 +265,14 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // families and the kind functions of history entries, offers and contracts (testkit/routines/
 // gate1_twins.S), and the club id filter, the team age limit, the kind list, the id search and the
 // contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
-// link and object table functions (testkit/routines/score_twins.S), as machine code: each written at module
+// link and object table functions (testkit/routines/score_twins.S), and the rater's readers and the staff
+// specialism (testkit/routines/rater_twins.S), as machine code: each written at module
 // base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
 // resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
 // first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs
 // placed, ascending.
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages = false);
-
-// The game's routines behind a rater's estimate and a staff member's specialism (testkit/routines/
-// rater_twins.S) as machine code: the twins named by a reference RVA (a job's slot 0x50, a candidate's slot
-// 0x58, the staff specialism 0x1961800) at module base + the build's RVA of it; the staff attribute
-// conversion, a statistics record's sum and the estimate derived from current ability, routines whose
-// game address the ports do not name, at the RVAs below (module code no routine here uses, the same in
-// every build). Each RIP-relative read of a game constant is resolved to module base + the build's RVA of
-// the constant. With `trap_pages`, the pages the twins lie in are first filled with int3 (so place other
-// twins after these). Gives the module addresses of the placed routines by label.
-inline constexpr std::uint64_t STAFF_ATTRIBUTE_TWIN_RVA = 0x2000;
-inline constexpr std::uint64_t STAT_SUM_TWIN_RVA = 0x2100;
-inline constexpr std::uint64_t ESTIMATE_FROM_CA_TWIN_RVA = 0x2200;
-std::map<std::string, std::uint64_t, std::less<>> place_rater_twins(GameWriter& writer,
-                                                                    std::uint64_t module_base,
-                                                                    const BuildRvas& rvas,
-                                                                    bool trap_pages = false);
 
 // One of the game's jump tables at module base + the build's RVA of `table_rva`: entry i, a signed 32-bit
 // displacement from the table, leads to the build's RVA of targets[i] (a reference RVA).

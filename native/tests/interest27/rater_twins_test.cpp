@@ -24,7 +24,6 @@ namespace {
 
 using namespace testkit::synthetic;
 using gate1_fixture::BUILDS;
-using gate1_twin_fixture::HEAP;
 using gate1_twin_fixture::MODULE;
 using gate1_twin_fixture::of_port;
 using gate1_twin_fixture::Outcome;
@@ -39,22 +38,23 @@ constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF_F = std::numeric_limits<float>::infinity();
 
 // What a routine's result register holds, taken at the routine's width.
-std::optional<std::uint64_t> low_byte(const Outcome& game) {
-    if (!game.value) return std::nullopt;
-    return *game.value & 0xff;
+Outcome low_byte(Outcome game) {
+    if (game.value) *game.value &= 0xff;
+    return game;
 }
-std::optional<std::uint64_t> signed_word(const Outcome& game) {
-    if (!game.value) return std::nullopt;
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(*game.value)));
+Outcome signed_word(Outcome game) {
+    if (game.value)
+        *game.value =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(*game.value)));
+    return game;
 }
 
-class RaterTwins : public testing::TestWithParam<gate1_fixture::Build> {
+class RaterTwins : public gate1_twin_fixture::Gate1TwinTest {
 protected:
-    RaterTwins() : writer_(segment_writer(memory_, HEAP, 0x400000)) {
-        routines_ = place_rater_twins(writer_, MODULE, rvas_, true);
-    }
+    RaterTwins() : Gate1TwinTest(0x400000) {}
 
-    std::uint64_t routine(const std::string& label) const { return routines_.at(label); }
+    // Where the build holds the function of reference RVA `rva`.
+    std::uint64_t routine(std::uint64_t rva) const { return MODULE + rvas_(rva); }
 
     // The function in the object's slot, run on this memory with the object in rcx and `second` in rdx.
     Outcome run_slot(std::uint64_t object, std::uint64_t slot, std::uint64_t second = 0) {
@@ -66,24 +66,6 @@ protected:
     void write_constant(std::uint64_t rva, float value) {
         writer_.write_u32(MODULE + rvas_(rva), std::bit_cast<std::uint32_t>(value));
     }
-
-    // A port's answer and the game's run agree: the same value, or no value from either.
-    void expect_same(const Outcome& port, const std::optional<std::uint64_t>& game, const std::string& why,
-                     const std::string& what) {
-        SCOPED_TRACE(what);
-        if (port.value) {
-            EXPECT_EQ(game, port.value) << "the game's run: " << why;
-        } else {
-            EXPECT_FALSE(game) << "the port refused \"" << port.why << "\", the game gave "
-                               << game.value_or(0);
-        }
-    }
-
-    testkit::SegmentMemory memory_;
-    GameWriter writer_;
-    gate1_fixture::InstalledBuild installed_{GetParam()};
-    BuildRvas rvas_ = installed_.rvas();
-    std::map<std::string, std::uint64_t, std::less<>> routines_;
 };
 
 // A staff object: its vbtable at +0, whose byte 8 places the staff base (its job at +0x80) `base_offset`
@@ -112,13 +94,13 @@ TEST_P(RaterTwins, StaffAttributeConvertsEveryByteAsTheGameDoes) {
     for (int value = -128; value <= 127; ++value) {
         for (std::uint64_t offset : {std::uint64_t{0x32}, std::uint64_t{0x43}, std::uint64_t{0x1ff}}) {
             writer_.write_u8(staff + offset, static_cast<std::uint8_t>(value));
-            const Outcome game = run_twin(memory_, routine("staff_attribute"), {staff, offset});
-            expect_same(of_port(staff_attribute(memory_, MODULE, staff, offset)), low_byte(game), game.why,
+            const Outcome game = run_twin(memory_, routine(STAFF_ATTRIBUTE_TWIN_RVA), {staff, offset});
+            expect_same(of_port(staff_attribute(memory_, MODULE, staff, offset)), low_byte(game),
                         std::to_string(value) + " at +" + std::to_string(offset));
         }
     }
     // A staff object that cannot be read.
-    const Outcome game = run_twin(memory_, routine("staff_attribute"), {NOWHERE, 0x32});
+    const Outcome game = run_twin(memory_, routine(STAFF_ATTRIBUTE_TWIN_RVA), {NOWHERE, 0x32});
     const auto port = staff_attribute(memory_, MODULE, NOWHERE, 0x32);
     ASSERT_FALSE(port.has_value());
     EXPECT_EQ(port.error().text(), "staff attribute");
@@ -132,7 +114,8 @@ TEST_P(RaterTwins, StaffAttributeGivesTheScaleEnds) {
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
         writer_.write_u8(staff + 0x34, static_cast<std::uint8_t>(value));
-        EXPECT_EQ(low_byte(run_twin(memory_, routine("staff_attribute"), {staff, 0x34})), expected);
+        EXPECT_EQ(low_byte(run_twin(memory_, routine(STAFF_ATTRIBUTE_TWIN_RVA), {staff, 0x34})).value,
+                  expected);
         const auto port = staff_attribute(memory_, MODULE, staff, 0x34);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, expected);
@@ -155,17 +138,17 @@ TEST_P(RaterTwins, StatSumAddsInSixteenBits) {
         const std::uint64_t record = writer_.allocate(0x100);
         writer_.write_u16(record + 0xe0, c.at_e0);
         writer_.write_u16(record + 0xc8, c.at_c8);
-        const Outcome game = run_twin(memory_, routine("stat_sum"), {record});
+        const Outcome game = run_twin(memory_, routine(STAT_SUM_TWIN_RVA), {record});
         const auto port = stat_sum(memory_, MODULE, record);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
-        expect_same(of_port(port), signed_word(game), game.why, what);
+        expect_same(of_port(port), signed_word(game), what);
     }
     // A record that cannot be read: the word at +0xe0 is read first.
     const auto port = stat_sum(memory_, MODULE, NOWHERE);
     ASSERT_FALSE(port.has_value());
     EXPECT_EQ(port.error().text(), "stat +0xe0");
-    EXPECT_FALSE(run_twin(memory_, routine("stat_sum"), {NOWHERE}).value);
+    EXPECT_FALSE(run_twin(memory_, routine(STAT_SUM_TWIN_RVA), {NOWHERE}).value);
 }
 
 // A job: its table (slot 0x50) and its kind at +0x26.
@@ -222,9 +205,8 @@ TEST_P(RaterTwins, StaffSpecialismAgreesOverJobsAttributesAndConstants) {
                     std::string(constants.name) + ", " + staff_name + ", job kind " + std::to_string(kind);
                 const std::uint64_t staff =
                     lay_out_staff(writer_, lay_out_job(writer_, MODULE, rvas_, kind), bytes);
-                const Outcome game = run_twin(memory_, MODULE + rvas_(0x1961800), {staff});
-                expect_same(of_port(staff_specialism(memory_, MODULE, staff)), low_byte(game), game.why,
-                            what);
+                const Outcome game = run_twin(memory_, routine(0x1961800), {staff});
+                expect_same(of_port(staff_specialism(memory_, MODULE, staff)), low_byte(game), what);
             }
         }
     }
@@ -263,7 +245,7 @@ TEST_P(RaterTwins, StaffSpecialismGivesTheJobsAndTheDominantAttributesCodes) {
         const auto port = staff_specialism(memory_, MODULE, staff);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
-        EXPECT_EQ(low_byte(run_twin(memory_, MODULE + rvas_(0x1961800), {staff})), c.expected);
+        EXPECT_EQ(low_byte(run_twin(memory_, routine(0x1961800), {staff})).value, c.expected);
     }
     // With a divisor below one the average passes the maximum, and no attribute dominates.
     write_constant(0x4c05840, 0.9F);
@@ -271,7 +253,7 @@ TEST_P(RaterTwins, StaffSpecialismGivesTheJobsAndTheDominantAttributesCodes) {
     const auto port = staff_specialism(memory_, MODULE, staff);
     ASSERT_TRUE(port.has_value()) << port.error().text();
     EXPECT_EQ(*port, 1u);
-    EXPECT_EQ(low_byte(run_twin(memory_, MODULE + rvas_(0x1961800), {staff})), 1u);
+    EXPECT_EQ(low_byte(run_twin(memory_, routine(0x1961800), {staff})).value, 1u);
 }
 
 TEST_P(RaterTwins, StaffSpecialismRefusesWhereTheGameGoesOn) {
@@ -297,7 +279,7 @@ TEST_P(RaterTwins, StaffSpecialismRefusesWhereTheGameGoesOn) {
         const auto port = staff_specialism(memory_, MODULE, c.staff);
         ASSERT_FALSE(port.has_value());
         EXPECT_EQ(port.error().text(), c.refusal);
-        EXPECT_FALSE(run_twin(memory_, MODULE + rvas_(0x1961800), {c.staff}).value);
+        EXPECT_FALSE(run_twin(memory_, routine(0x1961800), {c.staff}).value);
     }
 }
 
@@ -345,9 +327,10 @@ TEST_P(RaterTwins, EstimateFromAbilityAgreesOverATableOfCandidates) {
                                                  ", stored " + std::to_string(g) + ", id " +
                                                  std::to_string(id);
                         write_candidate_values(writer_, candidate, {second, ca, g, id});
-                        const Outcome game = run_twin(memory_, routine("estimate_from_ca"), {candidate});
+                        const Outcome game =
+                            run_twin(memory_, routine(ESTIMATE_FROM_CA_TWIN_RVA), {candidate});
                         expect_same(of_port(estimate_from_ca(memory_, candidate, MODULE)), signed_word(game),
-                                    game.why, what);
+                                    what);
                     }
                 }
             }
@@ -374,7 +357,7 @@ TEST_P(RaterTwins, EstimateFromAbilityMovesTheStoredByteByTheIdsParity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint64_t candidate = lay_out_candidate(writer_, c.values);
-        EXPECT_EQ(signed_word(run_twin(memory_, routine("estimate_from_ca"), {candidate})),
+        EXPECT_EQ(signed_word(run_twin(memory_, routine(ESTIMATE_FROM_CA_TWIN_RVA), {candidate})).value,
                   static_cast<std::uint64_t>(std::int64_t{c.expected}));
         const auto port = estimate_from_ca(memory_, candidate, MODULE);
         ASSERT_TRUE(port.has_value()) << port.error().text();
@@ -388,7 +371,7 @@ TEST_P(RaterTwins, EstimateFromAbilityRefusesWhatItCannotRead) {
     writer_.write_u64(no_table + 8, 0);
     for (std::uint64_t candidate : {NOWHERE, no_table}) {
         EXPECT_FALSE(estimate_from_ca(memory_, candidate, MODULE).has_value());
-        EXPECT_FALSE(run_twin(memory_, routine("estimate_from_ca"), {candidate}).value);
+        EXPECT_FALSE(run_twin(memory_, routine(ESTIMATE_FROM_CA_TWIN_RVA), {candidate}).value);
     }
 }
 
@@ -406,7 +389,7 @@ TEST_P(RaterTwins, AttributeByteAgreesOnBothScales) {
                 writer_.write_u8(candidate + 0x150 + index, static_cast<std::uint8_t>(value));
                 const Outcome game = run_slot(candidate, 0x58, index);
                 expect_same(of_port(contract_attribute_byte(memory_, candidate, MODULE, index)),
-                            low_byte(game), game.why, what);
+                            low_byte(game), what);
             }
         }
     }
@@ -429,7 +412,7 @@ TEST_P(RaterTwins, AttributeByteGivesTheScaleEndsAndRefusesOtherClasses) {
         const auto port = contract_attribute_byte(memory_, candidate, MODULE, 44);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
-        EXPECT_EQ(low_byte(run_slot(candidate, 0x58, 44)), c.expected);
+        EXPECT_EQ(low_byte(run_slot(candidate, 0x58, 44)).value, c.expected);
     }
     for (std::uint64_t other : {UNKNOWN_RVA, std::uint64_t{0x160ace0}}) {
         const std::uint64_t candidate =
