@@ -138,6 +138,25 @@ TEST_P(ScoreTwins, StaffJobIsWhatTheObjectsSlot3f0Gives) {
     }
 }
 
+TEST_P(ScoreTwins, HybridJobTeamWithoutAJobIsWhatTheObjectsSlot3f0Gives) {
+    // The club routines' reading of the same slot stops at a job (refused, not followed), so only the
+    // objects without one have a game answer to compare with: no team.
+    const std::vector<StaffCase> cases = {
+        {"no job", {.job = false}},
+        {"no job, vtordisp 0x18", {.vtordisp = 0x18, .job = false}},
+        {"no job, vtordisp 0", {.vtordisp = 0, .job = false}},
+        {"the class without a job", {.job_class = NO_JOB}},
+        {"an unknown class", {.job_class = UNKNOWN_RVA}},
+    };
+    for (const StaffCase& c : cases) {
+        const StaffObject s = lay_out_staff(m_, c.spec);
+        auto port = hybrid_job_team(m_.memory, MODULE, s.object);
+        const Outcome port_team =
+            port ? Outcome{port->value_or(0), {}} : Outcome{std::nullopt, std::string(port.error().text())};
+        expect_same(port_team, run_slot(s.object, 0x3f0), c.name);
+    }
+}
+
 // The contract fields that decide between the person's team and his job: a pointer at the first, and
 // the four-pointer list at the second (absent, four null pointers, or one non-null at an index).
 struct ContractFields {
