@@ -46,8 +46,8 @@ std::uint64_t club_level(std::uint8_t level, std::uint8_t bonus, std::uint8_t by
 
 class ScoreWorld {
 public:
-    ScoreWorld(GameWriter& writer, std::uint64_t module_base, std::uint16_t today_day, std::uint16_t today_year,
-               std::span<const G1Pairing> person_table)
+    ScoreWorld(GameWriter& writer, std::uint64_t module_base, std::uint16_t today_day,
+               std::uint16_t today_year, std::span<const G1Pairing> person_table)
         : writer_(writer), base_(module_base), day_(today_day), year_(today_year), table_(person_table) {}
 
     std::vector<ScoreCase> lay_out();
@@ -79,12 +79,9 @@ private:
     }
 
     std::uint64_t contract(std::uint64_t kind, std::uint64_t team, std::uint8_t state = 0) {
-        return lay_out_g1_contract(writer_, base_, reference_rvas(),
-                                   {.kind_rva = kind,
-                                    .team = team,
-                                    .field_18 = team,
-                                    .state_rva = STATE_BYTE,
-                                    .state = state});
+        return lay_out_g1_contract(
+            writer_, base_, reference_rvas(),
+            {.kind_rva = kind, .team = team, .field_18 = team, .state_rva = STATE_BYTE, .state = state});
     }
 
     // A person born on day 100 (before today's day), `age` years back.
@@ -107,7 +104,8 @@ private:
     }
     void entry(std::string what, const G1Person& person, const Club& at, std::uint64_t rater,
                std::uint64_t value) {
-        add(ScoreRoutine::ScoreClubEntry, std::move(what), {person.person, at.club, rater, day_, year_}, value);
+        add(ScoreRoutine::ScoreClubEntry, std::move(what), {person.person, at.club, rater, day_, year_},
+            value);
     }
     void entry_refusal(std::string what, const G1Person& person, const Club& at, std::uint64_t rater,
                        std::string text) {
@@ -138,13 +136,14 @@ void ScoreWorld::lay_out_record(const Club& at, std::uint64_t rater) {
     // The linked object is its person-table entry less 0xc0; the person's base +0xf0 is VB2 + 0xe8.
     writer_.write_u64(about.person.vbase2 + 0xe8, table_[1].person.sub_object - 0xc0);
 
-    const std::uint64_t record = lay_out_g1_manager_record(
-        writer_, {.linked_id = 1,
-                  .person_id = 0,
-                  .club_id = 0,
-                  .date = {static_cast<std::uint16_t>(day_ - 10), year_},
-                  .kind = 1});
-    const G1Manager manager = lay_out_g1_manager(writer_, base_, reference_rvas(), {.club_team_records = {record}});
+    const std::uint64_t record =
+        lay_out_g1_manager_record(writer_, {.linked_id = 1,
+                                            .person_id = 0,
+                                            .club_id = 0,
+                                            .date = {static_cast<std::uint16_t>(day_ - 10), year_},
+                                            .kind = 1});
+    const G1Manager manager =
+        lay_out_g1_manager(writer_, base_, reference_rvas(), {.club_team_records = {record}});
     writer_.write_u64(at.team + 0x80, manager.manager);
     entry("the first team's manager keeps a current record of kind 1 (+0x16a 0: 10 + 3 + 2, capped)",
           about.person, at, rater, club_level(10, 3, 0));
@@ -239,8 +238,7 @@ std::vector<ScoreCase> ScoreWorld::lay_out() {
     read("an entry for a rater, asked without one", settled.person, scored.club, 0, std::nullopt);
     read("no club", settled.person, 0, rater, std::nullopt);
     read("an entry of last year", own.person, scored.club, rater, std::nullopt);
-    read("no entry: the pool's static entry is for no club", young.person, scored.club, rater,
-         std::nullopt);
+    read("no entry: the pool's static entry is for no club", young.person, scored.club, rater, std::nullopt);
     read("an entry pointer to unmapped memory", unreadable, scored.club, rater, std::nullopt, "cache rater");
 
     // Which club a person's current team belongs to.

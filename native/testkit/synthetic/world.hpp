@@ -18,8 +18,8 @@
 #include "reader/stats.hpp"
 #include "reader/transfer_manager.hpp"
 #include "synthetic/gate1_world.hpp"
-#include "synthetic/score_world.hpp"
 #include "synthetic/image.hpp"
+#include "synthetic/score_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
 // function builds the whole image from the options, so richer worlds replace it without touching the
