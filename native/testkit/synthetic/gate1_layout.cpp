@@ -730,8 +730,8 @@ G1Staff lay_out_g1_staff(GameWriter& writer, std::uint64_t module_base, const Bu
     return laid;
 }
 
-std::uint64_t lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                 const G1ManagerLayout& manager) {
+std::uint64_t lay_out_g1_style_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1StyleManagerLayout& manager) {
     const std::uint64_t object = writer.allocate(0x700);
     const std::uint64_t sub_object = object + 0x600;
     writer.write_u64(object, lay_out_vbtable(writer, 0x600, 0x400));

@@ -422,7 +422,7 @@ G1Staff lay_out_g1_staff(GameWriter& writer, std::uint64_t module_base, const Bu
 // `complete_object` false it leads to 0x440, which stands for none (M must then lie below 2 GiB). M + 0xe8
 // is the style index, M + 0xeb the byte whose sign says whether the style applies; H + 0x348 and H + 0x50
 // (a statistics object) are the complete object's.
-struct G1ManagerLayout {
+struct G1StyleManagerLayout {
     std::uint64_t slot_6a0_rva = 0xf706b0;
     bool complete_object = true;
     std::uint64_t job = 0;
@@ -431,8 +431,8 @@ struct G1ManagerLayout {
     std::uint64_t field_348 = 0;
     std::uint64_t stats = 0;
 };
-std::uint64_t lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                 const G1ManagerLayout& manager);
+std::uint64_t lay_out_g1_style_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1StyleManagerLayout& manager);
 
 // A team's style list holder (0xb0 bytes): +0xa8 points to a (begin, end) record of entries, each an
 // object (0x130 bytes) whose +0x129 byte is a style index.

@@ -149,10 +149,10 @@ LevelScene lay_out_level(LevelMemory& m, const LevelSpec& spec) {
     m.singletons(spec);
     LevelScene scene;
     if (spec.manager) {
-        scene.manager = lay_out_g1_manager(m.writer, MODULE, m.rvas,
-                                           {.slot_6a0_rva = spec.manager_slot_6a0,
-                                            .style_index = spec.style_index,
-                                            .byte_eb = spec.manager_eb});
+        scene.manager = lay_out_g1_style_manager(m.writer, MODULE, m.rvas,
+                                                 {.slot_6a0_rva = spec.manager_slot_6a0,
+                                                  .style_index = spec.style_index,
+                                                  .byte_eb = spec.manager_eb});
     }
     if (spec.first_team)
         scene.first_team = lay_out_g1_team(m.writer, {.manager = scene.manager, .value_a8 = spec.value});
@@ -539,12 +539,12 @@ std::string style_of(Build build, const ManagerSpec& spec) {
         };
         stats = lay_out_g1_stats_object(m.writer, record(spec.first_record), record(spec.second_record));
     }
-    const std::uint64_t manager = lay_out_g1_manager(m.writer, MODULE, m.rvas,
-                                                     {.complete_object = spec.complete_object,
-                                                      .job = job,
-                                                      .style_index = spec.own_index,
-                                                      .field_348 = spec.field_348 ? 1u : 0u,
-                                                      .stats = stats});
+    const std::uint64_t manager = lay_out_g1_style_manager(m.writer, MODULE, m.rvas,
+                                                           {.complete_object = spec.complete_object,
+                                                            .job = job,
+                                                            .style_index = spec.own_index,
+                                                            .field_348 = spec.field_348 ? 1u : 0u,
+                                                            .stats = stats});
     return outcome(manager_style_code(m.memory, MODULE, manager));
 }
 
