@@ -12,6 +12,7 @@
 
 #include "gate1_fixture.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/native/rater_ops.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
 
@@ -456,6 +457,25 @@ TEST(RaterJudgement, ReadsOnlyWhatItsBranchNeeds) {
     unset.memory.clear_read_log();
     ASSERT_EQ(outcome(rater_judgement(unset.memory, unset_scene.context, 0, ESTIMATE)), "22000");
     EXPECT_FALSE(was_read(unset.memory.read_log(), unset_scene.candidate.sub_object + 0xc));
+}
+
+TEST(ProductionRaterOps, SlotsEightAndNineAreTheRatersViewAndTheFormAdjustment) {
+    for (Build build : BUILDS) {
+        FormMemory m(build);
+        FormScene scene =
+            lay_out_form(m, {.words = words(10, 81), .rater = std::optional<RaterSpec>{RaterSpec{}}});
+        const RaterOps& ops = production_rater_ops();
+        EXPECT_EQ(outcome(ops.rater_judgement(m.memory, MODULE, scene.context, scene.rater, ESTIMATE)),
+                  std::to_string(22000 + 2062))
+            << build_name(build);
+        // The rater's view of no candidate is 0, read before anything else.
+        EvalContext nobody = scene.context;
+        nobody.person = 0;
+        m.memory.clear_read_log();
+        EXPECT_EQ(outcome(ops.rater_staff_path(m.memory, MODULE, nobody, scene.staff.sub_object, 2, 0)), "0")
+            << build_name(build);
+        EXPECT_TRUE(m.memory.read_log().empty()) << build_name(build);
+    }
 }
 
 TEST(LeagueRatingMean, ThePeriodOfMoreThan500Matches) {
