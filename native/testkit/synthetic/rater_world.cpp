@@ -30,7 +30,29 @@ constexpr float ATTRIBUTE_SHARE = 0.0078125F; // K 0x4c02c38: an attribute's sha
 constexpr float RELATION_SHARE = 0.0625F;     // K 0x4d90718: a relation point's share
 constexpr float SPECIALISM_DIVISOR = 6.0F;    // K 0x4c05840
 constexpr float SPECIALISM_FACTOR = 1.2F;     // K 0x4d8b628
-constexpr std::array<std::pair<std::uint64_t, float>, 8> CONSTANTS = {{
+// The form correction's: the ratings' divisor, the level of the stamp's first 100 days and the threshold
+// it applies below, the step above the base, the cap, the margin, the lowering share (raising takes
+// K 0x4c4c130); the league mean's bounds and default (doubles).
+constexpr float FORM_DIVISOR = 10.0F; // K 0x4bff888
+constexpr float FORM_STEP = 0.5F;     // K 0x4c03f48
+constexpr float FORM_BASE = 6.5F;     // K 0x4c05844
+constexpr float FORM_BELOW = 7.0F;    // K 0x4d905f8
+constexpr float FORM_CAP = 0.5F;      // K 0x4c074f4
+constexpr float FORM_MARGIN = 0.25F;  // K 0x4dc11fc
+constexpr float FORM_LOWER = 0.25F;   // K 0x4c05894
+constexpr std::array<std::pair<std::uint64_t, double>, 3> DOUBLE_CONSTANTS = {{
+    {0x4d8e590, 8.0},
+    {0x4d8e588, 6.5},
+    {0x4d8e598, 5.0},
+}};
+constexpr std::array<std::pair<std::uint64_t, float>, 15> CONSTANTS = {{
+    {0x4bff888, FORM_DIVISOR},
+    {0x4c03f48, FORM_STEP},
+    {0x4c05844, FORM_BASE},
+    {0x4d905f8, FORM_BELOW},
+    {0x4c074f4, FORM_CAP},
+    {0x4dc11fc, FORM_MARGIN},
+    {0x4c05894, FORM_LOWER},
     {0x4c4c130, BLEND_NEAR},
     {0x4d906d8, BLEND_FAR},
     {0x4dc5a44, FALL},
@@ -262,6 +284,24 @@ private:
         }
     }
 
+    // An estimate corrected by form, without a rater: `rating` the one rating of the candidate's counted
+    // matches (weight 2 or more), the league's mean below the level's threshold and the stamp recent, so
+    // that the base is K 0x4c05844.
+    static std::int64_t form_corrected(std::int64_t v, std::int64_t rating, int age) {
+        const double m = static_cast<double>(rating) / FORM_DIVISOR;
+        const double base = FORM_BASE;
+        if (m >= FORM_STEP + base) {
+            const double x = std::min(std::max(m - base + FORM_MARGIN, 0.0), double{FORM_CAP});
+            std::int64_t d =
+                truncated(static_cast<double>(truncated(static_cast<double>(v) * BLEND_NEAR)) * x);
+            if (age >= 28) d /= 3;
+            return v + d;
+        }
+        if (m > FORM_MARGIN + base) return v;
+        const double x = std::min(std::max(base - m, 0.0), double{FORM_CAP});
+        return v - truncated(static_cast<double>(truncated(static_cast<double>(v) * FORM_LOWER)) * x);
+    }
+
     void value(std::string what, const Candidate& c, std::uint64_t rater, std::uint8_t type, bool skip_form,
                bool skip_club_check, std::int64_t estimate) {
         cases_.push_back({std::move(what),
@@ -273,6 +313,18 @@ private:
                           day_,
                           year_,
                           static_cast<std::uint64_t>(estimate * 220),
+                          {}});
+    }
+    void raw_value(std::string what, const Candidate& c, std::uint8_t type, std::int64_t answer) {
+        cases_.push_back({std::move(what),
+                          c.person.person,
+                          0,
+                          type,
+                          false,
+                          false,
+                          day_,
+                          year_,
+                          static_cast<std::uint64_t>(answer),
                           {}});
     }
     void refusal(std::string what, const Candidate& c, std::uint64_t rater, std::uint8_t type, bool skip_form,
@@ -293,6 +345,8 @@ std::vector<RaterCase> RaterWorld::lay_out() {
     const BuildRvas rvas = reference_rvas();
     for (const auto& [rva, value] : CONSTANTS)
         write_global_f32(writer_, base_, rvas, rva, value);
+    for (const auto& [rva, value] : DOUBLE_CONSTANTS)
+        write_global_f64(writer_, base_, rvas, rva, value);
     // The form correction is on; its singletons hold the classes it checks. The date object's stamp is ten
     // days old, so that a rater's view stays unclamped and his club's style is not asked.
     write_global_u8(writer_, base_, rvas, FORM_SWITCH, 1);
@@ -363,6 +417,49 @@ std::vector<RaterCase> RaterWorld::lay_out() {
                                          .stored = 88,
                                          .slot_08 = FOREIGN_FUNCTION});
 
+    // Candidates with a season's form: twelve counted matches (ten this season, two the season before) of
+    // one rating beside a match of weight 1 and one of three seasons ago, which do not count.
+    // Ratings whose mean (the rating ÷ 10) is above the base's step, below its margin, and between them.
+    constexpr std::uint8_t IN_FORM = 80;
+    constexpr std::uint8_t OUT_OF_FORM = 50;
+    constexpr std::uint8_t STEADY = 69;
+    auto form = [&](std::uint8_t rating) {
+        std::vector<std::uint16_t> words(10, g1_form_word(rating, 3, season_digit));
+        words.push_back(g1_form_word(rating, 3, static_cast<std::uint8_t>((year_ - 1) % 10)));
+        words.push_back(g1_form_word(10, 1, season_digit));
+        words.push_back(g1_form_word(10, 3, static_cast<std::uint8_t>((year_ - 3) % 10)));
+        words.push_back(g1_form_word(rating, 3, static_cast<std::uint8_t>((year_ - 1) % 10)));
+        return words;
+    };
+    const Candidate in_form = candidate({.name = "in form",
+                                         .id = 7006,
+                                         .age = 27,
+                                         .ca = 100,
+                                         .second = 100,
+                                         .stored = 100,
+                                         .form_words = form(IN_FORM)});
+    const Candidate older_in_form = candidate({.name = "older in form",
+                                               .id = 7007,
+                                               .age = 28,
+                                               .ca = 100,
+                                               .second = 100,
+                                               .stored = 100,
+                                               .form_words = form(IN_FORM)});
+    const Candidate out_of_form = candidate({.name = "out of form",
+                                             .id = 7008,
+                                             .age = 24,
+                                             .ca = 100,
+                                             .second = 100,
+                                             .stored = 100,
+                                             .form_words = form(OUT_OF_FORM)});
+    const Candidate steady = candidate({.name = "steady",
+                                        .id = 7009,
+                                        .age = 24,
+                                        .ca = 100,
+                                        .second = 100,
+                                        .stored = 100,
+                                        .form_words = form(STEADY)});
+
     // The rater: a staff member whose job (kind 2) is with his club's first team, with relations to the
     // young candidate: another person's, one of a kind passed over, then the one that counts (kind 2).
     const std::uint64_t team = lay_out_g1_team(writer_, {.id = 7200});
@@ -425,6 +522,16 @@ std::vector<RaterCase> RaterWorld::lay_out() {
             "C vt+0x08 (CA)");
     refusal("type 2 through the rater with the club comparison: the rater's class is not followed", young,
             rater, 2, true, false, "vt+0x238");
+    raw_value("type 2 with the form correction: a 27-year-old in form is raised", in_form, 2,
+              form_corrected(in_form.spec.ca * 220, IN_FORM, in_form.spec.age));
+    raw_value("type 2 with the form correction: a 28-year-old gets a third of the raise", older_in_form, 2,
+              form_corrected(older_in_form.spec.ca * 220, IN_FORM, older_in_form.spec.age));
+    raw_value("type 2 with the form correction: out of form is lowered", out_of_form, 2,
+              form_corrected(out_of_form.spec.ca * 220, OUT_OF_FORM, out_of_form.spec.age));
+    raw_value("type 2 with the form correction: within the margin nothing changes", steady, 2,
+              form_corrected(steady.spec.ca * 220, STEADY, steady.spec.age));
+    raw_value("type 3 with the form correction: the blend raised", in_form, 3,
+              form_corrected(without_rater(in_form.spec, 3) * 220, IN_FORM, in_form.spec.age));
     return std::move(cases_);
 }
 

@@ -9,16 +9,17 @@
 
 // The rater estimates' share of the FM27 world, beside Gate 1's and the score routines': a club's rater (a
 // staff member with his job, team and club, his judging bytes and his relations to a candidate), candidates
-// with their ability, stored estimate, attribute bytes on both scales, stored dates and AP objects (one with
-// a form record), the date object at G 0x58262c0, the statistics block at G 0x5812ff0, the form switch
+// with their ability, stored estimate, attribute bytes on both scales, stored dates and AP objects (some with
+// form records), the date object at G 0x58262c0, the statistics block at G 0x5812ff0, the form switch
 // G 0x581c387 (on), the singletons the form correction checks and the constants the routines read. The
 // world records what `rater_estimate` answers for them, worked out from how they are laid out.
 namespace tessary::testkit::synthetic {
 
 // The constants' pages of the FM27 module (reference RVAs), each one page: the rater routines read their
 // single floats there.
-inline constexpr std::uint32_t FM27_RATER_CONSTANT_PAGES[] = {0x4c02000, 0x4c05000, 0x4c4c000, 0x4d8b000,
-                                                              0x4d8e000, 0x4d90000, 0x4dc5000};
+inline constexpr std::uint32_t FM27_RATER_CONSTANT_PAGES[] = {0x4c02000, 0x4c03000, 0x4c05000, 0x4c07000,
+                                                              0x4c4c000, 0x4d8b000, 0x4d8e000, 0x4d90000,
+                                                              0x4dc1000, 0x4dc5000};
 
 // One recorded answer of `rater_estimate`: the context's person (the full object), the rater (the staff
 // object, 0 for none), the estimate's type, the two flags and today's day and year, and its answer: a value

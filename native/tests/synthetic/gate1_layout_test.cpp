@@ -196,7 +196,7 @@ TEST(Gate1RaterLayout, StaffAndManagersLeadWhereTheRaterRoutinesLook) {
             EXPECT_EQ(value_of(virtual_target(memory, staff.sub_object, 0x660, MODULE, "slot")), 0x1830ce0u);
 
             for (bool complete : {true, false}) {
-                const std::uint64_t manager = lay_out_g1_manager(
+                const std::uint64_t manager = lay_out_g1_style_manager(
                     writer, MODULE, rvas, {.complete_object = complete, .job = 0x10b, .style_index = 4});
                 const std::uint64_t v = value_of(virtual_base(memory, manager, 0, 4, "V"));
                 EXPECT_EQ(value_of(virtual_target(memory, v, 0x6a0, MODULE, "slot")), 0xf706b0u);
