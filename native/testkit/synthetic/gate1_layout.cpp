@@ -51,6 +51,16 @@ constexpr std::array<std::uint64_t, 7> SCORE_FUNCTIONS = {0x319ab0, 0x319cd0,  0
 constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
                                                         0x580ec28, 0x5820720, 0x5825550};
 
+// The rater judgement's: the person's position and ability classes, the judge object's class, the cases
+// of the two position jump tables and the routines that own them; the tables, the blend and adjustment
+// constants, the judgement switch and the judge object.
+constexpr std::array<std::uint64_t, 25> RATER_MODES_FUNCTIONS = {
+    0x160ade0, 0x160acd0, 0x3133510, 0x170e780, 0x170ec40, 0x170e848, 0x170e87f, 0x170e887, 0x170e88f,
+    0x170e8ca, 0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
+    0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
+constexpr std::array<std::uint64_t, 6> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4c4c130, 0x4e3b0a8,
+                                                              0x4e3b260, 0x581c387, 0x581e9f0};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -87,7 +97,14 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SCORE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_MODES_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_MODES_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     std::ranges::sort(pairs, {}, &RvaPair::key);
+    // An RVA named by more than one group is paired once.
+    const auto repeated = std::ranges::unique(pairs);
+    pairs.erase(repeated.begin(), repeated.end());
     return pairs;
 }
 
@@ -535,6 +552,67 @@ std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32
     write_elements(writer, record, ids.size(), 16, [&](std::uint64_t entry, std::size_t i) {
         writer.write_u32(entry, static_cast<std::uint32_t>(ids[i]));
     });
+    return record;
+}
+
+namespace {
+namespace position_tables {
+
+constexpr std::uint64_t INDEX_TABLE = 0x4e3b0a8;
+constexpr std::uint64_t RATING_TABLE = 0x4e3b260;
+// The best-index table's cases: index 3, 0, 2, 4, 14 and none.
+constexpr std::uint64_t INDEX_3 = 0x170e848, INDEX_0 = 0x170e87f, INDEX_2 = 0x170e887, INDEX_4 = 0x170e88f,
+                        INDEX_14 = 0x170e8ca, NO_INDEX = 0x170e915;
+
+constexpr std::array<std::uint64_t, 32> index_targets() {
+    std::array<std::uint64_t, 32> targets{};
+    for (std::uint64_t& target : targets)
+        target = NO_INDEX;
+    targets[1 - 1] = INDEX_0;
+    targets[4 - 1] = INDEX_4;
+    targets[8 - 1] = INDEX_2;
+    targets[16 - 1] = INDEX_3;
+    targets[32 - 1] = INDEX_14;
+    return targets;
+}
+constexpr std::array<std::uint64_t, 32> INDEX_TARGETS = index_targets();
+
+// Index i reads the block's rating 8 + i; index 1, which no code reaches, leads to index 0's case.
+constexpr std::array<std::uint64_t, 15> RATING_TARGETS = {
+    0x170ecba, 0x170ecba, 0x170ec94, 0x170ec58, 0x170ec7b, 0x170ecbf, 0x170ecdd, 0x170ec9c,
+    0x170ecf6, 0x170ec85, 0x170ecf1, 0x170ec6c, 0x170ec80, 0x170ecc4, 0x170ec5d};
+
+} // namespace position_tables
+} // namespace
+
+std::span<const std::uint64_t> position_index_table_targets() {
+    return position_tables::INDEX_TARGETS;
+}
+
+std::span<const std::uint64_t> position_rating_table_targets() {
+    return position_tables::RATING_TARGETS;
+}
+
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::INDEX_TABLE,
+                          position_tables::INDEX_TARGETS);
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::RATING_TABLE,
+                          position_tables::RATING_TARGETS);
+}
+
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings) {
+    for (std::size_t i = 0; i < ratings.size(); ++i)
+        writer.write_u8(person + 0x148 + 8 + i, static_cast<std::uint8_t>(ratings[i]));
+}
+
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes) {
+    std::uint64_t record = writer.allocate(16);
+    write_elements(writer, record, attributes.size(), 2, [&](std::uint64_t entry, std::size_t i) {
+        writer.write_u8(entry, attributes[i].id);
+        writer.write_u8(entry + 1, attributes[i].value);
+    });
+    writer.write_u64(staff + 0xa8, record);
     return record;
 }
 
