@@ -51,13 +51,13 @@ constexpr std::array<std::uint64_t, 7> SCORE_FUNCTIONS = {0x319ab0, 0x319cd0,  0
 constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
                                                         0x580ec28, 0x5820720, 0x5825550};
 
-// The rater judgement's: the person's position and ability classes, the judge object's class, the cases
-// of the two position jump tables and the routines that own them; the tables, the blend and adjustment
+// The rater judgement's: the person's position, ability and attribute classes, the judge object's class, the
+// cases of the two position jump tables and the routines that own them; the tables, the blend and adjustment
 // constants, the judgement switch and the judge object.
-constexpr std::array<std::uint64_t, 25> RATER_MODES_FUNCTIONS = {
-    0x160ade0, 0x160acd0, 0x3133510, 0x170e780, 0x170ec40, 0x170e848, 0x170e87f, 0x170e887, 0x170e88f,
-    0x170e8ca, 0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
-    0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
+constexpr std::array<std::uint64_t, 26> RATER_MODES_FUNCTIONS = {
+    0x160ade0, 0x160acd0, 0x16174c0, 0x3133510, 0x170e780, 0x170ec40, 0x170e848, 0x170e87f, 0x170e887,
+    0x170e88f, 0x170e8ca, 0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85,
+    0x170ec94, 0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
 constexpr std::array<std::uint64_t, 6> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4c4c130, 0x4e3b0a8,
                                                               0x4e3b260, 0x581c387, 0x581e9f0};
 
@@ -603,6 +603,26 @@ void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base,
 void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings) {
     for (std::size_t i = 0; i < ratings.size(); ++i)
         writer.write_u8(person + 0x148 + 8 + i, static_cast<std::uint8_t>(ratings[i]));
+}
+
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots) {
+    constexpr std::uint64_t TO_VBASE = 0x400;
+    const std::uint64_t k = layout == PersonClass::A ? 0x280 : 0x378;
+    if (at == 0 || at + TO_VBASE >= 0x80000000) PANIC("a person without AP object lies below 2 GiB");
+    const std::vector<std::uint8_t> zeros(0x600, 0);
+    writer.write_bytes(at, zeros);
+    // V = O + entry 4; S = V + 8; the AP object V - vtordisp - k is 0.
+    const std::uint64_t vbase = at + TO_VBASE;
+    writer.write_u64(at + 8, lay_out_vbtable(writer, static_cast<std::int64_t>(TO_VBASE), 0));
+    write_i32(writer, vbase + 4, static_cast<std::int64_t>(vbase - k));
+    std::map<std::uint64_t, std::uint64_t> slots;
+    for (std::uint64_t slot : person_slots())
+        if (std::uint64_t rva = person_slot_rva(layout, slot)) slots[slot] = rva;
+    writer.write_u64(vbase + 8, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(at, lay_out_vtable(writer, module_base, rvas, full_object_slots));
+    return at;
 }
 
 std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,

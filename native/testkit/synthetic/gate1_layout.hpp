@@ -297,6 +297,12 @@ struct StaffAttribute {
     std::uint8_t id = 0;
     std::uint8_t value = 0;
 };
+// A person whose slot 0x680 gives no AP object: the full object O at `at`, below 2 GiB, so that the
+// vtordisp can lead the slot's AP object to address 0. Its own table at O holds `full_object_slots`, its
+// sub-object's the layout's implementations of `layout`; it has no birth date and no second base.
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots);
 std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
                                        std::span<const StaffAttribute> attributes);
 

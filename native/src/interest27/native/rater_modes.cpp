@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
+#include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/processor_arithmetic.hpp"
 #include "interest27/native/rater_estimate.hpp"
@@ -213,9 +214,7 @@ Ported<std::int32_t> rated_value(const reader::MemorySource& source, std::uint64
         YOUNG_AGE)
         future = TRY(staff_estimate(source, module_base, rater_request, rater_base, 1, ops));
     const float blend = TRY(read_f32(source, module_base + to_build_rva(BLEND_CONSTANT), "K blend"));
-    const float difference = static_cast<float>(std::int32_t{future} - std::int32_t{current}) * blend;
-    const float blended = static_cast<float>(current) + difference;
-    return wrapping_mul_i32(truncating_to_i32(blended), weight);
+    return wrapping_mul_i32(truncating_to_i32(single_blend(current, future, blend)), weight);
 }
 
 // The specialist positions' adjustment by the rater's attributes, on the rater path only.
@@ -347,7 +346,7 @@ Ported<std::int32_t> position_attribute_adjust(const reader::MemorySource& sourc
     }
     const float share =
         TRY(read_f32(source, module_base + to_build_rva(modes::ADJUST_CONSTANT), "K 0x4c02c3c"));
-    const std::int32_t change = truncating_to_i32(share * static_cast<float>(value));
+    const std::int32_t change = truncating_to_i32(single_product(share, static_cast<float>(value)));
     return plus ? wrapping_add_i32(value, change) : wrapping_sub_i32(value, change);
 }
 
