@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-// The game's float-to-integer conversion of its rater routines, and the single-precision steps they build
-// on. Each step is one IEEE single operation in the order the game's code performs it, so no step is
-// merged with the next or widened.
+// The game's float-to-integer conversion of its rater routines, and the single-precision and 32-bit integer
+// steps they build on. Each floating step is one IEEE single operation in the order the game's code
+// performs it, never merged with the next or widened; each integer step wraps as the processor's does.
 namespace tessary::interest27::native {
 
 // Toward zero, saturating: NaN gives 0, values beyond the signed 32-bit range the nearest bound.
@@ -18,16 +18,36 @@ constexpr std::int32_t saturating_to_i32(float value) {
     return static_cast<std::int32_t>(value);
 }
 
-// a + (b − a) × k in single precision: the difference, then the product, then the sum.
-inline float single_blend(std::int32_t a, std::int32_t b, float k) {
-    const float difference = static_cast<float>(b - a);
+// a + (b − a) × k: the integer difference, then the single-precision product, then the sum, converted.
+inline std::int32_t single_blend(std::int32_t a, std::int32_t b, float k) {
+    const auto difference = static_cast<float>(static_cast<std::int64_t>(b) - a);
     const float product = difference * k;
-    return static_cast<float>(a) + product;
+    const float sum = static_cast<float>(a) + product;
+    return saturating_to_i32(sum);
 }
 
-// a × b in single precision.
-inline float single_product(float a, float b) {
-    return a * b;
+// (f × (value × k)) converted: the product value × k first, then f times it, both in single precision.
+inline std::int32_t scaled_share(std::int32_t f, std::int32_t value, float k) {
+    const float product = static_cast<float>(value) * k;
+    const float share = static_cast<float>(f) * product;
+    return saturating_to_i32(share);
+}
+
+// (value × k) converted, in single precision.
+inline std::int32_t single_scaled(std::int32_t value, float k) {
+    const float product = static_cast<float>(value) * k;
+    return saturating_to_i32(product);
+}
+
+// The game's 32-bit integer sum, difference and product, wrapping on overflow.
+constexpr std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t wrapping_mul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
 } // namespace tessary::interest27::native
