@@ -224,11 +224,13 @@ TEST(RaterModes, WeightFollowsTheBestRatingInTheMainPosition) {
             game.memory.clear_read_log();
             EXPECT_EQ(outcome(game.run(person, 0, c.code, 2)), std::to_string(c.weight * -3))
                 << gate1_fixture::build_name(build) << " code " << c.code;
-            if (c.code == 0)
-                EXPECT_FALSE(read_within(game.memory.read_log(), person + 0x148, person + 0x160) ||
-                             read_within(game.memory.read_log(), game.global(INDEX_TABLE),
-                                         game.global(INDEX_TABLE) + 0x80))
+            if (c.code == 0) {
+                const std::vector<ReadRecord> log = game.memory.read_log();
+                EXPECT_FALSE(read_within(log, person + 0x148, person + 0x160) ||
+                             read_within(log, game.global(INDEX_TABLE), game.global(INDEX_TABLE) + 0x80) ||
+                             read_within(log, game.global(RATING_TABLE), game.global(RATING_TABLE) + 0x3c))
                     << "position code 0 reads the position block or its tables";
+            }
         }
     }
 }

@@ -7,8 +7,8 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_memory.hpp"
-#include "interest27/native/processor_arithmetic.hpp"
 #include "interest27/native/rater_estimate.hpp"
+#include "interest27/native/score_main.hpp"
 
 namespace tessary::interest27::native {
 
@@ -206,7 +206,7 @@ Ported<std::int32_t> rated_value(const reader::MemorySource& source, std::uint64
     if (request.mode != 3) {
         const std::int16_t estimate =
             TRY(staff_estimate(source, module_base, rater_request, rater_base, request.mode, ops));
-        return wrapping_mul_i32(estimate, weight);
+        return wrapping_mul(estimate, weight);
     }
     const std::int16_t current = TRY(staff_estimate(source, module_base, rater_request, rater_base, 2, ops));
     std::int16_t future = current;
@@ -214,7 +214,11 @@ Ported<std::int32_t> rated_value(const reader::MemorySource& source, std::uint64
         YOUNG_AGE)
         future = TRY(staff_estimate(source, module_base, rater_request, rater_base, 1, ops));
     const float blend = TRY(read_f32(source, module_base + to_build_rva(BLEND_CONSTANT), "K blend"));
-    return wrapping_mul_i32(truncating_to_i32(single_blend(current, future, blend)), weight);
+    // The difference, its single-precision product with the constant, the sum; converted by truncation.
+    const auto difference = static_cast<float>(std::int32_t{future} - std::int32_t{current});
+    const float product = difference * blend;
+    const float blended = static_cast<float>(current) + product;
+    return wrapping_mul(truncating_to_i32(blended), weight);
 }
 
 // The specialist positions' adjustment by the rater's attributes, on the rater path only.
@@ -277,7 +281,7 @@ Ported<std::int32_t> rater_modes(const reader::MemorySource& source, std::uint64
                                        modes::ABILITY_CLASS, "C vt+0x08 (CA)"));
         const auto ability =
             static_cast<std::int16_t>(TRY(read_u16(source, request.person + modes::ABILITY, "C +0x264")));
-        value = wrapping_mul_i32(weight, ability);
+        value = wrapping_mul(weight, ability);
     } else {
         value = TRY(modes::rated_value(source, module_base, rater_request, request, weight, ops));
         value = TRY(modes::specialist_adjustment(source, module_base, request, value));
@@ -346,8 +350,9 @@ Ported<std::int32_t> position_attribute_adjust(const reader::MemorySource& sourc
     }
     const float share =
         TRY(read_f32(source, module_base + to_build_rva(modes::ADJUST_CONSTANT), "K 0x4c02c3c"));
-    const std::int32_t change = truncating_to_i32(single_product(share, static_cast<float>(value)));
-    return plus ? wrapping_add_i32(value, change) : wrapping_sub_i32(value, change);
+    const float product = share * static_cast<float>(value);
+    const std::int32_t change = truncating_to_i32(product);
+    return plus ? wrapping_add(value, change) : wrapping_sub(value, change);
 }
 
 } // namespace tessary::interest27::native

@@ -109,6 +109,13 @@ Ported<std::uint8_t> continental_mode(const reader::MemorySource& source, const 
 } // namespace score
 } // namespace
 
+std::int32_t truncating_to_i32(float value) {
+    constexpr float LIMIT = 2147483648.0F;
+    if (std::isnan(value) || value >= LIMIT || value < -LIMIT)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
 Ported<std::uint32_t> main_position_code(const reader::MemorySource& source, std::uint64_t person) {
     const std::uint64_t block = person + score::POSITION_BLOCK;
     for (const score::PositionCode& position : score::POSITION_CODES) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "interest27/native/processor_arithmetic.hpp"
 #include "interest27/native/rater_ops.hpp"
 #include "interest27/native/refusal.hpp"
 #include "reader/memory.hpp"
@@ -52,5 +51,9 @@ Ported<std::uint8_t> contract_state(const reader::MemorySource& source, std::uin
 // The factor that scales a high club level value by the person's share of his position.
 Ported<float> position_share_factor(const reader::MemorySource& source, std::uint64_t module_base,
                                     std::uint64_t person, std::uint32_t position_code);
+
+// The processor's truncating float to 32-bit conversion: toward zero, and the lowest value for NaN and for
+// every value outside the signed 32-bit range.
+std::int32_t truncating_to_i32(float value);
 
 } // namespace tessary::interest27::native
