@@ -357,8 +357,9 @@ TEST(ScoreMain, RefusalsOfTheSlotsEndTheLoop) {
     const G1Person person = game.person(22);
     EXPECT_EQ(outcome(score_main(game.memory, game.input(person.person), production_rater_ops())),
               "rater_mode_hint not ported");
+    // Without a rater the judgement's own refusal: the person's ability slot holds no known class.
     EXPECT_EQ(outcome(score_main(game.memory, game.input(person.person, 0), production_rater_ops())),
-              "rater_modes not ported");
+              "C vt+0x08 (CA)");
 }
 
 // ---- The small routines ----
