@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -54,10 +53,6 @@ constexpr std::uint64_t UNLISTED_CASE = 0x170e900;
 
 constexpr const char* NO_RATER = "0x1c0d8c0 no-rater MODE 1/3/4 (C vt+0x20) not bound";
 constexpr const char* OTHER_POSITION = "0x1c0dfe2: C+0x148 vt+0x478 (0x4bc1c20) not ported";
-
-std::uint32_t float_bits(float value) {
-    return std::bit_cast<std::uint32_t>(value);
-}
 
 // Slots 8 and 9 of the rater table as fakes: one estimate per mode, the judgement as the value plus a
 // step. Each call reads one byte at a marker of its own, so that the read log shows the calls among the
@@ -138,27 +133,31 @@ public:
         slots.judgement_marker = object(0x10);
     }
 
-    void write_f32(std::uint64_t rva, float value) {
-        writer.write_u32(MODULE + rvas(rva), float_bits(value));
-    }
+    void write_f32(std::uint64_t rva, float value) { write_global_f32(writer, MODULE, rvas, rva, value); }
 
     std::uint64_t candidate(const CandidateSpec& spec = {}) {
-        const std::map<std::uint64_t, std::uint64_t> own_slots = {
-            {0x8, spec.ability_class}, {0x58, ATTRIBUTE_CLASS}, {0x340, spec.position_class}};
         std::uint64_t person = 0;
         if (spec.with_ap) {
-            person = lay_out_g1_person(writer, MODULE, rvas,
-                                       {.birth_day = 50,
-                                        .birth_year = static_cast<std::uint16_t>(TODAY_YEAR - spec.age),
-                                        .full_object_slots = own_slots})
-                         .person;
+            // The candidate's own slots besides the position slot are the layout's unless replaced.
+            person =
+                lay_out_g1_person(
+                    writer, MODULE, rvas,
+                    {.birth_day = 50,
+                     .birth_year = static_cast<std::uint16_t>(TODAY_YEAR - spec.age),
+                     .full_object_slots = {{0x8, spec.ability_class}, {0x340, spec.position_class}},
+                     .candidate =
+                         G1CandidateFields{.attributes = {{39, spec.attribute_39}, {40, spec.attribute_40}},
+                                           .ability = spec.ability}})
+                    .person;
         } else {
-            person = lay_out_person_without_ap(writer, MODULE, rvas, PersonClass::A, LOW_PERSON, own_slots);
+            person = lay_out_person_without_ap(
+                writer, MODULE, rvas, PersonClass::A, LOW_PERSON,
+                {{0x8, spec.ability_class}, {0x58, ATTRIBUTE_CLASS}, {0x340, spec.position_class}});
+            writer.write_u16(person + 0x264, static_cast<std::uint16_t>(spec.ability));
+            writer.write_u8(person + 0x150 + 39, spec.attribute_39);
+            writer.write_u8(person + 0x150 + 40, spec.attribute_40);
         }
         write_position_ratings(writer, person, spec.ratings);
-        writer.write_u16(person + 0x264, static_cast<std::uint16_t>(spec.ability));
-        writer.write_u8(person + 0x150 + 39, spec.attribute_39);
-        writer.write_u8(person + 0x150 + 40, spec.attribute_40);
         return person;
     }
 
