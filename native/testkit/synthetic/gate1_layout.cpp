@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <memory>
 #include <set>
@@ -62,6 +63,22 @@ constexpr std::array<std::uint64_t, 12> SCORE_FUNCTIONS = {0x319ab0,
 constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
                                                         0x580ec28, 0x5820720, 0x5825550};
 
+// The rater routines': the candidate's and the staff's functions, the form object's check, the employer
+// club's classes; the switches, the form object, the date object and the constants.
+constexpr std::array<std::uint64_t, 13> RATER_FUNCTIONS = {
+    0x160acd0, 0x162d130, 0x160ace0, 0x160acb0, 0x1621000, 0x16174c0, 0x15fe840,
+    0x15fe7d0, 0x1669020, 0x3133510, 0xfa31e0,  0x182fbb0, 0x5ff070};
+constexpr std::array<std::uint64_t, 10> RATER_GLOBALS = {0x581c387, 0x581e9f0, 0x58262c0, 0x4c4c130,
+                                                         0x4d906d8, 0x4d8e68c, 0x4dc5a44, 0x4c02c38,
+                                                         0x4c07510, 0x4d90718};
+// The rater judgement's: the person's position class, the cases of the two position jump tables and the
+// routines that own them; the tables and the adjustment constant.
+constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
+    0x160ade0, 0x170e780, 0x170ec40, 0x170e848, 0x170e87f, 0x170e887, 0x170e88f, 0x170e8ca,
+    0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
+    0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
+constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0a8, 0x4e3b260};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -98,7 +115,18 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SCORE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_MODES_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_MODES_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     std::ranges::sort(pairs, {}, &RvaPair::key);
+    // An RVA named by more than one group is paired once.
+    const auto repeated = std::ranges::unique(pairs);
+    pairs.erase(repeated.begin(), repeated.end());
     return pairs;
 }
 
@@ -182,6 +210,43 @@ std::vector<RipFixup> rip_fixups() {
     return fixups;
 }
 
+// The candidate's fields of a laid-out person; panics where one would overlap what the person layout
+// keeps in the same block (W's table pointer when written, S's table, vtordisp and fields).
+void write_candidate_fields(GameWriter& writer, const G1Person& laid, const G1CandidateFields& fields,
+                            bool staff_table) {
+    const std::uint64_t o = laid.person;
+    auto check = [&](std::uint64_t offset, std::uint64_t width) {
+        auto overlaps = [&](std::uint64_t from, std::uint64_t to) {
+            return o + offset < to && from < o + offset + width;
+        };
+        if ((staff_table && overlaps(laid.slot_660_object, laid.slot_660_object + 8)) ||
+            overlaps(laid.sub_object - 4, laid.sub_object + 0x48))
+            PANIC("candidate field +{:#x} overlaps the person layout", offset);
+    };
+    auto u8 = [&](std::uint64_t offset, std::uint8_t value) {
+        check(offset, 1);
+        writer.write_u8(o + offset, value);
+    };
+    auto u16 = [&](std::uint64_t offset, std::uint16_t value) {
+        check(offset, 2);
+        writer.write_u16(o + offset, value);
+    };
+    for (const auto& [index, value] : fields.attributes)
+        u8(0x150 + std::uint64_t{index}, value);
+    u16(0x1d4, fields.mark.day);
+    u16(0x1d6, fields.mark.year);
+    u8(0x1ee, fields.flags);
+    u16(0x260, static_cast<std::uint16_t>(fields.value_260));
+    u16(0x264, static_cast<std::uint16_t>(fields.ability));
+    u16(0x266, static_cast<std::uint16_t>(fields.second_ability));
+    u8(0x275, fields.estimate);
+    u8(0x278, fields.scale);
+    for (std::size_t i = 0; i < fields.conditions.size(); ++i)
+        u8(0x20f + 4 * i, fields.conditions[i]);
+    // O + entry 8 = VB2 - 8.
+    writer.write_u8(laid.vbase2 - 8 + 0x113, fields.assessment);
+}
+
 } // namespace
 
 BuildRvas reference_rvas() {
@@ -210,6 +275,14 @@ std::span<const std::uint64_t> person_slots() {
     return PERSON_SLOT_OFFSETS;
 }
 
+const std::map<std::uint64_t, std::uint64_t>& candidate_slot_rvas() {
+    static const std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x08, 0x160acd0}, {0x18, 0x162d130},  {0x20, 0x160ace0},  {0x30, 0x160acb0},  {0x40, 0x1621000},
+        {0x58, 0x16174c0}, {0x2a0, 0x15fe840}, {0x2b8, 0x15fe7d0}, {0x348, 0x1669020},
+    };
+    return slots;
+}
+
 G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                            const G1PersonLayout& person) {
     // One block holds O, VB, W, S and VB2; the vtordisp moves S within it.
@@ -217,7 +290,8 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
         PANIC("vtordisp {} is outside the person layout's range", person.vtordisp);
     const std::uint64_t k = person.layout == PersonClass::A ? 0x280 : 0x378;
     G1Person laid;
-    laid.person = writer.allocate(0x600);
+    // A candidate's AP flags lie past VB2's fields.
+    laid.person = writer.allocate(person.candidate ? 0x700 : 0x600);
     laid.vbase = laid.person + 8;
     laid.sub_object = laid.vbase + k + static_cast<std::uint64_t>(static_cast<std::int64_t>(person.vtordisp));
     laid.vbase2 = laid.person + 0x500;
@@ -226,6 +300,11 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     std::map<std::uint64_t, std::uint64_t> slots;
     for (std::uint64_t slot : person_slots())
         if (std::uint64_t rva = person_slot_rva(person.layout, slot)) slots[slot] = rva;
+    if (person.candidate || person.staff) slots[0x238] = 0xfa31e0; // the employer club's check
+    if (person.staff) {
+        slots[0x660] = 0x1830ce0;
+        slots[0x3c0] = 0x182fbb0;
+    }
     for (const auto& [slot, rva] : person.slots)
         slots[slot] = rva;
     laid.vtable = lay_out_vtable(writer, module_base, rvas, slots);
@@ -238,10 +317,18 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
         laid.vbase2 + 8,
         lay_out_vbtable(writer, static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase2 + 8)),
                         0));
-    writer.write_u64(
-        laid.slot_660_object,
-        lay_out_vbtable(writer, 0,
-                        static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.slot_660_object))));
+    const bool staff_table = !(person.candidate && !person.staff && person.layout == PersonClass::A);
+    const std::int64_t w_entry4 =
+        person.staff ? static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.slot_660_object)) : 0;
+    if (staff_table)
+        writer.write_u64(
+            laid.slot_660_object,
+            lay_out_vbtable(writer, w_entry4,
+                            static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.slot_660_object))));
+    if (person.staff) {
+        writer.write_u8(laid.slot_660_object + 0x2c, static_cast<std::uint8_t>(person.staff->judgement));
+        writer.write_u8(laid.slot_660_object + 0x2d, static_cast<std::uint8_t>(person.staff->accuracy));
+    }
 
     const std::uint64_t s = laid.sub_object;
     writer.write_u64(s, laid.vtable);
@@ -264,8 +351,13 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     writer.write_u64(v2 + 0x88, person.field_88);
     // O + entry 8 + 0xe8, the entry being VB2 - VB.
     writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xe8, person.prev_club);
-    if (!person.full_object_slots.empty())
-        writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, person.full_object_slots));
+    std::map<std::uint64_t, std::uint64_t> full_slots = person.full_object_slots;
+    if (person.candidate) {
+        full_slots.insert(candidate_slot_rvas().begin(), candidate_slot_rvas().end());
+        write_candidate_fields(writer, laid, *person.candidate, staff_table);
+    }
+    if (!full_slots.empty())
+        writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, full_slots));
     return laid;
 }
 
@@ -310,6 +402,7 @@ std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntr
         writer.write_u64(entry, entries[i].value);
         writer.write_u8(entry + 0xa, entries[i].kind);
         writer.write_u8(entry + 0xb, entries[i].type);
+        writer.write_u8(entry + 0xc, entries[i].byte_c);
         writer.write_u8(entry + 0xd, entries[i].flag);
     });
     return record;
@@ -429,6 +522,19 @@ void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildR
 void write_global_u16(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint16_t value) {
     writer.write_u16(module_base + rvas(reference_rva), value);
+}
+
+void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, float value) {
+    writer.write_u32(module_base + rvas(reference_rva), std::bit_cast<std::uint32_t>(value));
+}
+
+std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  G1StoredDate date) {
+    const std::uint64_t object = lay_out_object(writer, 0x180);
+    write_date(writer, object + 0x164, date);
+    write_global_u64(writer, module_base, rvas, 0x58262c0, object);
+    return object;
 }
 
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -551,6 +657,87 @@ std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32
     write_elements(writer, record, ids.size(), 16, [&](std::uint64_t entry, std::size_t i) {
         writer.write_u32(entry, static_cast<std::uint32_t>(ids[i]));
     });
+    return record;
+}
+
+namespace {
+namespace position_tables {
+
+constexpr std::uint64_t INDEX_TABLE = 0x4e3b0a8;
+constexpr std::uint64_t RATING_TABLE = 0x4e3b260;
+// The best-index table's cases: index 3, 0, 2, 4, 14 and none.
+constexpr std::uint64_t INDEX_3 = 0x170e848, INDEX_0 = 0x170e87f, INDEX_2 = 0x170e887, INDEX_4 = 0x170e88f,
+                        INDEX_14 = 0x170e8ca, NO_INDEX = 0x170e915;
+
+constexpr std::array<std::uint64_t, 32> index_targets() {
+    std::array<std::uint64_t, 32> targets{};
+    for (std::uint64_t& target : targets)
+        target = NO_INDEX;
+    targets[1 - 1] = INDEX_0;
+    targets[4 - 1] = INDEX_4;
+    targets[8 - 1] = INDEX_2;
+    targets[16 - 1] = INDEX_3;
+    targets[32 - 1] = INDEX_14;
+    return targets;
+}
+constexpr std::array<std::uint64_t, 32> INDEX_TARGETS = index_targets();
+
+// Index i reads the block's rating 8 + i; index 1, which no code reaches, leads to index 0's case.
+constexpr std::array<std::uint64_t, 15> RATING_TARGETS = {
+    0x170ecba, 0x170ecba, 0x170ec94, 0x170ec58, 0x170ec7b, 0x170ecbf, 0x170ecdd, 0x170ec9c,
+    0x170ecf6, 0x170ec85, 0x170ecf1, 0x170ec6c, 0x170ec80, 0x170ecc4, 0x170ec5d};
+
+} // namespace position_tables
+} // namespace
+
+std::span<const std::uint64_t> position_index_table_targets() {
+    return position_tables::INDEX_TARGETS;
+}
+
+std::span<const std::uint64_t> position_rating_table_targets() {
+    return position_tables::RATING_TARGETS;
+}
+
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::INDEX_TABLE,
+                          position_tables::INDEX_TARGETS);
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::RATING_TABLE,
+                          position_tables::RATING_TARGETS);
+}
+
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings) {
+    for (std::size_t i = 0; i < ratings.size(); ++i)
+        writer.write_u8(person + 0x148 + 8 + i, static_cast<std::uint8_t>(ratings[i]));
+}
+
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots) {
+    constexpr std::uint64_t TO_VBASE = 0x400;
+    const std::uint64_t k = layout == PersonClass::A ? 0x280 : 0x378;
+    if (at == 0 || at + TO_VBASE >= 0x80000000) PANIC("a person without AP object lies below 2 GiB");
+    const std::vector<std::uint8_t> zeros(0x600, 0);
+    writer.write_bytes(at, zeros);
+    // V = O + entry 4; S = V + 8; the AP object V - vtordisp - k is 0.
+    const std::uint64_t vbase = at + TO_VBASE;
+    writer.write_u64(at + 8, lay_out_vbtable(writer, static_cast<std::int64_t>(TO_VBASE), 0));
+    write_i32(writer, vbase + 4, static_cast<std::int64_t>(vbase - k));
+    std::map<std::uint64_t, std::uint64_t> slots;
+    for (std::uint64_t slot : person_slots())
+        if (std::uint64_t rva = person_slot_rva(layout, slot)) slots[slot] = rva;
+    writer.write_u64(vbase + 8, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(at, lay_out_vtable(writer, module_base, rvas, full_object_slots));
+    return at;
+}
+
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes) {
+    std::uint64_t record = writer.allocate(16);
+    write_elements(writer, record, attributes.size(), 2, [&](std::uint64_t entry, std::size_t i) {
+        writer.write_u8(entry, attributes[i].id);
+        writer.write_u8(entry + 1, attributes[i].value);
+    });
+    writer.write_u64(staff + 0xa8, record);
     return record;
 }
 

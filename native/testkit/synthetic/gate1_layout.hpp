@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,6 +48,42 @@ std::uint64_t person_slot_rva(PersonClass layout, std::uint64_t slot);
 // Every slot person_slot_rva knows, ascending.
 std::span<const std::uint64_t> person_slots();
 
+// A date as stored: the day word, then the year word.
+struct G1StoredDate {
+    std::uint16_t day = 1;
+    std::uint16_t year = 1900;
+};
+
+// A player's own fields, at offsets from the full object O, as the rater routines read them. The table at
+// O + 0 then holds the functions they are read through (candidate_slot_rvas(), under the person's
+// full_object_slots). For a layout A candidate without staff fields W's table is not written, so that
+// attributes 56 to 63 can lie where it would.
+struct G1CandidateFields {
+    std::map<std::uint8_t, std::uint8_t> attributes; // attribute n at O + 0x150 + n
+    G1StoredDate mark;                               // O + 0x1d4 and + 0x1d6
+    std::uint8_t flags = 0;                          // O + 0x1ee (bit 0x40: estimate derived from ability)
+    std::int16_t value_260 = 0;                      // O + 0x260
+    std::int16_t ability = 0;                        // O + 0x264 (current ability)
+    std::int16_t second_ability = 0;                 // O + 0x266
+    std::uint8_t estimate = 0;                       // O + 0x275 (stored estimate)
+    std::uint8_t scale = 0;                          // O + 0x278 (bit 7: attributes on 1..100)
+    // The AP object of slot 0x680 is O itself: its assessment flags at O + entry 8 + 0x113 and its
+    // condition bytes at O + 0x20f, + 0x213 and + 0x217.
+    std::uint8_t assessment = 0;
+    std::array<std::uint8_t, 3> conditions{};
+};
+
+// The functions a candidate's fields are read through: full-object slot -> reference RVA.
+const std::map<std::uint64_t, std::uint64_t>& candidate_slot_rvas();
+
+// A rater's staff fields. The staff object is W (S - d - 0x100): entry 4 of its table then leads to S,
+// entry 8 to VB2, whose + 0x80 (`contract`) is the staff's job and + 0x50 (`player_list`) his relations;
+// S's slots 0x660 and 0x3c0 hold the staff implementations (0x1830ce0, 0x182fbb0) unless given.
+struct G1StaffFields {
+    std::int8_t judgement = 0; // W + 0x2c
+    std::int8_t accuracy = 0;  // W + 0x2d
+};
+
 // A person as the game holds one. The full object O has its vbptr at +8 (VB = O + 8); that table's entry 4
 // places the sub-object S (S = O + 8 + entry 4) and its entry 8 the second virtual base VB2
 // (VB2 = VB + entry 8). The vtordisp d lies 4 bytes below S, so that S - d - k = VB with k = 0x280 for
@@ -75,6 +113,8 @@ struct G1PersonLayout {
     std::uint64_t team = 0;            // VB + 0x128
     // The full object's own table at O + 0 (slot -> reference RVA), written when not empty.
     std::map<std::uint64_t, std::uint64_t> full_object_slots;
+    std::optional<G1CandidateFields> candidate;
+    std::optional<G1StaffFields> staff;
 };
 
 struct G1Person {
@@ -84,6 +124,9 @@ struct G1Person {
     std::uint64_t vbase2 = 0;          // VB2
     std::uint64_t vtable = 0;          // S's table
     std::uint64_t slot_660_object = 0; // W
+    // What the rater routines take: the rater word (VB: its table's entry 4 leads to S) and the AP object.
+    std::uint64_t rater() const { return vbase; }
+    std::uint64_t ap() const { return person; }
 };
 
 G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -109,15 +152,10 @@ struct G1ListEntry {
     std::uint64_t value = 0; // an object pointer, or an id in the low 32 bits
     std::uint8_t kind = 8;   // +0xa
     std::uint8_t type = 9;   // +0xb
+    std::uint8_t byte_c = 0; // +0xc (a relation's value)
     std::uint8_t flag = 0;   // +0xd
 };
 std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntry> entries);
-
-// A date as stored: the day word, then the year word.
-struct G1StoredDate {
-    std::uint16_t day = 1;
-    std::uint16_t year = 1900;
-};
 
 // A rule of a nation-like object's rule lists (0x30 bytes).
 struct G1Rule {
@@ -247,6 +285,11 @@ void write_global_u16(GameWriter& writer, std::uint64_t module_base, const Build
                       std::uint64_t reference_rva, std::uint16_t value);
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint64_t value);
+void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, float value);
+// The date object at G 0x58262c0 with its date at +0x164; gives the object.
+std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  G1StoredDate date);
 // Today's date in the game (G 0x57ca3b8 and G 0x57ca3ba).
 void write_game_today(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       G1StoredDate today);
@@ -290,5 +333,30 @@ std::uint64_t lay_out_g1_key(GameWriter& writer, std::int32_t id, std::int32_t v
 // A (begin, end) record of 16-byte entries, each with its signed 32-bit id first (the dated table at
 // G 0x5820f58).
 std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32_t> ids);
+
+// The rater judgement's position weight.
+// The game's two jump tables of a person's main position, laid out at their RVAs: the best-index table
+// (0x4e3b0a8, one entry per position code below 33, entry code - 1) and the rating table (0x4e3b260, one
+// entry per index of the position block). Entries no position code reaches lead to the best-index table's
+// "no position" case and the rating table's first case.
+std::span<const std::uint64_t> position_index_table_targets();
+std::span<const std::uint64_t> position_rating_table_targets();
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
+// A person's position block: the signed ratings at person + 0x148 + 8 + i, index i of the game's tables.
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings);
+// A staff member's attribute list: at staff + 0xa8 a pointer to a (begin, end) record of 2-byte entries
+// (attribute id, value).
+struct StaffAttribute {
+    std::uint8_t id = 0;
+    std::uint8_t value = 0;
+};
+// A person whose slot 0x680 gives no AP object: the full object O at `at`, below 2 GiB, so that the
+// vtordisp can lead the slot's AP object to address 0. Its own table at O holds `full_object_slots`, its
+// sub-object's the layout's implementations of `layout`; it has no birth date and no second base.
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots);
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes);
 
 } // namespace tessary::testkit::synthetic
