@@ -125,8 +125,10 @@ private:
 
 // The first team's manager of `at` keeps a record of kind 1 about the person of the person table's entry
 // 0, dated ten days back: current, since it names his own club (the club table's entry 0) and the object
-// linked to him (the person table's entry 1) and is dated after his contract's start. Gate 1's person gets
-// the linked object written into his base +0xf0, which Gate 1 never reads.
+// linked to him (the person table's entry 1) and is dated after his contract's start. Gate 1's globals set
+// the switch byte G 0x5820e20, so both tables are read by id from their alternative vectors: the person
+// table's is Gate 1's list of its pairings' persons. Gate 1's person gets the linked object written into
+// his base +0xf0, which Gate 1 never reads.
 void ScoreWorld::lay_out_record(const Club& at, std::uint64_t rater) {
     if (table_.size() < 2) PANIC("the score world needs two persons in Gate 1's person table");
     const G1Pairing& about = table_[0];
