@@ -383,7 +383,6 @@ std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base,
     writer.write_u64(object + 0x10, contract.team);
     writer.write_u64(object + 0x18, contract.field_18);
     writer.write_u8(object + 0x26, contract.type);
-    if (contract.start) write_date(writer, object + 0x44, *contract.start);
     writer.write_u8(object + 0xc2, contract.byte_c2);
     writer.write_u8(object + 0xc3, contract.state);
     write_elements(writer, object + 0x68, contract.clauses.size(), 8,
@@ -403,16 +402,11 @@ G1Manager lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, cons
     writer.write_u64(laid.manager, lay_out_vbtable(writer, 0x20, 0));
     writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas,
                                                      {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}}));
-    write_i32(writer, laid.sub_object - 4, manager.vtordisp);
-    // human + 0x388, the human object lying 0x440 below M less its vtordisp.
-    const std::uint64_t adjusted =
-        laid.sub_object - static_cast<std::uint64_t>(static_cast<std::int64_t>(manager.vtordisp));
-    if (adjusted - 0xb8 < block || adjusted - 0xb8 + 8 > block + 0x400)
-        PANIC("vtordisp {} moves the manager's record area pointer out of his block", manager.vtordisp);
+    // M - 0xb8 is human + 0x388.
     laid.area = writer.allocate(0x1000);
-    writer.write_u64(adjusted - 0xb8, laid.area);
+    writer.write_u64(laid.sub_object - 0xb8, laid.area);
     write_pointer_elements(writer, laid.area + 0xbd8 + 0xf0, manager.club_team_records);
-    write_pointer_elements(writer, laid.area + 0xdb8 + 0xf0, manager.other_records);
+    write_pointer_elements(writer, laid.area + 0xdb8 + 0xf0, {});
     return laid;
 }
 

@@ -200,8 +200,7 @@ struct G1Clause {
 };
 
 // A contract (0xd0 bytes): table (slots 0x68, 0x88 and, when given, 0xd0 by reference RVA), team +0x10,
-// +0x18, type byte +0x26, start date +0x44 (when given), byte +0xc2, state byte +0xc3, clause list
-// +0x68/+0x70.
+// +0x18, type byte +0x26, byte +0xc2, state byte +0xc3, clause list +0x68/+0x70.
 struct G1ContractLayout {
     std::uint64_t kind_rva = 0x319a50; // slot 0x88: 0x319a50 kind 0, 0xc29f40 kind 2, 0x38b3f50 kind 3
     std::uint64_t slot_68_rva = 0x319a10;
@@ -211,23 +210,20 @@ struct G1ContractLayout {
     std::uint8_t byte_c2 = 0;
     std::vector<G1Clause> clauses;
     std::uint64_t state_rva = 0; // slot 0xd0: 0x319ab0 the state byte, 0x319cd0 state 1
-    std::optional<G1StoredDate> start;
     std::uint8_t state = 0;
 };
 std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   const G1ContractLayout& contract);
 
 // The manager of a first team (a 0x400-byte block, the manager 0x100 into it): his table's byte 4 leads to
-// the sub-object M 0x20 past him, whose table holds slots 0x1a8 and 0x698 and whose vtordisp lies below it;
-// M less its vtordisp is 0x440 past his human object, whose +0x388 points to the record area with the club
-// team's record list at +0xbd8 and the other teams' at +0xdb8 (each a (begin, end) record at +0xf0 of
-// 8-byte record slots).
+// the sub-object M 0x20 past him, whose table holds slots 0x1a8 and 0x698 and whose vtordisp is 0; M is
+// 0x440 past his human object, whose +0x388 points to the record area with the club team's record list at
+// +0xbd8 (a (begin, end) record at +0xf0 of 8-byte record slots); the other teams' list at +0xdb8 is
+// empty.
 struct G1ManagerLayout {
     std::uint64_t slot_1a8 = 0xf6e340;
     std::uint64_t slot_698 = 0xf706a0;
-    std::int32_t vtordisp = 0;
     std::vector<std::uint64_t> club_team_records;
-    std::vector<std::uint64_t> other_records;
 };
 struct G1Manager {
     std::uint64_t manager = 0;
