@@ -445,6 +445,7 @@ std::uint64_t lay_out_g1_club_history(GameWriter& writer, std::span<const std::u
 
 std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     std::uint64_t object = lay_out_object(writer, 0x180, club.vtable, club.id);
+    writer.write_u32(object + 0x8, club.id_8);
     write_pointer_elements(writer, object + 0x18, club.teams);
     writer.write_u64(object + 0xb0, club.history);
     writer.write_u8(object + 0xb9, club.byte_b9);
@@ -454,35 +455,114 @@ std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     writer.write_u64(object + 0x170, club.nation_170);
     writer.write_u8(object + 0x161, club.byte_161);
     writer.write_u8(object + 0x163, club.byte_163);
+    writer.write_u8(object + 0x16a, club.byte_16a);
     return object;
 }
 
+std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std::uint64_t owner,
+                                   std::uint8_t type) {
+    std::uint64_t link = writer.allocate(0x40);
+    writer.write_u64(link, target);
+    writer.write_u64(link + 0x8, owner);
+    writer.write_u8(link + 0x30, type);
+    return link;
+}
+
+void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links) {
+    write_pointer_elements(writer, club + 0x118, links);
+}
+
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
-    std::uint64_t object = lay_out_object(writer, 0x60, 0, team.id);
+    std::uint64_t object = lay_out_object(writer, team.manager ? 0x90 : 0x60, 0, team.id);
     writer.write_u8(object + 0x28, team.byte_28);
     writer.write_u8(object + 0x2c, team.byte_2c);
     writer.write_u8(object + 0x2f, team.byte_2f);
     writer.write_u64(object + 0x30, team.club);
     writer.write_u64(object + 0x50, team.competition_50);
     writer.write_u64(object + 0x58, team.competition_58);
+    if (team.manager) writer.write_u64(object + 0x80, *team.manager);
     return object;
 }
 
 std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   const G1ContractLayout& contract) {
-    std::uint64_t vtable =
-        lay_out_vtable(writer, module_base, rvas, {{0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}});
-    std::uint64_t object = lay_out_object(writer, 0xd0, vtable);
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}};
+    if (contract.state_rva != 0) slots[0xd0] = contract.state_rva;
+    std::uint64_t object = lay_out_object(writer, 0xd0, lay_out_vtable(writer, module_base, rvas, slots));
     writer.write_u64(object + 0x10, contract.team);
     writer.write_u64(object + 0x18, contract.field_18);
     writer.write_u8(object + 0x26, contract.type);
     writer.write_u8(object + 0xc2, contract.byte_c2);
+    writer.write_u8(object + 0xc3, contract.state);
     write_elements(writer, object + 0x68, contract.clauses.size(), 8,
                    [&](std::uint64_t clause, std::size_t i) {
                        writer.write_u16(clause + 4, static_cast<std::uint16_t>(contract.clauses[i].value));
                        writer.write_u8(clause + 6, contract.clauses[i].type);
                    });
     return object;
+}
+
+G1Manager lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             const G1ManagerLayout& manager) {
+    G1Manager laid;
+    const std::uint64_t block = writer.allocate(0x400);
+    laid.manager = block + 0x100;
+    laid.sub_object = laid.manager + 0x20;
+    writer.write_u64(laid.manager, lay_out_vbtable(writer, 0x20, 0));
+    writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas,
+                                                     {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}}));
+    // M - 0xb8 is human + 0x388.
+    laid.area = writer.allocate(0x1000);
+    writer.write_u64(laid.sub_object - 0xb8, laid.area);
+    write_pointer_elements(writer, laid.area + 0xbd8 + 0xf0, manager.club_team_records);
+    write_pointer_elements(writer, laid.area + 0xdb8 + 0xf0, {});
+    return laid;
+}
+
+std::uint64_t lay_out_g1_manager_record(GameWriter& writer, const G1ManagerRecordLayout& record) {
+    std::uint64_t laid = writer.allocate(0x210);
+    writer.write_u32(laid + 0x1b8, static_cast<std::uint32_t>(record.linked_id));
+    writer.write_u32(laid + 0x1bc, static_cast<std::uint32_t>(record.person_id));
+    writer.write_u32(laid + 0x1c0, static_cast<std::uint32_t>(record.club_id));
+    write_date(writer, laid + 0x1f0, record.date);
+    writer.write_u8(laid + 0x201, record.kind);
+    return laid;
+}
+
+std::uint64_t lay_out_g1_object_table(GameWriter& writer, std::span<const std::uint64_t> main,
+                                      std::span<const std::uint64_t> alternative) {
+    std::uint64_t table = lay_out_object(writer, 0x90);
+    write_pointer_elements(writer, table + 0x60, main);
+    writer.write_u64(table + 0x80, lay_out_pointer_vector(writer, alternative));
+    return table;
+}
+
+std::uint64_t lay_out_g1_score_cache_entry(GameWriter& writer, const G1ScoreCacheEntry& entry) {
+    std::uint64_t laid = writer.allocate(0x20);
+    writer.write_u32(laid + 0x4, entry.rater_id);
+    writer.write_u32(laid + 0x8, entry.club_id);
+    write_date(writer, laid + 0xc, entry.date);
+    writer.write_u8(laid + 0x13, entry.level);
+    return laid;
+}
+
+std::uint64_t lay_out_g1_rater(GameWriter& writer, std::uint32_t id) {
+    std::uint64_t rater = writer.allocate(0x40);
+    writer.write_u64(rater, lay_out_vbtable(writer, 0x10, 0));
+    writer.write_u32(rater + 0x10 + 0x8, id);
+    return rater;
+}
+
+std::uint64_t lay_out_g1_share_table(GameWriter& writer, std::span<const G1ShareEntry> entries,
+                                     std::int32_t total) {
+    std::uint64_t table = lay_out_object(writer, 0x6b0);
+    write_elements(writer, table + 0x690, entries.size(), 12, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u32(at, entries[i].id);
+        writer.write_u32(at + 4, static_cast<std::uint32_t>(entries[i].value));
+        writer.write_u8(at + 8, entries[i].flag);
+    });
+    writer.write_u32(table + 0x6a8, static_cast<std::uint32_t>(total));
+    return table;
 }
 
 std::uint64_t lay_out_g1_kind_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
