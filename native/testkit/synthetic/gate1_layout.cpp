@@ -45,10 +45,21 @@ constexpr std::array<std::uint64_t, 19> GATE1_GLOBALS = {
     0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
 
 // The score routines' own: the contract state classes, a context field class, the manager's slots 0x1a8
-// and 0x698, the record entry's slot 0x508 of layout B and a job's slot 0x50; the club table, the share
-// table and its constants, the score cache pool's guard.
-constexpr std::array<std::uint64_t, 7> SCORE_FUNCTIONS = {0x319ab0, 0x319cd0,  0xf70650, 0xf6e340,
-                                                          0xf706a0, 0x3b57510, 0x3199e0};
+// and 0x698, the record entry's slot 0x508 of layout B and a job's slot 0x50, and where the twins of the
+// functions they never name by RVA go; the club table, the share table and its constants, the score cache
+// pool's guard.
+constexpr std::array<std::uint64_t, 12> SCORE_FUNCTIONS = {0x319ab0,
+                                                           0x319cd0,
+                                                           0xf70650,
+                                                           0xf6e340,
+                                                           0xf706a0,
+                                                           0x3b57510,
+                                                           0x3199e0,
+                                                           MAIN_POSITION_CODE_TWIN_RVA,
+                                                           POSITION_SHARE_FACTOR_TWIN_RVA,
+                                                           LINKED_CLUB_TWIN_RVA,
+                                                           PERSON_TABLE_ENTRY_TWIN_RVA,
+                                                           CLUB_TABLE_ENTRY_TWIN_RVA};
 constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
                                                         0x580ec28, 0x5820720, 0x5825550};
 
@@ -151,7 +162,7 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 2> TWIN_FILES = {"gate1_twins", "gate1_check_twins"};
+constexpr std::array<std::string_view, 3> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
@@ -162,21 +173,26 @@ struct RipFixup {
     std::uint64_t target_rva = 0;
 };
 
-// The records at rip_fixups in gate1_check_twins.S, three 8-byte numbers each.
+// The records at rip_fixups in the twin files that have them, three 8-byte numbers each.
 std::vector<RipFixup> rip_fixups() {
-    const AssembledRoutine& twins = assembled_routine("gate1_check_twins");
-    const std::span<const std::uint8_t> bytes = twins.label_bytes("rip_fixups");
-    if (bytes.size() % 24 != 0)
-        PANIC("the RIP-relative references run {} bytes, not records of 24", bytes.size());
-    auto quad = [&](std::size_t at) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            value |= std::uint64_t{bytes[at + i]} << (8 * i);
-        return value;
-    };
     std::vector<RipFixup> fixups;
-    for (std::size_t at = 0; at < bytes.size(); at += 24)
-        fixups.push_back({quad(at), quad(at + 8), quad(at + 16)});
+    for (std::string_view file : TWIN_FILES) {
+        const AssembledRoutine& twins = assembled_routine(file);
+        if (std::ranges::none_of(twins.symbols,
+                                 [](const AssembledSymbol& symbol) { return symbol.name == "rip_fixups"; }))
+            continue;
+        const std::span<const std::uint8_t> bytes = twins.label_bytes("rip_fixups");
+        if (bytes.size() % 24 != 0)
+            PANIC("the RIP-relative references of {} run {} bytes, not records of 24", file, bytes.size());
+        auto quad = [&](std::size_t at) {
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                value |= std::uint64_t{bytes[at + i]} << (8 * i);
+            return value;
+        };
+        for (std::size_t at = 0; at < bytes.size(); at += 24)
+            fixups.push_back({quad(at), quad(at + 8), quad(at + 16)});
+    }
     return fixups;
 }
 

@@ -28,6 +28,15 @@ BuildRvas reference_rvas();
 std::vector<interest27::native::RvaPair> gate1_translation_pairs();
 BuildRvas translated_rvas();
 
+// Where the test kit puts the twins of the functions that the score routines never name by RVA: the
+// person's main position code, his position share factor, a club's first followed link, and the entry of
+// an id in the person table and in the club table (testkit/routines/score_twins.S, twin_<rva>).
+inline constexpr std::uint64_t MAIN_POSITION_CODE_TWIN_RVA = 0x2000;
+inline constexpr std::uint64_t POSITION_SHARE_FACTOR_TWIN_RVA = 0x2400;
+inline constexpr std::uint64_t LINKED_CLUB_TWIN_RVA = 0x2600;
+inline constexpr std::uint64_t PERSON_TABLE_ENTRY_TWIN_RVA = 0x2800;
+inline constexpr std::uint64_t CLUB_TABLE_ENTRY_TWIN_RVA = 0x2900;
+
 // The two families of concrete person classes: A (implementations at 0x166...) and B (at 0x3b5...).
 enum class PersonClass { A, B };
 
@@ -291,11 +300,12 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // The game's implementations behind the person slots 0x1c8, 0x228, 0x2c0, 0x2c8, 0x3c0 and 0x670 of both
 // families and the kind functions of history entries, offers and contracts (testkit/routines/
 // gate1_twins.S), and the club id filter, the team age limit, the kind list, the id search and the
-// contract club check (testkit/routines/gate1_check_twins.S), as machine code: each written at module base
-// + the build's RVA of its reference RVA, and each reference to a jump table resolved to module base + the
-// build's RVA of the table. With `trap_pages`, every 4096-byte page a twin lies in is first filled with
-// int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs placed,
-// ascending.
+// contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
+// link and object table functions (testkit/routines/score_twins.S), as machine code: each written at module
+// base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
+// resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
+// first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs
+// placed, ascending.
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages = false);
 
