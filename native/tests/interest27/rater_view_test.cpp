@@ -352,6 +352,26 @@ TEST(RaterStaffPath, NoCandidateOrNoStaffObjectGivesZero) {
     }
 }
 
+TEST(RaterStaffPath, WithoutAnApObjectTheEstimateIsOnlyClamped) {
+    for (std::uint8_t attribute_66 : {10, 20}) {
+        // The candidate laid out low, so that a vtordisp equal to his address puts his AP object at 0.
+        RaterMemory m(Build::Reference);
+        testkit::synthetic::GameWriter low = testkit::synthetic::segment_writer(m.memory, 0x1000000, 0x10000);
+        G1PersonLayout layout{.layout = PersonClass::B, .id = 1000, .birth_day = 50, .birth_year = 2004};
+        layout.candidate = with([&](auto& f) {
+            f.attributes[66] = attribute_66;
+            f.value_260 = 7500;
+        });
+        const G1Person candidate = testkit::synthetic::lay_out_g1_person(low, MODULE, m.rvas, layout);
+        low.write_u32(candidate.sub_object - 4, static_cast<std::uint32_t>(candidate.person));
+        EvalContext context = m.context();
+        context.person = candidate.person;
+        ASSERT_EQ(outcome(person_vt680(m.memory, candidate.person, MODULE)), "0x0");
+        // 120 + err × 0.25 = 121, whatever the attributes.
+        EXPECT_EQ(outcome(rater_staff_path(m.memory, context, m.r(), 2, false)), "121") << int{attribute_66};
+    }
+}
+
 // ---- Mode 1: the stored side ----
 
 // The second ability 160 and the stored estimate 140 make the view 140 + w. The ids 1000 and 2000 differ
