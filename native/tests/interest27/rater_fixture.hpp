@@ -95,9 +95,9 @@ struct RaterMemory : score_fixture::ScoreMemory {
         f32(K_FAR, 0.25F);
         f32(K_CA, 1.0F);
         f32(K_LOWER, -0.5F);
-        f32(K_ATTRIBUTE, 0.01F);
-        f32(K_OTHER_CLUB, 0.02F);
-        f32(K_RELATION, 0.01F);
+        f32(K_ATTRIBUTE, 0.0078125F);
+        f32(K_OTHER_CLUB, 0.015625F);
+        f32(K_RELATION, 0.0078125F);
 
         first_team = lay_out_g1_team(writer, {.id = 77});
         const std::uint64_t teams[] = {first_team};

@@ -174,15 +174,6 @@ std::int32_t accuracy_cap(std::uint8_t age) {
     return 22;
 }
 
-// D ÷ 220, the remainder from 111 on rounding away from zero.
-std::int32_t estimate_units(std::int32_t d) {
-    std::int32_t q = d / ESTIMATE_UNIT;
-    const std::int32_t r = d % ESTIMATE_UNIT;
-    if (r >= 111) ++q;
-    if (r <= -111) --q;
-    return q;
-}
-
 // The relation value the staff holds towards the AP's person: the first entry for it of kind 1 (as it is)
 // or 2 (negated); 0 when there is none.
 Ported<std::int32_t> relation_value(const reader::MemorySource& source, std::uint64_t relations,
@@ -281,11 +272,19 @@ Ported<std::int32_t> current_view(const reader::MemorySource& source, const Eval
             d = wrapping_add(d, scaled_share(value, d, k4));
         }
     }
-    return std::clamp(estimate_units(d), 1, 200);
+    return estimate_points(d);
 }
 
 } // namespace view
 } // namespace
+
+std::int32_t estimate_points(std::int32_t units) {
+    std::int32_t points = units / ESTIMATE_UNIT;
+    const std::int32_t remainder = units % ESTIMATE_UNIT;
+    if (remainder >= 111) ++points;
+    if (remainder <= -111) --points;
+    return std::clamp(points, 1, 200);
+}
 
 Ported<std::uint64_t> rater_staff_object(const reader::MemorySource& source, std::uint64_t rater_sub_object) {
     using namespace view;

@@ -30,6 +30,10 @@ Ported<std::int32_t> staff_fit_shading(const reader::MemorySource& source, const
                                        std::uint64_t rater_sub_object, std::uint64_t rater_club,
                                        std::int32_t fit, std::int32_t estimate);
 
+// An estimate in units of 1/220 back on the 1..200 scale: the quotient, one further from zero from a
+// remainder of 111 on (33,110 gives 150, 33,111 gives 151), clamped to 1..200.
+std::int32_t estimate_points(std::int32_t units);
+
 // The staff object of the rater sub-object (0 for none).
 Ported<std::uint64_t> rater_staff_object(const reader::MemorySource& source, std::uint64_t rater_sub_object);
 
