@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "interest27/native/eval_context.hpp"
+#include "interest27/native/refusal.hpp"
+#include "reader/memory.hpp"
+
+// The game's club level arithmetic: the level a club's IDN record holds, its scaling by a level kind with
+// constants of the game module, and the adjustment of a level-like value by the club's nation entry.
+namespace tessary::interest27::native {
+
+// The level kinds the evaluators ask for by name; kinds 2 to 10 scale, every other kind passes the level
+// through.
+inline constexpr std::uint8_t LEVEL_KIND_NATION_6 = 6; // clubs of nations 788 and 796
+inline constexpr std::uint8_t LEVEL_KIND_CLUB = 7;
+inline constexpr std::uint8_t LEVEL_KIND_INPUTS = 9;
+inline constexpr std::uint8_t LEVEL_KIND_10 = 10;
+
+// The level of the club's IDN record (always above 0).
+Ported<std::int32_t> club_idn_level(const reader::MemorySource& source, std::uint64_t module_base,
+                                    std::uint64_t club);
+
+// The level scaled for the kind.
+Ported<std::int32_t> club_level_case(const reader::MemorySource& source, std::uint64_t module_base,
+                                     std::uint64_t club, std::uint8_t kind, std::int32_t level);
+
+// club_level_case of the club's IDN level; `person` (0 for none) only counts by its presence.
+Ported<std::int32_t> club_level_check(const reader::MemorySource& source, std::uint64_t module_base,
+                                      std::uint64_t club, std::uint64_t person, std::uint8_t kind);
+
+// `value` adjusted by the club's nation entry for the context's person.
+Ported<std::int32_t> club_nation_entry(const reader::MemorySource& source, const EvalContext& context,
+                                       std::uint64_t club, std::int32_t value);
+
+// The first team's signed 16-bit value, or nothing when the club has no first team.
+Ported<std::optional<std::int16_t>> club_team_value_raw(const reader::MemorySource& source,
+                                                        std::uint64_t club);
+
+} // namespace tessary::interest27::native
