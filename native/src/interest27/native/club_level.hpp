@@ -34,6 +34,16 @@ Ported<std::int32_t> club_level_check(const reader::MemorySource& source, std::u
 Ported<std::int32_t> club_nation_entry(const reader::MemorySource& source, const EvalContext& context,
                                        std::uint64_t club, std::int32_t value);
 
+// The steps the level routines and the rater table's level stamp share. The game's date mode G 0x581c351:
+// its values 1 and 2 lead into branches that are not carried out.
+Ported<void> club_level_date_mode(const reader::MemorySource& source, std::uint64_t module_base);
+// The club's level block: a positive +0x1c8 leads into a routine that is not carried out.
+Ported<void> club_level_block_guard(const reader::MemorySource& source, std::uint64_t club);
+// The IDN record's level after the date-mode test; `unset_stamp` is what a stamp of day 1 of 1900 refuses
+// with.
+Ported<std::int32_t> club_idn_record_level(const reader::MemorySource& source, std::uint64_t club,
+                                           Refusal unset_stamp);
+
 // The first team's signed 16-bit value, or nothing when the club has no first team.
 Ported<std::optional<std::int16_t>> club_team_value_raw(const reader::MemorySource& source,
                                                         std::uint64_t club);
