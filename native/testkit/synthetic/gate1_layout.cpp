@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <memory>
 #include <set>
@@ -50,6 +51,11 @@ constexpr std::array<std::uint64_t, 7> SCORE_FUNCTIONS = {0x319ab0, 0x319cd0,  0
                                                           0xf706a0, 0x3b57510, 0x3199e0};
 constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
                                                         0x580ec28, 0x5820720, 0x5825550};
+// The club level routines' constants: the level case's, the nation table's first entry and the nation
+// entry's factors.
+constexpr std::array<std::uint64_t, 14> CLUB_LEVEL_CONSTANTS = {
+    0x4c00150, 0x4c01c4c, 0x4c02c40, 0x4c03f70, 0x4c05834, 0x4c2a5f0, 0x4c42134,
+    0x4d8b628, 0x4dde048, 0x4dde04c, 0x4dde050, 0x4dde054, 0x4dde058, 0x4dde060};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -87,7 +93,12 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SCORE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : CLUB_LEVEL_CONSTANTS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
+    const auto repeated = std::ranges::unique(pairs);
+    pairs.erase(repeated.begin(), repeated.end());
     return pairs;
 }
 
@@ -248,6 +259,7 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     writer.write_u64(v2 + 0x88, person.field_88);
     // O + entry 8 + 0xe8, the entry being VB2 - VB.
     writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xe8, person.prev_club);
+    writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xa8, person.links);
     if (!person.full_object_slots.empty())
         writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, person.full_object_slots));
     return laid;
@@ -312,7 +324,8 @@ std::uint64_t lay_out_rule(GameWriter& writer, const G1Rule& rule) {
 }
 
 std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation) {
-    std::uint64_t object = lay_out_object(writer, 0x180, 0, nation.id);
+    const std::uint64_t size = std::max<std::uint64_t>(0x180, 0x108 + 8 * nation.entries.size());
+    std::uint64_t object = lay_out_object(writer, size, 0, nation.id);
     write_pointer_elements(writer, object + 0x90, nation.rules);
     write_pointer_elements(writer, object + 0xa8, nation.second_rules);
     write_elements(writer, object + 0xc0, nation.dated.size(), 16, [&](std::uint64_t entry, std::size_t i) {
@@ -322,7 +335,11 @@ std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation
     });
     writer.write_u64(object + 0xf0, nation.object_f0);
     writer.write_u64(object + 0xf8, nation.object_f8);
+    if (nation.object_120 != 0 && nation.entries.size() > 3)
+        PANIC("a nation's fourth entry lies where its object at +0x120 does");
     writer.write_u64(object + 0x120, nation.object_120);
+    for (std::size_t i = 0; i < nation.entries.size(); ++i)
+        writer.write_u64(object + 0x108 + 8 * i, nation.entries[i]);
     return object;
 }
 
@@ -345,17 +362,84 @@ std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     writer.write_u64(object + 0x170, club.nation_170);
     writer.write_u8(object + 0x161, club.byte_161);
     writer.write_u8(object + 0x163, club.byte_163);
+    writer.write_u64(object + 0x100, club.idn);
+    writer.write_u64(object + 0x108, club.level_block);
+    writer.write_u64(object + 0x150, club.object_150);
     return object;
 }
 
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
-    std::uint64_t object = lay_out_object(writer, 0x60, 0, team.id);
+    std::uint64_t object = lay_out_object(writer, 0xb0, 0, team.id);
     writer.write_u8(object + 0x28, team.byte_28);
     writer.write_u8(object + 0x2c, team.byte_2c);
     writer.write_u8(object + 0x2f, team.byte_2f);
     writer.write_u64(object + 0x30, team.club);
     writer.write_u64(object + 0x50, team.competition_50);
     writer.write_u64(object + 0x58, team.competition_58);
+    writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(team.value_a8));
+    return object;
+}
+
+std::uint64_t lay_out_g1_idn(GameWriter& writer, G1StoredDate stamp, std::int32_t level) {
+    std::uint64_t record = writer.allocate(0xc8);
+    write_date(writer, record + 0xbc, stamp);
+    write_i32(writer, record + 0xc4, level);
+    return record;
+}
+
+std::uint64_t lay_out_g1_level_block(GameWriter& writer, const G1LevelBlockLayout& block) {
+    std::uint64_t object = writer.allocate(0x1e8);
+    writer.write_u32(object + 0x1b4, std::bit_cast<std::uint32_t>(block.value_1b4));
+    write_i32(writer, object + 0x1c8, block.value_1c8);
+    writer.write_u8(object + 0x1e1, static_cast<std::uint8_t>(block.byte_1e1));
+    writer.write_u8(object + 0x1e3, static_cast<std::uint8_t>(block.byte_1e3));
+    writer.write_u8(object + 0x1e4, static_cast<std::uint8_t>(block.byte_1e4));
+    return object;
+}
+
+std::uint64_t lay_out_g1_nation_entry(GameWriter& writer, std::uint32_t id, std::uint64_t second) {
+    std::uint64_t entry = lay_out_object(writer, 0x178, 0, id);
+    writer.write_u64(entry + 0x170, second);
+    return entry;
+}
+
+std::uint64_t lay_out_g1_competition(GameWriter& writer, const G1CompetitionLayout& competition) {
+    std::uint64_t object = lay_out_object(writer, 0x1b0, 0, competition.id);
+    writer.write_u64(object + 0xb0, competition.object_b0);
+    writer.write_u8(object + 0x1aa, static_cast<std::uint8_t>(competition.stage_1aa));
+    return object;
+}
+
+std::uint64_t lay_out_g1_links(GameWriter& writer, std::span<const G1LinkLayout> links) {
+    std::vector<std::uint64_t> items;
+    for (const G1LinkLayout& link : links) {
+        std::uint64_t record = writer.allocate(0x10);
+        writer.write_u64(record, link.target);
+        writer.write_u8(record + 0x8, link.value);
+        writer.write_u8(record + 0xb, link.type);
+        writer.write_u8(record + 0xc, link.state);
+        items.push_back(record);
+    }
+    return lay_out_pointer_vector(writer, items);
+}
+
+std::uint64_t lay_out_g1_attribute_list(GameWriter& writer, std::span<const G1Attribute> attributes) {
+    std::uint64_t record = writer.allocate(16);
+    write_elements(writer, record, attributes.size(), 2, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u8(at, attributes[i].id);
+        writer.write_u8(at + 1, attributes[i].value);
+    });
+    return record;
+}
+
+std::uint64_t lay_out_g1_rater(GameWriter& writer, const G1RaterLayout& rater) {
+    if (rater.displacement < -0x40 || rater.displacement > 0x40)
+        PANIC("rater displacement {} is outside the rater layout's range", rater.displacement);
+    const std::uint64_t block = writer.allocate(0x180);
+    const std::uint64_t object = block + 0x40;
+    writer.write_u64(object, lay_out_vbtable(writer, 0, rater.displacement));
+    writer.write_u64(object + static_cast<std::uint64_t>(std::int64_t{rater.displacement}) + 0x80, rater.job);
+    writer.write_u64(object + 0xa8, rater.attributes);
     return object;
 }
 
@@ -415,9 +499,19 @@ void write_global_u16(GameWriter& writer, std::uint64_t module_base, const Build
     writer.write_u16(module_base + rvas(reference_rva), value);
 }
 
+void write_global_u32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint32_t value) {
+    writer.write_u32(module_base + rvas(reference_rva), value);
+}
+
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint64_t value) {
     writer.write_u64(module_base + rvas(reference_rva), value);
+}
+
+void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, float value) {
+    writer.write_u32(module_base + rvas(reference_rva), std::bit_cast<std::uint32_t>(value));
 }
 
 void write_game_today(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
