@@ -45,10 +45,21 @@ constexpr std::array<std::uint64_t, 19> GATE1_GLOBALS = {
     0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
 
 // The score routines' own: the contract state classes, a context field class, the manager's slots 0x1a8
-// and 0x698, the record entry's slot 0x508 of layout B and a job's slot 0x50; the club table, the share
-// table and its constants, the score cache pool's guard.
-constexpr std::array<std::uint64_t, 7> SCORE_FUNCTIONS = {0x319ab0, 0x319cd0,  0xf70650, 0xf6e340,
-                                                          0xf706a0, 0x3b57510, 0x3199e0};
+// and 0x698, the record entry's slot 0x508 of layout B and a job's slot 0x50, and where the twins of the
+// functions they never name by RVA go; the club table, the share table and its constants, the score cache
+// pool's guard.
+constexpr std::array<std::uint64_t, 12> SCORE_FUNCTIONS = {0x319ab0,
+                                                           0x319cd0,
+                                                           0xf70650,
+                                                           0xf6e340,
+                                                           0xf706a0,
+                                                           0x3b57510,
+                                                           0x3199e0,
+                                                           MAIN_POSITION_CODE_TWIN_RVA,
+                                                           POSITION_SHARE_FACTOR_TWIN_RVA,
+                                                           LINKED_CLUB_TWIN_RVA,
+                                                           PERSON_TABLE_ENTRY_TWIN_RVA,
+                                                           CLUB_TABLE_ENTRY_TWIN_RVA};
 constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
                                                         0x580ec28, 0x5820720, 0x5825550};
 // The club level routines' constants: the level case's, the nation table's first entry and the nation
@@ -56,6 +67,15 @@ constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x
 constexpr std::array<std::uint64_t, 14> CLUB_LEVEL_CONSTANTS = {
     0x4c00150, 0x4c01c4c, 0x4c02c40, 0x4c03f70, 0x4c05834, 0x4c2a5f0, 0x4c42134,
     0x4d8b628, 0x4dde048, 0x4dde04c, 0x4dde050, 0x4dde054, 0x4dde058, 0x4dde060};
+
+// The rater routines': the candidate's and the staff's functions, the form object's check, the employer
+// club's classes; the switches, the form object, the date object and the constants.
+constexpr std::array<std::uint64_t, 13> RATER_FUNCTIONS = {
+    0x160acd0, 0x162d130, 0x160ace0, 0x160acb0, 0x1621000, 0x16174c0, 0x15fe840,
+    0x15fe7d0, 0x1669020, 0x3133510, 0xfa31e0,  0x182fbb0, 0x5ff070};
+constexpr std::array<std::uint64_t, 10> RATER_GLOBALS = {0x581c387, 0x581e9f0, 0x58262c0, 0x4c4c130,
+                                                         0x4d906d8, 0x4d8e68c, 0x4dc5a44, 0x4c02c38,
+                                                         0x4c07510, 0x4d90718};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -92,6 +112,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : SCORE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SCORE_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : CLUB_LEVEL_CONSTANTS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
@@ -148,7 +172,7 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 2> TWIN_FILES = {"gate1_twins", "gate1_check_twins"};
+constexpr std::array<std::string_view, 3> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
@@ -159,22 +183,64 @@ struct RipFixup {
     std::uint64_t target_rva = 0;
 };
 
-// The records at rip_fixups in gate1_check_twins.S, three 8-byte numbers each.
+// The records at rip_fixups in the twin files that have them, three 8-byte numbers each.
 std::vector<RipFixup> rip_fixups() {
-    const AssembledRoutine& twins = assembled_routine("gate1_check_twins");
-    const std::span<const std::uint8_t> bytes = twins.label_bytes("rip_fixups");
-    if (bytes.size() % 24 != 0)
-        PANIC("the RIP-relative references run {} bytes, not records of 24", bytes.size());
-    auto quad = [&](std::size_t at) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            value |= std::uint64_t{bytes[at + i]} << (8 * i);
-        return value;
-    };
     std::vector<RipFixup> fixups;
-    for (std::size_t at = 0; at < bytes.size(); at += 24)
-        fixups.push_back({quad(at), quad(at + 8), quad(at + 16)});
+    for (std::string_view file : TWIN_FILES) {
+        const AssembledRoutine& twins = assembled_routine(file);
+        if (std::ranges::none_of(twins.symbols,
+                                 [](const AssembledSymbol& symbol) { return symbol.name == "rip_fixups"; }))
+            continue;
+        const std::span<const std::uint8_t> bytes = twins.label_bytes("rip_fixups");
+        if (bytes.size() % 24 != 0)
+            PANIC("the RIP-relative references of {} run {} bytes, not records of 24", file, bytes.size());
+        auto quad = [&](std::size_t at) {
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                value |= std::uint64_t{bytes[at + i]} << (8 * i);
+            return value;
+        };
+        for (std::size_t at = 0; at < bytes.size(); at += 24)
+            fixups.push_back({quad(at), quad(at + 8), quad(at + 16)});
+    }
     return fixups;
+}
+
+// The candidate's fields of a laid-out person; panics where one would overlap what the person layout
+// keeps in the same block (W's table pointer when written, S's table, vtordisp and fields).
+void write_candidate_fields(GameWriter& writer, const G1Person& laid, const G1CandidateFields& fields,
+                            bool staff_table) {
+    const std::uint64_t o = laid.person;
+    auto check = [&](std::uint64_t offset, std::uint64_t width) {
+        auto overlaps = [&](std::uint64_t from, std::uint64_t to) {
+            return o + offset < to && from < o + offset + width;
+        };
+        if ((staff_table && overlaps(laid.slot_660_object, laid.slot_660_object + 8)) ||
+            overlaps(laid.sub_object - 4, laid.sub_object + 0x48))
+            PANIC("candidate field +{:#x} overlaps the person layout", offset);
+    };
+    auto u8 = [&](std::uint64_t offset, std::uint8_t value) {
+        check(offset, 1);
+        writer.write_u8(o + offset, value);
+    };
+    auto u16 = [&](std::uint64_t offset, std::uint16_t value) {
+        check(offset, 2);
+        writer.write_u16(o + offset, value);
+    };
+    for (const auto& [index, value] : fields.attributes)
+        u8(0x150 + std::uint64_t{index}, value);
+    u16(0x1d4, fields.mark.day);
+    u16(0x1d6, fields.mark.year);
+    u8(0x1ee, fields.flags);
+    u16(0x260, static_cast<std::uint16_t>(fields.value_260));
+    u16(0x264, static_cast<std::uint16_t>(fields.ability));
+    u16(0x266, static_cast<std::uint16_t>(fields.second_ability));
+    u8(0x275, fields.estimate);
+    u8(0x278, fields.scale);
+    for (std::size_t i = 0; i < fields.conditions.size(); ++i)
+        u8(0x20f + 4 * i, fields.conditions[i]);
+    // O + entry 8 = VB2 - 8.
+    writer.write_u8(laid.vbase2 - 8 + 0x113, fields.assessment);
 }
 
 } // namespace
@@ -205,6 +271,14 @@ std::span<const std::uint64_t> person_slots() {
     return PERSON_SLOT_OFFSETS;
 }
 
+const std::map<std::uint64_t, std::uint64_t>& candidate_slot_rvas() {
+    static const std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x08, 0x160acd0}, {0x18, 0x162d130},  {0x20, 0x160ace0},  {0x30, 0x160acb0},  {0x40, 0x1621000},
+        {0x58, 0x16174c0}, {0x2a0, 0x15fe840}, {0x2b8, 0x15fe7d0}, {0x348, 0x1669020},
+    };
+    return slots;
+}
+
 G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                            const G1PersonLayout& person) {
     // One block holds O, VB, W, S and VB2; the vtordisp moves S within it.
@@ -212,7 +286,8 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
         PANIC("vtordisp {} is outside the person layout's range", person.vtordisp);
     const std::uint64_t k = person.layout == PersonClass::A ? 0x280 : 0x378;
     G1Person laid;
-    laid.person = writer.allocate(0x600);
+    // A candidate's AP flags lie past VB2's fields.
+    laid.person = writer.allocate(person.candidate ? 0x700 : 0x600);
     laid.vbase = laid.person + 8;
     laid.sub_object = laid.vbase + k + static_cast<std::uint64_t>(static_cast<std::int64_t>(person.vtordisp));
     laid.vbase2 = laid.person + 0x500;
@@ -221,6 +296,11 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     std::map<std::uint64_t, std::uint64_t> slots;
     for (std::uint64_t slot : person_slots())
         if (std::uint64_t rva = person_slot_rva(person.layout, slot)) slots[slot] = rva;
+    if (person.candidate || person.staff) slots[0x238] = 0xfa31e0; // the employer club's check
+    if (person.staff) {
+        slots[0x660] = 0x1830ce0;
+        slots[0x3c0] = 0x182fbb0;
+    }
     for (const auto& [slot, rva] : person.slots)
         slots[slot] = rva;
     laid.vtable = lay_out_vtable(writer, module_base, rvas, slots);
@@ -233,10 +313,18 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
         laid.vbase2 + 8,
         lay_out_vbtable(writer, static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase2 + 8)),
                         0));
-    writer.write_u64(
-        laid.slot_660_object,
-        lay_out_vbtable(writer, 0,
-                        static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.slot_660_object))));
+    const bool staff_table = !(person.candidate && !person.staff && person.layout == PersonClass::A);
+    const std::int64_t w_entry4 =
+        person.staff ? static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.slot_660_object)) : 0;
+    if (staff_table)
+        writer.write_u64(
+            laid.slot_660_object,
+            lay_out_vbtable(writer, w_entry4,
+                            static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.slot_660_object))));
+    if (person.staff) {
+        writer.write_u8(laid.slot_660_object + 0x2c, static_cast<std::uint8_t>(person.staff->judgement));
+        writer.write_u8(laid.slot_660_object + 0x2d, static_cast<std::uint8_t>(person.staff->accuracy));
+    }
 
     const std::uint64_t s = laid.sub_object;
     writer.write_u64(s, laid.vtable);
@@ -260,8 +348,13 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     // O + entry 8 + 0xe8, the entry being VB2 - VB.
     writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xe8, person.prev_club);
     writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xa8, person.links);
-    if (!person.full_object_slots.empty())
-        writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, person.full_object_slots));
+    std::map<std::uint64_t, std::uint64_t> full_slots = person.full_object_slots;
+    if (person.candidate) {
+        full_slots.insert(candidate_slot_rvas().begin(), candidate_slot_rvas().end());
+        write_candidate_fields(writer, laid, *person.candidate, staff_table);
+    }
+    if (!full_slots.empty())
+        writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, full_slots));
     return laid;
 }
 
@@ -306,6 +399,7 @@ std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntr
         writer.write_u64(entry, entries[i].value);
         writer.write_u8(entry + 0xa, entries[i].kind);
         writer.write_u8(entry + 0xb, entries[i].type);
+        writer.write_u8(entry + 0xc, entries[i].byte_c);
         writer.write_u8(entry + 0xd, entries[i].flag);
     });
     return record;
@@ -504,14 +598,22 @@ void write_global_u32(GameWriter& writer, std::uint64_t module_base, const Build
     writer.write_u32(module_base + rvas(reference_rva), value);
 }
 
-void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                      std::uint64_t reference_rva, std::uint64_t value) {
-    writer.write_u64(module_base + rvas(reference_rva), value);
-}
-
 void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, float value) {
     writer.write_u32(module_base + rvas(reference_rva), std::bit_cast<std::uint32_t>(value));
+}
+
+std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  G1StoredDate date) {
+    const std::uint64_t object = lay_out_object(writer, 0x180);
+    write_date(writer, object + 0x164, date);
+    write_global_u64(writer, module_base, rvas, 0x58262c0, object);
+    return object;
+}
+
+void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint64_t value) {
+    writer.write_u64(module_base + rvas(reference_rva), value);
 }
 
 void write_game_today(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +28,15 @@ BuildRvas reference_rvas();
 std::vector<interest27::native::RvaPair> gate1_translation_pairs();
 BuildRvas translated_rvas();
 
+// Where the test kit puts the twins of the functions that the score routines never name by RVA: the
+// person's main position code, his position share factor, a club's first followed link, and the entry of
+// an id in the person table and in the club table (testkit/routines/score_twins.S, twin_<rva>).
+inline constexpr std::uint64_t MAIN_POSITION_CODE_TWIN_RVA = 0x2000;
+inline constexpr std::uint64_t POSITION_SHARE_FACTOR_TWIN_RVA = 0x2400;
+inline constexpr std::uint64_t LINKED_CLUB_TWIN_RVA = 0x2600;
+inline constexpr std::uint64_t PERSON_TABLE_ENTRY_TWIN_RVA = 0x2800;
+inline constexpr std::uint64_t CLUB_TABLE_ENTRY_TWIN_RVA = 0x2900;
+
 // The two families of concrete person classes: A (implementations at 0x166...) and B (at 0x3b5...).
 enum class PersonClass { A, B };
 
@@ -36,6 +47,42 @@ enum class PersonClass { A, B };
 std::uint64_t person_slot_rva(PersonClass layout, std::uint64_t slot);
 // Every slot person_slot_rva knows, ascending.
 std::span<const std::uint64_t> person_slots();
+
+// A date as stored: the day word, then the year word.
+struct G1StoredDate {
+    std::uint16_t day = 1;
+    std::uint16_t year = 1900;
+};
+
+// A player's own fields, at offsets from the full object O, as the rater routines read them. The table at
+// O + 0 then holds the functions they are read through (candidate_slot_rvas(), under the person's
+// full_object_slots). For a layout A candidate without staff fields W's table is not written, so that
+// attributes 56 to 63 can lie where it would.
+struct G1CandidateFields {
+    std::map<std::uint8_t, std::uint8_t> attributes; // attribute n at O + 0x150 + n
+    G1StoredDate mark;                               // O + 0x1d4 and + 0x1d6
+    std::uint8_t flags = 0;                          // O + 0x1ee (bit 0x40: estimate derived from ability)
+    std::int16_t value_260 = 0;                      // O + 0x260
+    std::int16_t ability = 0;                        // O + 0x264 (current ability)
+    std::int16_t second_ability = 0;                 // O + 0x266
+    std::uint8_t estimate = 0;                       // O + 0x275 (stored estimate)
+    std::uint8_t scale = 0;                          // O + 0x278 (bit 7: attributes on 1..100)
+    // The AP object of slot 0x680 is O itself: its assessment flags at O + entry 8 + 0x113 and its
+    // condition bytes at O + 0x20f, + 0x213 and + 0x217.
+    std::uint8_t assessment = 0;
+    std::array<std::uint8_t, 3> conditions{};
+};
+
+// The functions a candidate's fields are read through: full-object slot -> reference RVA.
+const std::map<std::uint64_t, std::uint64_t>& candidate_slot_rvas();
+
+// A rater's staff fields. The staff object is W (S - d - 0x100): entry 4 of its table then leads to S,
+// entry 8 to VB2, whose + 0x80 (`contract`) is the staff's job and + 0x50 (`player_list`) his relations;
+// S's slots 0x660 and 0x3c0 hold the staff implementations (0x1830ce0, 0x182fbb0) unless given.
+struct G1StaffFields {
+    std::int8_t judgement = 0; // W + 0x2c
+    std::int8_t accuracy = 0;  // W + 0x2d
+};
 
 // A person as the game holds one. The full object O has its vbptr at +8 (VB = O + 8); that table's entry 4
 // places the sub-object S (S = O + 8 + entry 4) and its entry 8 the second virtual base VB2
@@ -67,6 +114,8 @@ struct G1PersonLayout {
     std::uint64_t links = 0;           // O + entry 8 + 0xa8: a (begin, end) record of link pointers
     // The full object's own table at O + 0 (slot -> reference RVA), written when not empty.
     std::map<std::uint64_t, std::uint64_t> full_object_slots;
+    std::optional<G1CandidateFields> candidate;
+    std::optional<G1StaffFields> staff;
 };
 
 struct G1Person {
@@ -76,6 +125,9 @@ struct G1Person {
     std::uint64_t vbase2 = 0;          // VB2
     std::uint64_t vtable = 0;          // S's table
     std::uint64_t slot_660_object = 0; // W
+    // What the rater routines take: the rater word (VB: its table's entry 4 leads to S) and the AP object.
+    std::uint64_t rater() const { return vbase; }
+    std::uint64_t ap() const { return person; }
 };
 
 G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -101,15 +153,10 @@ struct G1ListEntry {
     std::uint64_t value = 0; // an object pointer, or an id in the low 32 bits
     std::uint8_t kind = 8;   // +0xa
     std::uint8_t type = 9;   // +0xb
+    std::uint8_t byte_c = 0; // +0xc (a relation's value)
     std::uint8_t flag = 0;   // +0xd
 };
 std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntry> entries);
-
-// A date as stored: the day word, then the year word.
-struct G1StoredDate {
-    std::uint16_t day = 1;
-    std::uint16_t year = 1900;
-};
 
 // A rule of a nation-like object's rule lists (0x30 bytes).
 struct G1Rule {
@@ -301,6 +348,9 @@ void write_global_u64(GameWriter& writer, std::uint64_t module_base, const Build
                       std::uint64_t reference_rva, std::uint64_t value);
 void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, float value);
+// The date object at G 0x58262c0 with its date at +0x164; gives the object.
+std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  G1StoredDate date);
 // Today's date in the game (G 0x57ca3b8 and G 0x57ca3ba).
 void write_game_today(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       G1StoredDate today);
@@ -311,11 +361,12 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // The game's implementations behind the person slots 0x1c8, 0x228, 0x2c0, 0x2c8, 0x3c0 and 0x670 of both
 // families and the kind functions of history entries, offers and contracts (testkit/routines/
 // gate1_twins.S), and the club id filter, the team age limit, the kind list, the id search and the
-// contract club check (testkit/routines/gate1_check_twins.S), as machine code: each written at module base
-// + the build's RVA of its reference RVA, and each reference to a jump table resolved to module base + the
-// build's RVA of the table. With `trap_pages`, every 4096-byte page a twin lies in is first filled with
-// int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs placed,
-// ascending.
+// contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
+// link and object table functions (testkit/routines/score_twins.S), as machine code: each written at module
+// base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
+// resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
+// first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs
+// placed, ascending.
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages = false);
 

@@ -10,7 +10,6 @@
 #include "club_level_fixture.hpp"
 #include "interest27/native/club_first_team.hpp"
 #include "interest27/native/club_level.hpp"
-#include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/link_list.hpp"
 #include "interest27/native/team_club_nation.hpp"
@@ -40,43 +39,10 @@ using Constants = std::map<std::uint64_t, std::optional<float>>;
 
 constexpr Build BUILDS[] = {Build::Reference, Build::Translated};
 constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
-constexpr float INFINITE = std::numeric_limits<float>::infinity();
 
 std::string value_or_refusal(const Ported<std::optional<std::int16_t>>& result) {
     if (!result) return std::string(result.error().text());
     return *result ? std::to_string(**result) : "none";
-}
-
-// ---- The saturating conversion ----
-
-TEST(SaturatingToI32, TruncatesTowardZeroAndHoldsOutOfRangeValuesAtTheBounds) {
-    struct Case {
-        float value;
-        std::int32_t expected;
-    };
-    const Case cases[] = {
-        {0.0F, 0},
-        {1.99F, 1},
-        {-1.99F, -1},
-        {2147483520.0F, 2147483520}, // the last float below 2^31
-        {2147483648.0F, 2147483647},
-        {INFINITE, 2147483647},
-        {-2147483648.0F, -2147483647 - 1},
-        {-2147483904.0F, -2147483647 - 1}, // the first float below -2^31
-        {-INFINITE, -2147483647 - 1},
-        {NOT_A_NUMBER, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(saturating_to_i32(c.value), c.expected) << c.value;
-}
-
-TEST(SaturatingProduct, MultipliesInSinglePrecision) {
-    // 16777217 is no float: it becomes 16777216 before the product.
-    EXPECT_EQ(saturating_product(16777217, 1.0F), 16777216);
-    EXPECT_EQ(saturating_product(1000, 0.5625F), 562);
-    EXPECT_EQ(saturating_product(-1000, 0.5625F), -562);
-    EXPECT_EQ(saturating_product(1'000'000'000, 3.0F), 2147483647);
-    EXPECT_EQ(saturating_product(1000, NOT_A_NUMBER), 0);
 }
 
 // ---- The club's first team and its value ----

@@ -48,7 +48,7 @@ Ported<float> read_constant(const reader::MemorySource& source, std::uint64_t mo
 Ported<std::int32_t> scaled(const reader::MemorySource& source, std::uint64_t module_base, std::int32_t level,
                             std::uint64_t rva, Refusal label) {
     const float factor = TRY(read_constant(source, module_base, rva, label));
-    return saturating_product(level, factor);
+    return single_scaled(level, factor);
 }
 
 Ported<std::int32_t> scaled_capped(const reader::MemorySource& source, std::uint64_t module_base,
@@ -61,7 +61,7 @@ Ported<std::int32_t> scaled_capped(const reader::MemorySource& source, std::uint
 Ported<std::int32_t> nation_case(const reader::MemorySource& source, std::uint64_t module_base,
                                  std::optional<std::uint64_t> team0, std::int32_t level) {
     float factor = TRY(read_constant(source, module_base, 0x4dde054, "K level case"));
-    auto result = [&] { return std::min(saturating_product(level, factor), CAP_33000); };
+    auto result = [&] { return std::min(single_scaled(level, factor), CAP_33000); };
     if (!team0) return result();
     const std::uint64_t club = TRY(read_u64(source, *team0 + 0x30, "team0 +0x30"));
     if (club == 0) return result();
@@ -212,7 +212,7 @@ Ported<std::int32_t> club_nation_entry(const reader::MemorySource& source, const
             break;
         }
     } else if (TRY(read_u32(source, entry + 0xc, "entry id")) == ENTRY_112) {
-        v = std::min(saturating_product(value, ENTRY_112_FACTOR), ENTRY_112_CAP);
+        v = std::min(single_scaled(value, ENTRY_112_FACTOR), ENTRY_112_CAP);
     }
 
     const std::uint64_t own_entry = TRY(team_club_nation(source, sub_object, base));
