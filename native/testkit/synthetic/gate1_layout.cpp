@@ -76,6 +76,13 @@ constexpr std::array<std::uint64_t, 13> RATER_FUNCTIONS = {
 constexpr std::array<std::uint64_t, 10> RATER_GLOBALS = {0x581c387, 0x581e9f0, 0x58262c0, 0x4c4c130,
                                                          0x4d906d8, 0x4d8e68c, 0x4dc5a44, 0x4c02c38,
                                                          0x4c07510, 0x4d90718};
+// The rater judgement's: the person's position class, the cases of the two position jump tables and the
+// routines that own them; the tables and the adjustment constant.
+constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
+    0x160ade0, 0x170e780, 0x170ec40, 0x170e848, 0x170e87f, 0x170e887, 0x170e88f, 0x170e8ca,
+    0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
+    0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
+constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0a8, 0x4e3b260};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -118,6 +125,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : RATER_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : CLUB_LEVEL_CONSTANTS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_MODES_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_MODES_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -517,15 +528,6 @@ std::uint64_t lay_out_g1_links(GameWriter& writer, std::span<const G1LinkLayout>
     return lay_out_pointer_vector(writer, items);
 }
 
-std::uint64_t lay_out_g1_attribute_list(GameWriter& writer, std::span<const G1Attribute> attributes) {
-    std::uint64_t record = writer.allocate(16);
-    write_elements(writer, record, attributes.size(), 2, [&](std::uint64_t at, std::size_t i) {
-        writer.write_u8(at, attributes[i].id);
-        writer.write_u8(at + 1, attributes[i].value);
-    });
-    return record;
-}
-
 std::uint64_t lay_out_g1_rater(GameWriter& writer, const G1RaterLayout& rater) {
     if (rater.displacement < -0x40 || rater.displacement > 0x40)
         PANIC("rater displacement {} is outside the rater layout's range", rater.displacement);
@@ -533,7 +535,6 @@ std::uint64_t lay_out_g1_rater(GameWriter& writer, const G1RaterLayout& rater) {
     const std::uint64_t object = block + 0x40;
     writer.write_u64(object, lay_out_vbtable(writer, 0, rater.displacement));
     writer.write_u64(object + static_cast<std::uint64_t>(std::int64_t{rater.displacement}) + 0x80, rater.job);
-    writer.write_u64(object + 0xa8, rater.attributes);
     return object;
 }
 
@@ -731,6 +732,87 @@ std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32
     write_elements(writer, record, ids.size(), 16, [&](std::uint64_t entry, std::size_t i) {
         writer.write_u32(entry, static_cast<std::uint32_t>(ids[i]));
     });
+    return record;
+}
+
+namespace {
+namespace position_tables {
+
+constexpr std::uint64_t INDEX_TABLE = 0x4e3b0a8;
+constexpr std::uint64_t RATING_TABLE = 0x4e3b260;
+// The best-index table's cases: index 3, 0, 2, 4, 14 and none.
+constexpr std::uint64_t INDEX_3 = 0x170e848, INDEX_0 = 0x170e87f, INDEX_2 = 0x170e887, INDEX_4 = 0x170e88f,
+                        INDEX_14 = 0x170e8ca, NO_INDEX = 0x170e915;
+
+constexpr std::array<std::uint64_t, 32> index_targets() {
+    std::array<std::uint64_t, 32> targets{};
+    for (std::uint64_t& target : targets)
+        target = NO_INDEX;
+    targets[1 - 1] = INDEX_0;
+    targets[4 - 1] = INDEX_4;
+    targets[8 - 1] = INDEX_2;
+    targets[16 - 1] = INDEX_3;
+    targets[32 - 1] = INDEX_14;
+    return targets;
+}
+constexpr std::array<std::uint64_t, 32> INDEX_TARGETS = index_targets();
+
+// Index i reads the block's rating 8 + i; index 1, which no code reaches, leads to index 0's case.
+constexpr std::array<std::uint64_t, 15> RATING_TARGETS = {
+    0x170ecba, 0x170ecba, 0x170ec94, 0x170ec58, 0x170ec7b, 0x170ecbf, 0x170ecdd, 0x170ec9c,
+    0x170ecf6, 0x170ec85, 0x170ecf1, 0x170ec6c, 0x170ec80, 0x170ecc4, 0x170ec5d};
+
+} // namespace position_tables
+} // namespace
+
+std::span<const std::uint64_t> position_index_table_targets() {
+    return position_tables::INDEX_TARGETS;
+}
+
+std::span<const std::uint64_t> position_rating_table_targets() {
+    return position_tables::RATING_TARGETS;
+}
+
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::INDEX_TABLE,
+                          position_tables::INDEX_TARGETS);
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::RATING_TABLE,
+                          position_tables::RATING_TARGETS);
+}
+
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings) {
+    for (std::size_t i = 0; i < ratings.size(); ++i)
+        writer.write_u8(person + 0x148 + 8 + i, static_cast<std::uint8_t>(ratings[i]));
+}
+
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots) {
+    constexpr std::uint64_t TO_VBASE = 0x400;
+    const std::uint64_t k = layout == PersonClass::A ? 0x280 : 0x378;
+    if (at == 0 || at + TO_VBASE >= 0x80000000) PANIC("a person without AP object lies below 2 GiB");
+    const std::vector<std::uint8_t> zeros(0x600, 0);
+    writer.write_bytes(at, zeros);
+    // V = O + entry 4; S = V + 8; the AP object V - vtordisp - k is 0.
+    const std::uint64_t vbase = at + TO_VBASE;
+    writer.write_u64(at + 8, lay_out_vbtable(writer, static_cast<std::int64_t>(TO_VBASE), 0));
+    write_i32(writer, vbase + 4, static_cast<std::int64_t>(vbase - k));
+    std::map<std::uint64_t, std::uint64_t> slots;
+    for (std::uint64_t slot : person_slots())
+        if (std::uint64_t rva = person_slot_rva(layout, slot)) slots[slot] = rva;
+    writer.write_u64(vbase + 8, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(at, lay_out_vtable(writer, module_base, rvas, full_object_slots));
+    return at;
+}
+
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes) {
+    std::uint64_t record = writer.allocate(16);
+    write_elements(writer, record, attributes.size(), 2, [&](std::uint64_t entry, std::size_t i) {
+        writer.write_u8(entry, attributes[i].id);
+        writer.write_u8(entry + 1, attributes[i].value);
+    });
+    writer.write_u64(staff + 0xa8, record);
     return record;
 }
 

@@ -269,20 +269,12 @@ struct G1LinkLayout {
 // A (begin, end) record of pointers to the links, laid out behind it.
 std::uint64_t lay_out_g1_links(GameWriter& writer, std::span<const G1LinkLayout> links);
 
-// A staff attribute: id, value.
-struct G1Attribute {
-    std::uint8_t id = 0;
-    std::uint8_t value = 0;
-};
-// A (begin, end) record of 2-byte attribute entries.
-std::uint64_t lay_out_g1_attribute_list(GameWriter& writer, std::span<const G1Attribute> attributes);
-
-// A club's rater as the score's rater table reads one: the vbptr at +0 (its byte-8 entry d), the job at
-// rater + d + 0x80 and the attribute list record at rater +0xa8. `displacement` lies within -0x40..0x40.
+// A club's rater as the score's rater table reads one: the vbptr at +0 (its byte-8 entry d) and the job at
+// rater + d + 0x80; his attribute list at +0xa8 is laid out by lay_out_staff_attributes. `displacement` lies
+// within -0x40..0x40.
 struct G1RaterLayout {
     std::int32_t displacement = 0x10;
     std::uint64_t job = 0;
-    std::uint64_t attributes = 0;
 };
 std::uint64_t lay_out_g1_rater(GameWriter& writer, const G1RaterLayout& rater);
 
@@ -394,5 +386,30 @@ std::uint64_t lay_out_g1_key(GameWriter& writer, std::int32_t id, std::int32_t v
 // A (begin, end) record of 16-byte entries, each with its signed 32-bit id first (the dated table at
 // G 0x5820f58).
 std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32_t> ids);
+
+// The rater judgement's position weight.
+// The game's two jump tables of a person's main position, laid out at their RVAs: the best-index table
+// (0x4e3b0a8, one entry per position code below 33, entry code - 1) and the rating table (0x4e3b260, one
+// entry per index of the position block). Entries no position code reaches lead to the best-index table's
+// "no position" case and the rating table's first case.
+std::span<const std::uint64_t> position_index_table_targets();
+std::span<const std::uint64_t> position_rating_table_targets();
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
+// A person's position block: the signed ratings at person + 0x148 + 8 + i, index i of the game's tables.
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings);
+// A staff member's attribute list: at staff + 0xa8 a pointer to a (begin, end) record of 2-byte entries
+// (attribute id, value).
+struct StaffAttribute {
+    std::uint8_t id = 0;
+    std::uint8_t value = 0;
+};
+// A person whose slot 0x680 gives no AP object: the full object O at `at`, below 2 GiB, so that the
+// vtordisp can lead the slot's AP object to address 0. Its own table at O holds `full_object_slots`, its
+// sub-object's the layout's implementations of `layout`; it has no birth date and no second base.
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots);
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes);
 
 } // namespace tessary::testkit::synthetic

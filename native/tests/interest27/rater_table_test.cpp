@@ -29,8 +29,8 @@ using club_level_fixture::Teams;
 using score_fixture::Build;
 using score_fixture::MODULE;
 using score_fixture::outcome;
-using testkit::synthetic::G1Attribute;
 using testkit::synthetic::G1StoredDate;
+using testkit::synthetic::StaffAttribute;
 using ReadRecord = testkit::SegmentMemory::ReadRecord;
 
 constexpr Build BUILDS[] = {Build::Reference, Build::Translated};
@@ -52,7 +52,7 @@ struct HintSpec {
     std::int8_t u = 0, t = 0, f = 0;
     std::optional<std::uint32_t> nation;   // the club's nation id; none: no nation
     std::optional<std::uint8_t> object_34; // the byte +0x34 of the object at club +0x150; none: no object
-    std::optional<std::vector<G1Attribute>> attributes; // none: no list
+    std::optional<std::vector<StaffAttribute>> attributes; // none: no list
 };
 
 struct LaidRater {
@@ -87,9 +87,8 @@ LaidRater lay_out_rater(LevelGame& game, const HintSpec& spec) {
     if (spec.job_class)
         laid.job = lay_out_g1_contract(writer, MODULE, game.rvas,
                                        {.kind_rva = *spec.job_class, .field_18 = laid.team});
-    if (spec.attributes) laid.attributes = lay_out_g1_attribute_list(writer, *spec.attributes);
-    laid.rater = lay_out_g1_rater(
-        writer, {.displacement = spec.displacement, .job = laid.job, .attributes = laid.attributes});
+    laid.rater = lay_out_g1_rater(writer, {.displacement = spec.displacement, .job = laid.job});
+    if (spec.attributes) laid.attributes = lay_out_staff_attributes(writer, laid.rater, *spec.attributes);
     return laid;
 }
 
@@ -100,7 +99,7 @@ struct HintCase {
 };
 
 // Attributes that answer 1 on the attribute path, to tell it from the club path.
-const std::vector<G1Attribute> ANSWERING_1 = {{93, 15}, {2, 15}};
+const std::vector<StaffAttribute> ANSWERING_1 = {{93, 15}, {2, 15}};
 
 const HintCase HINT_CASES[] = {
     {"no job", {.job_class = std::nullopt}, STAFF_PATH},
@@ -127,25 +126,25 @@ const HintCase HINT_CASES[] = {
     {"a team without a club", {.club = false, .u = 15, .t = 15, .attributes = ANSWERING_1}, "1"},
     {"a club without a record", {.record = false, .attributes = ANSWERING_1}, "1"},
     {"no attribute list", {.team = false}, "3"},
-    {"an empty attribute list", {.team = false, .attributes = std::vector<G1Attribute>{}}, "3"},
-    {"only attribute 2 = 20", {.team = false, .attributes = std::vector<G1Attribute>{{2, 20}}}, "3"},
+    {"an empty attribute list", {.team = false, .attributes = std::vector<StaffAttribute>{}}, "3"},
+    {"only attribute 2 = 20", {.team = false, .attributes = std::vector<StaffAttribute>{{2, 20}}}, "3"},
     {"attributes 4 and 2 at 15",
-     {.team = false, .attributes = std::vector<G1Attribute>{{4, 15}, {2, 15}}},
+     {.team = false, .attributes = std::vector<StaffAttribute>{{4, 15}, {2, 15}}},
      "1"},
     {"attribute 93 at 15 and 2 at 14",
-     {.team = false, .attributes = std::vector<G1Attribute>{{93, 15}, {2, 14}}},
+     {.team = false, .attributes = std::vector<StaffAttribute>{{93, 15}, {2, 14}}},
      "2"},
     {"attribute 93 at 11 and 2 at 10",
-     {.team = false, .attributes = std::vector<G1Attribute>{{93, 11}, {2, 10}}},
+     {.team = false, .attributes = std::vector<StaffAttribute>{{93, 11}, {2, 10}}},
      "3"},
     {"attribute 93 at 10, 2 and 4 at 11",
-     {.team = false, .attributes = std::vector<G1Attribute>{{93, 10}, {2, 11}, {4, 11}}},
+     {.team = false, .attributes = std::vector<StaffAttribute>{{93, 10}, {2, 11}, {4, 11}}},
      "2"},
     {"attribute 93 at 10, 2 at 11 and 4 at 10",
-     {.team = false, .attributes = std::vector<G1Attribute>{{93, 10}, {2, 11}, {4, 10}}},
+     {.team = false, .attributes = std::vector<StaffAttribute>{{93, 10}, {2, 11}, {4, 10}}},
      "3"},
     {"the first entry of an id counts",
-     {.team = false, .attributes = std::vector<G1Attribute>{{4, 15}, {2, 15}, {2, 5}}},
+     {.team = false, .attributes = std::vector<StaffAttribute>{{4, 15}, {2, 15}, {2, 5}}},
      "1"},
     {"a negative displacement", {.displacement = -0x18, .u = 15, .t = 15}, "1"},
 };
@@ -175,7 +174,7 @@ TEST(RaterModeHint, RefusesAnAttributeListOfTheWrongShape) {
     for (const Case& c : cases) {
         LevelGame game(Build::Reference);
         const LaidRater rater =
-            lay_out_rater(game, {.team = false, .attributes = std::vector<G1Attribute>{}});
+            lay_out_rater(game, {.team = false, .attributes = std::vector<StaffAttribute>{}});
         // 100,000 entries of id 0.
         const std::uint64_t begin = game.writer.allocate(200'000);
         testkit::synthetic::write_vector_bounds(game.writer, rater.attributes, begin,
@@ -214,7 +213,7 @@ TEST(RaterModeHint, ReadsTheClubPathInTheGameOrder) {
 TEST(RaterModeHint, LooksUpAttributes93Then4Then2) {
     LevelGame game(Build::Reference);
     const LaidRater r =
-        lay_out_rater(game, {.team = false, .attributes = std::vector<G1Attribute>{{2, 20}, {93, 5}}});
+        lay_out_rater(game, {.team = false, .attributes = std::vector<StaffAttribute>{{2, 20}, {93, 5}}});
     const std::uint64_t begin = *read_u64(game.memory, r.attributes, "test");
     game.memory.clear_read_log();
     ASSERT_EQ(outcome(rater_mode_hint(game.memory, MODULE, r.rater)), "3");

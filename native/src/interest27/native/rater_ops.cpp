@@ -1,5 +1,6 @@
 #include "interest27/native/rater_ops.hpp"
 
+#include "interest27/native/rater_modes.hpp"
 #include "interest27/native/rater_table.hpp"
 #include "interest27/staff_select/staff_select.hpp"
 
@@ -24,10 +25,7 @@ const RaterOps& production_rater_ops() {
         .club_rater = staff_select::staff_select_club_rater,
         .club_check = staff_select::staff_select_club_check,
         .rater_mode_hint = rater_mode_hint,
-        .rater_modes = [](const reader::MemorySource&, std::uint64_t, std::uint16_t, std::uint16_t,
-                          const ModeRequest&, const RaterOps&) -> Ported<std::int32_t> {
-            return refuse("rater_modes not ported");
-        },
+        .rater_modes = rater_modes,
         .club_level_stamp = club_level_stamp,
         .non_club_level = non_club_level_stub,
         .continental = continental_stub,
