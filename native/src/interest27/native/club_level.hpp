@@ -11,18 +11,12 @@
 // constants of the game module, and the adjustment of a level-like value by the club's nation entry.
 namespace tessary::interest27::native {
 
-// The level kinds the evaluators ask for by name; kinds 2 to 10 scale, every other kind passes the level
-// through.
-inline constexpr std::uint8_t LEVEL_KIND_NATION_6 = 6; // clubs of nations 788 and 796
-inline constexpr std::uint8_t LEVEL_KIND_CLUB = 7;
-inline constexpr std::uint8_t LEVEL_KIND_INPUTS = 9;
-inline constexpr std::uint8_t LEVEL_KIND_10 = 10;
-
 // The level of the club's IDN record (always above 0).
 Ported<std::int32_t> club_idn_level(const reader::MemorySource& source, std::uint64_t module_base,
                                     std::uint64_t club);
 
-// The level scaled for the kind.
+// The level scaled for the level kind: kinds 2 to 10 scale it, every other kind passes it through
+// unchanged, after the same reads of the club's first team and level block.
 Ported<std::int32_t> club_level_case(const reader::MemorySource& source, std::uint64_t module_base,
                                      std::uint64_t club, std::uint8_t kind, std::int32_t level);
 
