@@ -63,6 +63,19 @@ constexpr std::array<std::uint64_t, 12> SCORE_FUNCTIONS = {0x319ab0,
                                                            CLUB_TABLE_ENTRY_TWIN_RVA};
 constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
                                                         0x580ec28, 0x5820720, 0x5825550};
+// The club level routines' constants: the level case's, the nation table's first entry and the nation
+// entry's factors.
+constexpr std::array<std::uint64_t, 14> CLUB_LEVEL_CONSTANTS = {
+    0x4c00150, 0x4c01c4c, 0x4c02c40, 0x4c03f70, 0x4c05834, 0x4c2a5f0, 0x4c42134,
+    0x4d8b628, 0x4dde048, 0x4dde04c, 0x4dde050, 0x4dde054, 0x4dde058, 0x4dde060};
+
+// The rater judgement's: the person's position class, the cases of the two position jump tables and the
+// routines that own them; the tables and the adjustment constant.
+constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
+    0x160ade0, 0x170e780, 0x170ec40, 0x170e848, 0x170e87f, 0x170e887, 0x170e88f, 0x170e8ca,
+    0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
+    0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
+constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0a8, 0x4e3b260};
 
 // The rater routines' own: the staff, job, manager and singleton classes the staff job level and the form
 // adjustment check and the candidate's attribute slot; the singletons, the style table, the league ratings
@@ -136,6 +149,12 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : RATER_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : CLUB_LEVEL_CONSTANTS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_MODES_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_MODES_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // Several routines' lists name the same function or global; each is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -225,6 +244,43 @@ std::vector<RipFixup> rip_fixups() {
     return fixups;
 }
 
+// The candidate's fields of a laid-out person; panics where one would overlap what the person layout
+// keeps in the same block (W's table pointer when written, S's table, vtordisp and fields).
+void write_candidate_fields(GameWriter& writer, const G1Person& laid, const G1CandidateFields& fields,
+                            bool staff_table) {
+    const std::uint64_t o = laid.person;
+    auto check = [&](std::uint64_t offset, std::uint64_t width) {
+        auto overlaps = [&](std::uint64_t from, std::uint64_t to) {
+            return o + offset < to && from < o + offset + width;
+        };
+        if ((staff_table && overlaps(laid.slot_660_object, laid.slot_660_object + 8)) ||
+            overlaps(laid.sub_object - 4, laid.sub_object + 0x48))
+            PANIC("candidate field +{:#x} overlaps the person layout", offset);
+    };
+    auto u8 = [&](std::uint64_t offset, std::uint8_t value) {
+        check(offset, 1);
+        writer.write_u8(o + offset, value);
+    };
+    auto u16 = [&](std::uint64_t offset, std::uint16_t value) {
+        check(offset, 2);
+        writer.write_u16(o + offset, value);
+    };
+    for (const auto& [index, value] : fields.attributes)
+        u8(0x150 + std::uint64_t{index}, value);
+    u16(0x1d4, fields.mark.day);
+    u16(0x1d6, fields.mark.year);
+    u8(0x1ee, fields.flags);
+    u16(0x260, static_cast<std::uint16_t>(fields.value_260));
+    u16(0x264, static_cast<std::uint16_t>(fields.ability));
+    u16(0x266, static_cast<std::uint16_t>(fields.second_ability));
+    u8(0x275, fields.estimate);
+    u8(0x278, fields.scale);
+    for (std::size_t i = 0; i < fields.conditions.size(); ++i)
+        u8(0x20f + 4 * i, fields.conditions[i]);
+    // O + entry 8 = VB2 - 8.
+    writer.write_u8(laid.vbase2 - 8 + 0x113, fields.assessment);
+}
+
 } // namespace
 
 BuildRvas reference_rvas() {
@@ -253,6 +309,14 @@ std::span<const std::uint64_t> person_slots() {
     return PERSON_SLOT_OFFSETS;
 }
 
+const std::map<std::uint64_t, std::uint64_t>& candidate_slot_rvas() {
+    static const std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x08, 0x160acd0}, {0x18, 0x162d130},  {0x20, 0x160ace0},  {0x30, 0x160acb0},  {0x40, 0x1621000},
+        {0x58, 0x16174c0}, {0x2a0, 0x15fe840}, {0x2b8, 0x15fe7d0}, {0x348, 0x1669020},
+    };
+    return slots;
+}
+
 G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                            const G1PersonLayout& person) {
     // One block holds O, VB, W, S and VB2; the vtordisp moves S within it.
@@ -260,7 +324,8 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
         PANIC("vtordisp {} is outside the person layout's range", person.vtordisp);
     const std::uint64_t k = person.layout == PersonClass::A ? 0x280 : 0x378;
     G1Person laid;
-    laid.person = writer.allocate(0x600);
+    // A candidate's AP flags lie past VB2's fields.
+    laid.person = writer.allocate(person.candidate ? 0x700 : 0x600);
     laid.vbase = laid.person + 8;
     laid.sub_object = laid.vbase + k + static_cast<std::uint64_t>(static_cast<std::int64_t>(person.vtordisp));
     laid.vbase2 = laid.person + 0x500;
@@ -269,6 +334,11 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     std::map<std::uint64_t, std::uint64_t> slots;
     for (std::uint64_t slot : person_slots())
         if (std::uint64_t rva = person_slot_rva(person.layout, slot)) slots[slot] = rva;
+    if (person.candidate || person.staff) slots[0x238] = 0xfa31e0; // the employer club's check
+    if (person.staff) {
+        slots[0x660] = 0x1830ce0;
+        slots[0x3c0] = 0x182fbb0;
+    }
     for (const auto& [slot, rva] : person.slots)
         slots[slot] = rva;
     laid.vtable = lay_out_vtable(writer, module_base, rvas, slots);
@@ -281,10 +351,18 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
         laid.vbase2 + 8,
         lay_out_vbtable(writer, static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase2 + 8)),
                         0));
-    writer.write_u64(
-        laid.slot_660_object,
-        lay_out_vbtable(writer, 0,
-                        static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.slot_660_object))));
+    const bool staff_table = !(person.candidate && !person.staff && person.layout == PersonClass::A);
+    const std::int64_t w_entry4 =
+        person.staff ? static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.slot_660_object)) : 0;
+    if (staff_table)
+        writer.write_u64(
+            laid.slot_660_object,
+            lay_out_vbtable(writer, w_entry4,
+                            static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.slot_660_object))));
+    if (person.staff) {
+        writer.write_u8(laid.slot_660_object + 0x2c, static_cast<std::uint8_t>(person.staff->judgement));
+        writer.write_u8(laid.slot_660_object + 0x2d, static_cast<std::uint8_t>(person.staff->accuracy));
+    }
 
     const std::uint64_t s = laid.sub_object;
     writer.write_u64(s, laid.vtable);
@@ -307,10 +385,16 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     writer.write_u64(v2 + 0x88, person.field_88);
     // O + entry 8 + 0xe8, the entry being VB2 - VB.
     writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xe8, person.prev_club);
-    if (!person.full_object_slots.empty())
-        writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, person.full_object_slots));
-    writer.write_u32(s + 0x8, person.id_8);
-    writer.write_u64(laid.person + 0x108, person.form_record);
+    writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xa8, person.links);
+    std::map<std::uint64_t, std::uint64_t> full_slots = person.full_object_slots;
+    if (person.candidate) {
+        full_slots.insert(candidate_slot_rvas().begin(), candidate_slot_rvas().end());
+        write_candidate_fields(writer, laid, *person.candidate, staff_table);
+    }
+    if (!full_slots.empty())
+        writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, full_slots));
+    if (person.id_8 != 0) writer.write_u32(s + 0x8, person.id_8);
+    if (person.form_record != 0) writer.write_u64(laid.person + 0x108, person.form_record);
     for (const auto& [offset, value] : person.object_bytes) {
         const std::uint64_t at = laid.person + offset;
         if ((at >= laid.vbase && at < laid.vbase + 8) ||
@@ -364,6 +448,7 @@ std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntr
         writer.write_u64(entry, entries[i].value);
         writer.write_u8(entry + 0xa, entries[i].kind);
         writer.write_u8(entry + 0xb, entries[i].type);
+        writer.write_u8(entry + 0xc, entries[i].byte_c);
         writer.write_u8(entry + 0xd, entries[i].flag);
     });
     return record;
@@ -382,7 +467,8 @@ std::uint64_t lay_out_rule(GameWriter& writer, const G1Rule& rule) {
 }
 
 std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation) {
-    std::uint64_t object = lay_out_object(writer, 0x180, 0, nation.id);
+    const std::uint64_t size = std::max<std::uint64_t>(0x180, 0x108 + 8 * nation.entries.size());
+    std::uint64_t object = lay_out_object(writer, size, 0, nation.id);
     write_pointer_elements(writer, object + 0x90, nation.rules);
     write_pointer_elements(writer, object + 0xa8, nation.second_rules);
     write_elements(writer, object + 0xc0, nation.dated.size(), 16, [&](std::uint64_t entry, std::size_t i) {
@@ -392,7 +478,11 @@ std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation
     });
     writer.write_u64(object + 0xf0, nation.object_f0);
     writer.write_u64(object + 0xf8, nation.object_f8);
+    if (nation.object_120 != 0 && nation.entries.size() > 3)
+        PANIC("a nation's fourth entry lies where its object at +0x120 does");
     writer.write_u64(object + 0x120, nation.object_120);
+    for (std::size_t i = 0; i < nation.entries.size(); ++i)
+        writer.write_u64(object + 0x108 + 8 * i, nation.entries[i]);
     return object;
 }
 
@@ -417,6 +507,9 @@ std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     writer.write_u8(object + 0x161, club.byte_161);
     writer.write_u8(object + 0x163, club.byte_163);
     writer.write_u8(object + 0x16a, club.byte_16a);
+    writer.write_u64(object + 0x100, club.idn);
+    writer.write_u64(object + 0x108, club.level_block);
+    writer.write_u64(object + 0x150, club.object_150);
     return object;
 }
 
@@ -434,8 +527,7 @@ void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const
 }
 
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
-    const bool first_team = team.manager || team.style_holder != 0 || team.value_a8 != 0;
-    std::uint64_t object = lay_out_object(writer, first_team ? 0xb0 : 0x60, 0, team.id);
+    std::uint64_t object = lay_out_object(writer, 0xb0, 0, team.id);
     writer.write_u8(object + 0x28, team.byte_28);
     writer.write_u8(object + 0x2c, team.byte_2c);
     writer.write_u8(object + 0x2f, team.byte_2f);
@@ -444,7 +536,60 @@ std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
     writer.write_u64(object + 0x58, team.competition_58);
     if (team.manager) writer.write_u64(object + 0x80, *team.manager);
     if (team.style_holder != 0) writer.write_u64(object + 0xa0, team.style_holder);
-    if (team.value_a8 != 0) writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(team.value_a8));
+    writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(team.value_a8));
+    return object;
+}
+
+std::uint64_t lay_out_g1_idn(GameWriter& writer, G1StoredDate stamp, std::int32_t level) {
+    std::uint64_t record = writer.allocate(0xc8);
+    write_date(writer, record + 0xbc, stamp);
+    write_i32(writer, record + 0xc4, level);
+    return record;
+}
+
+std::uint64_t lay_out_g1_level_block(GameWriter& writer, const G1LevelBlockLayout& block) {
+    std::uint64_t object = writer.allocate(0x1e8);
+    writer.write_u32(object + 0x1b4, std::bit_cast<std::uint32_t>(block.value_1b4));
+    write_i32(writer, object + 0x1c8, block.value_1c8);
+    writer.write_u8(object + 0x1e1, static_cast<std::uint8_t>(block.byte_1e1));
+    writer.write_u8(object + 0x1e3, static_cast<std::uint8_t>(block.byte_1e3));
+    writer.write_u8(object + 0x1e4, static_cast<std::uint8_t>(block.byte_1e4));
+    return object;
+}
+
+std::uint64_t lay_out_g1_nation_entry(GameWriter& writer, std::uint32_t id, std::uint64_t second) {
+    std::uint64_t entry = lay_out_object(writer, 0x178, 0, id);
+    writer.write_u64(entry + 0x170, second);
+    return entry;
+}
+
+std::uint64_t lay_out_g1_competition(GameWriter& writer, const G1CompetitionLayout& competition) {
+    std::uint64_t object = lay_out_object(writer, 0x1b0, 0, competition.id);
+    writer.write_u64(object + 0xb0, competition.object_b0);
+    writer.write_u8(object + 0x1aa, static_cast<std::uint8_t>(competition.stage_1aa));
+    return object;
+}
+
+std::uint64_t lay_out_g1_links(GameWriter& writer, std::span<const G1LinkLayout> links) {
+    std::vector<std::uint64_t> items;
+    for (const G1LinkLayout& link : links) {
+        std::uint64_t record = writer.allocate(0x10);
+        writer.write_u64(record, link.target);
+        writer.write_u8(record + 0x8, link.value);
+        writer.write_u8(record + 0xb, link.type);
+        writer.write_u8(record + 0xc, link.state);
+        items.push_back(record);
+    }
+    return lay_out_pointer_vector(writer, items);
+}
+
+std::uint64_t lay_out_g1_rater(GameWriter& writer, const G1RaterLayout& rater) {
+    if (rater.displacement < -0x40 || rater.displacement > 0x40)
+        PANIC("rater displacement {} is outside the rater layout's range", rater.displacement);
+    const std::uint64_t block = writer.allocate(0x180);
+    const std::uint64_t object = block + 0x40;
+    writer.write_u64(object, lay_out_vbtable(writer, 0, rater.displacement));
+    writer.write_u64(object + static_cast<std::uint64_t>(std::int64_t{rater.displacement}) + 0x80, rater.job);
     return object;
 }
 
@@ -457,7 +602,6 @@ std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base,
     writer.write_u64(object + 0x10, contract.team);
     writer.write_u64(object + 0x18, contract.field_18);
     writer.write_u8(object + 0x26, contract.type);
-    if (contract.start) write_date(writer, object + 0x44, *contract.start);
     writer.write_u8(object + 0xc2, contract.byte_c2);
     writer.write_u8(object + 0xc3, contract.state);
     write_elements(writer, object + 0x68, contract.clauses.size(), 8,
@@ -477,16 +621,11 @@ G1Manager lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, cons
     writer.write_u64(laid.manager, lay_out_vbtable(writer, 0x20, 0));
     writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas,
                                                      {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}}));
-    write_i32(writer, laid.sub_object - 4, manager.vtordisp);
-    // human + 0x388, the human object lying 0x440 below M less its vtordisp.
-    const std::uint64_t adjusted =
-        laid.sub_object - static_cast<std::uint64_t>(static_cast<std::int64_t>(manager.vtordisp));
-    if (adjusted - 0xb8 < block || adjusted - 0xb8 + 8 > block + 0x400)
-        PANIC("vtordisp {} moves the manager's record area pointer out of his block", manager.vtordisp);
+    // M - 0xb8 is human + 0x388.
     laid.area = writer.allocate(0x1000);
-    writer.write_u64(adjusted - 0xb8, laid.area);
+    writer.write_u64(laid.sub_object - 0xb8, laid.area);
     write_pointer_elements(writer, laid.area + 0xbd8 + 0xf0, manager.club_team_records);
-    write_pointer_elements(writer, laid.area + 0xdb8 + 0xf0, manager.other_records);
+    write_pointer_elements(writer, laid.area + 0xdb8 + 0xf0, {});
     return laid;
 }
 
@@ -517,7 +656,7 @@ std::uint64_t lay_out_g1_score_cache_entry(GameWriter& writer, const G1ScoreCach
     return laid;
 }
 
-std::uint64_t lay_out_g1_rater(GameWriter& writer, std::uint32_t id) {
+std::uint64_t lay_out_g1_cache_rater(GameWriter& writer, std::uint32_t id) {
     std::uint64_t rater = writer.allocate(0x40);
     writer.write_u64(rater, lay_out_vbtable(writer, 0x10, 0));
     writer.write_u32(rater + 0x10 + 0x8, id);
@@ -573,6 +712,19 @@ void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildR
 void write_global_u16(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint16_t value) {
     writer.write_u16(module_base + rvas(reference_rva), value);
+}
+
+void write_global_u32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint32_t value) {
+    writer.write_u32(module_base + rvas(reference_rva), value);
+}
+
+std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  G1StoredDate date) {
+    const std::uint64_t object = lay_out_object(writer, 0x180);
+    write_date(writer, object + 0x164, date);
+    write_global_u64(writer, module_base, rvas, 0x58262c0, object);
+    return object;
 }
 
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -786,6 +938,87 @@ std::uint64_t lay_out_g1_form_record(GameWriter& writer, std::span<const std::ui
     const std::uint64_t record = writer.allocate(0xa8);
     for (std::size_t i = 0; i < words.size(); ++i)
         writer.write_u16(record + 0x88 + 2 * i, words[i]);
+    return record;
+}
+
+namespace {
+namespace position_tables {
+
+constexpr std::uint64_t INDEX_TABLE = 0x4e3b0a8;
+constexpr std::uint64_t RATING_TABLE = 0x4e3b260;
+// The best-index table's cases: index 3, 0, 2, 4, 14 and none.
+constexpr std::uint64_t INDEX_3 = 0x170e848, INDEX_0 = 0x170e87f, INDEX_2 = 0x170e887, INDEX_4 = 0x170e88f,
+                        INDEX_14 = 0x170e8ca, NO_INDEX = 0x170e915;
+
+constexpr std::array<std::uint64_t, 32> index_targets() {
+    std::array<std::uint64_t, 32> targets{};
+    for (std::uint64_t& target : targets)
+        target = NO_INDEX;
+    targets[1 - 1] = INDEX_0;
+    targets[4 - 1] = INDEX_4;
+    targets[8 - 1] = INDEX_2;
+    targets[16 - 1] = INDEX_3;
+    targets[32 - 1] = INDEX_14;
+    return targets;
+}
+constexpr std::array<std::uint64_t, 32> INDEX_TARGETS = index_targets();
+
+// Index i reads the block's rating 8 + i; index 1, which no code reaches, leads to index 0's case.
+constexpr std::array<std::uint64_t, 15> RATING_TARGETS = {
+    0x170ecba, 0x170ecba, 0x170ec94, 0x170ec58, 0x170ec7b, 0x170ecbf, 0x170ecdd, 0x170ec9c,
+    0x170ecf6, 0x170ec85, 0x170ecf1, 0x170ec6c, 0x170ec80, 0x170ecc4, 0x170ec5d};
+
+} // namespace position_tables
+} // namespace
+
+std::span<const std::uint64_t> position_index_table_targets() {
+    return position_tables::INDEX_TARGETS;
+}
+
+std::span<const std::uint64_t> position_rating_table_targets() {
+    return position_tables::RATING_TARGETS;
+}
+
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::INDEX_TABLE,
+                          position_tables::INDEX_TARGETS);
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::RATING_TABLE,
+                          position_tables::RATING_TARGETS);
+}
+
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings) {
+    for (std::size_t i = 0; i < ratings.size(); ++i)
+        writer.write_u8(person + 0x148 + 8 + i, static_cast<std::uint8_t>(ratings[i]));
+}
+
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots) {
+    constexpr std::uint64_t TO_VBASE = 0x400;
+    const std::uint64_t k = layout == PersonClass::A ? 0x280 : 0x378;
+    if (at == 0 || at + TO_VBASE >= 0x80000000) PANIC("a person without AP object lies below 2 GiB");
+    const std::vector<std::uint8_t> zeros(0x600, 0);
+    writer.write_bytes(at, zeros);
+    // V = O + entry 4; S = V + 8; the AP object V - vtordisp - k is 0.
+    const std::uint64_t vbase = at + TO_VBASE;
+    writer.write_u64(at + 8, lay_out_vbtable(writer, static_cast<std::int64_t>(TO_VBASE), 0));
+    write_i32(writer, vbase + 4, static_cast<std::int64_t>(vbase - k));
+    std::map<std::uint64_t, std::uint64_t> slots;
+    for (std::uint64_t slot : person_slots())
+        if (std::uint64_t rva = person_slot_rva(layout, slot)) slots[slot] = rva;
+    writer.write_u64(vbase + 8, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(at, lay_out_vtable(writer, module_base, rvas, full_object_slots));
+    return at;
+}
+
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes) {
+    std::uint64_t record = writer.allocate(16);
+    write_elements(writer, record, attributes.size(), 2, [&](std::uint64_t entry, std::size_t i) {
+        writer.write_u8(entry, attributes[i].id);
+        writer.write_u8(entry + 1, attributes[i].value);
+    });
+    writer.write_u64(staff + 0xa8, record);
     return record;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,6 +55,42 @@ std::uint64_t person_slot_rva(PersonClass layout, std::uint64_t slot);
 // Every slot person_slot_rva knows, ascending.
 std::span<const std::uint64_t> person_slots();
 
+// A date as stored: the day word, then the year word.
+struct G1StoredDate {
+    std::uint16_t day = 1;
+    std::uint16_t year = 1900;
+};
+
+// A player's own fields, at offsets from the full object O, as the rater routines read them. The table at
+// O + 0 then holds the functions they are read through (candidate_slot_rvas(), under the person's
+// full_object_slots). For a layout A candidate without staff fields W's table is not written, so that
+// attributes 56 to 63 can lie where it would.
+struct G1CandidateFields {
+    std::map<std::uint8_t, std::uint8_t> attributes; // attribute n at O + 0x150 + n
+    G1StoredDate mark;                               // O + 0x1d4 and + 0x1d6
+    std::uint8_t flags = 0;                          // O + 0x1ee (bit 0x40: estimate derived from ability)
+    std::int16_t value_260 = 0;                      // O + 0x260
+    std::int16_t ability = 0;                        // O + 0x264 (current ability)
+    std::int16_t second_ability = 0;                 // O + 0x266
+    std::uint8_t estimate = 0;                       // O + 0x275 (stored estimate)
+    std::uint8_t scale = 0;                          // O + 0x278 (bit 7: attributes on 1..100)
+    // The AP object of slot 0x680 is O itself: its assessment flags at O + entry 8 + 0x113 and its
+    // condition bytes at O + 0x20f, + 0x213 and + 0x217.
+    std::uint8_t assessment = 0;
+    std::array<std::uint8_t, 3> conditions{};
+};
+
+// The functions a candidate's fields are read through: full-object slot -> reference RVA.
+const std::map<std::uint64_t, std::uint64_t>& candidate_slot_rvas();
+
+// A rater's staff fields. The staff object is W (S - d - 0x100): entry 4 of its table then leads to S,
+// entry 8 to VB2, whose + 0x80 (`contract`) is the staff's job and + 0x50 (`player_list`) his relations;
+// S's slots 0x660 and 0x3c0 hold the staff implementations (0x1830ce0, 0x182fbb0) unless given.
+struct G1StaffFields {
+    std::int8_t judgement = 0; // W + 0x2c
+    std::int8_t accuracy = 0;  // W + 0x2d
+};
+
 // A person as the game holds one. The full object O has its vbptr at +8 (VB = O + 8); that table's entry 4
 // places the sub-object S (S = O + 8 + entry 4) and its entry 8 the second virtual base VB2
 // (VB2 = VB + entry 8). The vtordisp d lies 4 bytes below S, so that S - d - k = VB with k = 0x280 for
@@ -81,6 +118,7 @@ struct G1PersonLayout {
     std::uint64_t field_88 = 0;        // VB2 + 0x88
     std::uint64_t prev_club = 0;       // O + entry 8 + 0xe8 (the club the person was with before)
     std::uint64_t team = 0;            // VB + 0x128
+    std::uint64_t links = 0;           // O + entry 8 + 0xa8: a (begin, end) record of link pointers
     // The full object's own table at O + 0 (slot -> reference RVA), written when not empty.
     std::map<std::uint64_t, std::uint64_t> full_object_slots;
     // The rater routines' view of the same object. Slot 0x680 gives O itself as the person's AP object,
@@ -91,6 +129,8 @@ struct G1PersonLayout {
     // flags at O + 0x278), written last: they must stay clear of VB (O + 8) and, for layout A, of W's table
     // pointer (O + 0x188).
     std::map<std::uint64_t, std::uint8_t> object_bytes;
+    std::optional<G1CandidateFields> candidate;
+    std::optional<G1StaffFields> staff;
 };
 
 struct G1Person {
@@ -100,6 +140,9 @@ struct G1Person {
     std::uint64_t vbase2 = 0;          // VB2
     std::uint64_t vtable = 0;          // S's table
     std::uint64_t slot_660_object = 0; // W
+    // What the rater routines take: the rater word (VB: its table's entry 4 leads to S) and the AP object.
+    std::uint64_t rater() const { return vbase; }
+    std::uint64_t ap() const { return person; }
 };
 
 G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -125,15 +168,10 @@ struct G1ListEntry {
     std::uint64_t value = 0; // an object pointer, or an id in the low 32 bits
     std::uint8_t kind = 8;   // +0xa
     std::uint8_t type = 9;   // +0xb
+    std::uint8_t byte_c = 0; // +0xc (a relation's value)
     std::uint8_t flag = 0;   // +0xd
 };
 std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntry> entries);
-
-// A date as stored: the day word, then the year word.
-struct G1StoredDate {
-    std::uint16_t day = 1;
-    std::uint16_t year = 1900;
-};
 
 // A rule of a nation-like object's rule lists (0x30 bytes).
 struct G1Rule {
@@ -154,9 +192,10 @@ struct G1DatedEntry {
     G1StoredDate end;
 };
 
-// A nation-like object (0x180 bytes; also what a rule's or an entry's target is): id, its two rule lists
-// (+0x90 and +0xa8; null pointers in the span lie in the list as they are), its dated entries (+0xc0) and
-// the objects at +0xf0, +0xf8 and +0x120.
+// A nation-like object (0x180 bytes, more when its entries need; also what a rule's or an entry's target
+// is): id, its two rule lists (+0x90 and +0xa8; null pointers in the span lie in the list as they are), its
+// dated entries (+0xc0), the objects at +0xf0, +0xf8 and +0x120, and the array of its clubs' nation
+// entries at +0x108 (a club's +0xb9 indexes it).
 struct G1NationLayout {
     std::uint32_t id = 0;
     std::vector<std::uint64_t> rules;
@@ -165,6 +204,7 @@ struct G1NationLayout {
     std::uint64_t object_f0 = 0;
     std::uint64_t object_f8 = 0;
     std::uint64_t object_120 = 0; // the nation's slot table
+    std::vector<std::uint64_t> entries;
 };
 std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation);
 
@@ -177,7 +217,8 @@ std::uint64_t lay_out_g1_club_history(GameWriter& writer, std::span<const std::u
 // +0x8), its teams (+0x18, +0x20), its history record (+0xb0: a (begin, end) record of entry pointers, which
 // also carries a second vector at +0xc0/+0xc8), flag bytes +0xb9 and +0xba, nations at +0xd8, +0xe8 and
 // +0x170, the flag bytes +0x161, +0x163 (bit 4: its links are not followed) and +0x16a, and its table
-// (slot 0x130). Its links vector (+0x118, +0x120) is empty until write_g1_club_links fills it.
+// (slot 0x130); for the level routines its IDN record (+0x100), level block (+0x108) and the object at
+// +0x150. Its links vector (+0x118, +0x120) is empty until write_g1_club_links fills it.
 struct G1ClubLayout {
     std::uint32_t id = 0;
     std::uint32_t id_8 = 0;
@@ -192,6 +233,9 @@ struct G1ClubLayout {
     std::uint8_t byte_161 = 0;
     std::uint8_t byte_163 = 0;
     std::uint8_t byte_16a = 0;
+    std::uint64_t idn = 0;
+    std::uint64_t level_block = 0;
+    std::uint64_t object_150 = 0;
 };
 std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club);
 
@@ -219,6 +263,50 @@ struct G1TeamLayout {
 };
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team);
 
+// A club's IDN record (0xc8 bytes): the date its level was stamped (+0xbc) and the level (+0xc4).
+std::uint64_t lay_out_g1_idn(GameWriter& writer, G1StoredDate stamp, std::int32_t level);
+
+// A club's level block (0x1e8 bytes): the float at +0x1b4 that makes a club's level case high, the value
+// at +0x1c8, and the record bytes +0x1e1, +0x1e3 and +0x1e4 its rater's mode hint reads.
+struct G1LevelBlockLayout {
+    float value_1b4 = 0.0F;
+    std::int32_t value_1c8 = 0;
+    std::int8_t byte_1e1 = 0;
+    std::int8_t byte_1e3 = 0;
+    std::int8_t byte_1e4 = 0;
+};
+std::uint64_t lay_out_g1_level_block(GameWriter& writer, const G1LevelBlockLayout& block);
+
+// A nation's entry for a club (0x178 bytes): its id and the second entry at +0x170.
+std::uint64_t lay_out_g1_nation_entry(GameWriter& writer, std::uint32_t id, std::uint64_t second = 0);
+
+// A competition (0x1b0 bytes): its id, the signed stage byte at +0x1aa and the object at +0xb0.
+struct G1CompetitionLayout {
+    std::uint32_t id = 0;
+    std::int8_t stage_1aa = 0;
+    std::uint64_t object_b0 = 0;
+};
+std::uint64_t lay_out_g1_competition(GameWriter& writer, const G1CompetitionLayout& competition);
+
+// A link record (0x10 bytes): target, value byte +8, type +0xb, state +0xc (2: the target is a pointer).
+struct G1LinkLayout {
+    std::uint64_t target = 0;
+    std::uint8_t value = 0;
+    std::uint8_t type = 9;
+    std::uint8_t state = 2;
+};
+// A (begin, end) record of pointers to the links, laid out behind it.
+std::uint64_t lay_out_g1_links(GameWriter& writer, std::span<const G1LinkLayout> links);
+
+// A club's rater as the score's rater table reads one: the vbptr at +0 (its byte-8 entry d) and the job at
+// rater + d + 0x80; his attribute list at +0xa8 is laid out by lay_out_staff_attributes. `displacement` lies
+// within -0x40..0x40.
+struct G1RaterLayout {
+    std::int32_t displacement = 0x10;
+    std::uint64_t job = 0;
+};
+std::uint64_t lay_out_g1_rater(GameWriter& writer, const G1RaterLayout& rater);
+
 // A clause record of a contract's clause list.
 struct G1Clause {
     std::int16_t value = 0; // days
@@ -238,23 +326,20 @@ struct G1ContractLayout {
     std::uint8_t byte_c2 = 0;
     std::vector<G1Clause> clauses;
     std::uint64_t state_rva = 0; // slot 0xd0: 0x319ab0 the state byte, 0x319cd0 state 1
-    std::optional<G1StoredDate> start;
     std::uint8_t state = 0;
 };
 std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   const G1ContractLayout& contract);
 
 // The manager of a first team (a 0x400-byte block, the manager 0x100 into it): his table's byte 4 leads to
-// the sub-object M 0x20 past him, whose table holds slots 0x1a8 and 0x698 and whose vtordisp lies below it;
-// M less its vtordisp is 0x440 past his human object, whose +0x388 points to the record area with the club
-// team's record list at +0xbd8 and the other teams' at +0xdb8 (each a (begin, end) record at +0xf0 of
-// 8-byte record slots).
+// the sub-object M 0x20 past him, whose table holds slots 0x1a8 and 0x698 and whose vtordisp is 0; M is
+// 0x440 past his human object, whose +0x388 points to the record area with the club team's record list at
+// +0xbd8 (a (begin, end) record at +0xf0 of 8-byte record slots); the other teams' list at +0xdb8 is
+// empty.
 struct G1ManagerLayout {
     std::uint64_t slot_1a8 = 0xf6e340;
     std::uint64_t slot_698 = 0xf706a0;
-    std::int32_t vtordisp = 0;
     std::vector<std::uint64_t> club_team_records;
-    std::vector<std::uint64_t> other_records;
 };
 struct G1Manager {
     std::uint64_t manager = 0;
@@ -292,7 +377,7 @@ std::uint64_t lay_out_g1_score_cache_entry(GameWriter& writer, const G1ScoreCach
 
 // A rater (0x40 bytes) as the score cache knows one: his table's byte 4 leads to a base 0x10 past him,
 // whose +0x8 is his id.
-std::uint64_t lay_out_g1_rater(GameWriter& writer, std::uint32_t id);
+std::uint64_t lay_out_g1_cache_rater(GameWriter& writer, std::uint32_t id);
 
 // The position share table (0x6b0 bytes): 12-byte entries (id, signed value, flag byte) between the
 // pointers at +0x690 and +0x698, the total at +0x6a8.
@@ -340,6 +425,8 @@ void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildR
                      std::uint64_t reference_rva, std::uint8_t value);
 void write_global_u16(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint16_t value);
+void write_global_u32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint32_t value);
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint64_t value);
 // A constant of the game module, single or double precision.
@@ -347,6 +434,9 @@ void write_global_f32(GameWriter& writer, std::uint64_t module_base, const Build
                       std::uint64_t reference_rva, float value);
 void write_global_f64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, double value);
+// The date object at G 0x58262c0 with its date at +0x164; gives the object.
+std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  G1StoredDate date);
 // Today's date in the game (G 0x57ca3b8 and G 0x57ca3ba).
 void write_game_today(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       G1StoredDate today);
@@ -458,5 +548,30 @@ constexpr std::uint16_t g1_form_word(std::uint8_t rating, std::uint8_t weight, s
 }
 // A form record (0xa8 bytes) with up to sixteen form words from +0x88; the rest are 0.
 std::uint64_t lay_out_g1_form_record(GameWriter& writer, std::span<const std::uint16_t> words);
+
+// The rater judgement's position weight.
+// The game's two jump tables of a person's main position, laid out at their RVAs: the best-index table
+// (0x4e3b0a8, one entry per position code below 33, entry code - 1) and the rating table (0x4e3b260, one
+// entry per index of the position block). Entries no position code reaches lead to the best-index table's
+// "no position" case and the rating table's first case.
+std::span<const std::uint64_t> position_index_table_targets();
+std::span<const std::uint64_t> position_rating_table_targets();
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
+// A person's position block: the signed ratings at person + 0x148 + 8 + i, index i of the game's tables.
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings);
+// A staff member's attribute list: at staff + 0xa8 a pointer to a (begin, end) record of 2-byte entries
+// (attribute id, value).
+struct StaffAttribute {
+    std::uint8_t id = 0;
+    std::uint8_t value = 0;
+};
+// A person whose slot 0x680 gives no AP object: the full object O at `at`, below 2 GiB, so that the
+// vtordisp can lead the slot's AP object to address 0. Its own table at O holds `full_object_slots`, its
+// sub-object's the layout's implementations of `layout`; it has no birth date and no second base.
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots);
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes);
 
 } // namespace tessary::testkit::synthetic

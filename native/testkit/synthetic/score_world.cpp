@@ -125,8 +125,10 @@ private:
 
 // The first team's manager of `at` keeps a record of kind 1 about the person of the person table's entry
 // 0, dated ten days back: current, since it names his own club (the club table's entry 0) and the object
-// linked to him (the person table's entry 1) and is dated after his contract's start. Gate 1's person gets
-// the linked object written into his base +0xf0, which Gate 1 never reads.
+// linked to him (the person table's entry 1) and is dated after his contract's start. Gate 1's globals set
+// the switch byte G 0x5820e20, so both tables are read by id from their alternative vectors: the person
+// table's is Gate 1's list of its pairings' persons. Gate 1's person gets the linked object written into
+// his base +0xf0, which Gate 1 never reads.
 void ScoreWorld::lay_out_record(const Club& at, std::uint64_t rater) {
     if (table_.size() < 2) PANIC("the score world needs two persons in Gate 1's person table");
     const G1Pairing& about = table_[0];
@@ -155,7 +157,7 @@ std::vector<ScoreCase> ScoreWorld::lay_out() {
     writer_.write_u32(base_ + rvas(CACHE_POOL_GUARD_RVA), POOL_READY);
     const std::array<G1ShareEntry, 2> shares = {{{1, 40, 0}, {1, 60, 1}}};
     write_global_u64(writer_, base_, rvas, SHARE_TABLE_RVA, lay_out_g1_share_table(writer_, shares, 100));
-    const std::uint64_t rater = lay_out_g1_rater(writer_, RATER_ID);
+    const std::uint64_t rater = lay_out_g1_cache_rater(writer_, RATER_ID);
 
     // Clubs: the one SCORE is asked for; the manager's; one without teams; one whose first team is no club
     // team; a chain A -> B -> C (A's first link of a type that is not followed); a cycle X <-> Y; another
@@ -207,10 +209,10 @@ std::vector<ScoreCase> ScoreWorld::lay_out() {
           club_level(5, 3, 0));
     entry_refusal("the cache hit differs from SCORE", cached_other, scored, rater,
                   "cache value differs from the computation: depends on the calling thread");
-    // At 21 the loop reaches level 4 and asks the production table's judgement slot, which refuses until
-    // its routine is ported.
+    // At 21 the loop reaches level 4 and asks the production table's judgement, whose rater's view
+    // checks the rater's slot 0x660: this rater (a cache key's id only) holds no staff member's table.
     entry_refusal("SCORE at 21 asks the rater table's judgement at level 4", young, scored, rater,
-                  "rater_modes not ported");
+                  "rater vt+0x660");
     entry_refusal("no rater: the staff selection is asked for the club's", settled, scored, 0,
                   "staff selection not ported");
     entry_refusal("the person at his own club under a club contract", own, scored, rater,
