@@ -78,6 +78,13 @@ constexpr std::array<std::uint64_t, 8> RATER_LEVEL_FUNCTIONS = {0x319a10,  0x319
 constexpr std::array<std::uint64_t, 17> RATER_LEVEL_GLOBALS = {
     0x4bff888, 0x4c03f48, 0x4c05840, 0x4c05844, 0x4c05894, 0x4d8b628, 0x4d8e588, 0x4d8e590, 0x4d8e598,
     0x4d905f8, 0x4dc11fc, 0x4e2b4a0, 0x506c5bc, 0x5812ff0, 0x581bf78, 0x581f308, 0x581f370};
+// The rater judgement's: the person's position class, the cases of the two position jump tables and the
+// routines that own them; the tables and the adjustment constant.
+constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
+    0x160ade0, 0x170e780, 0x170ec40, 0x170e848, 0x170e87f, 0x170e887, 0x170e88f, 0x170e8ca,
+    0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
+    0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
+constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0a8, 0x4e3b260};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -123,8 +130,12 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    // Several routines' lists may name the same function or global; each is paired once.
+    for (std::uint64_t rva : RATER_MODES_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_MODES_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     std::ranges::sort(pairs, {}, &RvaPair::key);
+    // An RVA named by more than one group is paired once.
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
     pairs.erase(repeated.begin(), repeated.end());
     return pairs;
@@ -452,6 +463,7 @@ std::uint64_t lay_out_g1_club_history(GameWriter& writer, std::span<const std::u
 
 std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     std::uint64_t object = lay_out_object(writer, 0x180, club.vtable, club.id);
+    writer.write_u32(object + 0x8, club.id_8);
     write_pointer_elements(writer, object + 0x18, club.teams);
     writer.write_u64(object + 0xb0, club.history);
     writer.write_u8(object + 0xb9, club.byte_b9);
@@ -461,39 +473,128 @@ std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     writer.write_u64(object + 0x170, club.nation_170);
     writer.write_u8(object + 0x161, club.byte_161);
     writer.write_u8(object + 0x163, club.byte_163);
+    writer.write_u8(object + 0x16a, club.byte_16a);
     return object;
 }
 
+std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std::uint64_t owner,
+                                   std::uint8_t type) {
+    std::uint64_t link = writer.allocate(0x40);
+    writer.write_u64(link, target);
+    writer.write_u64(link + 0x8, owner);
+    writer.write_u8(link + 0x30, type);
+    return link;
+}
+
+void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links) {
+    write_pointer_elements(writer, club + 0x118, links);
+}
+
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
-    std::uint64_t object = lay_out_object(writer, 0xb0, 0, team.id);
+    const std::uint64_t size = team.style_holder || team.value_a8 ? 0xb0 : team.manager ? 0x90 : 0x60;
+    std::uint64_t object = lay_out_object(writer, size, 0, team.id);
     writer.write_u8(object + 0x28, team.byte_28);
     writer.write_u8(object + 0x2c, team.byte_2c);
     writer.write_u8(object + 0x2f, team.byte_2f);
     writer.write_u64(object + 0x30, team.club);
     writer.write_u64(object + 0x50, team.competition_50);
     writer.write_u64(object + 0x58, team.competition_58);
-    writer.write_u64(object + 0x80, team.manager);
-    writer.write_u64(object + 0xa0, team.style_holder);
-    writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(team.value_a8));
+    if (team.manager) writer.write_u64(object + 0x80, *team.manager);
+    if (team.style_holder) writer.write_u64(object + 0xa0, *team.style_holder);
+    if (team.value_a8) writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(*team.value_a8));
     return object;
 }
 
 std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   const G1ContractLayout& contract) {
-    std::uint64_t vtable = lay_out_vtable(
-        writer, module_base, rvas,
-        {{0x50, contract.slot_50_rva}, {0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}});
-    std::uint64_t object = lay_out_object(writer, 0xd0, vtable);
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}};
+    if (contract.slot_50_rva != 0) slots[0x50] = contract.slot_50_rva;
+    if (contract.state_rva != 0) slots[0xd0] = contract.state_rva;
+    std::uint64_t object = lay_out_object(writer, 0xd0, lay_out_vtable(writer, module_base, rvas, slots));
     writer.write_u64(object + 0x10, contract.team);
     writer.write_u64(object + 0x18, contract.field_18);
     writer.write_u8(object + 0x26, contract.type);
     writer.write_u8(object + 0xc2, contract.byte_c2);
+    writer.write_u8(object + 0xc3, contract.state);
     write_elements(writer, object + 0x68, contract.clauses.size(), 8,
                    [&](std::uint64_t clause, std::size_t i) {
                        writer.write_u16(clause + 4, static_cast<std::uint16_t>(contract.clauses[i].value));
                        writer.write_u8(clause + 6, contract.clauses[i].type);
                    });
     return object;
+}
+
+G1Manager lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             const G1ManagerLayout& manager) {
+    G1Manager laid;
+    const std::uint64_t block = writer.allocate(0x800);
+    laid.manager = block + 0x500;
+    laid.sub_object = laid.manager + 0x20;
+    laid.human = laid.sub_object - 0x440;
+    writer.write_u64(laid.manager, lay_out_vbtable(writer, 0x20, 0));
+    writer.write_u64(
+        laid.sub_object,
+        lay_out_vtable(writer, module_base, rvas,
+                       {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}, {0x6a0, manager.slot_6a0}}));
+    if (!manager.complete_object)
+        write_i32(writer, laid.sub_object - 4, static_cast<std::int64_t>(laid.sub_object - 0x440));
+    writer.write_u64(laid.manager + 0x80, manager.job);
+    writer.write_u8(laid.manager + 0xe8, manager.style_index);
+    writer.write_u8(laid.manager + 0xeb, manager.byte_eb);
+    writer.write_u64(laid.human + 0x348, manager.field_348);
+    writer.write_u64(laid.human + 0x50, manager.stats);
+    // M - 0xb8 is human + 0x388.
+    laid.area = writer.allocate(0x1000);
+    writer.write_u64(laid.sub_object - 0xb8, laid.area);
+    write_pointer_elements(writer, laid.area + 0xbd8 + 0xf0, manager.club_team_records);
+    write_pointer_elements(writer, laid.area + 0xdb8 + 0xf0, {});
+    return laid;
+}
+
+std::uint64_t lay_out_g1_manager_record(GameWriter& writer, const G1ManagerRecordLayout& record) {
+    std::uint64_t laid = writer.allocate(0x210);
+    writer.write_u32(laid + 0x1b8, static_cast<std::uint32_t>(record.linked_id));
+    writer.write_u32(laid + 0x1bc, static_cast<std::uint32_t>(record.person_id));
+    writer.write_u32(laid + 0x1c0, static_cast<std::uint32_t>(record.club_id));
+    write_date(writer, laid + 0x1f0, record.date);
+    writer.write_u8(laid + 0x201, record.kind);
+    return laid;
+}
+
+std::uint64_t lay_out_g1_object_table(GameWriter& writer, std::span<const std::uint64_t> main,
+                                      std::span<const std::uint64_t> alternative) {
+    std::uint64_t table = lay_out_object(writer, 0x90);
+    write_pointer_elements(writer, table + 0x60, main);
+    writer.write_u64(table + 0x80, lay_out_pointer_vector(writer, alternative));
+    return table;
+}
+
+std::uint64_t lay_out_g1_score_cache_entry(GameWriter& writer, const G1ScoreCacheEntry& entry) {
+    std::uint64_t laid = writer.allocate(0x20);
+    writer.write_u32(laid + 0x4, entry.rater_id);
+    writer.write_u32(laid + 0x8, entry.club_id);
+    write_date(writer, laid + 0xc, entry.date);
+    writer.write_u8(laid + 0x13, entry.level);
+    return laid;
+}
+
+std::uint64_t lay_out_g1_rater(GameWriter& writer, std::uint32_t id) {
+    std::uint64_t rater = writer.allocate(0x40);
+    writer.write_u64(rater, lay_out_vbtable(writer, 0x10, 0));
+    writer.write_u32(rater + 0x10 + 0x8, id);
+    return rater;
+}
+
+std::uint64_t lay_out_g1_share_table(GameWriter& writer, std::span<const G1ShareEntry> entries,
+                                     std::int32_t total) {
+    std::uint64_t table = lay_out_object(writer, 0x6b0);
+    write_elements(writer, table + 0x690, entries.size(), 12, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u32(at, entries[i].id);
+        writer.write_u32(at + 4, static_cast<std::uint32_t>(entries[i].value));
+        writer.write_u8(at + 8, entries[i].flag);
+    });
+    writer.write_u32(table + 0x6a8, static_cast<std::uint32_t>(total));
+    return table;
 }
 
 std::uint64_t lay_out_g1_kind_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -676,22 +777,6 @@ std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32
     return record;
 }
 
-std::uint64_t lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                 const G1ManagerLayout& manager) {
-    const std::uint64_t object = writer.allocate(0x700);
-    const std::uint64_t sub_object = object + 0x600;
-    writer.write_u64(object, lay_out_vbtable(writer, 0x600, 0x400));
-    writer.write_u64(sub_object, lay_out_vtable(writer, module_base, rvas, {{0x6a0, manager.slot_6a0_rva}}));
-    const std::uint64_t adjusted = manager.complete_object ? object + 0x440 : 0x440;
-    write_i32(writer, sub_object - 4, static_cast<std::int64_t>(sub_object - adjusted));
-    writer.write_u64(object + 0x400 + 0x80, manager.job);
-    writer.write_u8(object + 0xe8, manager.style_index);
-    writer.write_u8(object + 0xeb, manager.byte_eb);
-    writer.write_u64(object + 0x348, manager.field_348);
-    writer.write_u64(object + 0x50, manager.stats);
-    return object;
-}
-
 std::uint64_t lay_out_g1_style_holder(GameWriter& writer, std::span<const std::uint64_t> entries) {
     const std::uint64_t holder = writer.allocate(0xb0);
     writer.write_u64(holder + 0xa8, lay_out_pointer_vector(writer, entries));
@@ -732,6 +817,87 @@ std::uint64_t lay_out_g1_form_record(GameWriter& writer, std::span<const std::ui
     const std::uint64_t record = writer.allocate(0xa8);
     for (std::size_t i = 0; i < words.size(); ++i)
         writer.write_u16(record + 0x88 + 2 * i, words[i]);
+    return record;
+}
+
+namespace {
+namespace position_tables {
+
+constexpr std::uint64_t INDEX_TABLE = 0x4e3b0a8;
+constexpr std::uint64_t RATING_TABLE = 0x4e3b260;
+// The best-index table's cases: index 3, 0, 2, 4, 14 and none.
+constexpr std::uint64_t INDEX_3 = 0x170e848, INDEX_0 = 0x170e87f, INDEX_2 = 0x170e887, INDEX_4 = 0x170e88f,
+                        INDEX_14 = 0x170e8ca, NO_INDEX = 0x170e915;
+
+constexpr std::array<std::uint64_t, 32> index_targets() {
+    std::array<std::uint64_t, 32> targets{};
+    for (std::uint64_t& target : targets)
+        target = NO_INDEX;
+    targets[1 - 1] = INDEX_0;
+    targets[4 - 1] = INDEX_4;
+    targets[8 - 1] = INDEX_2;
+    targets[16 - 1] = INDEX_3;
+    targets[32 - 1] = INDEX_14;
+    return targets;
+}
+constexpr std::array<std::uint64_t, 32> INDEX_TARGETS = index_targets();
+
+// Index i reads the block's rating 8 + i; index 1, which no code reaches, leads to index 0's case.
+constexpr std::array<std::uint64_t, 15> RATING_TARGETS = {
+    0x170ecba, 0x170ecba, 0x170ec94, 0x170ec58, 0x170ec7b, 0x170ecbf, 0x170ecdd, 0x170ec9c,
+    0x170ecf6, 0x170ec85, 0x170ecf1, 0x170ec6c, 0x170ec80, 0x170ecc4, 0x170ec5d};
+
+} // namespace position_tables
+} // namespace
+
+std::span<const std::uint64_t> position_index_table_targets() {
+    return position_tables::INDEX_TARGETS;
+}
+
+std::span<const std::uint64_t> position_rating_table_targets() {
+    return position_tables::RATING_TARGETS;
+}
+
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::INDEX_TABLE,
+                          position_tables::INDEX_TARGETS);
+    lay_out_g1_jump_table(writer, module_base, rvas, position_tables::RATING_TABLE,
+                          position_tables::RATING_TARGETS);
+}
+
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings) {
+    for (std::size_t i = 0; i < ratings.size(); ++i)
+        writer.write_u8(person + 0x148 + 8 + i, static_cast<std::uint8_t>(ratings[i]));
+}
+
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots) {
+    constexpr std::uint64_t TO_VBASE = 0x400;
+    const std::uint64_t k = layout == PersonClass::A ? 0x280 : 0x378;
+    if (at == 0 || at + TO_VBASE >= 0x80000000) PANIC("a person without AP object lies below 2 GiB");
+    const std::vector<std::uint8_t> zeros(0x600, 0);
+    writer.write_bytes(at, zeros);
+    // V = O + entry 4; S = V + 8; the AP object V - vtordisp - k is 0.
+    const std::uint64_t vbase = at + TO_VBASE;
+    writer.write_u64(at + 8, lay_out_vbtable(writer, static_cast<std::int64_t>(TO_VBASE), 0));
+    write_i32(writer, vbase + 4, static_cast<std::int64_t>(vbase - k));
+    std::map<std::uint64_t, std::uint64_t> slots;
+    for (std::uint64_t slot : person_slots())
+        if (std::uint64_t rva = person_slot_rva(layout, slot)) slots[slot] = rva;
+    writer.write_u64(vbase + 8, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(at, lay_out_vtable(writer, module_base, rvas, full_object_slots));
+    return at;
+}
+
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes) {
+    std::uint64_t record = writer.allocate(16);
+    write_elements(writer, record, attributes.size(), 2, [&](std::uint64_t entry, std::size_t i) {
+        writer.write_u8(entry, attributes[i].id);
+        writer.write_u8(entry + 1, attributes[i].value);
+    });
+    writer.write_u64(staff + 0xa8, record);
     return record;
 }
 

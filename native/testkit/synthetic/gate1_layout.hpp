@@ -201,12 +201,14 @@ std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation
 std::uint64_t lay_out_g1_club_history(GameWriter& writer, std::span<const std::uint64_t> entries,
                                       std::span<const std::uint64_t> second = {});
 
-// A club as Gate 1 reads one (0x180 bytes): id, its teams (+0x18, +0x20), its history record (+0xb0: a
-// (begin, end) record of entry pointers, which also carries a second vector at +0xc0/+0xc8), flag bytes +0xb9
-// and +0xba, nations at +0xd8, +0xe8 and +0x170, the flag bytes +0x161 and +0x163, and its table (slot
-// 0x130).
+// A club as Gate 1 and the score routines read one (0x180 bytes): id (+0xc, and the score cache's id at
+// +0x8), its teams (+0x18, +0x20), its history record (+0xb0: a (begin, end) record of entry pointers, which
+// also carries a second vector at +0xc0/+0xc8), flag bytes +0xb9 and +0xba, nations at +0xd8, +0xe8 and
+// +0x170, the flag bytes +0x161, +0x163 (bit 4: its links are not followed) and +0x16a, and its table
+// (slot 0x130). Its links vector (+0x118, +0x120) is empty until write_g1_club_links fills it.
 struct G1ClubLayout {
     std::uint32_t id = 0;
+    std::uint32_t id_8 = 0;
     std::uint64_t vtable = 0;
     std::vector<std::uint64_t> teams;
     std::uint64_t history = 0;
@@ -217,12 +219,21 @@ struct G1ClubLayout {
     std::uint64_t nation_170 = 0;
     std::uint8_t byte_161 = 0;
     std::uint8_t byte_163 = 0;
+    std::uint8_t byte_16a = 0;
 };
 std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club);
 
-// A team (0xb0 bytes): its id, the bytes +0x28 and +0x2c its age limit reads, its club at +0x30, the
-// non-club byte at +0x2f, competitions at +0x50 and +0x58; for a first team its manager at +0x80, the
-// holder of its style list at +0xa0 and its signed 16-bit value at +0xa8.
+// A club's link (0x40 bytes): the target club at +0x0, the owner club at +0x8, the type at +0x30 (4 to 8
+// and 20 are followed).
+std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std::uint64_t owner,
+                                   std::uint8_t type = 4);
+// The club's links vector (+0x118, +0x120) over these link pointers.
+void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links);
+
+// A team (0x60 bytes, 0x90 with room for a manager, 0xb0 with a first team's style list or value): its id,
+// the bytes +0x28 and +0x2c its age limit reads, its club at +0x30, the non-club byte at +0x2f,
+// competitions at +0x50 and +0x58, its manager at +0x80, the holder of its style list at +0xa0 and its
+// signed 16-bit value at +0xa8.
 struct G1TeamLayout {
     std::uint32_t id = 0;
     std::uint8_t byte_28 = 0;
@@ -231,9 +242,9 @@ struct G1TeamLayout {
     std::uint8_t byte_2f = 0;
     std::uint64_t competition_50 = 0;
     std::uint64_t competition_58 = 0;
-    std::uint64_t manager = 0;
-    std::uint64_t style_holder = 0;
-    std::int16_t value_a8 = 0;
+    std::optional<std::uint64_t> manager;
+    std::optional<std::uint64_t> style_holder;
+    std::optional<std::int16_t> value_a8;
 };
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team);
 
@@ -243,8 +254,9 @@ struct G1Clause {
     std::uint8_t type = 0;
 };
 
-// A contract (0xd0 bytes): table (slots 0x50, 0x68 and 0x88 by reference RVA), team +0x10, +0x18, type
-// byte +0x26, byte +0xc2, clause list +0x68/+0x70. A staff member's job is one too.
+// A contract (0xd0 bytes): table (slots 0x68, 0x88 and, when given, 0x50 and 0xd0 by reference RVA), team
+// +0x10, +0x18, type byte +0x26, byte +0xc2, state byte +0xc3, clause list +0x68/+0x70. A staff member's
+// job is one too.
 struct G1ContractLayout {
     std::uint64_t kind_rva = 0x319a50; // slot 0x88: 0x319a50 kind 0, 0xc29f40 kind 2, 0x38b3f50 kind 3
     std::uint64_t slot_68_rva = 0x319a10;
@@ -254,9 +266,80 @@ struct G1ContractLayout {
     std::uint8_t type = 0;
     std::uint8_t byte_c2 = 0;
     std::vector<G1Clause> clauses;
+    std::uint64_t state_rva = 0; // slot 0xd0: 0x319ab0 the state byte, 0x319cd0 state 1
+    std::uint8_t state = 0;
 };
 std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   const G1ContractLayout& contract);
+
+// The manager of a first team (a 0x800-byte block, the manager 0x500 into it): his table's byte 4 leads to
+// the sub-object M 0x20 past him, whose table holds slots 0x1a8, 0x698 and 0x6a0 and whose vtordisp is 0;
+// M is 0x440 past his human object H, whose +0x388 points to the record area with the club team's record
+// list at +0xbd8 (a (begin, end) record at +0xf0 of 8-byte record slots); the other teams' list at +0xdb8
+// is empty. His table's byte 8 is 0: his job lies at +0x80 of himself. +0xe8 is his style index, +0xeb
+// the byte whose sign says whether his style applies; H + 0x348 and H + 0x50 (a statistics object) are
+// the human object's. With `complete_object` false M's vtordisp leads to 0x440, which stands for no human
+// object (the manager must then lie below 2 GiB).
+struct G1ManagerLayout {
+    std::uint64_t slot_1a8 = 0xf6e340;
+    std::uint64_t slot_698 = 0xf706a0;
+    std::vector<std::uint64_t> club_team_records;
+    std::uint64_t slot_6a0 = 0xf706b0;
+    bool complete_object = true;
+    std::uint64_t job = 0;
+    std::uint8_t style_index = 0;
+    std::uint8_t byte_eb = 0;
+    std::uint64_t field_348 = 0;
+    std::uint64_t stats = 0;
+};
+struct G1Manager {
+    std::uint64_t manager = 0;
+    std::uint64_t sub_object = 0; // M
+    std::uint64_t area = 0;
+    std::uint64_t human = 0; // H, 0x440 before M
+};
+G1Manager lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             const G1ManagerLayout& manager);
+
+// A manager's record about a person (0x210 bytes): the ids (object-table indices) of the person's linked
+// object (+0x1b8), of the person (+0x1bc) and of his club (+0x1c0), its date (+0x1f0) and kind (+0x201).
+struct G1ManagerRecordLayout {
+    std::int32_t linked_id = 0;
+    std::int32_t person_id = 0;
+    std::int32_t club_id = 0;
+    G1StoredDate date;
+    std::uint8_t kind = 0;
+};
+std::uint64_t lay_out_g1_manager_record(GameWriter& writer, const G1ManagerRecordLayout& record);
+
+// An object table of the score routines (0x90 bytes): entries indexed by object id, the main vector in
+// place at +0x60/+0x68, the alternative one behind the pointer at +0x80.
+std::uint64_t lay_out_g1_object_table(GameWriter& writer, std::span<const std::uint64_t> main,
+                                      std::span<const std::uint64_t> alternative);
+
+// An entry of a person's score cache (0x20 bytes; the person's +0x118 points to it): the rater's id +0x4,
+// the club's id +0x8, the date +0xc, the level +0x13.
+struct G1ScoreCacheEntry {
+    std::uint32_t rater_id = 0xffffffff;
+    std::uint32_t club_id = 0xffffffff;
+    G1StoredDate date;
+    std::uint8_t level = 0;
+};
+std::uint64_t lay_out_g1_score_cache_entry(GameWriter& writer, const G1ScoreCacheEntry& entry);
+
+// A rater (0x40 bytes) as the score cache knows one: his table's byte 4 leads to a base 0x10 past him,
+// whose +0x8 is his id.
+std::uint64_t lay_out_g1_rater(GameWriter& writer, std::uint32_t id);
+
+// The position share table (0x6b0 bytes): 12-byte entries (id, signed value, flag byte) between the
+// pointers at +0x690 and +0x698, the total at +0x6a8.
+struct G1ShareEntry {
+    std::uint32_t id = 0;
+    std::int32_t value = 0;
+    std::uint8_t flag = 0;
+};
+std::uint64_t lay_out_g1_share_table(GameWriter& writer, std::span<const G1ShareEntry> entries,
+                                     std::int32_t total);
 
 // A zeroed object of `size` bytes whose table holds only `kind_rva` at `slot`.
 std::uint64_t lay_out_g1_kind_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -348,24 +431,6 @@ std::uint64_t lay_out_g1_key(GameWriter& writer, std::int32_t id, std::int32_t v
 std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32_t> ids);
 
 // The staff job level's objects.
-// A first-team manager M (0x700 bytes) as his style code is read: vbptr at +0, whose entry 8 places the base
-// M + 0x400 holding his job at +0x80 and whose entry 4 the sub-object V = M + 0x600 (its table holds slot
-// 0x6a0). V's vtordisp leads to M + 0x440, so that the complete object H is M itself; with
-// `complete_object` false it leads to 0x440, which stands for none (M must then lie below 2 GiB). M + 0xe8
-// is the style index, M + 0xeb the byte whose sign says whether the style applies; H + 0x348 and H + 0x50
-// (a statistics object) are the complete object's.
-struct G1ManagerLayout {
-    std::uint64_t slot_6a0_rva = 0xf706b0;
-    bool complete_object = true;
-    std::uint64_t job = 0;
-    std::uint8_t style_index = 0;
-    std::uint8_t byte_eb = 0;
-    std::uint64_t field_348 = 0;
-    std::uint64_t stats = 0;
-};
-std::uint64_t lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                 const G1ManagerLayout& manager);
-
 // A team's style list holder (0xb0 bytes): +0xa8 points to a (begin, end) record of entries, each an
 // object (0x130 bytes) whose +0x129 byte is a style index.
 std::uint64_t lay_out_g1_style_holder(GameWriter& writer, std::span<const std::uint64_t> entries);
@@ -390,5 +455,30 @@ constexpr std::uint16_t g1_form_word(std::uint8_t rating, std::uint8_t weight, s
 }
 // A form record (0xa8 bytes) with up to sixteen form words from +0x88; the rest are 0.
 std::uint64_t lay_out_g1_form_record(GameWriter& writer, std::span<const std::uint16_t> words);
+
+// The rater judgement's position weight.
+// The game's two jump tables of a person's main position, laid out at their RVAs: the best-index table
+// (0x4e3b0a8, one entry per position code below 33, entry code - 1) and the rating table (0x4e3b260, one
+// entry per index of the position block). Entries no position code reaches lead to the best-index table's
+// "no position" case and the rating table's first case.
+std::span<const std::uint64_t> position_index_table_targets();
+std::span<const std::uint64_t> position_rating_table_targets();
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
+// A person's position block: the signed ratings at person + 0x148 + 8 + i, index i of the game's tables.
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings);
+// A staff member's attribute list: at staff + 0xa8 a pointer to a (begin, end) record of 2-byte entries
+// (attribute id, value).
+struct StaffAttribute {
+    std::uint8_t id = 0;
+    std::uint8_t value = 0;
+};
+// A person whose slot 0x680 gives no AP object: the full object O at `at`, below 2 GiB, so that the
+// vtordisp can lead the slot's AP object to address 0. Its own table at O holds `full_object_slots`, its
+// sub-object's the layout's implementations of `layout`; it has no birth date and no second base.
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots);
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes);
 
 } // namespace tessary::testkit::synthetic

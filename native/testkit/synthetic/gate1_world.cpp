@@ -59,8 +59,9 @@ bool reached(std::uint16_t day, std::int16_t days, std::uint16_t today_day) {
 class Gate1World {
 public:
     Gate1World(GameWriter& writer, std::uint64_t module_base, std::uint16_t today_day,
-               std::uint16_t today_year)
-        : writer_(writer), base_(module_base), day_(today_day), year_(today_year) {}
+               std::uint16_t today_year, std::vector<G1Pairing>* person_table)
+        : writer_(writer), base_(module_base), day_(today_day), year_(today_year),
+          person_table_(person_table) {}
 
     std::vector<Gate1Case> lay_out();
 
@@ -140,6 +141,7 @@ private:
     std::uint64_t base_;
     std::uint16_t day_;
     std::uint16_t year_;
+    std::vector<G1Pairing>* person_table_;
     std::vector<Gate1Case> cases_;
 };
 
@@ -320,6 +322,10 @@ void Gate1World::lay_out_entry() {
 
     const std::array<G1Pairing, 4> pairings = {through, other_side, special_nation, too_old};
     write_g1_person_table(writer_, base_, rvas, pairings);
+    if (person_table_) {
+        person_table_->assign(pairings.begin(), pairings.end());
+        std::ranges::sort(*person_table_, {}, &G1Pairing::person_id);
+    }
 
     entry(through, "a pairing let through by every step of the entry and the walk", 0);
     entry(other_side, "the person's side differs from the club's", 1);
@@ -359,8 +365,9 @@ std::string_view gate1_routine_name(Gate1Routine routine) {
 }
 
 std::vector<Gate1Case> lay_out_gate1_world(GameWriter& writer, std::uint64_t module_base,
-                                           std::uint16_t today_day, std::uint16_t today_year) {
-    return Gate1World(writer, module_base, today_day, today_year).lay_out();
+                                           std::uint16_t today_day, std::uint16_t today_year,
+                                           std::vector<G1Pairing>* person_table) {
+    return Gate1World(writer, module_base, today_day, today_year, person_table).lay_out();
 }
 
 } // namespace tessary::testkit::synthetic

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "synthetic/gate1_pairing_layout.hpp"
 #include "synthetic/image.hpp"
 #include "synthetic/person_layout.hpp"
 
@@ -61,8 +62,10 @@ struct Gate1Case {
 
 // Lays out the Gate 1 objects and globals of the FM27 world (the module needs add_fm27_sections) on the
 // world's date, with the game singleton at G 0x580ea58, the jump tables at K 0x4de2f7c (35 entries) and
-// K 0x4f050b0 (475 entries) and the stand-in Gate 1 routine; gives the recorded cases.
+// K 0x4f050b0 (475 entries) and the stand-in Gate 1 routine; gives the recorded cases, and the pairings
+// the person table at G 0x5820778 lists, in its order, when `person_table` is given.
 std::vector<Gate1Case> lay_out_gate1_world(GameWriter& writer, std::uint64_t module_base,
-                                           std::uint16_t today_day, std::uint16_t today_year);
+                                           std::uint16_t today_day, std::uint16_t today_year,
+                                           std::vector<G1Pairing>* person_table = nullptr);
 
 } // namespace tessary::testkit::synthetic

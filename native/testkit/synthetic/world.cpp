@@ -15,6 +15,7 @@
 #include "synthetic/manager_layout.hpp"
 #include "synthetic/national_squad_layout.hpp"
 #include "synthetic/person_layout.hpp"
+#include "synthetic/score_world.hpp"
 #include "synthetic/staff_layout.hpp"
 #include "synthetic/stats_layout.hpp"
 #include "synthetic/transfer_layout.hpp"
@@ -1157,8 +1158,11 @@ World build_world(const WorldOptions& options) {
     if (options.edition == Edition::Fm27) {
         record_fm27_expectations(clubs, world);
         // Last, so that everything the reader reads lies where it lay before.
-        world.gate1_cases =
-            lay_out_gate1_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
+        std::vector<G1Pairing> person_table;
+        world.gate1_cases = lay_out_gate1_world(writer, builder.module_base(), WORLD_GAME_DAY,
+                                                WORLD_SEASON_YEAR, &person_table);
+        world.score_cases = lay_out_score_world(writer, builder.module_base(), WORLD_GAME_DAY,
+                                                WORLD_SEASON_YEAR, person_table);
     }
     world.image = builder.build();
     return world;

@@ -19,6 +19,7 @@
 #include "reader/transfer_manager.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/image.hpp"
+#include "synthetic/score_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
 // function builds the whole image from the options, so richer worlds replace it without touching the
@@ -127,6 +128,10 @@ struct World {
     // What Gate 1's ported routines answer for the Gate 1 objects the FM27 module and heap hold beside
     // the reader's (separate persons, nations, clubs, teams and contracts; the module's globals).
     std::vector<Gate1Case> gate1_cases;
+    // What the score routines answer for the score objects laid out beside Gate 1's (clubs, teams, a
+    // manager and his record, persons with contracts and cache entries; the club table, the cache pool's
+    // guard and the share table), on Gate 1's person table.
+    std::vector<ScoreCase> score_cases;
 };
 
 // A change of game memory in place.

@@ -1,7 +1,7 @@
 // The FM27 synthetic game running as a child process, read through the real process layer: every answer
-// the world recorded for its Gate 1 objects is what the ported routine gives on the running game, and with
-// the interpreted Gate 1 armed over that game, its stand-in Gate 1 routine answers in place of the entry's
-// refusals.
+// the world recorded for its Gate 1 objects and its score objects is what the ported routine gives on the
+// running game, and with the interpreted Gate 1 armed over that game, its stand-in Gate 1 routine answers in
+// place of the entry's refusals.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@
 #include "interest27/native/gate1_entry.hpp"
 #include "interest27/native/gate1_lists.hpp"
 #include "interest27/native/gate1_objects.hpp"
+#include "interest27/native/rater_ops.hpp"
+#include "interest27/native/score_entry.hpp"
+#include "interest27/native/score_person_club.hpp"
 #include "reader/process_memory.hpp"
 #include "recruit27/setup.hpp"
 #include "synthetic/game_process.hpp"
@@ -72,6 +75,37 @@ Answer run(const synthetic::Gate1Case& c, const reader::MemorySource& memory, st
                                               .module_base = base,
                                               .day = static_cast<std::uint16_t>(a.at(2)),
                                               .year = static_cast<std::uint16_t>(a.at(3))}));
+    }
+    return {};
+}
+
+// A score routine's answer as the case records it: none is neither a value nor a refusal.
+template <class T> Answer answer_of(const Ported<std::optional<T>>& ported) {
+    if (!ported) return {std::nullopt, std::string(ported.error().text())};
+    if (!*ported) return {};
+    return {static_cast<std::uint64_t>(**ported), {}};
+}
+
+Answer run(const synthetic::ScoreCase& c, const reader::MemorySource& memory, std::uint64_t base) {
+    const auto& a = c.arguments;
+    switch (c.routine) {
+    case synthetic::ScoreRoutine::ScoreClubEntry: {
+        // As the verdict asks it: the interest mode, the checking cache mode, the production table.
+        const EvalContext context{.person = a.at(0),
+                                  .club = a.at(1),
+                                  .module_base = base,
+                                  .rater = a.at(2),
+                                  .day = static_cast<std::uint16_t>(a.at(3)),
+                                  .year = static_cast<std::uint16_t>(a.at(4)),
+                                  .mode = 4};
+        return answer_of(score_club_entry(memory, context, SCORE_CACHE_CHECK, production_rater_ops()));
+    }
+    case synthetic::ScoreRoutine::ScoreCacheRead:
+        return answer_of(score_cache_read(memory, a.at(0), base, a.at(1), a.at(2)));
+    case synthetic::ScoreRoutine::PersonContractTeam:
+        return answer_of(person_contract_team(memory, base, a.at(0)));
+    case synthetic::ScoreRoutine::ClubLinkWalk:
+        return answer_of(club_link_walk(memory, base, a.at(0), a.at(1)));
     }
     return {};
 }
@@ -191,11 +225,31 @@ TEST_F(Gate1RunningWorld, TheStandInAnswersInPlaceOfTheEntrysRefusals) {
     EXPECT_GT(replaced, 0);
 }
 
+TEST_F(Gate1RunningWorld, EveryRecordedScoreAnswerIsThePortsOnTheRunningGame) {
+    // Each routine has cases, and the club-level input completes at least once.
+    for (auto routine : {synthetic::ScoreRoutine::ScoreClubEntry, synthetic::ScoreRoutine::ScoreCacheRead,
+                         synthetic::ScoreRoutine::PersonContractTeam, synthetic::ScoreRoutine::ClubLinkWalk})
+        EXPECT_TRUE(std::ranges::any_of(world_->score_cases, [&](const synthetic::ScoreCase& c) {
+            return c.routine == routine;
+        })) << synthetic::score_routine_name(routine);
+    EXPECT_TRUE(std::ranges::any_of(world_->score_cases, [](const synthetic::ScoreCase& c) {
+        return c.routine == synthetic::ScoreRoutine::ScoreClubEntry && c.value;
+    }));
+    for (const auto& c : world_->score_cases) {
+        SCOPED_TRACE(std::string(synthetic::score_routine_name(c.routine)) + ": " + c.what);
+        EXPECT_EQ(run(c, *memory_, world_->image.module_base), (Answer{c.value, c.refusal}));
+    }
+}
+
 // The same answers from the world's own memory, the unit tests' view of it.
 TEST_F(Gate1RunningWorld, TheBuiltImageGivesTheSameAnswers) {
     auto memory = synthetic::memory_of(world_->image);
     for (const auto& c : world_->gate1_cases) {
         SCOPED_TRACE(std::string(synthetic::gate1_routine_name(c.routine)) + ": " + c.what);
+        EXPECT_EQ(run(c, *memory, world_->image.module_base), (Answer{c.value, c.refusal}));
+    }
+    for (const auto& c : world_->score_cases) {
+        SCOPED_TRACE(std::string(synthetic::score_routine_name(c.routine)) + ": " + c.what);
         EXPECT_EQ(run(c, *memory, world_->image.module_base), (Answer{c.value, c.refusal}));
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -7,36 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "gate1_fixture.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/native/manager_records.hpp"
 #include "interest27/native/rater_ops.hpp"
 #include "interest27/native/score_entry.hpp"
 #include "plausible_read.hpp"
+#include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
 
 // Its own namespace: the tests of this program are compiled in batches.
 namespace tessary::interest27::native::score_entry_test {
 namespace {
 
-using gate1_fixture::Build;
+using namespace score_fixture;
 using gate1_fixture::BUILDS;
 using testkit::synthetic::G1Person;
+namespace synthetic = testkit::synthetic;
 
-constexpr std::uint64_t MODULE = 0x180000000;
-constexpr std::uint64_t HEAP = 0x20000000;
-constexpr std::uint64_t HEAP_SIZE = 0x100000;
 constexpr std::uint64_t UNMAPPED = 0x1000;
 
 constexpr std::uint64_t CACHE_GUARD = 0x5825550;
-constexpr std::uint64_t PERSON_TABLE = 0x5820778;
-constexpr std::uint64_t CLUB_TABLE = 0x5820720;
-constexpr std::uint64_t TABLE_SWITCH = 0x5820e20;
 constexpr std::uint64_t TEAM_OBJECT_FLAG = 0x581c353;
 constexpr std::uint64_t SEASON_FLAG = 0x581c351;
-constexpr std::uint64_t MANAGER_1A8 = 0xf6e340;
-constexpr std::uint64_t MANAGER_698 = 0xf706a0;
-constexpr std::uint64_t CONTRACT_CLUB = 0x319a50;
-constexpr std::uint64_t UNKNOWN_RVA = 0x1234560;
 
 constexpr std::uint16_t TODAY_DAY = 200;
 constexpr std::uint16_t TODAY_YEAR = 2026;
@@ -83,31 +76,25 @@ RaterOps fake_ops(FakeScore& fake) {
 
 // A club whose first team belongs to it, with a manager whose human object keeps one record list; a
 // person aged 21 without a contract or team, with no cache entry (the game's guard set); a rater.
-struct EntryWorld : gate1_fixture::Gate1Memory {
-    explicit EntryWorld(Build build, std::uint16_t birth_year = 2005) : Gate1Memory(build, HEAP, HEAP_SIZE) {
-        person = testkit::synthetic::lay_out_g1_person(
-            writer, MODULE, rvas, {.id = 7001, .birth_day = 100, .birth_year = birth_year});
-        team = testkit::synthetic::lay_out_object(writer, 0x100, 0, 5); // manager at +0x80
-        club = testkit::synthetic::lay_out_g1_club(writer, {.id = 6, .teams = {team}, .byte_163 = 0x10});
+struct EntryWorld : ScoreMemory {
+    explicit EntryWorld(Build build, std::uint16_t birth_year = 2005) : ScoreMemory(build) {
+        person = synthetic::lay_out_g1_person(writer, MODULE, rvas,
+                                              {.id = 7001, .birth_day = 100, .birth_year = birth_year});
+        team = synthetic::lay_out_g1_team(writer, {.id = 5, .manager = 0});
+        club =
+            synthetic::lay_out_g1_club(writer, {.id = 6, .id_8 = CLUB_ID, .teams = {team}, .byte_163 = 0x10});
         writer.write_u64(team + 0x30, club);
-        writer.write_u32(club + 8, CLUB_ID);
-        testkit::synthetic::write_game_today(writer, MODULE, rvas, {TODAY_DAY, TODAY_YEAR});
+        synthetic::write_game_today(writer, MODULE, rvas, {TODAY_DAY, TODAY_YEAR});
         global_u8(TEAM_OBJECT_FLAG, 0);
         global_u8(SEASON_FLAG, 0);
         writer.write_u32(MODULE + rvas(CACHE_GUARD), 1);
-
-        rater = writer.allocate(0x40);
-        const std::uint64_t rater_table = writer.allocate(0x10);
-        writer.write_u64(rater, rater_table);
-        writer.write_u32(rater_table + 4, 0x10);
-        writer.write_u32(rater + 0x18, RATER_ID);
-
+        rater = synthetic::lay_out_g1_rater(writer, RATER_ID);
         lay_out_tables();
-        lay_out_manager();
-    }
-
-    void global_u8(std::uint64_t rva, std::uint8_t value) {
-        testkit::synthetic::write_global_u8(writer, MODULE, rvas, rva, value);
+        record = synthetic::lay_out_g1_manager_record(writer, {.linked_id = BESIDE_ID,
+                                                               .person_id = SUB_OBJECT_ID,
+                                                               .club_id = UNLISTED_CLUB_ID,
+                                                               .date = {TODAY_DAY, TODAY_YEAR}});
+        manager = synthetic::lay_out_g1_manager(writer, MODULE, rvas, {.club_team_records = {record}});
     }
 
     // One table for persons and clubs: entry 1 the person's sub-object, entry 2 the object beside it; the
@@ -115,44 +102,16 @@ struct EntryWorld : gate1_fixture::Gate1Memory {
     void lay_out_tables() {
         const std::uint64_t beside = writer.allocate(0x100);
         writer.write_u64(person.vbase2 + 0xe8, beside);
-        entries = writer.allocate(3 * 8);
-        writer.write_u64(entries + 8 * SUB_OBJECT_ID, person.sub_object);
-        writer.write_u64(entries + 8 * BESIDE_ID, beside + 0xc0);
-        const std::uint64_t table = writer.allocate(0x100);
-        testkit::synthetic::write_vector_bounds(writer, table + 0x60, entries, entries + 3 * 8);
-        const std::uint64_t alternative = writer.allocate(0x10);
-        testkit::synthetic::write_vector_bounds(writer, alternative, entries, entries);
-        writer.write_u64(table + 0x80, alternative);
-        testkit::synthetic::write_global_u64(writer, MODULE, rvas, PERSON_TABLE, table);
-        testkit::synthetic::write_global_u64(writer, MODULE, rvas, CLUB_TABLE, table);
-        global_u8(TABLE_SWITCH, 0);
+        const std::array<std::uint64_t, 3> entries = {0, person.sub_object, beside + 0xc0};
+        const std::uint64_t table = synthetic::lay_out_g1_object_table(writer, entries, {});
+        global_u64(PERSON_TABLE_RVA, table);
+        global_u64(CLUB_TABLE_RVA, table);
+        global_u8(OBJECT_TABLE_SWITCH_RVA, 0);
     }
 
-    // The manager's sub-object lies 0x20 into him; his human object's record area holds the club-team list.
-    void lay_out_manager() {
-        const std::uint64_t block = writer.allocate(0x400);
-        manager = block + 0x100;
-        const std::uint64_t table = writer.allocate(0x10);
-        writer.write_u64(manager, table);
-        writer.write_u32(table + 4, 0x20);
-        const std::uint64_t sub_object = manager + 0x20;
-        writer.write_u64(sub_object, testkit::synthetic::lay_out_vtable(
-                                         writer, MODULE, rvas, {{0x1a8, MANAGER_1A8}, {0x698, MANAGER_698}}));
-        const std::uint64_t area = writer.allocate(0x1000);
-        writer.write_u64(sub_object - 0xb8, area);
-        record = writer.allocate(0x210);
-        writer.write_u32(record + 0x1b8, BESIDE_ID);
-        writer.write_u32(record + 0x1bc, SUB_OBJECT_ID);
-        writer.write_u32(record + 0x1c0, UNLISTED_CLUB_ID);
-        writer.write_u16(record + 0x1f0, TODAY_DAY);
-        writer.write_u16(record + 0x1f2, TODAY_YEAR);
-        const std::uint64_t slots = writer.allocate(8);
-        writer.write_u64(slots, record);
-        testkit::synthetic::write_vector_bounds(writer, area + 0xbd8 + 0xf0, slots, slots + 8);
-    }
     // The first team's manager keeps the record, of this kind.
     void keeps_record(std::uint8_t kind) {
-        writer.write_u64(team + 0x80, manager);
+        writer.write_u64(team + 0x80, manager.manager);
         writer.write_u8(record + 0x201, kind);
     }
 
@@ -167,13 +126,9 @@ struct EntryWorld : gate1_fixture::Gate1Memory {
     }
 
     G1Person person;
-    std::uint64_t team = 0, club = 0, rater = 0, manager = 0, record = 0, entries = 0;
+    synthetic::G1Manager manager;
+    std::uint64_t team = 0, club = 0, rater = 0, record = 0;
 };
-
-template <class T> std::string outcome(const Ported<T>& result) {
-    if (!result) return std::string(result.error().text());
-    return std::to_string(*result);
-}
 
 TEST(RecordKindParts, FollowTheGameSwitchOnTheKindByte) {
     struct KindCase {
@@ -272,36 +227,31 @@ const std::vector<EntryCase>& entry_cases() {
          "TEAM has no club: 0x165dbe0 returns 6 without SCORE"},
         {"a club with a followed link",
          [](EntryWorld& w, FakeScore&) {
-             const std::uint64_t parent = testkit::synthetic::lay_out_g1_club(w.writer, {.id = 8});
-             const std::uint64_t link = w.writer.allocate(0x40);
-             w.writer.write_u64(link, parent);
-             w.writer.write_u64(link + 8, w.club);
-             w.writer.write_u8(link + 0x30, 4);
-             const std::uint64_t links = w.writer.allocate(8);
-             w.writer.write_u64(links, link);
-             testkit::synthetic::write_vector_bounds(w.writer, w.club + 0x118, links, links + 8);
+             const std::uint64_t parent = synthetic::lay_out_g1_club(w.writer, {.id = 8});
+             const std::array<std::uint64_t, 1> links = {
+                 synthetic::lay_out_g1_club_link(w.writer, parent, w.club)};
+             synthetic::write_g1_club_links(w.writer, w.club, links);
              w.writer.write_u8(w.club + 0x163, 0);
          },
          "CLUB+0x118 link path (0x19441f0) not ported"},
         {"a contract of an unknown class at the club",
          [](EntryWorld& w, FakeScore&) {
-             const std::uint64_t contract = testkit::synthetic::lay_out_g1_contract(
+             const std::uint64_t contract = synthetic::lay_out_g1_contract(
                  w.writer, MODULE, w.rvas, {.kind_rva = UNKNOWN_RVA, .team = w.team});
              w.writer.write_u64(w.person.vbase2 + 0x80, contract);
          },
          "contract vt+0x88: untranscribed class"},
         {"the person at his own club under a club contract",
          [](EntryWorld& w, FakeScore&) {
-             const std::uint64_t contract = testkit::synthetic::lay_out_g1_contract(
-                 w.writer, MODULE, w.rvas, {.kind_rva = CONTRACT_CLUB, .field_18 = w.team});
+             const std::uint64_t contract = synthetic::lay_out_g1_contract(
+                 w.writer, MODULE, w.rvas, {.kind_rva = PLAIN_CONTRACT, .field_18 = w.team});
              w.writer.write_u64(w.person.vbase2 + 0x80, contract);
          },
          "own-club path (0x1aac0f0, contract vt+0xf8) not ported"},
         {"a manager of an unknown class",
          [](EntryWorld& w, FakeScore&) {
              w.keeps_record(1);
-             w.writer.write_u64(w.manager + 0x20, testkit::synthetic::lay_out_vtable(w.writer, MODULE, w.rvas,
-                                                                                     {{0x1a8, UNKNOWN_RVA}}));
+             w.writer.write_u64(w.manager.sub_object, w.vtable({{0x1a8, UNKNOWN_RVA}}));
          },
          "manager vt+0x1a8: untranscribed class"},
         {"a refused SCORE",
@@ -369,13 +319,11 @@ TEST(ScoreClubEntry, ReadsInTheOrderOfItsSteps) {
 
 // The person's cache entry for the club, the rater and today, holding `level`.
 void cache_entry(EntryWorld& w, std::uint32_t rater_id, std::uint8_t level) {
-    const std::uint64_t entry = w.writer.allocate(0x20);
-    w.writer.write_u32(entry + 4, rater_id);
-    w.writer.write_u32(entry + 8, CLUB_ID);
-    w.writer.write_u16(entry + 0xc, TODAY_DAY);
-    w.writer.write_u16(entry + 0xe, TODAY_YEAR);
-    w.writer.write_u8(entry + 0x13, level);
-    w.writer.write_u64(w.person.person + 0x118, entry);
+    w.writer.write_u64(
+        w.person.person + 0x118,
+        synthetic::lay_out_g1_score_cache_entry(
+            w.writer,
+            {.rater_id = rater_id, .club_id = CLUB_ID, .date = {TODAY_DAY, TODAY_YEAR}, .level = level}));
 }
 
 struct LookupCase {

@@ -144,7 +144,7 @@ struct LevelScene {
     std::uint64_t team = 0;
     std::uint64_t club = 0;
     std::uint64_t first_team = 0;
-    std::uint64_t manager = 0;
+    G1Manager manager;
     std::uint64_t candidate = 0;
 };
 
@@ -152,13 +152,13 @@ LevelScene lay_out_level(LevelMemory& m, const LevelSpec& spec) {
     m.singletons(spec);
     LevelScene scene;
     if (spec.manager) {
-        scene.manager = lay_out_g1_manager(m.writer, MODULE, m.rvas,
-                                           {.slot_6a0_rva = spec.manager_slot_6a0,
-                                            .style_index = spec.style_index,
-                                            .byte_eb = spec.manager_eb});
+        scene.manager = lay_out_g1_manager(
+            m.writer, MODULE, m.rvas,
+            {.slot_6a0 = spec.manager_slot_6a0, .style_index = spec.style_index, .byte_eb = spec.manager_eb});
     }
     if (spec.first_team)
-        scene.first_team = lay_out_g1_team(m.writer, {.manager = scene.manager, .value_a8 = spec.value});
+        scene.first_team =
+            lay_out_g1_team(m.writer, {.manager = scene.manager.manager, .value_a8 = spec.value});
     if (spec.club) {
         std::vector<std::uint64_t> teams;
         if (spec.teams) teams.push_back(scene.first_team);
@@ -436,14 +436,14 @@ TEST(StaffJobLevel, ReadsInTheRoutinesOrder) {
             {"K 0x4c05840", MODULE + m.rvas(0x4c05840)},
             {"club teams", scene.club + 0x18},
             {"team0 +0x80", scene.first_team + 0x80},
-            {"manager +0xeb", scene.manager + 0xeb},
+            {"manager +0xeb", scene.manager.manager + 0xeb},
             {"G 0x58262c0", MODULE + m.rvas(0x58262c0)},
             {"G 0x581f308", MODULE + m.rvas(0x581f308)},
-            {"manager vbtable[4]", scene.manager},
+            {"manager vbtable[4]", scene.manager.manager},
             {"G 0x581bf78", MODULE + m.rvas(0x581bf78)},
-            {"HP +0x348", scene.manager + 0x348},
-            {"manager job", scene.manager + 0x480},
-            {"manager +0xe8", scene.manager + 0xe8},
+            {"HP +0x348", scene.manager.human + 0x348},
+            {"manager job", scene.manager.manager + 0x80},
+            {"manager +0xe8", scene.manager.manager + 0xe8},
             {"G 0x506c5bc", MODULE + m.rvas(STYLE_TABLE_RVA) + 1},
             {"team0 +0xa8", scene.first_team + 0xa8},
             {"attribute 44", scene.candidate + 0x150 + 44},
@@ -543,13 +543,13 @@ std::string style_of(Build build, const ManagerSpec& spec) {
         };
         stats = lay_out_g1_stats_object(m.writer, record(spec.first_record), record(spec.second_record));
     }
-    const std::uint64_t manager = lay_out_g1_manager(m.writer, MODULE, m.rvas,
-                                                     {.complete_object = spec.complete_object,
-                                                      .job = job,
-                                                      .style_index = spec.own_index,
-                                                      .field_348 = spec.field_348 ? 1u : 0u,
-                                                      .stats = stats});
-    return outcome(manager_style_code(m.memory, MODULE, manager));
+    const G1Manager manager = lay_out_g1_manager(m.writer, MODULE, m.rvas,
+                                                 {.complete_object = spec.complete_object,
+                                                  .job = job,
+                                                  .style_index = spec.own_index,
+                                                  .field_348 = spec.field_348 ? 1u : 0u,
+                                                  .stats = stats});
+    return outcome(manager_style_code(m.memory, MODULE, manager.manager));
 }
 
 TEST(ManagerStyleCode, TheTeamsLastStyleEntryOrTheManagersOwnIndex) {

@@ -190,12 +190,15 @@ TEST(Gate1RaterLayout, StaffBytesAndManagersLieWhereTheRaterRoutinesLook) {
             EXPECT_EQ(value_of(read_u8(memory, w + 0x43, "byte")), 99u);
 
             for (bool complete : {true, false}) {
-                const std::uint64_t manager = lay_out_g1_manager(
+                const G1Manager laid = lay_out_g1_manager(
                     writer, MODULE, rvas, {.complete_object = complete, .job = 0x10b, .style_index = 4});
+                const std::uint64_t manager = laid.manager;
                 const std::uint64_t v = value_of(virtual_base(memory, manager, 0, 4, "V"));
+                EXPECT_EQ(v, laid.sub_object);
                 EXPECT_EQ(value_of(virtual_target(memory, v, 0x6a0, MODULE, "slot")), 0xf706b0u);
                 const auto d = static_cast<std::int32_t>(value_of(read_u32(memory, v - 4, "d")));
-                EXPECT_EQ(v - static_cast<std::uint64_t>(std::int64_t{d}) - 0x440, complete ? manager : 0u);
+                EXPECT_EQ(v - static_cast<std::uint64_t>(std::int64_t{d}) - 0x440,
+                          complete ? laid.human : 0u);
                 EXPECT_EQ(value_of(read_u64(memory, value_of(virtual_base(memory, manager, 0, 8, "B")) + 0x80,
                                             "job")),
                           0x10bu);

@@ -1,6 +1,7 @@
 #include "interest27/native/rater_ops.hpp"
 
 #include "interest27/native/form_adjustment.hpp"
+#include "interest27/native/rater_modes.hpp"
 #include "interest27/native/rater_view.hpp"
 #include "interest27/staff_select/staff_select.hpp"
 
@@ -26,10 +27,7 @@ const RaterOps& production_rater_ops() {
         .club_check = staff_select::staff_select_club_check,
         .rater_mode_hint = [](const reader::MemorySource&, std::uint64_t, std::uint64_t)
             -> Ported<std::uint8_t> { return refuse("rater_mode_hint not ported"); },
-        .rater_modes = [](const reader::MemorySource&, std::uint64_t, std::uint16_t, std::uint16_t,
-                          const ModeRequest&, const RaterOps&) -> Ported<std::int32_t> {
-            return refuse("rater_modes not ported");
-        },
+        .rater_modes = rater_modes,
         .club_level_stamp = [](const reader::MemorySource&, std::uint64_t, std::uint64_t, std::uint64_t,
                                std::uint8_t) -> Ported<std::int32_t> {
             return refuse("club_level_stamp not ported");

@@ -40,10 +40,6 @@ constexpr std::array<PositionCode, 14> POSITION_CODES = {{
 
 constexpr std::uint64_t POSITION_BLOCK = 0x148;
 
-constexpr std::uint64_t CLUB_CONTRACT_CLASS = 0x319a50;
-constexpr std::uint64_t LOAN_CONTRACT_CLASS = 0xc29f40;
-constexpr std::uint64_t THIRD_CONTRACT_CLASS = 0x38b3f50;
-
 constexpr std::uint64_t STATE_FIELD_CLASS = 0x319ab0;
 constexpr std::uint64_t STATE_ONE_CLASS = 0x319cd0;
 
@@ -208,12 +204,8 @@ Ported<std::uint8_t> score_main(const reader::MemorySource& source, const ScoreI
     const std::uint32_t pos = TRY(main_position_code(source, c));
     const std::uint64_t club2 = TRY(read_u64(source, team + 0x30, "TEAM +0x30"));
     const std::optional<std::uint64_t> contract = TRY(person_contract_at_club(source, base, c, club2));
-    if (contract) {
-        const std::uint64_t kind = TRY(virtual_target(source, *contract, 0x88, base, "contract vt+0x88"));
-        if (kind != score::CLUB_CONTRACT_CLASS && kind != score::LOAN_CONTRACT_CLASS &&
-            kind != score::THIRD_CONTRACT_CLASS)
-            return refuse("contract vt+0x88: untranscribed class");
-    }
+    // The contract must be of a class the game knows; its kind is not used here.
+    if (contract) TRY_VOID(contract_kind(source, base, *contract));
     const std::uint8_t age = TRY(person_age(source, c, base, input.day, input.year));
     if (contract) TRY_VOID(contract_state(source, base, *contract));
 
