@@ -185,6 +185,10 @@ std::string judged(Build build, const FormSpec& spec) {
     return outcome(rater_judgement(m.memory, scene.context, scene.rater, spec.value));
 }
 
+bool was_read(const std::vector<testkit::SegmentMemory::ReadRecord>& log, std::uint64_t address) {
+    return std::ranges::any_of(log, [&](const auto& read) { return read.address == address; });
+}
+
 struct JudgementCase {
     const char* name;
     FormSpec spec;
@@ -346,6 +350,23 @@ TEST(RaterJudgement, PassesTheEstimateWhenThereIsNothingToJudge) {
     });
 }
 
+TEST(RaterJudgement, ACandidateWithoutAnApObjectKeepsTheEstimate) {
+    for (Build build : BUILDS)
+        for (PersonClass layout : {PersonClass::A, PersonClass::B}) {
+            FormMemory m(build);
+            // A rater whose class no routine knows: the AP object is asked for first.
+            FormScene scene = lay_out_form(
+                m, {.words = words(10, 90),
+                    .rater = std::optional<RaterSpec>{RaterSpec{.sub_object_slot_3c0 = UNKNOWN_RVA}}});
+            EvalContext context = scene.context;
+            context.person = lay_out_person_without_ap(m.writer, MODULE, m.rvas, layout, 0x10000000, {});
+            m.memory.clear_read_log();
+            EXPECT_EQ(outcome(rater_judgement(m.memory, context, scene.rater, ESTIMATE)), "22000")
+                << build_name(build);
+            EXPECT_FALSE(was_read(m.memory.read_log(), m.global(0x581f370))) << build_name(build);
+        }
+}
+
 TEST(RaterJudgement, RefusalsCarryTheirLabels) {
     struct Case {
         const char* name;
@@ -378,10 +399,6 @@ TEST(RaterJudgement, RefusalsCarryTheirLabels) {
     FormScene scene = lay_out_form(m, {.words = words(10, 90)});
     m.memory.make_unreadable((MODULE + m.rvas(0x4d8e590)) / 4096 * 4096);
     EXPECT_EQ(outcome(rater_judgement(m.memory, scene.context, 0, ESTIMATE)), "f64 constant");
-}
-
-bool was_read(const std::vector<testkit::SegmentMemory::ReadRecord>& log, std::uint64_t address) {
-    return std::ranges::any_of(log, [&](const auto& read) { return read.address == address; });
 }
 
 TEST(RaterJudgement, ReadsInTheRoutinesOrder) {
