@@ -7,7 +7,6 @@
 #include <memory>
 #include <set>
 #include <string_view>
-#include <utility>
 
 #include "assembled_routines.hpp"
 #include "core/panic.hpp"
@@ -69,6 +68,21 @@ constexpr std::array<std::uint64_t, 14> CLUB_LEVEL_CONSTANTS = {
     0x4c00150, 0x4c01c4c, 0x4c02c40, 0x4c03f70, 0x4c05834, 0x4c2a5f0, 0x4c42134,
     0x4d8b628, 0x4dde048, 0x4dde04c, 0x4dde050, 0x4dde054, 0x4dde058, 0x4dde060};
 
+// The rater routines': the candidate's and the staff's functions, the form object's check, the employer
+// club's classes; the switches, the form object, the date object and the constants.
+constexpr std::array<std::uint64_t, 13> RATER_FUNCTIONS = {
+    0x160acd0, 0x162d130, 0x160ace0, 0x160acb0, 0x1621000, 0x16174c0, 0x15fe840,
+    0x15fe7d0, 0x1669020, 0x3133510, 0xfa31e0,  0x182fbb0, 0x5ff070};
+constexpr std::array<std::uint64_t, 10> RATER_GLOBALS = {0x581c387, 0x581e9f0, 0x58262c0, 0x4c4c130,
+                                                         0x4d906d8, 0x4d8e68c, 0x4dc5a44, 0x4c02c38,
+                                                         0x4c07510, 0x4d90718};
+// The staff job level's and the form adjustment's: the job, manager and singleton classes they check; the
+// singletons, the style table, the league ratings and the constants they read.
+constexpr std::array<std::uint64_t, 8> RATER_LEVEL_FUNCTIONS = {0x319a10,  0x3199e0,  0xf706b0, 0xe5a3b0,
+                                                                0x38a04d0, 0x389da80, 0xa161e0, 0x376f5c0};
+constexpr std::array<std::uint64_t, 17> RATER_LEVEL_GLOBALS = {
+    0x4bff888, 0x4c03f48, 0x4c05840, 0x4c05844, 0x4c05894, 0x4d8b628, 0x4d8e588, 0x4d8e590, 0x4d8e598,
+    0x4d905f8, 0x4dc11fc, 0x4e2b4a0, 0x506c5bc, 0x5812ff0, 0x581bf78, 0x581f308, 0x581f370};
 // The rater judgement's: the person's position class, the cases of the two position jump tables and the
 // routines that own them; the tables and the adjustment constant.
 constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
@@ -77,34 +91,10 @@ constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
     0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
 constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0a8, 0x4e3b260};
 
-// The rater routines' own: the staff, job, manager and singleton classes the staff job level and the form
-// adjustment check and the candidate's attribute slot; the singletons, the style table, the league ratings
-// and the constants they read.
-constexpr std::array<std::uint64_t, 10> RATER_LEVEL_FUNCTIONS = {
-    0x182fbb0, 0x319a10, 0x3199e0, 0xf706b0, 0xe5a3b0, 0x38a04d0, 0x389da80, 0xa161e0, 0x376f5c0, 0x16174c0};
-constexpr std::array<std::uint64_t, 22> RATER_LEVEL_GLOBALS = {
-    0x4bff888, 0x4c03f48, 0x4c05840, 0x4c05844, 0x4c05894, 0x4c074f4, 0x4c4c130, 0x4d8b628,
-    0x4d8e588, 0x4d8e590, 0x4d8e598, 0x4d905f8, 0x4dc11fc, 0x4e2b4a0, 0x506c5bc, 0x57ca3b8,
-    0x57ca3ba, 0x5812ff0, 0x581bf78, 0x581f308, 0x581f370, 0x58262c0};
-
-// The rater estimate's and the rater view's own: the candidate's slot functions (0x08, 0x18, 0x20, 0x30,
-// 0x40, 0x58, 0x348, 0x2a0, 0x2b8), the staff, manager and singleton slot functions they test, the staff
-// specialism, and where the twins of the functions they never name by RVA go; the constants, switches,
-// singletons and tables they read.
-constexpr std::array<std::uint64_t, 22> RATER_FUNCTIONS = {0x160acd0,         0x162d130,
-                                                           0x160ace0,         0x160acb0,
-                                                           0x1621000,         0x16174c0,
-                                                           0x1669020,         0x15fe840,
-                                                           0x15fe7d0,         0x182fbb0,
-                                                           0xf706b0,          0xe5a3b0,
-                                                           0x38a04d0,         0xa161e0,
-                                                           0x389da80,         0x3133510,
-                                                           0xfa31e0,          0x5ff070,
-                                                           0x1961800,         STAFF_ATTRIBUTE_TWIN_RVA,
-                                                           STAT_SUM_TWIN_RVA, ESTIMATE_FROM_CA_TWIN_RVA};
-constexpr std::array<std::uint64_t, 16> RATER_GLOBALS = {
-    0x4c05840, 0x4d8b628, 0x4d8e68c, 0x4c4c130, 0x4d906d8, 0x4dc5a44, 0x4c02c38, 0x4c07510,
-    0x4d90718, 0x581c387, 0x581e9f0, 0x58262c0, 0x581f308, 0x581bf78, 0x506c5bc, 0x5812ff0};
+// The staff specialism, and where the twins of the rater routines' functions that they never name by RVA
+// go.
+constexpr std::array<std::uint64_t, 4> RATER_TWIN_FUNCTIONS = {0x1961800, STAFF_ATTRIBUTE_TWIN_RVA,
+                                                               STAT_SUM_TWIN_RVA, ESTIMATE_FROM_CA_TWIN_RVA};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -142,13 +132,13 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SCORE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : RATER_LEVEL_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RATER_LEVEL_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : RATER_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_LEVEL_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : CLUB_LEVEL_CONSTANTS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
@@ -156,8 +146,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_MODES_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    // Several routines' lists name the same function or global; each is paired once.
+    for (std::uint64_t rva : RATER_TWIN_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     std::ranges::sort(pairs, {}, &RvaPair::key);
+    // An RVA named by more than one group is paired once.
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
     pairs.erase(repeated.begin(), repeated.end());
     return pairs;
@@ -279,6 +271,8 @@ void write_candidate_fields(GameWriter& writer, const G1Person& laid, const G1Ca
         u8(0x20f + 4 * i, fields.conditions[i]);
     // O + entry 8 = VB2 - 8.
     writer.write_u8(laid.vbase2 - 8 + 0x113, fields.assessment);
+    writer.write_u32(laid.sub_object + 8, fields.ap_first_id);
+    writer.write_u64(o + 0x108, fields.form_record);
 }
 
 } // namespace
@@ -362,6 +356,11 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     if (person.staff) {
         writer.write_u8(laid.slot_660_object + 0x2c, static_cast<std::uint8_t>(person.staff->judgement));
         writer.write_u8(laid.slot_660_object + 0x2d, static_cast<std::uint8_t>(person.staff->accuracy));
+        for (const auto& [offset, value] : person.staff->coaching) {
+            if (offset < 8 || laid.slot_660_object + offset + 4 >= laid.sub_object)
+                PANIC("the staff byte at W + {:#x} overlaps the person layout", offset);
+            writer.write_u8(laid.slot_660_object + offset, value);
+        }
     }
 
     const std::uint64_t s = laid.sub_object;
@@ -393,17 +392,6 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     }
     if (!full_slots.empty())
         writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, full_slots));
-    if (person.id_8 != 0) writer.write_u32(s + 0x8, person.id_8);
-    if (person.form_record != 0) writer.write_u64(laid.person + 0x108, person.form_record);
-    for (const auto& [offset, value] : person.object_bytes) {
-        const std::uint64_t at = laid.person + offset;
-        if ((at >= laid.vbase && at < laid.vbase + 8) ||
-            (person.layout == PersonClass::A && at >= laid.slot_660_object &&
-             at < laid.slot_660_object + 8) ||
-            (at >= s - 4 && at < s + 0x48))
-            PANIC("the person's byte at +{:#x} would overwrite the layout's own fields", offset);
-        writer.write_u8(at, value);
-    }
     return laid;
 }
 
@@ -527,7 +515,8 @@ void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const
 }
 
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
-    std::uint64_t object = lay_out_object(writer, 0xb0, 0, team.id);
+    const std::uint64_t size = team.style_holder || team.value_a8 ? 0xb0 : team.manager ? 0x90 : 0x60;
+    std::uint64_t object = lay_out_object(writer, size, 0, team.id);
     writer.write_u8(object + 0x28, team.byte_28);
     writer.write_u8(object + 0x2c, team.byte_2c);
     writer.write_u8(object + 0x2f, team.byte_2f);
@@ -535,8 +524,8 @@ std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
     writer.write_u64(object + 0x50, team.competition_50);
     writer.write_u64(object + 0x58, team.competition_58);
     if (team.manager) writer.write_u64(object + 0x80, *team.manager);
-    if (team.style_holder != 0) writer.write_u64(object + 0xa0, team.style_holder);
-    writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(team.value_a8));
+    if (team.style_holder) writer.write_u64(object + 0xa0, *team.style_holder);
+    if (team.value_a8) writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(*team.value_a8));
     return object;
 }
 
@@ -615,12 +604,22 @@ std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base,
 G1Manager lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                              const G1ManagerLayout& manager) {
     G1Manager laid;
-    const std::uint64_t block = writer.allocate(0x400);
-    laid.manager = block + 0x100;
+    const std::uint64_t block = writer.allocate(0x800);
+    laid.manager = block + 0x500;
     laid.sub_object = laid.manager + 0x20;
+    laid.human = laid.sub_object - 0x440;
     writer.write_u64(laid.manager, lay_out_vbtable(writer, 0x20, 0));
-    writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas,
-                                                     {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}}));
+    writer.write_u64(
+        laid.sub_object,
+        lay_out_vtable(writer, module_base, rvas,
+                       {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}, {0x6a0, manager.slot_6a0}}));
+    if (!manager.complete_object)
+        write_i32(writer, laid.sub_object - 4, static_cast<std::int64_t>(laid.sub_object - 0x440));
+    writer.write_u64(laid.manager + 0x80, manager.job);
+    writer.write_u8(laid.manager + 0xe8, manager.style_index);
+    writer.write_u8(laid.manager + 0xeb, manager.byte_eb);
+    writer.write_u64(laid.human + 0x348, manager.field_348);
+    writer.write_u64(laid.human + 0x50, manager.stats);
     // M - 0xb8 is human + 0x388.
     laid.area = writer.allocate(0x1000);
     writer.write_u64(laid.sub_object - 0xb8, laid.area);
@@ -719,6 +718,11 @@ void write_global_u32(GameWriter& writer, std::uint64_t module_base, const Build
     writer.write_u32(module_base + rvas(reference_rva), value);
 }
 
+void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, float value) {
+    writer.write_u32(module_base + rvas(reference_rva), std::bit_cast<std::uint32_t>(value));
+}
+
 std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   G1StoredDate date) {
     const std::uint64_t object = lay_out_object(writer, 0x180);
@@ -730,11 +734,6 @@ std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base,
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint64_t value) {
     writer.write_u64(module_base + rvas(reference_rva), value);
-}
-
-void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                      std::uint64_t reference_rva, float value) {
-    writer.write_u32(module_base + rvas(reference_rva), std::bit_cast<std::uint32_t>(value));
 }
 
 void write_global_f64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -858,44 +857,6 @@ std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32
         writer.write_u32(entry, static_cast<std::uint32_t>(ids[i]));
     });
     return record;
-}
-
-G1Staff lay_out_g1_staff(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                         const G1StaffLayout& staff) {
-    // R's table pointer, id and vtordisp stay between S's bytes (up to +0x43) and the base at +0x400.
-    if (staff.vtordisp < -0xac || staff.vtordisp > 0x2f0)
-        PANIC("vtordisp {} is outside the staff layout's range", staff.vtordisp);
-    G1Staff laid;
-    laid.staff = writer.allocate(0x500);
-    laid.sub_object = laid.staff + 0x100 + static_cast<std::uint64_t>(std::int64_t{staff.vtordisp});
-    laid.base = laid.staff + 0x400;
-    writer.write_u64(laid.staff,
-                     lay_out_vbtable(writer, static_cast<std::int64_t>(laid.sub_object - laid.staff),
-                                     static_cast<std::int64_t>(laid.base - laid.staff)));
-    for (const auto& [offset, value] : staff.bytes)
-        writer.write_u8(laid.staff + offset, value);
-    writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas, staff.slots));
-    write_i32(writer, laid.sub_object - 4, staff.vtordisp);
-    writer.write_u32(laid.sub_object + 0xc, staff.id);
-    writer.write_u64(laid.base + 0x50, staff.relations);
-    writer.write_u64(laid.base + 0x80, staff.job);
-    return laid;
-}
-
-std::uint64_t lay_out_g1_style_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                       const G1StyleManagerLayout& manager) {
-    const std::uint64_t object = writer.allocate(0x700);
-    const std::uint64_t sub_object = object + 0x600;
-    writer.write_u64(object, lay_out_vbtable(writer, 0x600, 0x400));
-    writer.write_u64(sub_object, lay_out_vtable(writer, module_base, rvas, {{0x6a0, manager.slot_6a0_rva}}));
-    const std::uint64_t adjusted = manager.complete_object ? object + 0x440 : 0x440;
-    write_i32(writer, sub_object - 4, static_cast<std::int64_t>(sub_object - adjusted));
-    writer.write_u64(object + 0x400 + 0x80, manager.job);
-    writer.write_u8(object + 0xe8, manager.style_index);
-    writer.write_u8(object + 0xeb, manager.byte_eb);
-    writer.write_u64(object + 0x348, manager.field_348);
-    writer.write_u64(object + 0x50, manager.stats);
-    return object;
 }
 
 std::uint64_t lay_out_g1_style_holder(GameWriter& writer, std::span<const std::uint64_t> entries) {

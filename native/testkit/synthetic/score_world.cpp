@@ -209,8 +209,8 @@ std::vector<ScoreCase> ScoreWorld::lay_out() {
           club_level(5, 3, 0));
     entry_refusal("the cache hit differs from SCORE", cached_other, scored, rater,
                   "cache value differs from the computation: depends on the calling thread");
-    // At 21 the loop reaches level 4 and asks the production table's judgement, whose rater's view
-    // checks the rater's slot 0x660: this rater (a cache key's id only) holds no staff member's table.
+    // At 21 the loop reaches level 4 and asks the production table's judgement, which asks for the rater's
+    // view of him: this rater's sub-object has no table of a staff member's.
     entry_refusal("SCORE at 21 asks the rater table's judgement at level 4", young, scored, rater,
                   "rater vt+0x660");
     entry_refusal("no rater: the staff selection is asked for the club's", settled, scored, 0,
