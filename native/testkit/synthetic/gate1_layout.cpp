@@ -62,6 +62,11 @@ constexpr std::array<std::uint64_t, 12> SCORE_FUNCTIONS = {0x319ab0,
                                                            CLUB_TABLE_ENTRY_TWIN_RVA};
 constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
                                                         0x580ec28, 0x5820720, 0x5825550};
+// The club level routines' constants: the level case's, the nation table's first entry and the nation
+// entry's factors.
+constexpr std::array<std::uint64_t, 14> CLUB_LEVEL_CONSTANTS = {
+    0x4c00150, 0x4c01c4c, 0x4c02c40, 0x4c03f70, 0x4c05834, 0x4c2a5f0, 0x4c42134,
+    0x4d8b628, 0x4dde048, 0x4dde04c, 0x4dde050, 0x4dde054, 0x4dde058, 0x4dde060};
 
 // The rater routines': the candidate's and the staff's functions, the form object's check, the employer
 // club's classes; the switches, the form object, the date object and the constants.
@@ -130,12 +135,14 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : CLUB_LEVEL_CONSTANTS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : RATER_MODES_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_MODES_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
-    // An RVA named by more than one group is paired once.
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
     pairs.erase(repeated.begin(), repeated.end());
     return pairs;
@@ -369,6 +376,7 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     writer.write_u64(v2 + 0x88, person.field_88);
     // O + entry 8 + 0xe8, the entry being VB2 - VB.
     writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xe8, person.prev_club);
+    writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xa8, person.links);
     std::map<std::uint64_t, std::uint64_t> full_slots = person.full_object_slots;
     if (person.candidate) {
         full_slots.insert(candidate_slot_rvas().begin(), candidate_slot_rvas().end());
@@ -439,7 +447,8 @@ std::uint64_t lay_out_rule(GameWriter& writer, const G1Rule& rule) {
 }
 
 std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation) {
-    std::uint64_t object = lay_out_object(writer, 0x180, 0, nation.id);
+    const std::uint64_t size = std::max<std::uint64_t>(0x180, 0x108 + 8 * nation.entries.size());
+    std::uint64_t object = lay_out_object(writer, size, 0, nation.id);
     write_pointer_elements(writer, object + 0x90, nation.rules);
     write_pointer_elements(writer, object + 0xa8, nation.second_rules);
     write_elements(writer, object + 0xc0, nation.dated.size(), 16, [&](std::uint64_t entry, std::size_t i) {
@@ -449,7 +458,11 @@ std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation
     });
     writer.write_u64(object + 0xf0, nation.object_f0);
     writer.write_u64(object + 0xf8, nation.object_f8);
+    if (nation.object_120 != 0 && nation.entries.size() > 3)
+        PANIC("a nation's fourth entry lies where its object at +0x120 does");
     writer.write_u64(object + 0x120, nation.object_120);
+    for (std::size_t i = 0; i < nation.entries.size(); ++i)
+        writer.write_u64(object + 0x108 + 8 * i, nation.entries[i]);
     return object;
 }
 
@@ -474,6 +487,9 @@ std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     writer.write_u8(object + 0x161, club.byte_161);
     writer.write_u8(object + 0x163, club.byte_163);
     writer.write_u8(object + 0x16a, club.byte_16a);
+    writer.write_u64(object + 0x100, club.idn);
+    writer.write_u64(object + 0x108, club.level_block);
+    writer.write_u64(object + 0x150, club.object_150);
     return object;
 }
 
@@ -491,8 +507,7 @@ void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const
 }
 
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
-    const std::uint64_t size = team.style_holder || team.value_a8 ? 0xb0 : team.manager ? 0x90 : 0x60;
-    std::uint64_t object = lay_out_object(writer, size, 0, team.id);
+    std::uint64_t object = lay_out_object(writer, 0xb0, 0, team.id);
     writer.write_u8(object + 0x28, team.byte_28);
     writer.write_u8(object + 0x2c, team.byte_2c);
     writer.write_u8(object + 0x2f, team.byte_2f);
@@ -501,7 +516,60 @@ std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
     writer.write_u64(object + 0x58, team.competition_58);
     if (team.manager) writer.write_u64(object + 0x80, *team.manager);
     if (team.style_holder) writer.write_u64(object + 0xa0, *team.style_holder);
-    if (team.value_a8) writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(*team.value_a8));
+    writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(team.value_a8));
+    return object;
+}
+
+std::uint64_t lay_out_g1_idn(GameWriter& writer, G1StoredDate stamp, std::int32_t level) {
+    std::uint64_t record = writer.allocate(0xc8);
+    write_date(writer, record + 0xbc, stamp);
+    write_i32(writer, record + 0xc4, level);
+    return record;
+}
+
+std::uint64_t lay_out_g1_level_block(GameWriter& writer, const G1LevelBlockLayout& block) {
+    std::uint64_t object = writer.allocate(0x1e8);
+    writer.write_u32(object + 0x1b4, std::bit_cast<std::uint32_t>(block.value_1b4));
+    write_i32(writer, object + 0x1c8, block.value_1c8);
+    writer.write_u8(object + 0x1e1, static_cast<std::uint8_t>(block.byte_1e1));
+    writer.write_u8(object + 0x1e3, static_cast<std::uint8_t>(block.byte_1e3));
+    writer.write_u8(object + 0x1e4, static_cast<std::uint8_t>(block.byte_1e4));
+    return object;
+}
+
+std::uint64_t lay_out_g1_nation_entry(GameWriter& writer, std::uint32_t id, std::uint64_t second) {
+    std::uint64_t entry = lay_out_object(writer, 0x178, 0, id);
+    writer.write_u64(entry + 0x170, second);
+    return entry;
+}
+
+std::uint64_t lay_out_g1_competition(GameWriter& writer, const G1CompetitionLayout& competition) {
+    std::uint64_t object = lay_out_object(writer, 0x1b0, 0, competition.id);
+    writer.write_u64(object + 0xb0, competition.object_b0);
+    writer.write_u8(object + 0x1aa, static_cast<std::uint8_t>(competition.stage_1aa));
+    return object;
+}
+
+std::uint64_t lay_out_g1_links(GameWriter& writer, std::span<const G1LinkLayout> links) {
+    std::vector<std::uint64_t> items;
+    for (const G1LinkLayout& link : links) {
+        std::uint64_t record = writer.allocate(0x10);
+        writer.write_u64(record, link.target);
+        writer.write_u8(record + 0x8, link.value);
+        writer.write_u8(record + 0xb, link.type);
+        writer.write_u8(record + 0xc, link.state);
+        items.push_back(record);
+    }
+    return lay_out_pointer_vector(writer, items);
+}
+
+std::uint64_t lay_out_g1_rater(GameWriter& writer, const G1RaterLayout& rater) {
+    if (rater.displacement < -0x40 || rater.displacement > 0x40)
+        PANIC("rater displacement {} is outside the rater layout's range", rater.displacement);
+    const std::uint64_t block = writer.allocate(0x180);
+    const std::uint64_t object = block + 0x40;
+    writer.write_u64(object, lay_out_vbtable(writer, 0, rater.displacement));
+    writer.write_u64(object + static_cast<std::uint64_t>(std::int64_t{rater.displacement}) + 0x80, rater.job);
     return object;
 }
 
@@ -578,7 +646,7 @@ std::uint64_t lay_out_g1_score_cache_entry(GameWriter& writer, const G1ScoreCach
     return laid;
 }
 
-std::uint64_t lay_out_g1_rater(GameWriter& writer, std::uint32_t id) {
+std::uint64_t lay_out_g1_cache_rater(GameWriter& writer, std::uint32_t id) {
     std::uint64_t rater = writer.allocate(0x40);
     writer.write_u64(rater, lay_out_vbtable(writer, 0x10, 0));
     writer.write_u32(rater + 0x10 + 0x8, id);
@@ -634,6 +702,11 @@ void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildR
 void write_global_u16(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint16_t value) {
     writer.write_u16(module_base + rvas(reference_rva), value);
+}
+
+void write_global_u32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint32_t value) {
+    writer.write_u32(module_base + rvas(reference_rva), value);
 }
 
 void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,

@@ -117,6 +117,7 @@ struct G1PersonLayout {
     std::uint64_t field_88 = 0;        // VB2 + 0x88
     std::uint64_t prev_club = 0;       // O + entry 8 + 0xe8 (the club the person was with before)
     std::uint64_t team = 0;            // VB + 0x128
+    std::uint64_t links = 0;           // O + entry 8 + 0xa8: a (begin, end) record of link pointers
     // The full object's own table at O + 0 (slot -> reference RVA), written when not empty.
     std::map<std::uint64_t, std::uint64_t> full_object_slots;
     std::optional<G1CandidateFields> candidate;
@@ -182,9 +183,10 @@ struct G1DatedEntry {
     G1StoredDate end;
 };
 
-// A nation-like object (0x180 bytes; also what a rule's or an entry's target is): id, its two rule lists
-// (+0x90 and +0xa8; null pointers in the span lie in the list as they are), its dated entries (+0xc0) and
-// the objects at +0xf0, +0xf8 and +0x120.
+// A nation-like object (0x180 bytes, more when its entries need; also what a rule's or an entry's target
+// is): id, its two rule lists (+0x90 and +0xa8; null pointers in the span lie in the list as they are), its
+// dated entries (+0xc0), the objects at +0xf0, +0xf8 and +0x120, and the array of its clubs' nation
+// entries at +0x108 (a club's +0xb9 indexes it).
 struct G1NationLayout {
     std::uint32_t id = 0;
     std::vector<std::uint64_t> rules;
@@ -193,6 +195,7 @@ struct G1NationLayout {
     std::uint64_t object_f0 = 0;
     std::uint64_t object_f8 = 0;
     std::uint64_t object_120 = 0; // the nation's slot table
+    std::vector<std::uint64_t> entries;
 };
 std::uint64_t lay_out_g1_nation(GameWriter& writer, const G1NationLayout& nation);
 
@@ -205,7 +208,8 @@ std::uint64_t lay_out_g1_club_history(GameWriter& writer, std::span<const std::u
 // +0x8), its teams (+0x18, +0x20), its history record (+0xb0: a (begin, end) record of entry pointers, which
 // also carries a second vector at +0xc0/+0xc8), flag bytes +0xb9 and +0xba, nations at +0xd8, +0xe8 and
 // +0x170, the flag bytes +0x161, +0x163 (bit 4: its links are not followed) and +0x16a, and its table
-// (slot 0x130). Its links vector (+0x118, +0x120) is empty until write_g1_club_links fills it.
+// (slot 0x130); for the level routines its IDN record (+0x100), level block (+0x108) and the object at
+// +0x150. Its links vector (+0x118, +0x120) is empty until write_g1_club_links fills it.
 struct G1ClubLayout {
     std::uint32_t id = 0;
     std::uint32_t id_8 = 0;
@@ -220,6 +224,9 @@ struct G1ClubLayout {
     std::uint8_t byte_161 = 0;
     std::uint8_t byte_163 = 0;
     std::uint8_t byte_16a = 0;
+    std::uint64_t idn = 0;
+    std::uint64_t level_block = 0;
+    std::uint64_t object_150 = 0;
 };
 std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club);
 
@@ -230,10 +237,9 @@ std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std
 // The club's links vector (+0x118, +0x120) over these link pointers.
 void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links);
 
-// A team (0x60 bytes, 0x90 with room for a manager, 0xb0 with a first team's style list or value): its id,
-// the bytes +0x28 and +0x2c its age limit reads, its club at +0x30, the non-club byte at +0x2f,
-// competitions at +0x50 and +0x58, its manager at +0x80, the holder of its style list at +0xa0 and its
-// signed 16-bit value at +0xa8.
+// A team (0xb0 bytes): its id, the bytes +0x28 and +0x2c its age limit reads, its club at +0x30, the
+// non-club byte at +0x2f, competitions at +0x50 and +0x58, its manager at +0x80, the holder of its style
+// list at +0xa0, its value at +0xa8.
 struct G1TeamLayout {
     std::uint32_t id = 0;
     std::uint8_t byte_28 = 0;
@@ -244,9 +250,53 @@ struct G1TeamLayout {
     std::uint64_t competition_58 = 0;
     std::optional<std::uint64_t> manager;
     std::optional<std::uint64_t> style_holder;
-    std::optional<std::int16_t> value_a8;
+    std::int16_t value_a8 = 0;
 };
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team);
+
+// A club's IDN record (0xc8 bytes): the date its level was stamped (+0xbc) and the level (+0xc4).
+std::uint64_t lay_out_g1_idn(GameWriter& writer, G1StoredDate stamp, std::int32_t level);
+
+// A club's level block (0x1e8 bytes): the float at +0x1b4 that makes a club's level case high, the value
+// at +0x1c8, and the record bytes +0x1e1, +0x1e3 and +0x1e4 its rater's mode hint reads.
+struct G1LevelBlockLayout {
+    float value_1b4 = 0.0F;
+    std::int32_t value_1c8 = 0;
+    std::int8_t byte_1e1 = 0;
+    std::int8_t byte_1e3 = 0;
+    std::int8_t byte_1e4 = 0;
+};
+std::uint64_t lay_out_g1_level_block(GameWriter& writer, const G1LevelBlockLayout& block);
+
+// A nation's entry for a club (0x178 bytes): its id and the second entry at +0x170.
+std::uint64_t lay_out_g1_nation_entry(GameWriter& writer, std::uint32_t id, std::uint64_t second = 0);
+
+// A competition (0x1b0 bytes): its id, the signed stage byte at +0x1aa and the object at +0xb0.
+struct G1CompetitionLayout {
+    std::uint32_t id = 0;
+    std::int8_t stage_1aa = 0;
+    std::uint64_t object_b0 = 0;
+};
+std::uint64_t lay_out_g1_competition(GameWriter& writer, const G1CompetitionLayout& competition);
+
+// A link record (0x10 bytes): target, value byte +8, type +0xb, state +0xc (2: the target is a pointer).
+struct G1LinkLayout {
+    std::uint64_t target = 0;
+    std::uint8_t value = 0;
+    std::uint8_t type = 9;
+    std::uint8_t state = 2;
+};
+// A (begin, end) record of pointers to the links, laid out behind it.
+std::uint64_t lay_out_g1_links(GameWriter& writer, std::span<const G1LinkLayout> links);
+
+// A club's rater as the score's rater table reads one: the vbptr at +0 (its byte-8 entry d) and the job at
+// rater + d + 0x80; his attribute list at +0xa8 is laid out by lay_out_staff_attributes. `displacement` lies
+// within -0x40..0x40.
+struct G1RaterLayout {
+    std::int32_t displacement = 0x10;
+    std::uint64_t job = 0;
+};
+std::uint64_t lay_out_g1_rater(GameWriter& writer, const G1RaterLayout& rater);
 
 // A clause record of a contract's clause list.
 struct G1Clause {
@@ -329,7 +379,7 @@ std::uint64_t lay_out_g1_score_cache_entry(GameWriter& writer, const G1ScoreCach
 
 // A rater (0x40 bytes) as the score cache knows one: his table's byte 4 leads to a base 0x10 past him,
 // whose +0x8 is his id.
-std::uint64_t lay_out_g1_rater(GameWriter& writer, std::uint32_t id);
+std::uint64_t lay_out_g1_cache_rater(GameWriter& writer, std::uint32_t id);
 
 // The position share table (0x6b0 bytes): 12-byte entries (id, signed value, flag byte) between the
 // pointers at +0x690 and +0x698, the total at +0x6a8.
@@ -377,6 +427,8 @@ void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildR
                      std::uint64_t reference_rva, std::uint8_t value);
 void write_global_u16(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint16_t value);
+void write_global_u32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint32_t value);
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint64_t value);
 void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,

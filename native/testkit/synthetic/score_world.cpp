@@ -157,7 +157,7 @@ std::vector<ScoreCase> ScoreWorld::lay_out() {
     writer_.write_u32(base_ + rvas(CACHE_POOL_GUARD_RVA), POOL_READY);
     const std::array<G1ShareEntry, 2> shares = {{{1, 40, 0}, {1, 60, 1}}};
     write_global_u64(writer_, base_, rvas, SHARE_TABLE_RVA, lay_out_g1_share_table(writer_, shares, 100));
-    const std::uint64_t rater = lay_out_g1_rater(writer_, RATER_ID);
+    const std::uint64_t rater = lay_out_g1_cache_rater(writer_, RATER_ID);
 
     // Clubs: the one SCORE is asked for; the manager's; one without teams; one whose first team is no club
     // team; a chain A -> B -> C (A's first link of a type that is not followed); a cycle X <-> Y; another

@@ -37,6 +37,8 @@ TEST(SaturatingConversion, TruncatesTowardZeroAndSaturates) {
         {-3.0e9F, std::numeric_limits<std::int32_t>::min()},
         {2147483648.0F, std::numeric_limits<std::int32_t>::max()},
         {-2147483648.0F, std::numeric_limits<std::int32_t>::min()},
+        {2147483520.0F, 2147483520},                                // the last float below 2^31
+        {-2147483904.0F, std::numeric_limits<std::int32_t>::min()}, // the first float below -2^31
         {std::numeric_limits<float>::infinity(), std::numeric_limits<std::int32_t>::max()},
     };
     for (const Case& c : cases)

@@ -88,7 +88,7 @@ struct EntryWorld : ScoreMemory {
         global_u8(TEAM_OBJECT_FLAG, 0);
         global_u8(SEASON_FLAG, 0);
         writer.write_u32(MODULE + rvas(CACHE_GUARD), 1);
-        rater = synthetic::lay_out_g1_rater(writer, RATER_ID);
+        rater = synthetic::lay_out_g1_cache_rater(writer, RATER_ID);
         lay_out_tables();
         record = synthetic::lay_out_g1_manager_record(writer, {.linked_id = BESIDE_ID,
                                                                .person_id = SUB_OBJECT_ID,

@@ -356,7 +356,7 @@ TEST(ScoreMain, RefusalsOfTheSlotsEndTheLoop) {
     ScoreGame game;
     const G1Person person = game.person(22);
     EXPECT_EQ(outcome(score_main(game.memory, game.input(person.person), production_rater_ops())),
-              "rater_mode_hint not ported");
+              "rater vbtable");
     // Without a rater the judgement's own refusal: the person's ability slot holds no known class.
     EXPECT_EQ(outcome(score_main(game.memory, game.input(person.person, 0), production_rater_ops())),
               "C vt+0x08 (CA)");
@@ -463,8 +463,6 @@ TEST(ProductionRaterOps, SlotsNotHereRefuseNamingTheirRoutine) {
     const reader::MemorySource& source = game.memory;
     EXPECT_EQ(outcome(ops.club_rater(source, MODULE, game.club)), "staff selection not ported");
     EXPECT_EQ(outcome(ops.club_check(source, MODULE, game.club)), "staff selection not ported");
-    EXPECT_EQ(outcome(ops.rater_mode_hint(source, MODULE, 1)), "rater_mode_hint not ported");
-    EXPECT_EQ(outcome(ops.club_level_stamp(source, MODULE, game.club, 1, 5)), "club_level_stamp not ported");
     EXPECT_EQ(outcome(ops.non_club_level(source, MODULE, game.team, 5, 1)), "0x1cd3800 not ported");
     EXPECT_EQ(outcome(ops.continental(source, MODULE, 1, game.club)), "0x1c1e080 not ported");
     EXPECT_EQ(outcome(ops.unported_165cad0(source, MODULE)), "0x165cad0 not ported");

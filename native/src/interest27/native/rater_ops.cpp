@@ -2,6 +2,7 @@
 
 #include "interest27/native/form_adjustment.hpp"
 #include "interest27/native/rater_modes.hpp"
+#include "interest27/native/rater_table.hpp"
 #include "interest27/native/rater_view.hpp"
 #include "interest27/staff_select/staff_select.hpp"
 
@@ -25,13 +26,9 @@ const RaterOps& production_rater_ops() {
     static const RaterOps ops{
         .club_rater = staff_select::staff_select_club_rater,
         .club_check = staff_select::staff_select_club_check,
-        .rater_mode_hint = [](const reader::MemorySource&, std::uint64_t, std::uint64_t)
-            -> Ported<std::uint8_t> { return refuse("rater_mode_hint not ported"); },
+        .rater_mode_hint = rater_mode_hint,
         .rater_modes = rater_modes,
-        .club_level_stamp = [](const reader::MemorySource&, std::uint64_t, std::uint64_t, std::uint64_t,
-                               std::uint8_t) -> Ported<std::int32_t> {
-            return refuse("club_level_stamp not ported");
-        },
+        .club_level_stamp = club_level_stamp,
         .non_club_level = non_club_level_stub,
         .continental = continental_stub,
         .unported_165cad0 = unported_165cad0_stub,
