@@ -103,7 +103,7 @@ struct LevelMemory : gate1_fixture::Gate1Memory {
                          kind_object({{0x50, 0x389da80}, {0x98, spec.game_slot_98}}));
         variant_types(0xa161e0);
         for (std::size_t i = 0; i < STYLE_TABLE.size(); ++i)
-            write_global_u8(writer, MODULE, rvas, STYLE_TABLE_RVA + i, STYLE_TABLE[i]);
+            writer.write_u8(MODULE + rvas(STYLE_TABLE_RVA) + i, STYLE_TABLE[i]);
         write_global_f32(writer, MODULE, rvas, 0x4c05840, spec.average_divisor);
         write_global_f32(writer, MODULE, rvas, 0x4d8b628, spec.dominance);
     }
@@ -607,15 +607,15 @@ TEST(StatsPairSum, AddsBothRecordsSignExtended) {
     struct Case {
         const char* name;
         std::optional<std::pair<std::uint16_t, std::uint16_t>> first, second;
-        std::string expected;
+        std::int64_t expected;
     };
     const std::vector<Case> cases = {
-        {"no records", std::nullopt, std::nullopt, "0"},
-        {"the first record", {{3, 4}}, std::nullopt, "7"},
-        {"the second record", std::nullopt, {{5, 6}}, "11"},
-        {"both records", {{3, 4}}, {{5, 6}}, "18"},
-        {"negative sums stay negative", {{0xffff, 0}}, {{0xffff, 0}}, "-2"},
-        {"each record wraps on its own", {{0x7fff, 1}}, {{0x7fff, 1}}, "-65536"},
+        {"no records", std::nullopt, std::nullopt, 0},
+        {"the first record", {{3, 4}}, std::nullopt, 7},
+        {"the second record", std::nullopt, {{5, 6}}, 11},
+        {"both records", {{3, 4}}, {{5, 6}}, 18},
+        {"negative sums stay negative", {{0xffff, 0}}, {{0xffff, 0}}, -2},
+        {"each record wraps on its own", {{0x7fff, 1}}, {{0x7fff, 1}}, -65536},
     };
     for (Build build : BUILDS)
         for (const Case& c : cases) {
@@ -625,7 +625,7 @@ TEST(StatsPairSum, AddsBothRecordsSignExtended) {
                 return counters ? lay_out_g1_stat_record(m.writer, counters->first, counters->second) : 0;
             };
             const std::uint64_t stats = lay_out_g1_stats_object(m.writer, record(c.first), record(c.second));
-            EXPECT_EQ(outcome(stats_pair_sum(m.memory, MODULE, stats)), c.expected)
+            EXPECT_EQ(stats_pair_sum(m.memory, MODULE, stats), Ported<std::int64_t>(c.expected))
                 << c.name << ", " << build_name(build);
         }
 

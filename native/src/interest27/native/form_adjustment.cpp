@@ -69,16 +69,7 @@ float single_smaller(float a, float b) {
 
 // `share` of the estimate: the estimate times the factor, converted, then times the share, converted.
 std::int32_t estimate_share(std::int32_t value, float factor, float share) {
-    const std::int32_t scaled = saturating_to_i32(single_product(static_cast<float>(value), factor));
-    return saturating_to_i32(single_product(static_cast<float>(scaled), share));
-}
-
-// The game's 32-bit addition and subtraction, wrapping instead of overflowing.
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wrapping_subtract(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+    return single_scaled(single_scaled(value, factor), share);
 }
 
 // The form ratings of the current and the previous season (digit y and y − 1 of the year), in the form
@@ -197,7 +188,7 @@ Ported<std::int32_t> rater_judgement(const reader::MemorySource& source, const E
     if (m > band + level) return value;
     const float kd = TRY(read_constant(source, base, LOWER_FACTOR));
     const float share = single_smaller(single_larger(level - m, 0.0F), cap);
-    return wrapping_subtract(value, estimate_share(value, kd, share));
+    return wrapping_sub(value, estimate_share(value, kd, share));
 }
 
 Ported<std::optional<double>> league_rating_mean(const reader::MemorySource& source, std::uint64_t block) {

@@ -223,7 +223,7 @@ Ported<std::uint8_t> staff_specialism(const reader::MemorySource& source, std::u
         TRY(read_f32(source, module_base + to_build_rva(DOMINANCE_FACTOR_RVA), "K 0x4d8b628"));
     const float quotient = static_cast<float>(sum) / divisor;
     const auto average = static_cast<std::int8_t>(saturating_to_i32(quotient));
-    const float threshold = single_product(static_cast<float>(highest), factor);
+    const float threshold = static_cast<float>(highest) * factor;
     return static_cast<float>(average) > threshold ? SPECIALISM_NONE : code;
 }
 
