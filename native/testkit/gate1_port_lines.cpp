@@ -20,10 +20,6 @@ ported::Gate1Context gate1_context(const PortScope& scope) {
     return {scope.source, scope.context.module_base, scope.context.day, scope.context.year};
 }
 
-std::string game_date(ported::GameDate date) {
-    return decimal(date.day) + ' ' + decimal(date.year);
-}
-
 PortRun global_u8(PortArguments& args, const PortScope& scope) {
     std::uint64_t rva = args.u64("a reference RVA");
     return [scope, rva] {

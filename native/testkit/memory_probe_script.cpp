@@ -25,6 +25,7 @@
 #include "native_exec/machine.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
+#include "rater_port_lines.hpp"
 #include "recruit27/image.hpp"
 #include "recruit27/imports.hpp"
 #include "recruit27/paths.hpp"
@@ -626,12 +627,14 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
             return port_answer(read(source, address, label), print);
         };
     };
-    // Gate 1's routines and the score routines from their tables; the access layer's and the
-    // translation's here.
+    // Gate 1's routines, the score routines and the rater routines from their tables; the access layer's
+    // and the translation's here.
     if (auto gate1 = probe::gate1_port_reader(routine)) {
         run = gate1(args, {&source, context});
     } else if (auto score = probe::score_port_reader(routine)) {
         run = score(args, {&source, context});
+    } else if (auto rater = probe::rater_port_reader(routine)) {
+        run = rater(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

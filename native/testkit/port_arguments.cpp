@@ -157,4 +157,10 @@ std::string single(float value) {
     return text;
 }
 
+std::string double_text(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
 } // namespace tessary::testkit::probe

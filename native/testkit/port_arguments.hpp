@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "interest27/native/eval_context.hpp"
+#include "interest27/native/game_date.hpp"
 #include "interest27/native/refusal.hpp"
 #include "reader/memory.hpp"
 
@@ -120,6 +121,11 @@ inline std::string hex_or_none(std::optional<std::uint64_t> value) {
     return value ? hex(*value) : nothing();
 }
 std::string single(float value);
+std::string double_text(double value);
+// A game date: its day word, then its year.
+inline std::string game_date(interest27::native::GameDate date) {
+    return decimal(date.day) + ' ' + decimal(date.year);
+}
 
 // `value` and the value as `print` prints it, or `refusal` and the refusal's text.
 template <class T, class Print>
