@@ -45,22 +45,39 @@ constexpr std::array<std::uint64_t, 19> GATE1_GLOBALS = {
     0x5820e34, 0x5820e58, 0x5820f58, 0x58234e0, 0x58333e0};
 
 // The score routines' own: the contract state classes, a context field class, the manager's slots 0x1a8
-// and 0x698, the record entry's slot 0x508 of layout B and a job's slot 0x50; the club table, the share
-// table and its constants, the score cache pool's guard.
-constexpr std::array<std::uint64_t, 7> SCORE_FUNCTIONS = {0x319ab0, 0x319cd0,  0xf70650, 0xf6e340,
-                                                          0xf706a0, 0x3b57510, 0x3199e0};
+// and 0x698, the record entry's slot 0x508 of layout B and a job's slot 0x50, and where the twins of the
+// functions they never name by RVA go; the club table, the share table and its constants, the score cache
+// pool's guard.
+constexpr std::array<std::uint64_t, 12> SCORE_FUNCTIONS = {0x319ab0,
+                                                           0x319cd0,
+                                                           0xf70650,
+                                                           0xf6e340,
+                                                           0xf706a0,
+                                                           0x3b57510,
+                                                           0x3199e0,
+                                                           MAIN_POSITION_CODE_TWIN_RVA,
+                                                           POSITION_SHARE_FACTOR_TWIN_RVA,
+                                                           LINKED_CLUB_TWIN_RVA,
+                                                           PERSON_TABLE_ENTRY_TWIN_RVA,
+                                                           CLUB_TABLE_ENTRY_TWIN_RVA};
 constexpr std::array<std::uint64_t, 6> SCORE_GLOBALS = {0x4bff6f4, 0x4c074f4, 0x4d8e5d8,
                                                         0x580ec28, 0x5820720, 0x5825550};
 
-// The rater routines' own: the staff, job, manager and singleton classes the staff job level and the form
-// adjustment check and the candidate's attribute slot; the singletons, the style table, the league ratings
-// and the constants they read.
-constexpr std::array<std::uint64_t, 10> RATER_LEVEL_FUNCTIONS = {
-    0x182fbb0, 0x319a10, 0x3199e0, 0xf706b0, 0xe5a3b0, 0x38a04d0, 0x389da80, 0xa161e0, 0x376f5c0, 0x16174c0};
-constexpr std::array<std::uint64_t, 22> RATER_LEVEL_GLOBALS = {
-    0x4bff888, 0x4c03f48, 0x4c05840, 0x4c05844, 0x4c05894, 0x4c074f4, 0x4c4c130, 0x4d8b628,
-    0x4d8e588, 0x4d8e590, 0x4d8e598, 0x4d905f8, 0x4dc11fc, 0x4e2b4a0, 0x506c5bc, 0x57ca3b8,
-    0x57ca3ba, 0x5812ff0, 0x581bf78, 0x581f308, 0x581f370, 0x58262c0};
+// The rater routines': the candidate's and the staff's functions, the form object's check, the employer
+// club's classes; the switches, the form object, the date object and the constants.
+constexpr std::array<std::uint64_t, 13> RATER_FUNCTIONS = {
+    0x160acd0, 0x162d130, 0x160ace0, 0x160acb0, 0x1621000, 0x16174c0, 0x15fe840,
+    0x15fe7d0, 0x1669020, 0x3133510, 0xfa31e0,  0x182fbb0, 0x5ff070};
+constexpr std::array<std::uint64_t, 10> RATER_GLOBALS = {0x581c387, 0x581e9f0, 0x58262c0, 0x4c4c130,
+                                                         0x4d906d8, 0x4d8e68c, 0x4dc5a44, 0x4c02c38,
+                                                         0x4c07510, 0x4d90718};
+// The staff job level's and the form adjustment's: the job, manager and singleton classes they check; the
+// singletons, the style table, the league ratings and the constants they read.
+constexpr std::array<std::uint64_t, 8> RATER_LEVEL_FUNCTIONS = {0x319a10,  0x3199e0,  0xf706b0, 0xe5a3b0,
+                                                                0x38a04d0, 0x389da80, 0xa161e0, 0x376f5c0};
+constexpr std::array<std::uint64_t, 17> RATER_LEVEL_GLOBALS = {
+    0x4bff888, 0x4c03f48, 0x4c05840, 0x4c05844, 0x4c05894, 0x4d8b628, 0x4d8e588, 0x4d8e590, 0x4d8e598,
+    0x4d905f8, 0x4dc11fc, 0x4e2b4a0, 0x506c5bc, 0x5812ff0, 0x581bf78, 0x581f308, 0x581f370};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -98,11 +115,15 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SCORE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : RATER_LEVEL_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    // Several routines' lists name the same function or global; each is paired once.
+    // Several routines' lists may name the same function or global; each is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
     pairs.erase(repeated.begin(), repeated.end());
@@ -155,7 +176,7 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 2> TWIN_FILES = {"gate1_twins", "gate1_check_twins"};
+constexpr std::array<std::string_view, 3> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
@@ -166,22 +187,66 @@ struct RipFixup {
     std::uint64_t target_rva = 0;
 };
 
-// The records at rip_fixups in gate1_check_twins.S, three 8-byte numbers each.
+// The records at rip_fixups in the twin files that have them, three 8-byte numbers each.
 std::vector<RipFixup> rip_fixups() {
-    const AssembledRoutine& twins = assembled_routine("gate1_check_twins");
-    const std::span<const std::uint8_t> bytes = twins.label_bytes("rip_fixups");
-    if (bytes.size() % 24 != 0)
-        PANIC("the RIP-relative references run {} bytes, not records of 24", bytes.size());
-    auto quad = [&](std::size_t at) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            value |= std::uint64_t{bytes[at + i]} << (8 * i);
-        return value;
-    };
     std::vector<RipFixup> fixups;
-    for (std::size_t at = 0; at < bytes.size(); at += 24)
-        fixups.push_back({quad(at), quad(at + 8), quad(at + 16)});
+    for (std::string_view file : TWIN_FILES) {
+        const AssembledRoutine& twins = assembled_routine(file);
+        if (std::ranges::none_of(twins.symbols,
+                                 [](const AssembledSymbol& symbol) { return symbol.name == "rip_fixups"; }))
+            continue;
+        const std::span<const std::uint8_t> bytes = twins.label_bytes("rip_fixups");
+        if (bytes.size() % 24 != 0)
+            PANIC("the RIP-relative references of {} run {} bytes, not records of 24", file, bytes.size());
+        auto quad = [&](std::size_t at) {
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                value |= std::uint64_t{bytes[at + i]} << (8 * i);
+            return value;
+        };
+        for (std::size_t at = 0; at < bytes.size(); at += 24)
+            fixups.push_back({quad(at), quad(at + 8), quad(at + 16)});
+    }
     return fixups;
+}
+
+// The candidate's fields of a laid-out person; panics where one would overlap what the person layout
+// keeps in the same block (W's table pointer when written, S's table, vtordisp and fields).
+void write_candidate_fields(GameWriter& writer, const G1Person& laid, const G1CandidateFields& fields,
+                            bool staff_table) {
+    const std::uint64_t o = laid.person;
+    auto check = [&](std::uint64_t offset, std::uint64_t width) {
+        auto overlaps = [&](std::uint64_t from, std::uint64_t to) {
+            return o + offset < to && from < o + offset + width;
+        };
+        if ((staff_table && overlaps(laid.slot_660_object, laid.slot_660_object + 8)) ||
+            overlaps(laid.sub_object - 4, laid.sub_object + 0x48))
+            PANIC("candidate field +{:#x} overlaps the person layout", offset);
+    };
+    auto u8 = [&](std::uint64_t offset, std::uint8_t value) {
+        check(offset, 1);
+        writer.write_u8(o + offset, value);
+    };
+    auto u16 = [&](std::uint64_t offset, std::uint16_t value) {
+        check(offset, 2);
+        writer.write_u16(o + offset, value);
+    };
+    for (const auto& [index, value] : fields.attributes)
+        u8(0x150 + std::uint64_t{index}, value);
+    u16(0x1d4, fields.mark.day);
+    u16(0x1d6, fields.mark.year);
+    u8(0x1ee, fields.flags);
+    u16(0x260, static_cast<std::uint16_t>(fields.value_260));
+    u16(0x264, static_cast<std::uint16_t>(fields.ability));
+    u16(0x266, static_cast<std::uint16_t>(fields.second_ability));
+    u8(0x275, fields.estimate);
+    u8(0x278, fields.scale);
+    for (std::size_t i = 0; i < fields.conditions.size(); ++i)
+        u8(0x20f + 4 * i, fields.conditions[i]);
+    // O + entry 8 = VB2 - 8.
+    writer.write_u8(laid.vbase2 - 8 + 0x113, fields.assessment);
+    writer.write_u32(laid.sub_object + 8, fields.ap_first_id);
+    writer.write_u64(o + 0x108, fields.form_record);
 }
 
 } // namespace
@@ -212,6 +277,14 @@ std::span<const std::uint64_t> person_slots() {
     return PERSON_SLOT_OFFSETS;
 }
 
+const std::map<std::uint64_t, std::uint64_t>& candidate_slot_rvas() {
+    static const std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x08, 0x160acd0}, {0x18, 0x162d130},  {0x20, 0x160ace0},  {0x30, 0x160acb0},  {0x40, 0x1621000},
+        {0x58, 0x16174c0}, {0x2a0, 0x15fe840}, {0x2b8, 0x15fe7d0}, {0x348, 0x1669020},
+    };
+    return slots;
+}
+
 G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                            const G1PersonLayout& person) {
     // One block holds O, VB, W, S and VB2; the vtordisp moves S within it.
@@ -219,7 +292,8 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
         PANIC("vtordisp {} is outside the person layout's range", person.vtordisp);
     const std::uint64_t k = person.layout == PersonClass::A ? 0x280 : 0x378;
     G1Person laid;
-    laid.person = writer.allocate(0x600);
+    // A candidate's AP flags lie past VB2's fields.
+    laid.person = writer.allocate(person.candidate ? 0x700 : 0x600);
     laid.vbase = laid.person + 8;
     laid.sub_object = laid.vbase + k + static_cast<std::uint64_t>(static_cast<std::int64_t>(person.vtordisp));
     laid.vbase2 = laid.person + 0x500;
@@ -228,6 +302,11 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     std::map<std::uint64_t, std::uint64_t> slots;
     for (std::uint64_t slot : person_slots())
         if (std::uint64_t rva = person_slot_rva(person.layout, slot)) slots[slot] = rva;
+    if (person.candidate || person.staff) slots[0x238] = 0xfa31e0; // the employer club's check
+    if (person.staff) {
+        slots[0x660] = 0x1830ce0;
+        slots[0x3c0] = 0x182fbb0;
+    }
     for (const auto& [slot, rva] : person.slots)
         slots[slot] = rva;
     laid.vtable = lay_out_vtable(writer, module_base, rvas, slots);
@@ -240,10 +319,23 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
         laid.vbase2 + 8,
         lay_out_vbtable(writer, static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase2 + 8)),
                         0));
-    writer.write_u64(
-        laid.slot_660_object,
-        lay_out_vbtable(writer, 0,
-                        static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.slot_660_object))));
+    const bool staff_table = !(person.candidate && !person.staff && person.layout == PersonClass::A);
+    const std::int64_t w_entry4 =
+        person.staff ? static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.slot_660_object)) : 0;
+    if (staff_table)
+        writer.write_u64(
+            laid.slot_660_object,
+            lay_out_vbtable(writer, w_entry4,
+                            static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.slot_660_object))));
+    if (person.staff) {
+        writer.write_u8(laid.slot_660_object + 0x2c, static_cast<std::uint8_t>(person.staff->judgement));
+        writer.write_u8(laid.slot_660_object + 0x2d, static_cast<std::uint8_t>(person.staff->accuracy));
+        for (const auto& [offset, value] : person.staff->coaching) {
+            if (offset < 8 || laid.slot_660_object + offset + 4 >= laid.sub_object)
+                PANIC("the staff byte at W + {:#x} overlaps the person layout", offset);
+            writer.write_u8(laid.slot_660_object + offset, value);
+        }
+    }
 
     const std::uint64_t s = laid.sub_object;
     writer.write_u64(s, laid.vtable);
@@ -266,19 +358,13 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     writer.write_u64(v2 + 0x88, person.field_88);
     // O + entry 8 + 0xe8, the entry being VB2 - VB.
     writer.write_u64(laid.person + static_cast<std::uint64_t>(to_vbase2) + 0xe8, person.prev_club);
-    if (!person.full_object_slots.empty())
-        writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, person.full_object_slots));
-    writer.write_u32(s + 0x8, person.id_8);
-    writer.write_u64(laid.person + 0x108, person.form_record);
-    for (const auto& [offset, value] : person.object_bytes) {
-        const std::uint64_t at = laid.person + offset;
-        if ((at >= laid.vbase && at < laid.vbase + 8) ||
-            (person.layout == PersonClass::A && at >= laid.slot_660_object &&
-             at < laid.slot_660_object + 8) ||
-            (at >= s - 4 && at < s + 0x48))
-            PANIC("the person's byte at +{:#x} would overwrite the layout's own fields", offset);
-        writer.write_u8(at, value);
+    std::map<std::uint64_t, std::uint64_t> full_slots = person.full_object_slots;
+    if (person.candidate) {
+        full_slots.insert(candidate_slot_rvas().begin(), candidate_slot_rvas().end());
+        write_candidate_fields(writer, laid, *person.candidate, staff_table);
     }
+    if (!full_slots.empty())
+        writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, full_slots));
     return laid;
 }
 
@@ -323,6 +409,7 @@ std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntr
         writer.write_u64(entry, entries[i].value);
         writer.write_u8(entry + 0xa, entries[i].kind);
         writer.write_u8(entry + 0xb, entries[i].type);
+        writer.write_u8(entry + 0xc, entries[i].byte_c);
         writer.write_u8(entry + 0xd, entries[i].flag);
     });
     return record;
@@ -448,14 +535,22 @@ void write_global_u16(GameWriter& writer, std::uint64_t module_base, const Build
     writer.write_u16(module_base + rvas(reference_rva), value);
 }
 
-void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                      std::uint64_t reference_rva, std::uint64_t value) {
-    writer.write_u64(module_base + rvas(reference_rva), value);
-}
-
 void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, float value) {
     writer.write_u32(module_base + rvas(reference_rva), std::bit_cast<std::uint32_t>(value));
+}
+
+std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  G1StoredDate date) {
+    const std::uint64_t object = lay_out_object(writer, 0x180);
+    write_date(writer, object + 0x164, date);
+    write_global_u64(writer, module_base, rvas, 0x58262c0, object);
+    return object;
+}
+
+void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, std::uint64_t value) {
+    writer.write_u64(module_base + rvas(reference_rva), value);
 }
 
 void write_global_f64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -579,28 +674,6 @@ std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32
         writer.write_u32(entry, static_cast<std::uint32_t>(ids[i]));
     });
     return record;
-}
-
-G1Staff lay_out_g1_staff(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                         const G1StaffLayout& staff) {
-    // R's table pointer, id and vtordisp stay between S's bytes (up to +0x43) and the base at +0x400.
-    if (staff.vtordisp < -0xac || staff.vtordisp > 0x2f0)
-        PANIC("vtordisp {} is outside the staff layout's range", staff.vtordisp);
-    G1Staff laid;
-    laid.staff = writer.allocate(0x500);
-    laid.sub_object = laid.staff + 0x100 + static_cast<std::uint64_t>(std::int64_t{staff.vtordisp});
-    laid.base = laid.staff + 0x400;
-    writer.write_u64(laid.staff,
-                     lay_out_vbtable(writer, static_cast<std::int64_t>(laid.sub_object - laid.staff),
-                                     static_cast<std::int64_t>(laid.base - laid.staff)));
-    for (const auto& [offset, value] : staff.bytes)
-        writer.write_u8(laid.staff + offset, value);
-    writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas, staff.slots));
-    write_i32(writer, laid.sub_object - 4, staff.vtordisp);
-    writer.write_u32(laid.sub_object + 0xc, staff.id);
-    writer.write_u64(laid.base + 0x50, staff.relations);
-    writer.write_u64(laid.base + 0x80, staff.job);
-    return laid;
 }
 
 std::uint64_t lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +28,15 @@ BuildRvas reference_rvas();
 std::vector<interest27::native::RvaPair> gate1_translation_pairs();
 BuildRvas translated_rvas();
 
+// Where the test kit puts the twins of the functions that the score routines never name by RVA: the
+// person's main position code, his position share factor, a club's first followed link, and the entry of
+// an id in the person table and in the club table (testkit/routines/score_twins.S, twin_<rva>).
+inline constexpr std::uint64_t MAIN_POSITION_CODE_TWIN_RVA = 0x2000;
+inline constexpr std::uint64_t POSITION_SHARE_FACTOR_TWIN_RVA = 0x2400;
+inline constexpr std::uint64_t LINKED_CLUB_TWIN_RVA = 0x2600;
+inline constexpr std::uint64_t PERSON_TABLE_ENTRY_TWIN_RVA = 0x2800;
+inline constexpr std::uint64_t CLUB_TABLE_ENTRY_TWIN_RVA = 0x2900;
+
 // The two families of concrete person classes: A (implementations at 0x166...) and B (at 0x3b5...).
 enum class PersonClass { A, B };
 
@@ -36,6 +47,48 @@ enum class PersonClass { A, B };
 std::uint64_t person_slot_rva(PersonClass layout, std::uint64_t slot);
 // Every slot person_slot_rva knows, ascending.
 std::span<const std::uint64_t> person_slots();
+
+// A date as stored: the day word, then the year word.
+struct G1StoredDate {
+    std::uint16_t day = 1;
+    std::uint16_t year = 1900;
+};
+
+// A player's own fields, at offsets from the full object O, as the rater routines read them. The table at
+// O + 0 then holds the functions they are read through (candidate_slot_rvas(), under the person's
+// full_object_slots). For a layout A candidate without staff fields W's table is not written, so that
+// attributes 56 to 63 can lie where it would.
+struct G1CandidateFields {
+    std::map<std::uint8_t, std::uint8_t> attributes; // attribute n at O + 0x150 + n
+    G1StoredDate mark;                               // O + 0x1d4 and + 0x1d6
+    std::uint8_t flags = 0;                          // O + 0x1ee (bit 0x40: estimate derived from ability)
+    std::int16_t value_260 = 0;                      // O + 0x260
+    std::int16_t ability = 0;                        // O + 0x264 (current ability)
+    std::int16_t second_ability = 0;                 // O + 0x266
+    std::uint8_t estimate = 0;                       // O + 0x275 (stored estimate)
+    std::uint8_t scale = 0;                          // O + 0x278 (bit 7: attributes on 1..100)
+    // The AP object of slot 0x680 is O itself: its assessment flags at O + entry 8 + 0x113 and its
+    // condition bytes at O + 0x20f, + 0x213 and + 0x217.
+    std::uint8_t assessment = 0;
+    std::array<std::uint8_t, 3> conditions{};
+    // The AP object's two ids lie at S + 8 (this one) and S + 0xc (the person's `id`), its form record
+    // pointer at O + 0x108.
+    std::uint32_t ap_first_id = 0;
+    std::uint64_t form_record = 0;
+};
+
+// The functions a candidate's fields are read through: full-object slot -> reference RVA.
+const std::map<std::uint64_t, std::uint64_t>& candidate_slot_rvas();
+
+// A rater's staff fields. The staff object is W (S - d - 0x100): entry 4 of its table then leads to S,
+// entry 8 to VB2, whose + 0x80 (`contract`) is the staff's job and + 0x50 (`player_list`) his relations;
+// S's slots 0x660 and 0x3c0 hold the staff implementations (0x1830ce0, 0x182fbb0) unless given.
+struct G1StaffFields {
+    std::int8_t judgement = 0; // W + 0x2c
+    std::int8_t accuracy = 0;  // W + 0x2d
+    // W's coaching attributes by offset (+0x32 to +0x37 and +0x43), on the game's 1..100 scale.
+    std::map<std::uint64_t, std::uint8_t> coaching;
+};
 
 // A person as the game holds one. The full object O has its vbptr at +8 (VB = O + 8); that table's entry 4
 // places the sub-object S (S = O + 8 + entry 4) and its entry 8 the second virtual base VB2
@@ -66,14 +119,8 @@ struct G1PersonLayout {
     std::uint64_t team = 0;            // VB + 0x128
     // The full object's own table at O + 0 (slot -> reference RVA), written when not empty.
     std::map<std::uint64_t, std::uint64_t> full_object_slots;
-    // The rater routines' view of the same object. Slot 0x680 gives O itself as the person's AP object,
-    // whose ids lie at S + 8 and S + 0xc (`id`) and whose form record pointer at O + 0x108.
-    std::uint32_t id_8 = 0;        // S + 0x8
-    std::uint64_t form_record = 0; // O + 0x108
-    // Bytes of the full object O by offset (a candidate's attribute bytes at O + 0x150 + n, their scale
-    // flags at O + 0x278), written last: they must stay clear of VB (O + 8) and, for layout A, of W's table
-    // pointer (O + 0x188).
-    std::map<std::uint64_t, std::uint8_t> object_bytes;
+    std::optional<G1CandidateFields> candidate;
+    std::optional<G1StaffFields> staff;
 };
 
 struct G1Person {
@@ -83,6 +130,9 @@ struct G1Person {
     std::uint64_t vbase2 = 0;          // VB2
     std::uint64_t vtable = 0;          // S's table
     std::uint64_t slot_660_object = 0; // W
+    // What the rater routines take: the rater word (VB: its table's entry 4 leads to S) and the AP object.
+    std::uint64_t rater() const { return vbase; }
+    std::uint64_t ap() const { return person; }
 };
 
 G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -108,15 +158,10 @@ struct G1ListEntry {
     std::uint64_t value = 0; // an object pointer, or an id in the low 32 bits
     std::uint8_t kind = 8;   // +0xa
     std::uint8_t type = 9;   // +0xb
+    std::uint8_t byte_c = 0; // +0xc (a relation's value)
     std::uint8_t flag = 0;   // +0xd
 };
 std::uint64_t lay_out_player_list(GameWriter& writer, std::span<const G1ListEntry> entries);
-
-// A date as stored: the day word, then the year word.
-struct G1StoredDate {
-    std::uint16_t day = 1;
-    std::uint16_t year = 1900;
-};
 
 // A rule of a nation-like object's rule lists (0x30 bytes).
 struct G1Rule {
@@ -251,9 +296,11 @@ void write_global_u16(GameWriter& writer, std::uint64_t module_base, const Build
                       std::uint64_t reference_rva, std::uint16_t value);
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint64_t value);
-// A constant of the game module, single or double precision.
 void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, float value);
+// The date object at G 0x58262c0 with its date at +0x164; gives the object.
+std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  G1StoredDate date);
 void write_global_f64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, double value);
 // Today's date in the game (G 0x57ca3b8 and G 0x57ca3ba).
@@ -266,11 +313,12 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // The game's implementations behind the person slots 0x1c8, 0x228, 0x2c0, 0x2c8, 0x3c0 and 0x670 of both
 // families and the kind functions of history entries, offers and contracts (testkit/routines/
 // gate1_twins.S), and the club id filter, the team age limit, the kind list, the id search and the
-// contract club check (testkit/routines/gate1_check_twins.S), as machine code: each written at module base
-// + the build's RVA of its reference RVA, and each reference to a jump table resolved to module base + the
-// build's RVA of the table. With `trap_pages`, every 4096-byte page a twin lies in is first filled with
-// int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs placed,
-// ascending.
+// contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
+// link and object table functions (testkit/routines/score_twins.S), as machine code: each written at module
+// base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
+// resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
+// first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs
+// placed, ascending.
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages = false);
 
@@ -299,30 +347,7 @@ std::uint64_t lay_out_g1_key(GameWriter& writer, std::int32_t id, std::int32_t v
 // G 0x5820f58).
 std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32_t> ids);
 
-// The rater routines' objects.
-// A staff member (0x500 bytes) as the rater routines read one. The staff object S has its vbptr at +0: the
-// table's entry 4 places the rater sub-object R = S + 0x100 + vtordisp (the vtordisp 4 bytes below R) and
-// its entry 8 the staff base B = S + 0x400, whose +0x80 is the job and +0x50 the relations container. R's
-// table holds `slots`, R + 0xc the rater's id; `bytes` are S's own bytes by offset (+0x2c, +0x2d, the
-// coaching attributes +0x32 to +0x37 and +0x43).
-struct G1StaffLayout {
-    std::int32_t vtordisp = 0; // -0xac..0x2f0
-    std::map<std::uint64_t, std::uint64_t> slots = {{0x3c0, 0x182fbb0}, {0x660, 0x1830ce0}};
-    std::uint32_t id = 0;
-    std::uint64_t job = 0;
-    std::uint64_t relations = 0;
-    std::map<std::uint64_t, std::uint8_t> bytes;
-};
-
-struct G1Staff {
-    std::uint64_t staff = 0;      // S
-    std::uint64_t sub_object = 0; // R
-    std::uint64_t base = 0;       // B
-};
-
-G1Staff lay_out_g1_staff(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                         const G1StaffLayout& staff);
-
+// The staff job level's objects.
 // A first-team manager M (0x700 bytes) as his style code is read: vbptr at +0, whose entry 8 places the base
 // M + 0x400 holding his job at +0x80 and whose entry 4 the sub-object V = M + 0x600 (its table holds slot
 // 0x6a0). V's vtordisp leads to M + 0x440, so that the complete object H is M itself; with

@@ -52,13 +52,13 @@ inline Outcome run_twin(const testkit::SegmentMemory& memory, std::uint64_t entr
 }
 
 // The name of a case's build among the test's parameters.
-inline std::string twin_build_name(const testing::TestParamInfo<Build>& info) {
+inline std::string twin_build_name(const ::testing::TestParamInfo<Build>& info) {
     return info.param == Build::Translated ? "translated" : "reference";
 }
 
 // Game memory with a heap of `heap_size` bytes and the twins placed, laid out for the test's build, whose
 // profile stays installed while the test runs.
-class Gate1TwinTest : public testing::TestWithParam<Build> {
+class Gate1TwinTest : public ::testing::TestWithParam<Build> {
 protected:
     explicit Gate1TwinTest(std::uint64_t heap_size)
         : writer_(testkit::synthetic::segment_writer(memory_, HEAP, heap_size)) {

@@ -174,15 +174,6 @@ std::int32_t accuracy_cap(std::uint8_t age) {
     return 22;
 }
 
-// D ÷ 220, the remainder from 111 on rounding away from zero.
-std::int32_t estimate_units(std::int32_t d) {
-    std::int32_t q = d / ESTIMATE_UNIT;
-    const std::int32_t r = d % ESTIMATE_UNIT;
-    if (r >= 111) ++q;
-    if (r <= -111) --q;
-    return q;
-}
-
 // The relation value the staff holds towards the AP's person: the first entry for it of kind 1 (as it is)
 // or 2 (negated); 0 when there is none.
 Ported<std::int32_t> relation_value(const reader::MemorySource& source, std::uint64_t relations,
@@ -236,21 +227,7 @@ Ported<std::int32_t> current_view(const reader::MemorySource& source, const Eval
 
     if (TRY(days_since_date_stamp(source, module)) > RECENT_STAMP_DAYS) {
         std::int32_t d = TRY(staff_job_level(source, module, s, c));
-        if (d > 0) {
-            if (TRY(contract_150(source, c, module)) <= 14)
-                TRY_VOID(candidate_list_guard(source, module, c, rater_club));
-            else
-                d /= 3;
-        } else if (d < 0) {
-            const std::uint64_t rater_team = TRY(rater_club_team0(source, module, r));
-            if (rater_team == TRY(candidate_contract_team(source, module, c)))
-                return refuse("person vt+0x628 (player of the rater's club) not ported");
-            const std::uint8_t age = TRY(person_age(source, c, module, context.day, context.year));
-            if (age <= LAST_SHADED_AGE) {
-                const std::int32_t g = TRY(stored_estimate(source, c, module));
-                if (g - est > 0) d = std::max(d, std::min((g - est) / 5, 10) - 10);
-            }
-        }
+        d = TRY(staff_fit_shading(source, context, r, rater_club, d, est));
         est = wrapping_add(d, est);
         est = std::max(est, v - err);
         est = std::min(est, v + err);
@@ -295,11 +272,19 @@ Ported<std::int32_t> current_view(const reader::MemorySource& source, const Eval
             d = wrapping_add(d, scaled_share(value, d, k4));
         }
     }
-    return std::clamp(estimate_units(d), 1, 200);
+    return estimate_points(d);
 }
 
 } // namespace view
 } // namespace
+
+std::int32_t estimate_points(std::int32_t units) {
+    std::int32_t points = units / ESTIMATE_UNIT;
+    const std::int32_t remainder = units % ESTIMATE_UNIT;
+    if (remainder >= 111) ++points;
+    if (remainder <= -111) --points;
+    return std::clamp(points, 1, 200);
+}
 
 Ported<std::uint64_t> rater_staff_object(const reader::MemorySource& source, std::uint64_t rater_sub_object) {
     using namespace view;
@@ -316,6 +301,28 @@ Ported<std::int32_t> days_since_date_stamp(const reader::MemorySource& source, s
     const std::int32_t days =
         std::int32_t{today.day & GAME_DAY_MASK} - std::int32_t{stamp.day & GAME_DAY_MASK};
     return days + DAYS_A_YEAR * (std::int32_t{today.year} - std::int32_t{stamp.year});
+}
+
+Ported<std::int32_t> staff_fit_shading(const reader::MemorySource& source, const EvalContext& context,
+                                       std::uint64_t rater_sub_object, std::uint64_t rater_club,
+                                       std::int32_t fit, std::int32_t estimate) {
+    using namespace view;
+    const std::uint64_t c = context.person;
+    const std::uint64_t module = context.module_base;
+    if (fit > 0) {
+        if (TRY(contract_150(source, c, module)) > 14) return fit / 3;
+        TRY_VOID(candidate_list_guard(source, module, c, rater_club));
+        return fit;
+    }
+    if (fit == 0) return 0;
+    const std::uint64_t rater_team = TRY(rater_club_team0(source, module, rater_sub_object));
+    if (rater_team == TRY(candidate_contract_team(source, module, c)))
+        return refuse("person vt+0x628 (player of the rater's club) not ported");
+    const std::uint8_t age = TRY(person_age(source, c, module, context.day, context.year));
+    if (age > LAST_SHADED_AGE) return fit;
+    const std::int32_t g = TRY(stored_estimate(source, c, module));
+    if (g - estimate <= 0) return fit;
+    return std::max(fit, std::min((g - estimate) / 5, 10) - 10);
 }
 
 Ported<std::int32_t> rater_staff_path(const reader::MemorySource& source, const EvalContext& context,

@@ -22,6 +22,18 @@ Ported<std::int32_t> rater_staff_path(const reader::MemorySource& source, const 
 Ported<std::int32_t> rater_mode1_estimate(const reader::MemorySource& source, const EvalContext& context,
                                           std::uint64_t rater_sub_object, std::uint64_t staff);
 
+// The staff's fit to his club (−3..3) as the rater's view applies it to the estimate `estimate`: a positive
+// fit a third of it for a candidate whose attribute 0 is above 14 (otherwise the candidate's list must let
+// it pass for `rater_club`), a negative one softened for a candidate of 23 or less whose stored estimate
+// lies above the estimate; a candidate of the rater's own first team refuses.
+Ported<std::int32_t> staff_fit_shading(const reader::MemorySource& source, const EvalContext& context,
+                                       std::uint64_t rater_sub_object, std::uint64_t rater_club,
+                                       std::int32_t fit, std::int32_t estimate);
+
+// An estimate in units of 1/220 back on the 1..200 scale: the quotient, one further from zero from a
+// remainder of 111 on (33,110 gives 150, 33,111 gives 151), clamped to 1..200.
+std::int32_t estimate_points(std::int32_t units);
+
 // The staff object of the rater sub-object (0 for none).
 Ported<std::uint64_t> rater_staff_object(const reader::MemorySource& source, std::uint64_t rater_sub_object);
 
