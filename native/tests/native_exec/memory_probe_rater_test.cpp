@@ -39,12 +39,12 @@ struct World {
     ScriptLayout layout;
     // A candidate of 25 whose own table holds the functions his readers were written against: CA 120, the
     // value -100 at +0x260, the second ability 150, stored estimate 90, attribute 0 at 16 and attribute 5 at
-    // 100, on the 1..100 scale. He is his own AP object, his first id unset.
+    // 100, on the 1..100 scale. He is his own AP object, its first id unset, its first condition byte 0xff.
     synthetic::G1Person candidate;
     // One of another class at every slot.
     synthetic::G1Person odd_candidate;
     // A rater without a job; a staff member whose job (kind 22) is with the club's first team.
-    synthetic::G1Staff rater, staff;
+    synthetic::G1Person rater, staff;
     std::uint64_t club = 0, team = 0, job = 0;
     // The game's singleton of the form correction, the statistics objects and the rating blocks, a manager
     // of style index 3 and one of index 10.
@@ -64,31 +64,29 @@ struct World {
         synthetic::write_global_f32(w, MODULE_BASE, rvas, 0x4c4c130, 0.5F);
         synthetic::write_global_f32(w, MODULE_BASE, rvas, 0x4d906d8, 0.25F);
 
-        const std::map<std::uint64_t, std::uint64_t> readers = {
-            {0x08, 0x160acd0}, {0x18, 0x162d130}, {0x20, 0x160ace0}, {0x30, 0x160acb0},
-            {0x40, 0x1621000}, {0x58, 0x16174c0}, {0x348, 0x1669020}};
+        candidate = synthetic::lay_out_g1_person(
+            w, MODULE_BASE, rvas,
+            {.layout = synthetic::PersonClass::A,
+             .birth_day = 100,
+             .birth_year = 2001,
+             .candidate = synthetic::G1CandidateFields{.attributes = {{0, 16}, {5, 100}},
+                                                       .value_260 = -100,
+                                                       .ability = 120,
+                                                       .second_ability = 150,
+                                                       .estimate = 90,
+                                                       .scale = 0x80,
+                                                       .conditions = {0xff, 0, 0},
+                                                       .ap_first_id = 0xffffffff}});
         std::map<std::uint64_t, std::uint64_t> odd_readers;
-        for (const auto& [slot, rva] : readers)
+        for (const auto& [slot, rva] : synthetic::candidate_slot_rvas())
             odd_readers[slot] = UNKNOWN_RVA;
-        candidate = synthetic::lay_out_g1_person(w, MODULE_BASE, rvas,
-                                                 {.layout = synthetic::PersonClass::A,
-                                                  .birth_day = 100,
-                                                  .birth_year = 2001,
-                                                  .full_object_slots = readers,
-                                                  .id_8 = 0xffffffff,
-                                                  .object_bytes = {{0x150, 16},
-                                                                   {0x155, 100},
-                                                                   {0x260, 0x9c},
-                                                                   {0x261, 0xff},
-                                                                   {0x264, 120},
-                                                                   {0x266, 150},
-                                                                   {0x275, 90},
-                                                                   {0x278, 0x80}}});
         odd_candidate = synthetic::lay_out_g1_person(
             w, MODULE_BASE, rvas, {.layout = synthetic::PersonClass::B, .full_object_slots = odd_readers});
 
-        rater = synthetic::lay_out_g1_staff(
-            w, MODULE_BASE, rvas, {.vtordisp = 0x10, .bytes = {{0x2d, 50}, {0x32, 100}, {0x33, 3}}});
+        rater = synthetic::lay_out_g1_person(
+            w, MODULE_BASE, rvas,
+            {.vtordisp = 0x10,
+             .staff = synthetic::G1StaffFields{.accuracy = 50, .coaching = {{0x32, 100}, {0x33, 3}}}});
         club = synthetic::lay_out_g1_club(w, {.id = 9});
         team = synthetic::lay_out_g1_team(w, {.club = club});
         const std::uint64_t teams[] = {team};
@@ -96,10 +94,9 @@ struct World {
         synthetic::write_vector_bounds(w, club + 0x18, layout.u64(team_record), layout.u64(team_record + 8));
         job = synthetic::lay_out_g1_contract(w, MODULE_BASE, rvas,
                                              {.slot_50_rva = JOB_CLASS, .team = team, .type = 22});
-        staff = synthetic::lay_out_g1_staff(
+        staff = synthetic::lay_out_g1_person(
             w, MODULE_BASE, rvas,
-            {.slots = {{0x228, 0x5ff070}, {0x238, 0xfa31e0}, {0x3c0, 0x182fbb0}, {0x660, 0x1830ce0}},
-             .job = job});
+            {.slots = {{0x228, 0x5ff070}}, .contract = job, .staff = synthetic::G1StaffFields{}});
 
         form_singleton = synthetic::lay_out_object(
             w, 0x40, synthetic::lay_out_vtable(w, MODULE_BASE, rvas, {{0x1e8, 0x376f5c0}}));
@@ -134,7 +131,7 @@ void expect_answers(const World& world, const Case& c) {
 TEST(MemoryProbeRater, PortLinesAnswerTheRaterEstimate) {
     World world;
     const std::string c = hex(world.candidate.person), o = hex(world.odd_candidate.person);
-    const std::string rater = hex(world.rater.staff);
+    const std::string rater = hex(world.rater.rater());
     auto both = [&](std::string_view routine) {
         return fmt::format("port {0} {1}\nport {0} {2}\n", routine, c, o);
     };
@@ -176,7 +173,7 @@ TEST(MemoryProbeRater, PortLinesAnswerTheRaterEstimate) {
 TEST(MemoryProbeRater, PortLinesAnswerTheRatersView) {
     World world;
     const std::string c = hex(world.candidate.person);
-    const std::string r = hex(world.rater.sub_object), s = hex(world.rater.staff);
+    const std::string r = hex(world.rater.sub_object), s = hex(world.rater.slot_660_object);
     const std::string staff_r = hex(world.staff.sub_object);
     const Case cases[] = {
         {"rater_staff_path: R, the mode, the flag; 0 without a candidate",
@@ -198,9 +195,11 @@ TEST(MemoryProbeRater, PortLinesAnswerTheRatersView) {
         {"days_since_date_stamp",
          "port days_since_date_stamp\nu64 base+0x58262c0 0x10\nport days_since_date_stamp\n",
          "value 100\nrefusal date day\n"},
-        {"object_employer_club: the club of the job's team",
-         fmt::format("port object_employer_club {}\nport object_employer_club {}\n", staff_r, r),
-         fmt::format("value {}\nrefusal vt+0x238\n", hex(world.club))},
+        {"object_employer_club: the club of the job's team, 0 without a job",
+         fmt::format(
+             "port object_employer_club {}\nport object_employer_club {}\nport object_employer_club {}\n",
+             staff_r, r, hex(world.odd_candidate.sub_object)),
+         fmt::format("value {}\nvalue 0x0\nrefusal vt+0x238\n", hex(world.club))},
         {"vt3c0_contract: the object, the outer offset, the base offset",
          fmt::format("port vt3c0_contract {0} 0x100 0x80\nport vt3c0_contract {1} 0x100 0x80\n"
                      "port vt3c0_contract {2} 0x100 0x80\n",
@@ -213,13 +212,13 @@ TEST(MemoryProbeRater, PortLinesAnswerTheRatersView) {
         {"candidate_contract_team",
          fmt::format("port candidate_contract_team {}\nport candidate_contract_team {}\n", c, NOWHERE),
          "value 0x0\nrefusal person vbtable[4]\n"},
-        {"candidate_list_guard: false without a club",
-         fmt::format("port candidate_list_guard {0} 0\nport candidate_list_guard {0} {1}\n", c,
-                     hex(world.club)),
-         "value false\nrefusal C vt+0x2a0\n"},
+        {"candidate_list_guard: false without a club or a listed item",
+         fmt::format("port candidate_list_guard {0} 0\nport candidate_list_guard {0} {1}\n"
+                     "port candidate_list_guard {2} {1}\n",
+                     c, hex(world.club), hex(world.odd_candidate.person)),
+         "value false\nvalue false\nrefusal C vt+0x2a0\n"},
         {"ap_condition_byte: its low six bits",
-         fmt::format("u8 {0} 0xff\nport ap_condition_byte {1} 0x20f\nport ap_condition_byte {2} 0x20f\n",
-                     hex(world.candidate.person + 0x20f), c, NOWHERE),
+         fmt::format("port ap_condition_byte {0} 0x20f\nport ap_condition_byte {1} 0x20f\n", c, NOWHERE),
          "value 63\nrefusal AP condition byte\n"},
     };
     for (const auto& c : cases)
@@ -251,7 +250,7 @@ TEST(MemoryProbeRater, PortLinesAnswerTheFormAdjustment) {
 
 TEST(MemoryProbeRater, PortLinesAnswerTheStaffJobLevel) {
     World world;
-    const std::string s = hex(world.rater.staff), staff = hex(world.staff.staff);
+    const std::string s = hex(world.rater.slot_660_object), staff = hex(world.staff.slot_660_object);
     const Case cases[] = {
         {"staff_job_level: the staff object, then the candidate",
          fmt::format("port staff_job_level {0} {1}\nport staff_job_level {2} {1}\n", s,
