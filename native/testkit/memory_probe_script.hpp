@@ -65,7 +65,7 @@
 //                        person_main_contract, person_team_or_job, person_team_or_job_at, staff_job), or
 //                        one of the rater routines (rater_port_lines.hpp: rater_estimate and the
 //                        candidate's readers stored_estimate ... read_today, rater_staff_path,
-//                        rater_mode1_estimate and the view's small routines rater_staff_object ...
+//                        rater_mode1_estimate and the view's small routines staff_fit_shading ...
 //                        ap_condition_byte, rater_judgement, league_rating_mean, read_k_f64,
 //                        staff_job_level, staff_specialism, staff_attribute, manager_style_code,
 //                        stats_pair_sum, stat_sum, attribute_reader), with its arguments after the memory

@@ -63,6 +63,23 @@ PortRun rater_mode1_estimate(PortArguments& args, const PortScope& scope) {
     };
 }
 
+PortRun staff_fit_shading(PortArguments& args, const PortScope& scope) {
+    std::uint64_t rater_sub_object = args.u64("a rater sub-object");
+    std::uint64_t rater_club = args.u64("the rater's club");
+    std::int32_t fit = args.i32("a fit");
+    std::int32_t estimate = args.i32("an estimate");
+    return [scope, rater_sub_object, rater_club, fit, estimate] {
+        return port_answer(ported::staff_fit_shading(*scope.source, scope.context, rater_sub_object,
+                                                     rater_club, fit, estimate),
+                           signed_decimal);
+    };
+}
+
+PortRun estimate_points(PortArguments& args, const PortScope&) {
+    std::int32_t units = args.i32("an estimate in units");
+    return [units] { return "value " + signed_decimal(ported::estimate_points(units)); };
+}
+
 PortRun days_since_date_stamp(PortArguments&, const PortScope& scope) {
     return [scope] {
         return port_answer(ported::days_since_date_stamp(*scope.source, scope.context.module_base),
@@ -131,6 +148,8 @@ const std::map<std::string_view, PortReader, std::less<>>& rater_readers() {
         // The rater's view of a candidate and its small routines.
         {"rater_staff_path", rater_staff_path},
         {"rater_mode1_estimate", rater_mode1_estimate},
+        {"staff_fit_shading", staff_fit_shading},
+        {"estimate_points", estimate_points},
         {"rater_staff_object", on_plain_object<ported::rater_staff_object, hex, "a rater sub-object">},
         {"days_since_date_stamp", days_since_date_stamp},
         {"object_employer_club", on_based_object<ported::object_employer_club, hex, "an object">},

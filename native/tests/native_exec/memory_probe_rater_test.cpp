@@ -189,6 +189,16 @@ TEST(MemoryProbeRater, PortLinesAnswerTheRatersView) {
                      "port rater_mode1_estimate {1} {3}\n",
                      c, r, s, NOWHERE),
          "value 114\nrefusal S +0x2d\n"},
+        {"staff_fit_shading: R, the rater's club, the fit, the estimate",
+         fmt::format("ctx {0} 0 0 200 2026 0 0 0\nport staff_fit_shading {1} 0 3 100\n"
+                     "port staff_fit_shading {1} 0 0 100\nport staff_fit_shading {1} 0 -2 100\n"
+                     "port staff_fit_shading {2} {3} -2 100\n",
+                     c, r, staff_r, hex(world.club)),
+         "value 1\nvalue 0\nrefusal person vt+0x628 (player of the rater's club) not ported\nvalue -2\n"},
+        {"estimate_points: back on the 1..200 scale, one up from a remainder of 111",
+         "port estimate_points 33110\nport estimate_points 33111\nport estimate_points -33111\n"
+         "port estimate_points 2147483647\n",
+         "value 150\nvalue 151\nvalue 1\nvalue 200\n"},
         {"rater_staff_object",
          fmt::format("port rater_staff_object {}\nport rater_staff_object {}\n", r, NOWHERE),
          fmt::format("value {}\nrefusal vtordisp\n", s)},
@@ -300,6 +310,8 @@ TEST(MemoryProbeRater, MalformedArgumentsEndTheRun) {
         {"port rater_staff_path 0x1000 1", "rater_staff_path needs a flag to skip the club check"},
         {"port rater_staff_path 0x1000 -1 0", "a mode cannot be negative (-1)"},
         {"port rater_mode1_estimate 0x1000", "rater_mode1_estimate needs a staff object"},
+        {"port staff_fit_shading 0x1000 0 -2", "staff_fit_shading needs an estimate"},
+        {"port estimate_points -2147483649", "an estimate in units is out of range (-2147483649)"},
         {"port vt3c0_contract 0x1000 0x100", "vt3c0_contract needs a base offset"},
         {"port candidate_list_guard 0x1000", "candidate_list_guard needs a club"},
         {"port ap_condition_byte 0x1000", "ap_condition_byte needs an offset"},
