@@ -149,7 +149,6 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : RATER_TWIN_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     std::ranges::sort(pairs, {}, &RvaPair::key);
-    // An RVA named by more than one group is paired once.
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
     pairs.erase(repeated.begin(), repeated.end());
     return pairs;
@@ -515,8 +514,7 @@ void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const
 }
 
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
-    const std::uint64_t size = team.style_holder || team.value_a8 ? 0xb0 : team.manager ? 0x90 : 0x60;
-    std::uint64_t object = lay_out_object(writer, size, 0, team.id);
+    std::uint64_t object = lay_out_object(writer, 0xb0, 0, team.id);
     writer.write_u8(object + 0x28, team.byte_28);
     writer.write_u8(object + 0x2c, team.byte_2c);
     writer.write_u8(object + 0x2f, team.byte_2f);
@@ -525,7 +523,7 @@ std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
     writer.write_u64(object + 0x58, team.competition_58);
     if (team.manager) writer.write_u64(object + 0x80, *team.manager);
     if (team.style_holder) writer.write_u64(object + 0xa0, *team.style_holder);
-    if (team.value_a8) writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(*team.value_a8));
+    writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(team.value_a8));
     return object;
 }
 

@@ -244,10 +244,9 @@ std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std
 // The club's links vector (+0x118, +0x120) over these link pointers.
 void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links);
 
-// A team (0x60 bytes, 0x90 with room for a manager, 0xb0 with a first team's style list or value): its id,
-// the bytes +0x28 and +0x2c its age limit reads, its club at +0x30, the non-club byte at +0x2f,
-// competitions at +0x50 and +0x58, its manager at +0x80, the holder of its style list at +0xa0 and its
-// signed 16-bit value at +0xa8.
+// A team (0xb0 bytes): its id, the bytes +0x28 and +0x2c its age limit reads, its club at +0x30, the
+// non-club byte at +0x2f, competitions at +0x50 and +0x58, its manager at +0x80, the holder of its style
+// list at +0xa0, its value at +0xa8.
 struct G1TeamLayout {
     std::uint32_t id = 0;
     std::uint8_t byte_28 = 0;
@@ -258,7 +257,7 @@ struct G1TeamLayout {
     std::uint64_t competition_58 = 0;
     std::optional<std::uint64_t> manager;
     std::optional<std::uint64_t> style_holder;
-    std::optional<std::int16_t> value_a8;
+    std::int16_t value_a8 = 0;
 };
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team);
 
