@@ -13,8 +13,7 @@ namespace tessary::testkit::synthetic {
 namespace {
 namespace rater_world {
 
-// Game globals and constants (reference RVAs).
-constexpr std::uint64_t DATE_OBJECT = 0x58262c0;
+// Game globals (reference RVAs); the date object at G 0x58262c0 is the builder's.
 constexpr std::uint64_t FORM_SWITCH = 0x581c387;
 constexpr std::uint64_t FORM_SINGLETON = 0x581e9f0; // slot 0x98 must hold 0x3133510
 constexpr std::uint64_t FORM_GUARD = 0x581f370;     // slot 0x1e8 must hold 0x376f5c0
@@ -344,10 +343,7 @@ std::vector<RaterCase> RaterWorld::lay_out() {
                      lay_out_g1_kind_object(writer_, base_, rvas, 0x98, 0x3133510, 0x20));
     write_global_u64(writer_, base_, rvas, FORM_GUARD,
                      lay_out_g1_kind_object(writer_, base_, rvas, 0x1e8, 0x376f5c0, 0x20));
-    const std::uint64_t date_object = lay_out_object(writer_, 0x170);
-    writer_.write_u16(date_object + 0x164, static_cast<std::uint16_t>(day_ - 10));
-    writer_.write_u16(date_object + 0x166, year_);
-    write_global_u64(writer_, base_, rvas, DATE_OBJECT, date_object);
+    lay_out_date_object(writer_, base_, rvas, {static_cast<std::uint16_t>(day_ - 10), year_});
     write_global_u64(
         writer_, base_, rvas, STATISTICS_BLOCK,
         lay_out_g1_rating_block(writer_, {.total = 6300, .count = 900}, {.total = 6700, .count = 1000}));
