@@ -674,6 +674,52 @@ std::uint64_t lay_out_g1_history_entry(GameWriter& writer, std::uint64_t module_
     return object;
 }
 
+std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item) {
+    std::uint64_t object = writer.allocate(0x20);
+    write_date(writer, object + 4, item.date);
+    writer.write_u16(object + 0x16, item.code);
+    writer.write_u8(object + 0x18, static_cast<std::uint8_t>(item.byte_18));
+    writer.write_u8(object + 0x19, item.type);
+    return object;
+}
+
+std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
+                                      std::span<const std::uint64_t> items) {
+    if (items.size() > 10) PANIC("a history ring holds ten items, not {}", items.size());
+    std::uint64_t ring = writer.allocate(0x60);
+    writer.write_u8(ring, count);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        writer.write_u64(ring + 8 + 8 * i, items[i]);
+    writer.write_u8(ring + 0x58, head);
+    return ring;
+}
+
+std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1MoveContractLayout& contract) {
+    const std::uint64_t object = lay_out_g1_contract(writer, module_base, rvas, contract.contract);
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x68, contract.contract.slot_68_rva},
+                                                    {0x88, contract.contract.kind_rva},
+                                                    {0xd0, contract.contract.state_rva},
+                                                    {0xf8, contract.slot_f8_rva},
+                                                    {0x120, contract.slot_120_rva}};
+    writer.write_u64(object, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(object + 0x30, contract.ring);
+    writer.write_u8(object + 0x54, contract.kind_54);
+    writer.write_u8(object + 0x57, contract.flags_57);
+    return object;
+}
+
+void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields) {
+    std::uint64_t record = 0;
+    if (fields.record_a) {
+        record = writer.allocate(0x10);
+        writer.write_u16(record + 0xa, *fields.record_a);
+    }
+    writer.write_u64(person.person + 0x110, record);
+    writer.write_u16(person.person + 0x262, static_cast<std::uint16_t>(fields.value_262));
+    write_date(writer, person.vbase2 - 8 + 0xfc, fields.since);
+}
+
 void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                      std::uint64_t reference_rva, std::uint8_t value) {
     writer.write_u8(module_base + rvas(reference_rva), value);
@@ -904,52 +950,6 @@ std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
     });
     writer.write_u64(staff + 0xa8, record);
     return record;
-}
-
-std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item) {
-    std::uint64_t object = writer.allocate(0x20);
-    write_date(writer, object + 4, item.date);
-    writer.write_u16(object + 0x16, item.code);
-    writer.write_u8(object + 0x18, static_cast<std::uint8_t>(item.byte_18));
-    writer.write_u8(object + 0x19, item.type);
-    return object;
-}
-
-std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
-                                      std::span<const std::uint64_t> items) {
-    if (items.size() > 10) PANIC("a history ring holds ten items, not {}", items.size());
-    std::uint64_t ring = writer.allocate(0x60);
-    writer.write_u8(ring, count);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        writer.write_u64(ring + 8 + 8 * i, items[i]);
-    writer.write_u8(ring + 0x58, head);
-    return ring;
-}
-
-std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                       const G1MoveContractLayout& contract) {
-    const std::uint64_t object = lay_out_g1_contract(writer, module_base, rvas, contract.contract);
-    std::map<std::uint64_t, std::uint64_t> slots = {{0x68, contract.contract.slot_68_rva},
-                                                    {0x88, contract.contract.kind_rva},
-                                                    {0xd0, contract.contract.state_rva},
-                                                    {0xf8, contract.slot_f8_rva},
-                                                    {0x120, contract.slot_120_rva}};
-    writer.write_u64(object, lay_out_vtable(writer, module_base, rvas, slots));
-    writer.write_u64(object + 0x30, contract.ring);
-    writer.write_u8(object + 0x54, contract.kind_54);
-    writer.write_u8(object + 0x57, contract.flags_57);
-    return object;
-}
-
-void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields) {
-    std::uint64_t record = 0;
-    if (fields.record_a) {
-        record = writer.allocate(0x10);
-        writer.write_u16(record + 0xa, *fields.record_a);
-    }
-    writer.write_u64(person.person + 0x110, record);
-    writer.write_u16(person.person + 0x262, static_cast<std::uint16_t>(fields.value_262));
-    write_date(writer, person.vbase2 - 8 + 0xfc, fields.since);
 }
 
 } // namespace tessary::testkit::synthetic
