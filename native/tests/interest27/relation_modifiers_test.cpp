@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -88,6 +90,48 @@ std::uint64_t person_base(const G1Person& person) {
 // A pointer the layout wrote.
 std::uint64_t peek(const testkit::SegmentMemory& memory, std::uint64_t address) {
     return read_u64(memory, address, "peek").value();
+}
+
+// ---- Scores already vetoed ----
+
+TEST(RelationModifiers, AScoreBelowMinus99999PassesWithoutARead) {
+    using Modifier = std::function<Ported<std::int32_t>(const reader::MemorySource&, std::int32_t)>;
+    const EvalContext nowhere{.person = UNREADABLE, .club = UNREADABLE, .module_base = MODULE};
+    struct Case {
+        const char* name;
+        Modifier modifier;
+        std::string first_read; // what -99,999 meets on the unreadable objects
+    };
+    const Case cases[] = {
+        {"relations_entry",
+         [](const reader::MemorySource& source, std::int32_t score) {
+             return relations_entry(source, UNREADABLE, UNREADABLE, UNREADABLE, score);
+         },
+         "club relations begin"},
+        {"person_relations",
+         [&](const reader::MemorySource& source, std::int32_t score) {
+             return person_relations(source, UNREADABLE, nowhere, score);
+         },
+         "PREV +0xd8"},
+        {"person_relations_links",
+         [&](const reader::MemorySource& source, std::int32_t score) {
+             return person_relations_links(source, nowhere, score);
+         },
+         "person vbtable"},
+        {"club_person_relations",
+         [&](const reader::MemorySource& source, std::int32_t score) {
+             return club_person_relations(source, nowhere, score);
+         },
+         "club teams"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testkit::SegmentMemory memory;
+        EXPECT_EQ(outcome(c.modifier(memory, -100'000)), "-100000");
+        EXPECT_EQ(outcome(c.modifier(memory, std::numeric_limits<std::int32_t>::min())), "-2147483648");
+        EXPECT_TRUE(memory.read_log().empty());
+        EXPECT_EQ(outcome(c.modifier(memory, -99'999)), c.first_read);
+    }
 }
 
 // ---- The club's relation search ----
@@ -421,6 +465,27 @@ TEST(PersonRelations, WeighsPrevsRelationWithTheClubByThePersonsWithPrev) {
     }
 }
 
+TEST(PersonRelations, ReadsPrevsRelationTypeKindTargetAndValue) {
+    RelationGame game(Build::Reference);
+    const std::uint64_t previous = game.club();
+    const std::uint64_t club = game.club();
+    const std::uint64_t begin = testkit::synthetic::write_g1_club_relations(
+        game.writer, previous,
+        std::vector<G1ClubRelation>{{.target = club, .kind = 3, .value = 60}, {.target = club, .value = 60}});
+    const G1Person person = game.person({.previous = previous});
+    game.memory.clear_read_log();
+    EXPECT_EQ(outcome(person_relations(game.memory, previous, game.context(person, club), START)), "1000");
+    const std::vector<ReadRecord> log = game.memory.read_log();
+    const std::vector<ReadRecord> expected = {{previous + 0xd8, 8}, {club + 0xd8, 8},  {previous + 0x48, 8},
+                                              {previous + 0x50, 8}, {begin + 0xb, 1},  {begin + 0xa, 1},
+                                              {begin + 0x1b, 1},    {begin + 0x1a, 1}, {begin + 0x10, 8},
+                                              {begin + 0x1c, 1}};
+    ASSERT_GE(log.size(), expected.size());
+    EXPECT_EQ(
+        std::vector<ReadRecord>(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+        expected);
+}
+
 TEST(PersonRelations, RefusesANullPrevAndAVectorOfTheWrongShape) {
     RelationGame game(Build::Reference);
     const std::uint64_t previous = game.club();
@@ -585,6 +650,22 @@ TEST(PersonRelationsLinks, TakesThePersonsRelationWithTheClubUnlessHeIsLinkedToI
     }
 }
 
+TEST(PersonRelationsLinks, ReadsTheValueBeforeTheKind) {
+    RelationGame game(Build::Reference);
+    const std::uint64_t club = game.club();
+    const G1Person person = game.person(
+        {.relations = std::vector<G1PersonRelation>{{.target = club, .kind = 3, .value = 60}}, .weight = 2});
+    const std::uint64_t relation = peek(game.memory, peek(game.memory, person_base(person) + 0x58));
+    game.memory.clear_read_log();
+    EXPECT_EQ(outcome(person_relations_links(game.memory, game.context(person, club), START)), "4600");
+    const std::vector<ReadRecord> log = game.memory.read_log();
+    ASSERT_GE(log.size(), 4U);
+    const std::vector<ReadRecord> tail(log.end() - 4, log.end());
+    EXPECT_EQ(tail,
+              (std::vector<ReadRecord>{
+                  {relation, 8}, {relation + 0xc, 1}, {relation + 0xb, 1}, {person_base(person) + 0x52, 1}}));
+}
+
 TEST(PersonRelationsLinks, RefusesLinkVectorsOfTheWrongShape) {
     struct Case {
         const char* name;
@@ -651,6 +732,29 @@ TEST(ClubPersonRelations, WeighsThePersonsRelationWithTheFirstTeamsManager) {
                 EXPECT_TRUE(game.memory.read_log().empty());
             }
         }
+    }
+}
+
+TEST(ClubPersonRelations, ReadsTheValueBeforeTheKindAndOnlyTheFactorItNeeds) {
+    for (const std::uint8_t kind : {std::uint8_t{1}, std::uint8_t{2}}) {
+        SCOPED_TRACE(kind);
+        RelationGame game(Build::Reference);
+        const testkit::synthetic::G1Manager manager =
+            testkit::synthetic::lay_out_g1_manager(game.writer, MODULE, game.rvas, {});
+        const std::uint64_t team =
+            testkit::synthetic::lay_out_g1_team(game.writer, {.manager = manager.manager});
+        const std::uint64_t club = game.club(0, {team});
+        const G1Person person = game.person({.relations = std::vector<G1PersonRelation>{
+                                                 {.target = manager.sub_object, .kind = kind, .value = 20}}});
+        const std::uint64_t relation = peek(game.memory, peek(game.memory, person_base(person) + 0x58));
+        game.memory.clear_read_log();
+        ASSERT_TRUE(club_person_relations(game.memory, game.context(person, club), START).has_value());
+        const std::vector<ReadRecord> log = game.memory.read_log();
+        ASSERT_GE(log.size(), 4U);
+        const std::uint64_t factor = person_base(person) + (kind == 1 ? 0x52 : 0x56);
+        const std::vector<ReadRecord> tail(log.end() - 4, log.end());
+        EXPECT_EQ(tail, (std::vector<ReadRecord>{
+                            {relation, 8}, {relation + 0xc, 1}, {relation + 0xb, 1}, {factor, 1}}));
     }
 }
 
