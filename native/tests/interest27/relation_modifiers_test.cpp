@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "contract_move_fixture.hpp"
+#include "interest27/native/club_move.hpp"
+#include "interest27/native/contract_checks.hpp"
 #include "interest27/native/contract_clauses.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/relation_modifiers.hpp"
 #include "plausible_read.hpp"
+#include "rater_fixture.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
 
@@ -535,13 +539,34 @@ TEST(RejoinPath, HandsPrevToItsModifier) {
               "PREV null: the branch does not call 0x37629a0");
     EXPECT_EQ(outcome(rejoin_path_nation(game.memory, game.context(alone, club), START)),
               "person_links_nation not ported");
-    // The third asks the club-move modifier, which reads the evaluated club's and then PREV's first team.
-    const std::uint64_t previous = game.club();
-    const G1Person person = game.person({.previous = previous});
-    game.memory.clear_read_log();
-    EXPECT_EQ(outcome(rejoin_path_club_move(game.memory, game.context(person, club), -100'000)), "-100000");
-    const std::vector<ReadRecord> log = game.memory.read_log();
-    EXPECT_EQ(log.size(), 3U);
+}
+
+TEST(RejoinPath, TheThirdVariantAsksTheClubMoveModifierForMoveKind7) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(gate1_fixture::build_name(build));
+        // The evaluated club's first team of value 2,500 (A 10,000), PREV's of 4,000 (B 16,000), a person
+        // value of 2,500 and a plain contract of level 10: the club gap alone counts, and only for kind 7.
+        rater_fixture::WorldSpec spec;
+        spec.fields.estimate = 100;
+        contract_move_fixture::MoveGame m(build, spec);
+        m.writer.write_u16(m.first_team + 0xa8, 2500);
+        m.idn(m.club, {100, 2026}, 40 * 220);
+        const std::uint64_t team =
+            testkit::synthetic::lay_out_g1_team(m.writer, {.id = 90, .value_a8 = 4000});
+        const std::uint64_t previous =
+            testkit::synthetic::lay_out_g1_club(m.writer, {.id = 6, .teams = {team}});
+        testkit::synthetic::write_g1_move_person(
+            m.writer, m.candidate, {.record_a = 1, .value_262 = 2500, .since = rater_fixture::TODAY});
+        testkit::synthetic::G1MoveContractLayout contract;
+        contract.contract.kind_rva = score_fixture::PLAIN_CONTRACT;
+        m.writer.write_u64(m.base() + 0x88, m.contract(contract));
+        m.writer.write_u64(m.base() + 0xe8, previous);
+        const ScopedEvalContractTeamPerson level([](const reader::MemorySource&, const EvalContext&,
+                                                    std::uint64_t) { return Ported<std::uint8_t>{10}; });
+        EXPECT_EQ(outcome(rejoin_path_club_move(m.memory, m.move_context(), 0)), "-36000");
+        EXPECT_EQ(outcome(person_c262(m.memory, m.move_context(), previous, 3, 0)), "0");
+        EXPECT_EQ(outcome(rejoin_path_club_move(m.memory, m.move_context(), -100'000)), "-100000");
+    }
 }
 
 // ---- The person's own relation with the club ----
