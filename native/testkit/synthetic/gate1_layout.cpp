@@ -712,6 +712,38 @@ std::uint64_t lay_out_g1_history_entry(GameWriter& writer, std::uint64_t module_
     return object;
 }
 
+std::uint64_t write_g1_club_relations(GameWriter& writer, std::uint64_t club,
+                                      std::span<const G1ClubRelation> relations) {
+    const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, relations.size() * 16));
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        const std::uint64_t entry = begin + i * 16;
+        writer.write_u64(entry, relations[i].target);
+        writer.write_u8(entry + 0xa, relations[i].kind);
+        writer.write_u8(entry + 0xb, relations[i].type);
+        writer.write_u8(entry + 0xc, static_cast<std::uint8_t>(relations[i].value));
+        writer.write_u8(entry + 0xd, relations[i].extra);
+    }
+    write_vector_bounds(writer, club + 0x48, begin, begin + relations.size() * 16);
+    return begin;
+}
+
+std::uint64_t lay_out_g1_person_relations(GameWriter& writer, std::span<const G1PersonRelation> relations) {
+    std::uint64_t record = writer.allocate(16);
+    write_elements(writer, record, relations.size(), 16, [&](std::uint64_t entry, std::size_t i) {
+        writer.write_u64(entry, relations[i].target);
+        writer.write_u8(entry + 0xb, relations[i].kind);
+        writer.write_u8(entry + 0xc, static_cast<std::uint8_t>(relations[i].value));
+    });
+    return record;
+}
+
+void write_g1_person_relation_bytes(GameWriter& writer, const G1Person& person, std::int8_t weight,
+                                    std::uint8_t byte_56) {
+    const std::uint64_t base = person.vbase2 - 8;
+    writer.write_u8(base + 0x52, static_cast<std::uint8_t>(weight));
+    writer.write_u8(base + 0x56, byte_56);
+}
+
 std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item) {
     std::uint64_t object = writer.allocate(0x20);
     write_date(writer, object + 4, item.date);

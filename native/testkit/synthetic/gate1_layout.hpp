@@ -429,6 +429,31 @@ struct G1HistoryLayout {
 std::uint64_t lay_out_g1_history_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                        const G1HistoryLayout& entry);
 
+// The relations of the relation modifiers and of rule G3.
+// A club relation (16 bytes): target +0x0, kind +0xa (1 and 2: the target is a club pointer), type +0xb,
+// signed value +0xc, extra byte +0xd.
+struct G1ClubRelation {
+    std::uint64_t target = 0;
+    std::uint8_t kind = 1;
+    std::uint8_t type = 5;
+    std::int8_t value = 0;
+    std::uint8_t extra = 0;
+};
+// The club's relation vector, in place at +0x48 and +0x50; gives its begin.
+std::uint64_t write_g1_club_relations(GameWriter& writer, std::uint64_t club,
+                                      std::span<const G1ClubRelation> relations);
+// A person's relation (16 bytes): target +0x0, kind +0xb, value +0xc.
+struct G1PersonRelation {
+    std::uint64_t target = 0;
+    std::uint8_t kind = 3;
+    std::int8_t value = 0;
+};
+// A (begin, end) record of a person's relations, as G1PersonLayout::player_list points to one.
+std::uint64_t lay_out_g1_person_relations(GameWriter& writer, std::span<const G1PersonRelation> relations);
+// The person base's (VB2 - 8) signed weight at +0x52 and its byte +0x56.
+void write_g1_person_relation_bytes(GameWriter& writer, const G1Person& person, std::int8_t weight,
+                                    std::uint8_t byte_56);
+
 // The contract checks' and the club-move modifier's objects.
 // An item of a contract's history ring (0x20 bytes): its date at +0x4, code +0x16, signed byte +0x18,
 // type +0x19.
