@@ -13,6 +13,7 @@
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/knowledge_layout.hpp"
 #include "synthetic/manager_layout.hpp"
+#include "synthetic/modifier_world.hpp"
 #include "synthetic/national_squad_layout.hpp"
 #include "synthetic/person_layout.hpp"
 #include "synthetic/rater_world.hpp"
@@ -1166,6 +1167,8 @@ World build_world(const WorldOptions& options) {
                                                 WORLD_SEASON_YEAR, person_table);
         world.rater_cases =
             lay_out_rater_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
+        world.modifier_cases =
+            lay_out_modifier_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
     }
     world.image = builder.build();
     return world;

@@ -19,6 +19,7 @@
 #include "reader/transfer_manager.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/image.hpp"
+#include "synthetic/modifier_world.hpp"
 #include "synthetic/rater_world.hpp"
 #include "synthetic/score_world.hpp"
 
@@ -137,6 +138,10 @@ struct World {
     // objects and form records, the rater's job, team, club and relations; the date object, the statistics
     // block, the form switch and the constants).
     std::vector<RaterCase> rater_cases;
+    // What the interest modifiers answer for the objects laid out after every other share (persons with
+    // relations, links and PREV clubs; clubs with relations, first teams and managers; nations with their
+    // entries; contracts with history rings).
+    std::vector<ModifierCase> modifier_cases;
 };
 
 // A change of game memory in place.

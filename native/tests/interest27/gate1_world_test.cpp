@@ -11,6 +11,8 @@
 
 #include "assembled_routines.hpp"
 #include "interest27/interp/interpreted_gate1.hpp"
+#include "interest27/native/club_move.hpp"
+#include "interest27/native/contract_checks.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/gate1_clauses.hpp"
@@ -19,10 +21,12 @@
 #include "interest27/native/gate1_objects.hpp"
 #include "interest27/native/rater_estimate.hpp"
 #include "interest27/native/rater_ops.hpp"
+#include "interest27/native/relation_modifiers.hpp"
 #include "interest27/native/score_entry.hpp"
 #include "interest27/native/score_person_club.hpp"
 #include "reader/process_memory.hpp"
 #include "recruit27/setup.hpp"
+#include "synthetic/game_date_layout.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/image_facts.hpp"
@@ -115,6 +119,55 @@ Answer run(const synthetic::RaterCase& c, const reader::MemorySource& memory, st
     const EvalContext context{
         .person = c.person, .module_base = base, .rater = c.rater, .day = c.day, .year = c.year};
     return answer_of(rater_estimate(memory, context, c.type, c.rater, c.skip_form, c.skip_club_check));
+}
+
+// A modifier's answer as the case records it: a signed value or the refusal's text.
+struct SignedAnswer {
+    std::optional<std::int64_t> value;
+    std::string refusal;
+    bool operator==(const SignedAnswer&) const = default;
+};
+template <class T> SignedAnswer signed_answer_of(const Ported<T>& ported) {
+    if (!ported) return {std::nullopt, std::string(ported.error().text())};
+    return {static_cast<std::int64_t>(*ported), {}};
+}
+std::ostream& operator<<(std::ostream& out, const SignedAnswer& answer) {
+    if (answer.value) return out << "value " << *answer.value;
+    return out << "refusal \"" << answer.refusal << '"';
+}
+
+SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& memory, std::uint64_t base) {
+    using enum synthetic::ModifierRoutine;
+    const auto& a = c.arguments;
+    // The modifiers taking a context: its person and club on the world's date, then the score.
+    const std::size_t first = c.routine == PersonRelations ? 1 : 0;
+    const EvalContext context{.person = a.at(first),
+                              .club = c.routine <= RejoinPathRelations ? a.at(first + 1) : 0,
+                              .module_base = base,
+                              .day = synthetic::WORLD_GAME_DAY,
+                              .year = synthetic::WORLD_SEASON_YEAR};
+    const auto score = [&] { return static_cast<std::int32_t>(a.back()); };
+    switch (c.routine) {
+    case ClubRelationsStep:
+        return signed_answer_of(club_relations_step(memory, context, score()));
+    case PersonRelations:
+        return signed_answer_of(person_relations(memory, a.at(0), context, score()));
+    case PersonRelationsLinks:
+        return signed_answer_of(person_relations_links(memory, context, score()));
+    case ClubPersonRelations:
+        return signed_answer_of(club_person_relations(memory, context, score()));
+    case RejoinPathRelations:
+        return signed_answer_of(rejoin_path_relations(memory, context, score()));
+    case ClubTeamValue:
+        return signed_answer_of(club_team_value(memory, a.at(0)));
+    case ContractByte57:
+        return signed_answer_of(contract_byte_57(memory, a.at(0), base));
+    case ContractRingMatch:
+        return signed_answer_of(contract_ring_match(memory, a.at(0)));
+    case ContractRingType12:
+        return signed_answer_of(contract_ring_type12(memory, a.at(0)));
+    }
+    return {};
 }
 
 // One running FM27 game and the same world built here, shared by the suite.
@@ -264,6 +317,24 @@ TEST_F(Gate1RunningWorld, EveryRecordedRaterEstimateIsThePortsOnTheRunningGame) 
     }
 }
 
+TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame) {
+    using enum synthetic::ModifierRoutine;
+    // Each routine has cases, each modifier one that changes the score.
+    for (auto routine :
+         {ClubRelationsStep, PersonRelations, PersonRelationsLinks, ClubPersonRelations, RejoinPathRelations,
+          ClubTeamValue, ContractByte57, ContractRingMatch, ContractRingType12}) {
+        EXPECT_TRUE(std::ranges::any_of(world_->modifier_cases, [&](const synthetic::ModifierCase& c) {
+            return c.routine == routine && c.value &&
+                   (routine > RejoinPathRelations ||
+                    *c.value != static_cast<std::int32_t>(c.arguments.back()));
+        })) << synthetic::modifier_routine_name(routine);
+    }
+    for (const auto& c : world_->modifier_cases) {
+        SCOPED_TRACE(std::string(synthetic::modifier_routine_name(c.routine)) + ": " + c.what);
+        EXPECT_EQ(run(c, *memory_, world_->image.module_base), (SignedAnswer{c.value, c.refusal}));
+    }
+}
+
 // The same answers from the world's own memory, the unit tests' view of it.
 TEST_F(Gate1RunningWorld, TheBuiltImageGivesTheSameAnswers) {
     auto memory = synthetic::memory_of(world_->image);
@@ -278,6 +349,10 @@ TEST_F(Gate1RunningWorld, TheBuiltImageGivesTheSameAnswers) {
     for (const auto& c : world_->rater_cases) {
         SCOPED_TRACE("rater_estimate: " + c.what);
         EXPECT_EQ(run(c, *memory, world_->image.module_base), (Answer{c.value, c.refusal}));
+    }
+    for (const auto& c : world_->modifier_cases) {
+        SCOPED_TRACE(std::string(synthetic::modifier_routine_name(c.routine)) + ": " + c.what);
+        EXPECT_EQ(run(c, *memory, world_->image.module_base), (SignedAnswer{c.value, c.refusal}));
     }
 }
 

@@ -1,0 +1,320 @@
+#include "synthetic/modifier_world.hpp"
+
+#include <array>
+#include <utility>
+
+#include "synthetic/gate1_layout.hpp"
+
+namespace tessary::testkit::synthetic {
+
+namespace {
+namespace modifier_world {
+
+// The score every modifier case starts from.
+constexpr std::int32_t START = 1000;
+constexpr std::int32_t VETO = -100'000;
+constexpr std::int32_t LINK_VETO = -200'002;
+
+// The nation whose id multiplies a PREV club's penalty by 30, and another.
+constexpr std::uint32_t HARSH_NATION_ID = 788;
+constexpr std::uint32_t OTHER_NATION_ID = 27;
+
+// The contract class's functions behind slots 0x120 and one that is not.
+constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
+constexpr std::uint64_t OTHER_FUNCTION = 0x319b40;
+
+// The contract history ring's undated date, and a dated one.
+constexpr G1StoredDate UNDATED{1, 1900};
+constexpr G1StoredDate DATED{40, 2025};
+
+class ModifierWorld {
+public:
+    ModifierWorld(GameWriter& writer, std::uint64_t module_base, std::uint16_t today_day,
+                  std::uint16_t today_year)
+        : writer_(writer), base_(module_base), day_(today_day), year_(today_year) {}
+
+    std::vector<ModifierCase> lay_out();
+
+private:
+    // A person born on day 100 `age` years back (today's day lies after it), with his PREV club, his
+    // relations, his links and the weight bytes of his person base.
+    struct PersonSpec {
+        std::uint64_t previous = 0;
+        std::vector<G1PersonRelation> relations;
+        std::vector<G1LinkLayout> links;
+        std::int8_t weight = 0;
+        std::uint8_t byte_56 = 0;
+        int age = 30;
+    };
+    G1Person person(const PersonSpec& spec) {
+        G1PersonLayout layout;
+        layout.vtordisp = 0;
+        layout.birth_day = 100;
+        layout.birth_year = static_cast<std::uint16_t>(year_ - spec.age);
+        layout.prev_club = spec.previous;
+        layout.player_list = lay_out_g1_person_relations(writer_, spec.relations);
+        if (!spec.links.empty()) layout.links = lay_out_g1_links(writer_, spec.links);
+        const G1Person laid = lay_out_g1_person(writer_, base_, reference_rvas(), layout);
+        write_g1_person_relation_bytes(writer_, laid, spec.weight, spec.byte_56);
+        return laid;
+    }
+    std::uint64_t nation(std::uint32_t id, std::vector<std::uint64_t> entries = {}) {
+        return lay_out_g1_nation(writer_, {.id = id, .entries = std::move(entries)});
+    }
+    std::uint64_t club(std::uint64_t of_nation, std::vector<std::uint64_t> teams = {}) {
+        return lay_out_g1_club(writer_, {.id = 720000, .teams = std::move(teams), .nation_d8 = of_nation});
+    }
+    void relations(std::uint64_t of_club, std::initializer_list<G1ClubRelation> laid) {
+        write_g1_club_relations(writer_, of_club, std::vector<G1ClubRelation>(laid));
+    }
+    std::uint64_t contract(std::uint64_t ring, std::uint8_t flags_57 = 0, std::uint64_t slot_120 = 0x319b20) {
+        G1MoveContractLayout layout;
+        layout.contract.kind_rva = PLAIN_CONTRACT;
+        layout.slot_120_rva = slot_120;
+        layout.flags_57 = flags_57;
+        layout.ring = ring;
+        return lay_out_g1_move_contract(writer_, base_, reference_rvas(), layout);
+    }
+    std::uint64_t item(G1StoredDate date, std::uint8_t type, std::int8_t byte_18 = 0,
+                       std::uint16_t code = 0) {
+        return lay_out_g1_ring_item(writer_, {.date = date, .code = code, .byte_18 = byte_18, .type = type});
+    }
+
+    void add(ModifierRoutine routine, std::string what, std::vector<std::uint64_t> arguments,
+             std::optional<std::int64_t> value, std::string refusal = {}) {
+        cases_.push_back({routine, std::move(what), std::move(arguments), value, std::move(refusal)});
+    }
+    // A modifier's case on the context of `of` at `at`, starting from `score`.
+    void score(ModifierRoutine routine, std::string what, const G1Person& of, std::uint64_t at,
+               std::int32_t from, std::optional<std::int32_t> result, std::string refusal = {}) {
+        add(routine, std::move(what), {of.person, at, static_cast<std::uint64_t>(std::int64_t{from})}, result,
+            std::move(refusal));
+    }
+
+    // person_relations' case: PREV handed in before the context.
+    void prev_score(std::string what, std::uint64_t previous, const G1Person& of, std::uint64_t at,
+                    std::int32_t from, std::int32_t result) {
+        add(ModifierRoutine::PersonRelations, std::move(what),
+            {previous, of.person, at, static_cast<std::uint64_t>(std::int64_t{from})}, result);
+    }
+
+    void lay_out_club_relations();
+    void lay_out_person_relations();
+    void lay_out_links();
+    void lay_out_manager_relations();
+    void lay_out_team_values();
+    void lay_out_contracts();
+
+    GameWriter& writer_;
+    std::uint64_t base_;
+    [[maybe_unused]] std::uint16_t day_;
+    std::uint16_t year_;
+    std::vector<ModifierCase> cases_;
+};
+
+// The evaluated club's relations with the PREV club, weighed by the person's own: the veto of a value of
+// 101 and the value of -1 that is none; 85 times the weight 2 times 50; the person's kind-3 relation with
+// PREV vetoing.
+void ModifierWorld::lay_out_club_relations() {
+    using enum ModifierRoutine;
+    const std::uint64_t home = nation(OTHER_NATION_ID);
+    const std::uint64_t previous = club(home);
+    const std::uint64_t vetoing = club(home);
+    relations(vetoing, {{.target = previous, .kind = 1, .type = 5, .value = 101}});
+    const std::uint64_t cold = club(home);
+    relations(cold, {{.target = previous, .kind = 2, .type = 6, .value = -1}});
+    const std::uint64_t close = club(home);
+    relations(close, {{.target = previous, .kind = 1, .type = 4, .value = 120},
+                      {.target = previous, .kind = 1, .type = 5, .value = 85}});
+    const std::uint64_t without = club(home);
+
+    const G1Person weighed = person({.previous = previous, .weight = 2});
+    const G1Person refusing = person(
+        {.previous = previous, .relations = {{.target = previous, .kind = 3, .value = 7}}, .weight = 2});
+    const G1Person unmoved = person({.weight = 2});
+    score(ClubRelationsStep, "a club relation of 101 with PREV vetoes", weighed, vetoing, START, VETO);
+    score(ClubRelationsStep, "a club relation of -1 with PREV is below 85", weighed, cold, START, START);
+    score(ClubRelationsStep, "a club relation of 85, the weight 2: 50 x 85 x 2 off", weighed, close, START,
+          START - 8'500);
+    score(ClubRelationsStep, "the person's kind-3 relation with PREV vetoes", refusing, close, START, VETO);
+    score(ClubRelationsStep, "a club without relations", weighed, without, START, START);
+    score(ClubRelationsStep, "a person without PREV", unmoved, close, START, START);
+    score(ClubRelationsStep, "a vetoed score passes", weighed, close, VETO, VETO);
+}
+
+// PREV's relation with the evaluated club when both lie in one nation: a person of 20 without a kind-3
+// relation counts 50; a relation of exactly 100 counts ten times; nation 788 thirty times.
+void ModifierWorld::lay_out_person_relations() {
+    using enum ModifierRoutine;
+    const std::uint64_t harsh = nation(HARSH_NATION_ID);
+    const std::uint64_t other = nation(OTHER_NATION_ID + 1);
+    const std::uint64_t evaluated = club(harsh);
+    const std::uint64_t abroad = club(other);
+    const std::uint64_t previous = club(harsh);
+    relations(previous, {{.target = evaluated, .kind = 3, .type = 5, .value = 90},
+                         {.target = evaluated, .kind = 1, .type = 6, .value = 100}});
+    const std::uint64_t lukewarm = club(other);
+    const std::uint64_t evaluated_other = club(other);
+    relations(lukewarm, {{.target = evaluated_other, .kind = 2, .type = 5, .value = 60}});
+
+    const G1Person young = person({.previous = previous, .age = 20});
+    prev_score("a same-nation PREV of 100, aged 20, nation 788: 50 x 100 x 10 x 30 off", previous, young,
+               evaluated, START, START - 1'500'000);
+    prev_score("PREV of another nation", previous, young, abroad, START, START);
+    const G1Person settled = person(
+        {.previous = lukewarm, .relations = {{.target = lukewarm, .kind = 3, .value = 40}}, .age = 30});
+    prev_score("aged 30, a kind-3 relation of 40 with PREV, PREV's 60: 2,400 off", lukewarm, settled,
+               evaluated_other, START, START - 2'400);
+    const G1Person indifferent = person({.previous = lukewarm, .age = 30});
+    prev_score("aged 30 without a kind-3 relation with PREV", lukewarm, indifferent, evaluated_other, START,
+               START);
+    // The same through the rejoin path, which first turns away PREV as the evaluated club.
+    score(RejoinPathRelations, "the rejoin path hands PREV on", young, evaluated, START, START - 1'500'000);
+    score(RejoinPathRelations, "PREV is the evaluated club", young, previous, START, std::nullopt,
+          "rejoin path");
+}
+
+// The person's own relation with the evaluated club, unless he holds a value-1 link to one of the club's
+// nation's entries or a type-3 link to the club.
+void ModifierWorld::lay_out_links() {
+    using enum ModifierRoutine;
+    const std::uint64_t first = lay_out_object(writer_, 0x40);
+    const std::uint64_t second = lay_out_object(writer_, 0x40);
+    const std::uint64_t linked_nation = nation(OTHER_NATION_ID + 2, {first, second});
+    const std::uint64_t evaluated = club(linked_nation);
+    auto linked = [&](std::vector<G1LinkLayout> links, std::uint8_t kind, std::int8_t value) {
+        return person({.relations = {{.target = evaluated, .kind = kind, .value = value}},
+                       .links = links,
+                       .weight = 2});
+    };
+    score(PersonRelationsLinks, "a kind-4 relation of 60 vetoes", linked({}, 4, 60), evaluated, START,
+          LINK_VETO);
+    score(PersonRelationsLinks, "a kind-3 relation of 60, the weight 2: 5 x 60 x 12 on", linked({}, 3, 60),
+          evaluated, START, START + 3'600);
+    score(PersonRelationsLinks, "a kind-3 relation of 49", linked({}, 3, 49), evaluated, START, START);
+    score(PersonRelationsLinks, "a value-1 link to the nation's second entry",
+          linked({{.target = second, .value = 1}}, 4, 60), evaluated, START, START);
+    score(PersonRelationsLinks, "a link of value 2 to the nation's first entry does not count",
+          linked({{.target = first, .value = 2}}, 4, 60), evaluated, START, LINK_VETO);
+    score(PersonRelationsLinks, "an unresolved type-9 link",
+          linked({{.target = 1, .value = 1, .state = 0}}, 4, 60), evaluated, START, std::nullopt,
+          "unresolved link (registry lookup not ported)");
+    score(PersonRelationsLinks, "a type-3 link to the club",
+          linked({{.target = evaluated, .type = 3}}, 4, 60), evaluated, START, START);
+    score(PersonRelationsLinks, "a type-3 link elsewhere", linked({{.target = first, .type = 3}}, 4, 60),
+          evaluated, START, LINK_VETO);
+    score(PersonRelationsLinks, "an unresolved type-3 link",
+          linked({{.target = evaluated, .type = 3, .state = 1}}, 4, 60), evaluated, START, std::nullopt,
+          "unresolved link (registry lookup not ported)");
+}
+
+// The person's relation with the manager of the evaluated club's first team: kind 1 weighs by the weight
+// + 10, kind 2 by 31 - the byte +0x56.
+void ModifierWorld::lay_out_manager_relations() {
+    using enum ModifierRoutine;
+    const G1Manager manager = lay_out_g1_manager(writer_, base_, reference_rvas(), {});
+    const std::uint64_t team = lay_out_g1_team(writer_, {.id = 720001, .manager = manager.manager});
+    const std::uint64_t managed = club(0, {team});
+    const std::uint64_t unmanaged = club(0, {lay_out_g1_team(writer_, {.id = 720002})});
+    const std::uint64_t teamless = club(0);
+    auto toward = [&](std::uint64_t target, std::uint8_t kind, std::int8_t value) {
+        return person(
+            {.relations = {{.target = target, .kind = kind, .value = value}}, .weight = 2, .byte_56 = 11});
+    };
+    const G1Person liked = toward(manager.sub_object, 1, 20);
+    score(ClubPersonRelations, "kind 1 of 20: 5 x 20 x 12 on", liked, managed, START, START + 1'200);
+    score(ClubPersonRelations, "kind 2 of 20: 5 x -20 x 20", toward(manager.sub_object, 2, 20), managed,
+          START, START - 2'000);
+    score(ClubPersonRelations, "a relation with the manager object, not his base",
+          toward(manager.manager, 1, 20), managed, START, START);
+    score(ClubPersonRelations, "a first team without a manager", liked, unmanaged, START, START);
+    score(ClubPersonRelations, "a club without teams", liked, teamless, START, START);
+}
+
+// Four times the first team's value, capped; 6000 without a first team.
+void ModifierWorld::lay_out_team_values() {
+    using enum ModifierRoutine;
+    auto valued = [&](std::int16_t value) {
+        return club(0, {lay_out_g1_team(writer_, {.id = 720003, .value_a8 = value})});
+    };
+    add(ClubTeamValue, "a first team of value 1,500", {valued(1'500)}, 6'000);
+    add(ClubTeamValue, "a first team of value 1,000", {valued(1'000)}, 4'000);
+    add(ClubTeamValue, "a first team of value 9,000 is capped", {valued(9'000)}, 36'000);
+    add(ClubTeamValue, "a club without teams", {club(0)}, 6'000);
+}
+
+// Contracts of the contract class with history rings: a ring of three items from head 8 visits slots 0, 9
+// and 8 in that order; dated items are never examined.
+void ModifierWorld::lay_out_contracts() {
+    using enum ModifierRoutine;
+    std::array<std::uint64_t, 10> wrapped{};
+    wrapped[0] = item(DATED, 12, 5);
+    wrapped[9] = item(UNDATED, 12, 5);
+    wrapped[8] = item(UNDATED, 12, 0);
+    const std::uint64_t wrapping = contract(lay_out_g1_history_ring(writer_, 3, 8, wrapped), 0x21);
+    std::array<std::uint64_t, 10> plain{};
+    plain[1] = item(UNDATED, 12, 2);
+    plain[0] = item(DATED, 3);
+    const std::uint64_t ordinary = contract(lay_out_g1_history_ring(writer_, 2, 0, plain));
+    std::array<std::uint64_t, 10> coded{};
+    coded[4] = item(UNDATED, 7, 0, 648);
+    coded[3] = item(UNDATED, 41);
+    const std::uint64_t marked = contract(lay_out_g1_history_ring(writer_, 2, 3, coded));
+    const std::uint64_t ringless = contract(0);
+    const std::uint64_t foreign = contract(0, 0x21, OTHER_FUNCTION);
+
+    add(ContractRingType12, "the wrapped ring's newest undated type-12 item holds 5", {wrapping}, 1);
+    add(ContractRingType12, "an undated type-12 item of 2 behind a dated one", {ordinary}, 0);
+    add(ContractRingType12, "no type-12 item", {marked}, 2);
+    add(ContractRingType12, "no ring", {ringless}, 2);
+    add(ContractRingMatch, "an undated item whose byte +0x18 is above 4", {wrapping}, 1);
+    add(ContractRingMatch, "a dated item of type 3 is not examined", {ordinary}, 0);
+    add(ContractRingMatch, "an undated item of code 648", {marked}, 1);
+    add(ContractRingMatch, "no ring", {ringless}, 0);
+    add(ContractByte57, "the byte +0x57", {wrapping}, 0x21);
+    add(ContractByte57, "slot 0x120 of another class", {foreign}, std::nullopt, "contract vt+0x120");
+}
+
+std::vector<ModifierCase> ModifierWorld::lay_out() {
+    lay_out_club_relations();
+    lay_out_person_relations();
+    lay_out_links();
+    lay_out_manager_relations();
+    lay_out_team_values();
+    lay_out_contracts();
+    return std::move(cases_);
+}
+
+} // namespace modifier_world
+} // namespace
+
+std::string_view modifier_routine_name(ModifierRoutine routine) {
+    switch (routine) {
+    case ModifierRoutine::ClubRelationsStep:
+        return "club_relations_step";
+    case ModifierRoutine::PersonRelations:
+        return "person_relations";
+    case ModifierRoutine::PersonRelationsLinks:
+        return "person_relations_links";
+    case ModifierRoutine::ClubPersonRelations:
+        return "club_person_relations";
+    case ModifierRoutine::RejoinPathRelations:
+        return "rejoin_path_relations";
+    case ModifierRoutine::ClubTeamValue:
+        return "club_team_value";
+    case ModifierRoutine::ContractByte57:
+        return "contract_byte_57";
+    case ModifierRoutine::ContractRingMatch:
+        return "contract_ring_match";
+    case ModifierRoutine::ContractRingType12:
+        return "contract_ring_type12";
+    }
+    return "?";
+}
+
+std::vector<ModifierCase> lay_out_modifier_world(GameWriter& writer, std::uint64_t module_base,
+                                                 std::uint16_t today_day, std::uint16_t today_year) {
+    return modifier_world::ModifierWorld(writer, module_base, today_day, today_year).lay_out();
+}
+
+} // namespace tessary::testkit::synthetic

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "synthetic/person_layout.hpp"
+
+// The interest modifiers' share of the FM27 world, beside Gate 1's, the score routines' and the rater
+// estimates': persons with relation vectors, link vectors (type-3 and type-9 links, resolved and not), PREV
+// clubs of the same and of another nation and the person base's weight bytes; clubs with relation vectors,
+// first teams with values and managers, nations with their two entries and ids; contracts with history
+// rings (dated and undated items, wrapping past slot 9) and the slot targets of the contract class. The
+// world records what the modifiers answer for them, worked out from how they are laid out.
+namespace tessary::testkit::synthetic {
+
+// The ported routines the modifier share of the world records answers of.
+enum class ModifierRoutine {
+    ClubRelationsStep,
+    PersonRelations,
+    PersonRelationsLinks,
+    ClubPersonRelations,
+    RejoinPathRelations,
+    ClubTeamValue,
+    ContractByte57,
+    ContractRingMatch,
+    ContractRingType12,
+};
+std::string_view modifier_routine_name(ModifierRoutine routine);
+
+// One recorded answer: the routine, its arguments after the memory source and the module base (for the
+// modifiers taking a context: the context's person (the full object), club and the running score as a
+// signed 32-bit value sign-extended, the context on the world's date; for person_relations the PREV club
+// first; for club_team_value the club; for the contract checks the contract), and its answer: a value (the
+// score, the team value, the byte, booleans as 0 or 1) or the refusal's text.
+struct ModifierCase {
+    ModifierRoutine routine = ModifierRoutine::ClubRelationsStep;
+    std::string what; // what the case shows
+    std::vector<std::uint64_t> arguments;
+    std::optional<std::int64_t> value;
+    std::string refusal; // when there is no value
+};
+
+// Lays out the modifiers' objects of the FM27 world (the module needs add_fm27_sections) on the world's
+// date, after every other share of the world; gives the recorded cases.
+std::vector<ModifierCase> lay_out_modifier_world(GameWriter& writer, std::uint64_t module_base,
+                                                 std::uint16_t today_day, std::uint16_t today_year);
+
+} // namespace tessary::testkit::synthetic
