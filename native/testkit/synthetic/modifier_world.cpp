@@ -104,6 +104,7 @@ private:
     void lay_out_manager_relations();
     void lay_out_team_values();
     void lay_out_contracts();
+    void lay_out_club_moves();
 
     GameWriter& writer_;
     std::uint64_t base_;
@@ -275,6 +276,54 @@ void ModifierWorld::lay_out_contracts() {
     add(ContractByte57, "slot 0x120 of another class", {foreign}, std::nullopt, "contract vt+0x120");
 }
 
+// A move between clubs of first-team values A and B for persons of 25 under a contract of the contract
+// class whose +0x57 has bit 0 set (the boost then keeps the value) and bit 5 clear (the contract's level
+// decides: 10, no lowering of B).
+void ModifierWorld::lay_out_club_moves() {
+    using enum ModifierRoutine;
+    auto valued = [&](std::int16_t value) {
+        return club(0, {lay_out_g1_team(writer_, {.id = 720004, .value_a8 = value})});
+    };
+    const std::uint64_t evaluated = valued(2'500); // A = 10,000
+    const std::uint64_t bigger = valued(4'000);    // B = 16,000
+    const std::uint64_t even = valued(2'500);
+    const std::uint64_t capped = valued(9'500); // 36,000
+    const std::uint64_t teamless = club(0);     // 6,000
+    auto mover = [&](std::uint64_t previous, std::int16_t value, std::uint64_t ring = 0) {
+        const std::uint64_t held = contract(ring, 0x01);
+        G1PersonLayout layout;
+        layout.birth_day = 100;
+        layout.birth_year = static_cast<std::uint16_t>(year_ - 25);
+        layout.contract = held;
+        layout.prev_club = previous;
+        const G1Person laid = lay_out_g1_person(writer_, base_, reference_rvas(), layout);
+        write_g1_move_person(writer_, laid, {.value_262 = value});
+        return laid;
+    };
+    auto move = [&](std::string what, const G1Person& of, std::uint64_t at, std::uint64_t from,
+                    std::uint8_t kind, std::int32_t from_score, std::int32_t result) {
+        add(PersonC262, std::move(what),
+            {of.person, at, from, kind, static_cast<std::uint64_t>(std::int64_t{from_score})}, result);
+    };
+    const G1Person own_value = mover(bigger, 2'500); // 4 x 2,500 = A: no gap of his own
+    move("kind 7, A 10,000 against B 16,000: -6,000 six times", own_value, evaluated, bigger, 7, START,
+         START - 36'000);
+    move("kind 3 counts no club gap", own_value, evaluated, bigger, 3, START, START);
+    move("a vetoed score passes", own_value, evaluated, bigger, 7, VETO, VETO);
+    const G1Person low_value = mover(even, 3'000);
+    move("a person value of 3,000 against A 10,000: -2,000 eight times", low_value, evaluated, even, 7, START,
+         START - 16'000);
+    move("A capped at 36,000 against a club without teams", own_value, capped, teamless, 7, START,
+         START + 30'000);
+    std::array<std::uint64_t, 10> marked{};
+    marked[0] = item(UNDATED, 12, 5);
+    const G1Person ringed = mover(bigger, 2'500, lay_out_g1_history_ring(writer_, 1, 0, marked));
+    move("an undated type-12 item of 5 in the contract's ring", ringed, evaluated, bigger, 7, START, START);
+    add(RejoinPathClubMove, "PREV of B 16,000, kind 7", {own_value.person, evaluated, START}, START - 36'000);
+    add(RejoinPathClubMove, "PREV is the evaluated club", {own_value.person, bigger, START}, std::nullopt,
+        "rejoin path");
+}
+
 std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_club_relations();
     lay_out_person_relations();
@@ -282,6 +331,7 @@ std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_manager_relations();
     lay_out_team_values();
     lay_out_contracts();
+    lay_out_club_moves();
     return std::move(cases_);
 }
 
@@ -308,6 +358,10 @@ std::string_view modifier_routine_name(ModifierRoutine routine) {
         return "contract_ring_match";
     case ModifierRoutine::ContractRingType12:
         return "contract_ring_type12";
+    case ModifierRoutine::PersonC262:
+        return "person_c262";
+    case ModifierRoutine::RejoinPathClubMove:
+        return "rejoin_path_club_move";
     }
     return "?";
 }

@@ -27,14 +27,21 @@ enum class ModifierRoutine {
     ContractByte57,
     ContractRingMatch,
     ContractRingType12,
+    PersonC262,
+    RejoinPathClubMove,
 };
 std::string_view modifier_routine_name(ModifierRoutine routine);
+
+// The level of a contract's team and person the club-move cases take (eval_contract_team_person's answer).
+inline constexpr std::uint8_t CLUB_MOVE_TEAM_PERSON_LEVEL = 10;
 
 // One recorded answer: the routine, its arguments after the memory source and the module base (for the
 // modifiers taking a context: the context's person (the full object), club and the running score as a
 // signed 32-bit value sign-extended, the context on the world's date; for person_relations the PREV club
-// first; for club_team_value the club; for the contract checks the contract), and its answer: a value (the
-// score, the team value, the byte, booleans as 0 or 1) or the refusal's text.
+// first; for club_team_value the club; for the contract checks the contract; for person_c262 the person, the
+// evaluated club, the club moved from, the move kind and the score), and its answer: a value (the score,
+// the team value, the byte, booleans as 0 or 1) or the refusal's text. The club-move cases are worked out
+// with the contract's team-and-person level handed to the calling thread as CLUB_MOVE_TEAM_PERSON_LEVEL.
 struct ModifierCase {
     ModifierRoutine routine = ModifierRoutine::ClubRelationsStep;
     std::string what; // what the case shows

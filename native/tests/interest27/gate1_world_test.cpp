@@ -142,7 +142,7 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
     // The modifiers taking a context: its person and club on the world's date, then the score.
     const std::size_t first = c.routine == PersonRelations ? 1 : 0;
     const EvalContext context{.person = a.at(first),
-                              .club = c.routine <= RejoinPathRelations ? a.at(first + 1) : 0,
+                              .club = a.size() > first + 1 ? a.at(first + 1) : 0,
                               .module_base = base,
                               .day = synthetic::WORLD_GAME_DAY,
                               .year = synthetic::WORLD_SEASON_YEAR};
@@ -166,6 +166,17 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
         return signed_answer_of(contract_ring_match(memory, a.at(0)));
     case ContractRingType12:
         return signed_answer_of(contract_ring_type12(memory, a.at(0)));
+    case PersonC262:
+    case RejoinPathClubMove: {
+        const ScopedEvalContractTeamPerson level(
+            [](const reader::MemorySource&, const EvalContext&, std::uint64_t) {
+                return Ported<std::uint8_t>{synthetic::CLUB_MOVE_TEAM_PERSON_LEVEL};
+            });
+        if (c.routine == RejoinPathClubMove)
+            return signed_answer_of(rejoin_path_club_move(memory, context, score()));
+        return signed_answer_of(
+            person_c262(memory, context, a.at(2), static_cast<std::uint8_t>(a.at(3)), score()));
+    }
     }
     return {};
 }
@@ -319,10 +330,11 @@ TEST_F(Gate1RunningWorld, EveryRecordedRaterEstimateIsThePortsOnTheRunningGame) 
 
 TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame) {
     using enum synthetic::ModifierRoutine;
-    // Each routine has cases, each modifier one that changes the score.
-    for (auto routine :
-         {ClubRelationsStep, PersonRelations, PersonRelationsLinks, ClubPersonRelations, RejoinPathRelations,
-          ClubTeamValue, ContractByte57, ContractRingMatch, ContractRingType12}) {
+    // Each routine has cases, each modifier one that changes the score (the contract checks and the team
+    // value take fewer than three arguments).
+    for (auto routine : {ClubRelationsStep, PersonRelations, PersonRelationsLinks, ClubPersonRelations,
+                         RejoinPathRelations, ClubTeamValue, ContractByte57, ContractRingMatch,
+                         ContractRingType12, PersonC262, RejoinPathClubMove}) {
         EXPECT_TRUE(std::ranges::any_of(world_->modifier_cases, [&](const synthetic::ModifierCase& c) {
             return c.routine == routine && c.value &&
                    (routine > RejoinPathRelations ||
