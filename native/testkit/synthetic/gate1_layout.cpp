@@ -94,6 +94,13 @@ constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0
 constexpr std::array<std::uint64_t, 2> NATION_FUNCTIONS = {0x5ff820, 0xf706c0};
 constexpr std::array<std::uint64_t, 1> NATION_GLOBALS = {0x581c392};
 
+// The contract checks' and the club-move modifier's: the contract's kind, flag and level functions; the
+// level table, the factor pair, the constants and the fallback year.
+constexpr std::array<std::uint64_t, 5> CONTRACT_MOVE_FUNCTIONS = {0x319ad0, 0x319b20, 0x1d4e270, 0x319f30,
+                                                                  0x319ab0};
+constexpr std::array<std::uint64_t, 9> CONTRACT_MOVE_GLOBALS = {
+    0x5046294, 0x5046078, 0x4c05894, 0x4c435bc, 0x57e4130, 0x4c03f70, 0x4c02c40, 0x4d8b628, 0x4d8e5d8};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -147,6 +154,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : NATION_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : NATION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : CONTRACT_MOVE_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CONTRACT_MOVE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1010,6 +1021,52 @@ std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t i
     const std::uint64_t object = lay_out_g1_competition(writer, {.id = id});
     writer.write_u16(object + 0x188, static_cast<std::uint16_t>(reputation));
     return object;
+}
+
+std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item) {
+    std::uint64_t object = writer.allocate(0x20);
+    write_date(writer, object + 4, item.date);
+    writer.write_u16(object + 0x16, item.code);
+    writer.write_u8(object + 0x18, static_cast<std::uint8_t>(item.byte_18));
+    writer.write_u8(object + 0x19, item.type);
+    return object;
+}
+
+std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
+                                      std::span<const std::uint64_t> items) {
+    if (items.size() > 10) PANIC("a history ring holds ten items, not {}", items.size());
+    std::uint64_t ring = writer.allocate(0x60);
+    writer.write_u8(ring, count);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        writer.write_u64(ring + 8 + 8 * i, items[i]);
+    writer.write_u8(ring + 0x58, head);
+    return ring;
+}
+
+std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1MoveContractLayout& contract) {
+    const std::uint64_t object = lay_out_g1_contract(writer, module_base, rvas, contract.contract);
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x68, contract.contract.slot_68_rva},
+                                                    {0x88, contract.contract.kind_rva},
+                                                    {0xd0, contract.contract.state_rva},
+                                                    {0xf8, contract.slot_f8_rva},
+                                                    {0x120, contract.slot_120_rva}};
+    writer.write_u64(object, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(object + 0x30, contract.ring);
+    writer.write_u8(object + 0x54, contract.kind_54);
+    writer.write_u8(object + 0x57, contract.flags_57);
+    return object;
+}
+
+void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields) {
+    std::uint64_t record = 0;
+    if (fields.record_a) {
+        record = writer.allocate(0x10);
+        writer.write_u16(record + 0xa, *fields.record_a);
+    }
+    writer.write_u64(person.person + 0x110, record);
+    writer.write_u16(person.person + 0x262, static_cast<std::uint16_t>(fields.value_262));
+    write_date(writer, person.vbase2 - 8 + 0xfc, fields.since);
 }
 
 } // namespace tessary::testkit::synthetic

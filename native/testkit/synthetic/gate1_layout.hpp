@@ -570,4 +570,41 @@ std::uint64_t lay_out_g1_level_nation(GameWriter& writer, const G1LevelNationLay
 // A competition as lay_out_g1_competition lays one out, with its signed reputation at +0x188.
 std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t id, std::int16_t reputation);
 
+// The contract checks' and the club-move modifier's objects.
+// An item of a contract's history ring (0x20 bytes): its date at +0x4, code +0x16, signed byte +0x18,
+// type +0x19.
+struct G1RingItem {
+    G1StoredDate date;
+    std::uint16_t code = 0;
+    std::int8_t byte_18 = 0;
+    std::uint8_t type = 0;
+};
+std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item);
+// A contract's history ring (0x60 bytes): the item count at +0x0, the ten item pointers from +0x8 (slot i
+// holds items[i], null past the span), the head at +0x58.
+std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
+                                      std::span<const std::uint64_t> items);
+// A contract as lay_out_g1_contract lays one out (its slot 0xd0 the state byte's function unless told
+// otherwise), its table also holding slots 0xf8 and 0x120 (reference RVAs; 0 a null slot), with the kind
+// byte +0x54, the flag byte +0x57 and the history ring +0x30.
+struct G1MoveContractLayout {
+    G1ContractLayout contract{.state_rva = 0x319ab0};
+    std::uint64_t slot_f8_rva = 0x319ad0;
+    std::uint64_t slot_120_rva = 0x319b20;
+    std::uint8_t kind_54 = 0;
+    std::uint8_t flags_57 = 0;
+    std::uint64_t ring = 0;
+};
+std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1MoveContractLayout& contract);
+// A laid-out person's fields the club-move modifier reads beyond the layout's: O + 0x110 (a record whose
+// +0xa is `record_a`; no record: null), O + 0x262 (his value) and the date at the base's +0xfc (the base at
+// byte 8 of his table, VB2 - 8).
+struct G1MovePersonFields {
+    std::optional<std::uint16_t> record_a;
+    std::int16_t value_262 = 0;
+    G1StoredDate since;
+};
+void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields);
+
 } // namespace tessary::testkit::synthetic
