@@ -327,6 +327,7 @@ const ViaCase VIA_CASES[] = {
     {"kind 4", {.kind = 4}, "3000"},
     {"kind 8", {.kind = 8}, "3000"},
     {"kind 5", {.kind = 5}, "1000"},
+    {"a score below -99,999 is changed all the same", {.score = -200000}, "-198000"},
     {"kind 0", {.kind = 0}, "1000"},
     {"kind 9", {.kind = 9}, "1000"},
     {"a value of 30,000", {.person = {.value_262 = 30000}}, "1000"},
