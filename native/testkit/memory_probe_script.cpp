@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "club_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
@@ -627,14 +628,16 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
             return port_answer(read(source, address, label), print);
         };
     };
-    // Gate 1's routines, the score routines and the rater routines from their tables; the access layer's
-    // and the translation's here.
+    // Gate 1's routines, the score routines, the rater routines and the club routines from their tables;
+    // the access layer's and the translation's here.
     if (auto gate1 = probe::gate1_port_reader(routine)) {
         run = gate1(args, {&source, context});
     } else if (auto score = probe::score_port_reader(routine)) {
         run = score(args, {&source, context});
     } else if (auto rater = probe::rater_port_reader(routine)) {
         run = rater(args, {&source, context});
+    } else if (auto club = probe::club_port_reader(routine)) {
+        run = club(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -101,6 +101,11 @@ constexpr std::array<std::uint64_t, 5> CONTRACT_MOVE_FUNCTIONS = {0x319ad0, 0x31
 constexpr std::array<std::uint64_t, 9> CONTRACT_MOVE_GLOBALS = {
     0x5046294, 0x5046078, 0x4c05894, 0x4c435bc, 0x57e4130, 0x4c03f70, 0x4c02c40, 0x4d8b628, 0x4d8e5d8};
 
+// The staff specialism, and where the twins of the rater routines' functions that they never name by RVA
+// go.
+constexpr std::array<std::uint64_t, 4> RATER_TWIN_FUNCTIONS = {0x1961800, STAFF_ATTRIBUTE_TWIN_RVA,
+                                                               STAT_SUM_TWIN_RVA, ESTIMATE_FROM_CA_TWIN_RVA};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -155,6 +160,8 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : NATION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_TWIN_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CONTRACT_MOVE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CONTRACT_MOVE_GLOBALS)
@@ -212,7 +219,8 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 3> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins"};
+constexpr std::array<std::string_view, 4> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
+                                                        "rater_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
@@ -713,6 +721,84 @@ std::uint64_t lay_out_g1_history_entry(GameWriter& writer, std::uint64_t module_
     return object;
 }
 
+std::uint64_t write_g1_club_relations(GameWriter& writer, std::uint64_t club,
+                                      std::span<const G1ClubRelation> relations) {
+    const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, relations.size() * 16));
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        const std::uint64_t entry = begin + i * 16;
+        writer.write_u64(entry, relations[i].target);
+        writer.write_u8(entry + 0xa, relations[i].kind);
+        writer.write_u8(entry + 0xb, relations[i].type);
+        writer.write_u8(entry + 0xc, static_cast<std::uint8_t>(relations[i].value));
+        writer.write_u8(entry + 0xd, relations[i].extra);
+    }
+    write_vector_bounds(writer, club + 0x48, begin, begin + relations.size() * 16);
+    return begin;
+}
+
+std::uint64_t lay_out_g1_person_relations(GameWriter& writer, std::span<const G1PersonRelation> relations) {
+    std::uint64_t record = writer.allocate(16);
+    write_elements(writer, record, relations.size(), 16, [&](std::uint64_t entry, std::size_t i) {
+        writer.write_u64(entry, relations[i].target);
+        writer.write_u8(entry + 0xb, relations[i].kind);
+        writer.write_u8(entry + 0xc, static_cast<std::uint8_t>(relations[i].value));
+    });
+    return record;
+}
+
+void write_g1_person_relation_bytes(GameWriter& writer, const G1Person& person, std::int8_t weight,
+                                    std::uint8_t byte_56) {
+    const std::uint64_t base = person.vbase2 - 8;
+    writer.write_u8(base + 0x52, static_cast<std::uint8_t>(weight));
+    writer.write_u8(base + 0x56, byte_56);
+}
+
+std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item) {
+    std::uint64_t object = writer.allocate(0x20);
+    write_date(writer, object + 4, item.date);
+    writer.write_u16(object + 0x16, item.code);
+    writer.write_u8(object + 0x18, static_cast<std::uint8_t>(item.byte_18));
+    writer.write_u8(object + 0x19, item.type);
+    return object;
+}
+
+std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
+                                      std::span<const std::uint64_t> items) {
+    if (items.size() > 10) PANIC("a history ring holds ten items, not {}", items.size());
+    std::uint64_t ring = writer.allocate(0x60);
+    writer.write_u8(ring, count);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        writer.write_u64(ring + 8 + 8 * i, items[i]);
+    writer.write_u8(ring + 0x58, head);
+    return ring;
+}
+
+std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1MoveContractLayout& contract) {
+    const std::uint64_t object = lay_out_g1_contract(writer, module_base, rvas, contract.contract);
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x68, contract.contract.slot_68_rva},
+                                                    {0x88, contract.contract.kind_rva},
+                                                    {0xd0, contract.contract.state_rva},
+                                                    {0xf8, contract.slot_f8_rva},
+                                                    {0x120, contract.slot_120_rva}};
+    writer.write_u64(object, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(object + 0x30, contract.ring);
+    writer.write_u8(object + 0x54, contract.kind_54);
+    writer.write_u8(object + 0x57, contract.flags_57);
+    return object;
+}
+
+void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields) {
+    std::uint64_t record = 0;
+    if (fields.record_a) {
+        record = writer.allocate(0x10);
+        writer.write_u16(record + 0xa, *fields.record_a);
+    }
+    writer.write_u64(person.person + 0x110, record);
+    writer.write_u16(person.person + 0x262, static_cast<std::uint16_t>(fields.value_262));
+    write_date(writer, person.vbase2 - 8 + 0xfc, fields.since);
+}
+
 void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                      std::uint64_t reference_rva, std::uint8_t value) {
     writer.write_u8(module_base + rvas(reference_rva), value);
@@ -1021,52 +1107,6 @@ std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t i
     const std::uint64_t object = lay_out_g1_competition(writer, {.id = id});
     writer.write_u16(object + 0x188, static_cast<std::uint16_t>(reputation));
     return object;
-}
-
-std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item) {
-    std::uint64_t object = writer.allocate(0x20);
-    write_date(writer, object + 4, item.date);
-    writer.write_u16(object + 0x16, item.code);
-    writer.write_u8(object + 0x18, static_cast<std::uint8_t>(item.byte_18));
-    writer.write_u8(object + 0x19, item.type);
-    return object;
-}
-
-std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
-                                      std::span<const std::uint64_t> items) {
-    if (items.size() > 10) PANIC("a history ring holds ten items, not {}", items.size());
-    std::uint64_t ring = writer.allocate(0x60);
-    writer.write_u8(ring, count);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        writer.write_u64(ring + 8 + 8 * i, items[i]);
-    writer.write_u8(ring + 0x58, head);
-    return ring;
-}
-
-std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                       const G1MoveContractLayout& contract) {
-    const std::uint64_t object = lay_out_g1_contract(writer, module_base, rvas, contract.contract);
-    std::map<std::uint64_t, std::uint64_t> slots = {{0x68, contract.contract.slot_68_rva},
-                                                    {0x88, contract.contract.kind_rva},
-                                                    {0xd0, contract.contract.state_rva},
-                                                    {0xf8, contract.slot_f8_rva},
-                                                    {0x120, contract.slot_120_rva}};
-    writer.write_u64(object, lay_out_vtable(writer, module_base, rvas, slots));
-    writer.write_u64(object + 0x30, contract.ring);
-    writer.write_u8(object + 0x54, contract.kind_54);
-    writer.write_u8(object + 0x57, contract.flags_57);
-    return object;
-}
-
-void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields) {
-    std::uint64_t record = 0;
-    if (fields.record_a) {
-        record = writer.allocate(0x10);
-        writer.write_u16(record + 0xa, *fields.record_a);
-    }
-    writer.write_u64(person.person + 0x110, record);
-    writer.write_u16(person.person + 0x262, static_cast<std::uint16_t>(fields.value_262));
-    write_date(writer, person.vbase2 - 8 + 0xfc, fields.since);
 }
 
 } // namespace tessary::testkit::synthetic

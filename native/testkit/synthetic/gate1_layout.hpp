@@ -37,6 +37,13 @@ inline constexpr std::uint64_t LINKED_CLUB_TWIN_RVA = 0x2600;
 inline constexpr std::uint64_t PERSON_TABLE_ENTRY_TWIN_RVA = 0x2800;
 inline constexpr std::uint64_t CLUB_TABLE_ENTRY_TWIN_RVA = 0x2900;
 
+// Where the test kit puts the twins of the functions that the rater routines never name by RVA: the staff
+// attribute conversion, a statistics record's sum and the estimate derived from current ability
+// (testkit/routines/rater_twins.S, twin_<rva>).
+inline constexpr std::uint64_t STAFF_ATTRIBUTE_TWIN_RVA = 0x3000;
+inline constexpr std::uint64_t STAT_SUM_TWIN_RVA = 0x3100;
+inline constexpr std::uint64_t ESTIMATE_FROM_CA_TWIN_RVA = 0x3200;
+
 // The two families of concrete person classes: A (implementations at 0x166...) and B (at 0x3b5...).
 enum class PersonClass { A, B };
 
@@ -437,6 +444,68 @@ struct G1HistoryLayout {
 std::uint64_t lay_out_g1_history_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                        const G1HistoryLayout& entry);
 
+// The relations of the relation modifiers and of rule G3.
+// A club relation (16 bytes): target +0x0, kind +0xa (1 and 2: the target is a club pointer), type +0xb,
+// signed value +0xc, extra byte +0xd.
+struct G1ClubRelation {
+    std::uint64_t target = 0;
+    std::uint8_t kind = 1;
+    std::uint8_t type = 5;
+    std::int8_t value = 0;
+    std::uint8_t extra = 0;
+};
+// The club's relation vector, in place at +0x48 and +0x50; gives its begin.
+std::uint64_t write_g1_club_relations(GameWriter& writer, std::uint64_t club,
+                                      std::span<const G1ClubRelation> relations);
+// A person's relation (16 bytes): target +0x0, kind +0xb, value +0xc.
+struct G1PersonRelation {
+    std::uint64_t target = 0;
+    std::uint8_t kind = 3;
+    std::int8_t value = 0;
+};
+// A (begin, end) record of a person's relations, as G1PersonLayout::player_list points to one.
+std::uint64_t lay_out_g1_person_relations(GameWriter& writer, std::span<const G1PersonRelation> relations);
+// The person base's (VB2 - 8) signed weight at +0x52 and its byte +0x56.
+void write_g1_person_relation_bytes(GameWriter& writer, const G1Person& person, std::int8_t weight,
+                                    std::uint8_t byte_56);
+
+// The contract checks' and the club-move modifier's objects.
+// An item of a contract's history ring (0x20 bytes): its date at +0x4, code +0x16, signed byte +0x18,
+// type +0x19.
+struct G1RingItem {
+    G1StoredDate date;
+    std::uint16_t code = 0;
+    std::int8_t byte_18 = 0;
+    std::uint8_t type = 0;
+};
+std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item);
+// A contract's history ring (0x60 bytes): the item count at +0x0, the ten item pointers from +0x8 (slot i
+// holds items[i], null past the span), the head at +0x58.
+std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
+                                      std::span<const std::uint64_t> items);
+// A contract as lay_out_g1_contract lays one out (its slot 0xd0 the state byte's function unless told
+// otherwise), its table also holding slots 0xf8 and 0x120 (reference RVAs; 0 a null slot), with the kind
+// byte +0x54, the flag byte +0x57 and the history ring +0x30.
+struct G1MoveContractLayout {
+    G1ContractLayout contract{.state_rva = 0x319ab0};
+    std::uint64_t slot_f8_rva = 0x319ad0;
+    std::uint64_t slot_120_rva = 0x319b20;
+    std::uint8_t kind_54 = 0;
+    std::uint8_t flags_57 = 0;
+    std::uint64_t ring = 0;
+};
+std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1MoveContractLayout& contract);
+// A laid-out person's fields the club-move modifier reads beyond the layout's: O + 0x110 (a record whose
+// +0xa is `record_a`; no record: null), O + 0x262 (his value) and the date at the base's +0xfc (the base at
+// byte 8 of his table, VB2 - 8).
+struct G1MovePersonFields {
+    std::optional<std::uint16_t> record_a;
+    std::int16_t value_262 = 0;
+    G1StoredDate since;
+};
+void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields);
+
 // Game globals: the value at module base + the build's RVA of `reference_rva`.
 void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                      std::uint64_t reference_rva, std::uint8_t value);
@@ -464,7 +533,8 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // families and the kind functions of history entries, offers and contracts (testkit/routines/
 // gate1_twins.S), and the club id filter, the team age limit, the kind list, the id search and the
 // contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
-// link and object table functions (testkit/routines/score_twins.S), as machine code: each written at module
+// link and object table functions (testkit/routines/score_twins.S), and the rater's readers and the staff
+// specialism (testkit/routines/rater_twins.S), as machine code: each written at module
 // base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
 // resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
 // first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs
@@ -569,42 +639,5 @@ std::uint64_t lay_out_g1_level_nation(GameWriter& writer, const G1LevelNationLay
 
 // A competition as lay_out_g1_competition lays one out, with its signed reputation at +0x188.
 std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t id, std::int16_t reputation);
-
-// The contract checks' and the club-move modifier's objects.
-// An item of a contract's history ring (0x20 bytes): its date at +0x4, code +0x16, signed byte +0x18,
-// type +0x19.
-struct G1RingItem {
-    G1StoredDate date;
-    std::uint16_t code = 0;
-    std::int8_t byte_18 = 0;
-    std::uint8_t type = 0;
-};
-std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item);
-// A contract's history ring (0x60 bytes): the item count at +0x0, the ten item pointers from +0x8 (slot i
-// holds items[i], null past the span), the head at +0x58.
-std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
-                                      std::span<const std::uint64_t> items);
-// A contract as lay_out_g1_contract lays one out (its slot 0xd0 the state byte's function unless told
-// otherwise), its table also holding slots 0xf8 and 0x120 (reference RVAs; 0 a null slot), with the kind
-// byte +0x54, the flag byte +0x57 and the history ring +0x30.
-struct G1MoveContractLayout {
-    G1ContractLayout contract{.state_rva = 0x319ab0};
-    std::uint64_t slot_f8_rva = 0x319ad0;
-    std::uint64_t slot_120_rva = 0x319b20;
-    std::uint8_t kind_54 = 0;
-    std::uint8_t flags_57 = 0;
-    std::uint64_t ring = 0;
-};
-std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                       const G1MoveContractLayout& contract);
-// A laid-out person's fields the club-move modifier reads beyond the layout's: O + 0x110 (a record whose
-// +0xa is `record_a`; no record: null), O + 0x262 (his value) and the date at the base's +0xfc (the base at
-// byte 8 of his table, VB2 - 8).
-struct G1MovePersonFields {
-    std::optional<std::uint16_t> record_a;
-    std::int16_t value_262 = 0;
-    G1StoredDate since;
-};
-void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields);
 
 } // namespace tessary::testkit::synthetic

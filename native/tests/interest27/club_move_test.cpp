@@ -419,6 +419,30 @@ TEST(PersonC262, AFormerClubAsksTheEstimateAndTheFormerClubsLevel) {
     EXPECT_EQ(outcome(person_c262(other.memory, other.move_context(), other.club, 7, 0)), "C vt+0x08 (CA)");
 }
 
+TEST(PersonC262, AFormerClubAboveTheEstimateCapsTheOtherClubsValue) {
+    // R: the candidate's current ability 120 × 220 = 26,400. L: the former club's IDN level × 0.5 (kind 7 of
+    // a club without a nation), at most 33,000. R below L: B = min(16,000, A × 0.5 = 5,000).
+    struct Case {
+        std::int32_t idn_level;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {60000, "5000"}, {52802, "5000"}, {52800, "-36000"}, {50000, "-36000"}, {120000, "5000"}};
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            MoveGame m(build);
+            m.f32(0x4dde054, 0.5F);
+            m.writer.write_u16(m.first_team + 0xa8, 2500);
+            const std::uint64_t from = lay_out_club(m, 4000);
+            m.idn(from, {100, 2026}, c.idn_level);
+            testkit::synthetic::write_g1_move_person(
+                m.writer, m.candidate, {.record_a = 1, .value_262 = 2500, .since = rater_fixture::TODAY});
+            m.writer.write_u64(m.base() + 0xe8, from);
+            EXPECT_EQ(outcome(person_c262(m.memory, m.move_context(), from, 7, 0)), c.expected)
+                << c.idn_level;
+        }
+}
+
 TEST(PersonC262, ThePlainContractsLevelRefusalPassesThrough) {
     MoveGame m(Build::Reference);
     testkit::synthetic::write_g1_move_person(m.writer, m.candidate,

@@ -407,6 +407,27 @@ TEST(RaterBoost, ChecksTheContractsClassesBeforeTheirBytes) {
     }
 }
 
+TEST(RaterBoost, ReadsTheStampsYearBeforeItsDayThenTheLevel) {
+    for (std::uint16_t year : {std::uint16_t{2026}, std::uint16_t{1900}}) {
+        rater_fixture::WorldSpec spec;
+        spec.fields.estimate = 100;
+        MoveGame m(Build::Reference, spec);
+        const std::uint64_t idn = m.idn(m.club, {5, year}, 40 * 220);
+        G1MoveContractLayout layout;
+        layout.contract.state = 3;
+        const std::uint64_t contract = m.contract(layout);
+        m.memory.clear_read_log();
+        ASSERT_EQ(outcome(rater_boost(m.memory, m.move_context(), contract, 7, -1)), "-5");
+        std::vector<std::uint64_t> idn_reads;
+        for (const ReadRecord& read : m.memory.read_log())
+            if (read.address >= idn && read.address < idn + 0xc8) idn_reads.push_back(read.address - idn);
+        const std::vector<std::uint64_t> expected = year == 1900
+                                                        ? std::vector<std::uint64_t>{0xbe, 0xbc, 0xc4}
+                                                        : std::vector<std::uint64_t>{0xbe, 0xc4};
+        EXPECT_EQ(idn_reads, expected) << year;
+    }
+}
+
 // ---- The clause walk ----
 
 TEST(ContractClauses, RefusesUnlessTheThreadHasAnswers) {

@@ -109,8 +109,8 @@ struct World {
         rating_block = synthetic::lay_out_g1_rating_block(w, {35070, 501}, {1000, 500});
         counted_block = synthetic::lay_out_g1_rating_block(w, {1000, 500}, {500, 500});
         synthetic::write_global_u8(w, MODULE_BASE, rvas, 0x506c5bc + 3, 7);
-        manager = synthetic::lay_out_g1_manager(w, MODULE_BASE, rvas, {.style_index = 3});
-        styleless_manager = synthetic::lay_out_g1_manager(w, MODULE_BASE, rvas, {.style_index = 10});
+        manager = synthetic::lay_out_g1_manager(w, MODULE_BASE, rvas, {.style_index = 3}).manager;
+        styleless_manager = synthetic::lay_out_g1_manager(w, MODULE_BASE, rvas, {.style_index = 10}).manager;
     }
 };
 

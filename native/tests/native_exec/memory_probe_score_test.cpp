@@ -220,7 +220,7 @@ TEST(MemoryProbeScore, PortLinesAnswerTheScoreEntryAndTheCache) {
          fmt::format("u32 base+0x5825550 1\nport score_cache_lookup {0} {1} 0 2\nport score_cache_lookup {2} "
                      "{1} 0 2\n",
                      uncached, hex(world.non_club_team), p),
-         "refusal person vbtable[4]\nrefusal rater_modes not ported\n"},
+         "refusal person vbtable[4]\nrefusal C vt+0x08 (CA)\n"},
         {"score_cache_read: hit and the level, or miss",
          fmt::format("port score_cache_read {0} {1} 0\nport score_cache_read {0} {2} 0\n"
                      "port score_cache_read {0} 0 0\nport score_cache_read {3} {1} 0\n",
@@ -300,7 +300,7 @@ TEST(MemoryProbeScore, PortLinesAnswerScoreAndItsSmallRoutines) {
              "ctx 0 0 0 200 2026 0 0 0\nport score_main {0} {1} 0 1 0\nport score_main {0} {2} {3} 0 0\n"
              "port score_main {4} {2} {3} 0 0\n",
              p, hex(world.non_club_team), team, hex(world.club), NOWHERE),
-         "refusal rater_modes not ported\nrefusal contract vt+0x88\nrefusal position byte\n"},
+         "refusal C vt+0x08 (CA)\nrefusal contract vt+0x88\nrefusal position byte\n"},
         {"main_position_code in decimal",
          fmt::format("port main_position_code {}\nport main_position_code {}\nport main_position_code {}\n",
                      hex(world.rated), hex(world.unrated), NOWHERE),

@@ -85,10 +85,9 @@ constexpr std::int32_t tiered_gap(std::int32_t gap) {
 } // namespace
 
 Ported<std::int32_t> club_team_value(const reader::MemorySource& source, std::uint64_t club) {
-    const std::optional<std::uint64_t> team0 = TRY(read_pair(source, club + 0x18, "club teams"));
-    if (!team0 || *team0 == 0) return club_move::NO_FIRST_TEAM_VALUE;
-    const auto value = static_cast<std::int16_t>(TRY(read_u16(source, *team0 + 0xa8, "team0 +0xa8")));
-    return std::min(club_move::TEAM_VALUE_FACTOR * value, club_move::MAX_TEAM_VALUE);
+    const std::optional<std::int16_t> value = TRY(club_team_value_raw(source, club));
+    if (!value) return club_move::NO_FIRST_TEAM_VALUE;
+    return std::min(club_move::TEAM_VALUE_FACTOR * *value, club_move::MAX_TEAM_VALUE);
 }
 
 Ported<float> read_k_f32(const reader::MemorySource& source, std::uint64_t module_base, std::uint64_t rva) {
