@@ -83,6 +83,9 @@ constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
     0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
     0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
 constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0a8, 0x4e3b260};
+// Where the twins of the club level case and the rater's mode hint go.
+constexpr std::array<std::uint64_t, 2> CLUB_TWIN_FUNCTIONS = {CLUB_LEVEL_CASE_TWIN_RVA,
+                                                              RATER_MODE_HINT_TWIN_RVA};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -130,6 +133,8 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_MODES_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : CLUB_TWIN_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs);
@@ -183,7 +188,8 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 3> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins"};
+constexpr std::array<std::string_view, 4> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
+                                                        "club_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
