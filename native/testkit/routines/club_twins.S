@@ -204,7 +204,8 @@ twin_170ec40:
 
 # The single-precision value in xmm0 to a signed 32-bit integer in eax, truncated toward zero and
 # saturated: not-a-number gives 0, 2^31 or more the largest value, below -2^31 the smallest. The bounds
-# are tested before the processor's conversion, whose own answer outside the range is not the game's.
+# are tested before the processor's conversion, which gives the smallest value for not-a-number and for
+# values above the range alike.
     .macro saturate
     ucomiss xmm0, xmm0
     jp 2f

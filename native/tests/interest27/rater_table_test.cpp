@@ -38,7 +38,6 @@ using ReadRecord = testkit::SegmentMemory::ReadRecord;
 
 constexpr Build BUILDS[] = {Build::Reference, Build::Translated};
 
-constexpr std::uint64_t CLUB_JOB = 0x319a50;
 constexpr std::uint64_t KIND_2_JOB = 0xc29f40;
 constexpr std::uint64_t KIND_3_JOB = 0x38b3f50;
 constexpr char STAFF_PATH[] = "0x1829db0: staff vt+0x228/vt+0x3f0 path not transcribed";
