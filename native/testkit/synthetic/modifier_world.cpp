@@ -105,6 +105,7 @@ private:
     void lay_out_team_values();
     void lay_out_contracts();
     void lay_out_club_moves();
+    void lay_out_nation_changes();
 
     GameWriter& writer_;
     std::uint64_t base_;
@@ -324,6 +325,79 @@ void ModifierWorld::lay_out_club_moves() {
         "rejoin path");
 }
 
+// Moves from PREV's nation to the evaluated club's: the club's nation of level 3 (on a continent whose mark
+// is 1) lowered by its first team's competition reputation (100 keeps 3, 120 gives 2, 140 gives 1), PREV's
+// of level 1; each level step weighs K 0x4c074f4 (0.5) times the person's +0x260 of 100, twenty times for
+// a person under 24, and a person of 24 or more who would change continent is not carried out.
+void ModifierWorld::lay_out_nation_changes() {
+    using enum ModifierRoutine;
+    const std::uint64_t continent = lay_out_object(writer_, 0x20, 0, 3);
+    const std::uint64_t other_continent = lay_out_object(writer_, 0x20, 0, 4);
+    const std::uint64_t entry = lay_out_object(writer_, 0x40);
+    const std::uint64_t strong = lay_out_g1_level_nation(
+        writer_, {.id = 720010, .continent = continent, .entries = {entry}, .level = 3});
+    const std::uint64_t weak =
+        lay_out_g1_level_nation(writer_, {.id = 720011, .continent = continent, .level = 1});
+    const std::uint64_t far =
+        lay_out_g1_level_nation(writer_, {.id = 720012, .continent = other_continent, .level = 1});
+    auto in = [&](std::uint64_t of_nation, std::optional<std::int16_t> reputation) {
+        std::vector<std::uint64_t> teams;
+        G1ClubLayout layout{.id = 720013, .nation_d8 = of_nation};
+        if (reputation) {
+            const std::uint64_t competition = lay_out_g1_reputed_competition(writer_, 720014, *reputation);
+            teams.push_back(
+                lay_out_g1_team(writer_, {.id = 720015, .club = 1, .competition_50 = competition}));
+        }
+        layout.teams = teams;
+        const std::uint64_t laid = lay_out_g1_club(writer_, layout);
+        if (!teams.empty()) writer_.write_u64(teams[0] + 0x30, laid);
+        return laid;
+    };
+    const std::uint64_t evaluated = in(strong, 100);
+    const std::uint64_t contested = in(strong, 120);
+    const std::uint64_t top = in(strong, 140);
+    const std::uint64_t modest = in(weak, std::nullopt);
+    const std::uint64_t previous = in(weak, std::nullopt);
+    const std::uint64_t distant = in(far, std::nullopt);
+    const std::uint64_t strong_previous = in(strong, std::nullopt);
+
+    auto mover = [&](std::uint64_t prev, int age, std::uint64_t own_nation = 0,
+                     std::vector<G1LinkLayout> links = {}) {
+        G1PersonLayout layout;
+        layout.birth_day = 100;
+        layout.birth_year = static_cast<std::uint16_t>(year_ - age);
+        layout.prev_club = prev;
+        layout.slot_1c8_object = own_nation; // the person's nation, at his base + 0x48
+        if (!links.empty()) layout.links = lay_out_g1_links(writer_, links);
+        layout.nationality = G1NationalityFields{.value_260 = 100};
+        return lay_out_g1_person(writer_, base_, reference_rvas(), layout);
+    };
+    auto change = [&](std::string what, std::uint64_t prev, const G1Person& of, std::uint64_t at,
+                      std::optional<std::int32_t> result, std::string refusal = {}) {
+        add(PersonLinksNation, std::move(what),
+            {prev, of.person, at, static_cast<std::uint64_t>(std::int64_t{START})}, result,
+            std::move(refusal));
+    };
+    const G1Person young = mover(previous, 21);
+    const G1Person settled = mover(previous, 30);
+    const G1Person travelled = mover(distant, 30);
+    change("levels 3 and 1 at 21: 20 x (1 - 3) x 50", previous, young, evaluated, START - 2'000);
+    change("levels 3 and 1 at 30 on one continent", previous, settled, evaluated, START - 100);
+    change("levels 3 and 1 at 30 across continents", distant, travelled, evaluated, std::nullopt,
+           "0x27b5df0 not ported");
+    change("a first-team competition of reputation 120 lowers the level to 2", previous, settled, contested,
+           START - 50);
+    change("reputation 140 lowers it to PREV's level", previous, settled, top, START);
+    change("from a nation of level 3 to one of 1", strong_previous, settled, modest, START + 100);
+    change("the person belongs to the club's nation", previous, mover(previous, 21, strong), evaluated,
+           START);
+    change("a type-3 link to the club", previous, mover(previous, 21, 0, {{.target = evaluated, .type = 3}}),
+           evaluated, START);
+    add(RejoinPathNation, "the rejoin path hands PREV on", {young.person, evaluated, START}, START - 2'000);
+    add(RejoinPathNation, "PREV is the evaluated club", {young.person, previous, START}, std::nullopt,
+        "rejoin path");
+}
+
 std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_club_relations();
     lay_out_person_relations();
@@ -332,6 +406,7 @@ std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_team_values();
     lay_out_contracts();
     lay_out_club_moves();
+    lay_out_nation_changes();
     return std::move(cases_);
 }
 
@@ -362,6 +437,10 @@ std::string_view modifier_routine_name(ModifierRoutine routine) {
         return "person_c262";
     case ModifierRoutine::RejoinPathClubMove:
         return "rejoin_path_club_move";
+    case ModifierRoutine::PersonLinksNation:
+        return "person_links_nation";
+    case ModifierRoutine::RejoinPathNation:
+        return "rejoin_path_nation";
     }
     return "?";
 }

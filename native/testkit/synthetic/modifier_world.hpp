@@ -11,9 +11,10 @@
 // The interest modifiers' share of the FM27 world, beside Gate 1's, the score routines' and the rater
 // estimates': persons with relation vectors, link vectors (type-3 and type-9 links, resolved and not), PREV
 // clubs of the same and of another nation and the person base's weight bytes; clubs with relation vectors,
-// first teams with values and managers, nations with their two entries and ids; contracts with history
-// rings (dated and undated items, wrapping past slot 9) and the slot targets of the contract class. The
-// world records what the modifiers answer for them, worked out from how they are laid out.
+// first teams with values, managers and competitions of given reputations, nations with their two entries,
+// ids, continents and level bytes; persons' +0x260 and +0x262 values; contracts with
+// history rings (dated and undated items, wrapping past slot 9) and the slot targets of the contract class.
+// The world records what the modifiers answer for them, worked out from how they are laid out.
 namespace tessary::testkit::synthetic {
 
 // The ported routines the modifier share of the world records answers of.
@@ -29,6 +30,8 @@ enum class ModifierRoutine {
     ContractRingType12,
     PersonC262,
     RejoinPathClubMove,
+    PersonLinksNation,
+    RejoinPathNation,
 };
 std::string_view modifier_routine_name(ModifierRoutine routine);
 
@@ -39,7 +42,8 @@ inline constexpr std::uint8_t CLUB_MOVE_TEAM_PERSON_LEVEL = 10;
 // modifiers taking a context: the context's person (the full object), club and the running score as a
 // signed 32-bit value sign-extended, the context on the world's date; for person_relations the PREV club
 // first; for club_team_value the club; for the contract checks the contract; for person_c262 the person, the
-// evaluated club, the club moved from, the move kind and the score), and its answer: a value (the score,
+// evaluated club, the club moved from, the move kind and the score; for person_links_nation PREV first),
+// and its answer: a value (the score,
 // the team value, the byte, booleans as 0 or 1) or the refusal's text. The club-move cases are worked out
 // with the contract's team-and-person level handed to the calling thread as CLUB_MOVE_TEAM_PERSON_LEVEL.
 struct ModifierCase {
@@ -51,7 +55,8 @@ struct ModifierCase {
 };
 
 // Lays out the modifiers' objects of the FM27 world (the module needs add_fm27_sections) on the world's
-// date, after every other share of the world; gives the recorded cases.
+// date, after every other share of the world, whose constant K 0x4c074f4 (the rater share's 0.5) the
+// nation-change cases weigh by; gives the recorded cases.
 std::vector<ModifierCase> lay_out_modifier_world(GameWriter& writer, std::uint64_t module_base,
                                                  std::uint16_t today_day, std::uint16_t today_year);
 

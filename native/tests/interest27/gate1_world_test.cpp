@@ -19,6 +19,7 @@
 #include "interest27/native/gate1_entry.hpp"
 #include "interest27/native/gate1_lists.hpp"
 #include "interest27/native/gate1_objects.hpp"
+#include "interest27/native/nation_change.hpp"
 #include "interest27/native/rater_estimate.hpp"
 #include "interest27/native/rater_ops.hpp"
 #include "interest27/native/relation_modifiers.hpp"
@@ -140,7 +141,7 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
     using enum synthetic::ModifierRoutine;
     const auto& a = c.arguments;
     // The modifiers taking a context: its person and club on the world's date, then the score.
-    const std::size_t first = c.routine == PersonRelations ? 1 : 0;
+    const std::size_t first = c.routine == PersonRelations || c.routine == PersonLinksNation ? 1 : 0;
     const EvalContext context{.person = a.at(first),
                               .club = a.size() > first + 1 ? a.at(first + 1) : 0,
                               .module_base = base,
@@ -166,6 +167,10 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
         return signed_answer_of(contract_ring_match(memory, a.at(0)));
     case ContractRingType12:
         return signed_answer_of(contract_ring_type12(memory, a.at(0)));
+    case PersonLinksNation:
+        return signed_answer_of(person_links_nation(memory, a.at(0), context, score()));
+    case RejoinPathNation:
+        return signed_answer_of(rejoin_path_nation(memory, context, score()));
     case PersonC262:
     case RejoinPathClubMove: {
         const ScopedEvalContractTeamPerson level(
@@ -332,9 +337,10 @@ TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame)
     using enum synthetic::ModifierRoutine;
     // Each routine has cases, each modifier one that changes the score (the contract checks and the team
     // value take fewer than three arguments).
-    for (auto routine : {ClubRelationsStep, PersonRelations, PersonRelationsLinks, ClubPersonRelations,
-                         RejoinPathRelations, ClubTeamValue, ContractByte57, ContractRingMatch,
-                         ContractRingType12, PersonC262, RejoinPathClubMove}) {
+    for (auto routine :
+         {ClubRelationsStep, PersonRelations, PersonRelationsLinks, ClubPersonRelations, RejoinPathRelations,
+          ClubTeamValue, ContractByte57, ContractRingMatch, ContractRingType12, PersonC262,
+          RejoinPathClubMove, PersonLinksNation, RejoinPathNation}) {
         EXPECT_TRUE(std::ranges::any_of(world_->modifier_cases, [&](const synthetic::ModifierCase& c) {
             return c.routine == routine && c.value &&
                    (routine > RejoinPathRelations ||
