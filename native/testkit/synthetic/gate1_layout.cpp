@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "assembled_routines.hpp"
 #include "core/panic.hpp"
@@ -68,14 +69,6 @@ constexpr std::array<std::uint64_t, 14> CLUB_LEVEL_CONSTANTS = {
     0x4c00150, 0x4c01c4c, 0x4c02c40, 0x4c03f70, 0x4c05834, 0x4c2a5f0, 0x4c42134,
     0x4d8b628, 0x4dde048, 0x4dde04c, 0x4dde050, 0x4dde054, 0x4dde058, 0x4dde060};
 
-// The rater routines': the candidate's and the staff's functions, the form object's check, the employer
-// club's classes; the switches, the form object, the date object and the constants.
-constexpr std::array<std::uint64_t, 13> RATER_FUNCTIONS = {
-    0x160acd0, 0x162d130, 0x160ace0, 0x160acb0, 0x1621000, 0x16174c0, 0x15fe840,
-    0x15fe7d0, 0x1669020, 0x3133510, 0xfa31e0,  0x182fbb0, 0x5ff070};
-constexpr std::array<std::uint64_t, 10> RATER_GLOBALS = {0x581c387, 0x581e9f0, 0x58262c0, 0x4c4c130,
-                                                         0x4d906d8, 0x4d8e68c, 0x4dc5a44, 0x4c02c38,
-                                                         0x4c07510, 0x4d90718};
 // The rater judgement's: the person's position class, the cases of the two position jump tables and the
 // routines that own them; the tables and the adjustment constant.
 constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
@@ -83,6 +76,35 @@ constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
     0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
     0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
 constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0a8, 0x4e3b260};
+
+// The rater routines' own: the staff, job, manager and singleton classes the staff job level and the form
+// adjustment check and the candidate's attribute slot; the singletons, the style table, the league ratings
+// and the constants they read.
+constexpr std::array<std::uint64_t, 10> RATER_LEVEL_FUNCTIONS = {
+    0x182fbb0, 0x319a10, 0x3199e0, 0xf706b0, 0xe5a3b0, 0x38a04d0, 0x389da80, 0xa161e0, 0x376f5c0, 0x16174c0};
+constexpr std::array<std::uint64_t, 22> RATER_LEVEL_GLOBALS = {
+    0x4bff888, 0x4c03f48, 0x4c05840, 0x4c05844, 0x4c05894, 0x4c074f4, 0x4c4c130, 0x4d8b628,
+    0x4d8e588, 0x4d8e590, 0x4d8e598, 0x4d905f8, 0x4dc11fc, 0x4e2b4a0, 0x506c5bc, 0x57ca3b8,
+    0x57ca3ba, 0x5812ff0, 0x581bf78, 0x581f308, 0x581f370, 0x58262c0};
+
+// The rater estimate's and the rater view's own: the candidate's slot functions (0x08, 0x18, 0x20, 0x30,
+// 0x40, 0x58, 0x348, 0x2a0, 0x2b8), the staff, manager and singleton slot functions they test, the staff
+// specialism, and where the twins of the functions they never name by RVA go; the constants, switches,
+// singletons and tables they read.
+constexpr std::array<std::uint64_t, 22> RATER_FUNCTIONS = {0x160acd0,         0x162d130,
+                                                           0x160ace0,         0x160acb0,
+                                                           0x1621000,         0x16174c0,
+                                                           0x1669020,         0x15fe840,
+                                                           0x15fe7d0,         0x182fbb0,
+                                                           0xf706b0,          0xe5a3b0,
+                                                           0x38a04d0,         0xa161e0,
+                                                           0x389da80,         0x3133510,
+                                                           0xfa31e0,          0x5ff070,
+                                                           0x1961800,         STAFF_ATTRIBUTE_TWIN_RVA,
+                                                           STAT_SUM_TWIN_RVA, ESTIMATE_FROM_CA_TWIN_RVA};
+constexpr std::array<std::uint64_t, 16> RATER_GLOBALS = {
+    0x4c05840, 0x4d8b628, 0x4d8e68c, 0x4c4c130, 0x4d906d8, 0x4dc5a44, 0x4c02c38, 0x4c07510,
+    0x4d90718, 0x581c387, 0x581e9f0, 0x58262c0, 0x581f308, 0x581bf78, 0x506c5bc, 0x5812ff0};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -120,6 +142,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SCORE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_LEVEL_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_LEVEL_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : RATER_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_GLOBALS)
@@ -130,9 +156,9 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_MODES_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    // An RVA that more than one routine names is paired once.
+    // Several routines' lists name the same function or global; each is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
-    const auto repeated = std::ranges::unique(pairs);
+    const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
     pairs.erase(repeated.begin(), repeated.end());
     return pairs;
 }
@@ -183,7 +209,8 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 3> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins"};
+constexpr std::array<std::string_view, 4> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
+                                                        "rater_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
@@ -366,6 +393,17 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     }
     if (!full_slots.empty())
         writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, full_slots));
+    writer.write_u32(s + 0x8, person.id_8);
+    writer.write_u64(laid.person + 0x108, person.form_record);
+    for (const auto& [offset, value] : person.object_bytes) {
+        const std::uint64_t at = laid.person + offset;
+        if ((at >= laid.vbase && at < laid.vbase + 8) ||
+            (person.layout == PersonClass::A && at >= laid.slot_660_object &&
+             at < laid.slot_660_object + 8) ||
+            (at >= s - 4 && at < s + 0x48))
+            PANIC("the person's byte at +{:#x} would overwrite the layout's own fields", offset);
+        writer.write_u8(at, value);
+    }
     return laid;
 }
 
@@ -497,6 +535,7 @@ std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
     writer.write_u64(object + 0x50, team.competition_50);
     writer.write_u64(object + 0x58, team.competition_58);
     if (team.manager) writer.write_u64(object + 0x80, *team.manager);
+    if (team.style_holder != 0) writer.write_u64(object + 0xa0, team.style_holder);
     writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(team.value_a8));
     return object;
 }
@@ -557,6 +596,7 @@ std::uint64_t lay_out_g1_rater(GameWriter& writer, const G1RaterLayout& rater) {
 std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   const G1ContractLayout& contract) {
     std::map<std::uint64_t, std::uint64_t> slots = {{0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}};
+    if (contract.slot_50_rva != 0) slots[0x50] = contract.slot_50_rva;
     if (contract.state_rva != 0) slots[0xd0] = contract.state_rva;
     std::uint64_t object = lay_out_object(writer, 0xd0, lay_out_vtable(writer, module_base, rvas, slots));
     writer.write_u64(object + 0x10, contract.team);
@@ -695,6 +735,11 @@ std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base,
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint64_t value) {
     writer.write_u64(module_base + rvas(reference_rva), value);
+}
+
+void write_global_f64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, double value) {
+    writer.write_u64(module_base + rvas(reference_rva), std::bit_cast<std::uint64_t>(value));
 }
 
 void write_game_today(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -893,6 +938,87 @@ std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
         writer.write_u8(entry + 1, attributes[i].value);
     });
     writer.write_u64(staff + 0xa8, record);
+    return record;
+}
+
+G1Staff lay_out_g1_staff(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                         const G1StaffLayout& staff) {
+    // R's table pointer, id and vtordisp stay between S's bytes (up to +0x43) and the base at +0x400.
+    if (staff.vtordisp < -0xac || staff.vtordisp > 0x2f0)
+        PANIC("vtordisp {} is outside the staff layout's range", staff.vtordisp);
+    G1Staff laid;
+    laid.staff = writer.allocate(0x500);
+    laid.sub_object = laid.staff + 0x100 + static_cast<std::uint64_t>(std::int64_t{staff.vtordisp});
+    laid.base = laid.staff + 0x400;
+    writer.write_u64(laid.staff,
+                     lay_out_vbtable(writer, static_cast<std::int64_t>(laid.sub_object - laid.staff),
+                                     static_cast<std::int64_t>(laid.base - laid.staff)));
+    for (const auto& [offset, value] : staff.bytes)
+        writer.write_u8(laid.staff + offset, value);
+    writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas, staff.slots));
+    write_i32(writer, laid.sub_object - 4, staff.vtordisp);
+    writer.write_u32(laid.sub_object + 0xc, staff.id);
+    writer.write_u64(laid.base + 0x50, staff.relations);
+    writer.write_u64(laid.base + 0x80, staff.job);
+    return laid;
+}
+
+std::uint64_t lay_out_g1_style_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1StyleManagerLayout& manager) {
+    const std::uint64_t object = writer.allocate(0x700);
+    const std::uint64_t sub_object = object + 0x600;
+    writer.write_u64(object, lay_out_vbtable(writer, 0x600, 0x400));
+    writer.write_u64(sub_object, lay_out_vtable(writer, module_base, rvas, {{0x6a0, manager.slot_6a0_rva}}));
+    const std::uint64_t adjusted = manager.complete_object ? object + 0x440 : 0x440;
+    write_i32(writer, sub_object - 4, static_cast<std::int64_t>(sub_object - adjusted));
+    writer.write_u64(object + 0x400 + 0x80, manager.job);
+    writer.write_u8(object + 0xe8, manager.style_index);
+    writer.write_u8(object + 0xeb, manager.byte_eb);
+    writer.write_u64(object + 0x348, manager.field_348);
+    writer.write_u64(object + 0x50, manager.stats);
+    return object;
+}
+
+std::uint64_t lay_out_g1_style_holder(GameWriter& writer, std::span<const std::uint64_t> entries) {
+    const std::uint64_t holder = writer.allocate(0xb0);
+    writer.write_u64(holder + 0xa8, lay_out_pointer_vector(writer, entries));
+    return holder;
+}
+
+std::uint64_t lay_out_g1_style_entry(GameWriter& writer, std::uint8_t style_index) {
+    const std::uint64_t entry = writer.allocate(0x130);
+    writer.write_u8(entry + 0x129, style_index);
+    return entry;
+}
+
+std::uint64_t lay_out_g1_stat_record(GameWriter& writer, std::uint16_t counter_e0, std::uint16_t counter_c8) {
+    const std::uint64_t record = writer.allocate(0xf0);
+    writer.write_u16(record + 0xe0, counter_e0);
+    writer.write_u16(record + 0xc8, counter_c8);
+    return record;
+}
+
+std::uint64_t lay_out_g1_stats_object(GameWriter& writer, std::uint64_t first, std::uint64_t second) {
+    const std::uint64_t stats = writer.allocate(0x18);
+    writer.write_u64(stats + 8, first);
+    writer.write_u64(stats + 0x10, second);
+    return stats;
+}
+
+std::uint64_t lay_out_g1_rating_block(GameWriter& writer, G1RatingPeriod at_8, G1RatingPeriod at_10) {
+    const std::uint64_t block = writer.allocate(0x18);
+    write_i32(writer, block + 0x8, at_8.total);
+    write_i32(writer, block + 0xc, at_8.count);
+    write_i32(writer, block + 0x10, at_10.total);
+    write_i32(writer, block + 0x14, at_10.count);
+    return block;
+}
+
+std::uint64_t lay_out_g1_form_record(GameWriter& writer, std::span<const std::uint16_t> words) {
+    if (words.size() > 16) PANIC("a form record holds 16 words, not {}", words.size());
+    const std::uint64_t record = writer.allocate(0xa8);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        writer.write_u16(record + 0x88 + 2 * i, words[i]);
     return record;
 }
 

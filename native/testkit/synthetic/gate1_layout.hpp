@@ -37,6 +37,13 @@ inline constexpr std::uint64_t LINKED_CLUB_TWIN_RVA = 0x2600;
 inline constexpr std::uint64_t PERSON_TABLE_ENTRY_TWIN_RVA = 0x2800;
 inline constexpr std::uint64_t CLUB_TABLE_ENTRY_TWIN_RVA = 0x2900;
 
+// Where the test kit puts the twins of the functions that the rater routines never name by RVA: the staff
+// attribute conversion, a statistics record's sum and the estimate derived from current ability
+// (testkit/routines/rater_twins.S, twin_<rva>).
+inline constexpr std::uint64_t STAFF_ATTRIBUTE_TWIN_RVA = 0x3000;
+inline constexpr std::uint64_t STAT_SUM_TWIN_RVA = 0x3100;
+inline constexpr std::uint64_t ESTIMATE_FROM_CA_TWIN_RVA = 0x3200;
+
 // The two families of concrete person classes: A (implementations at 0x166...) and B (at 0x3b5...).
 enum class PersonClass { A, B };
 
@@ -116,6 +123,14 @@ struct G1PersonLayout {
     std::map<std::uint64_t, std::uint64_t> full_object_slots;
     std::optional<G1CandidateFields> candidate;
     std::optional<G1StaffFields> staff;
+    // The rater routines' view of the same object. Slot 0x680 gives O itself as the person's AP object,
+    // whose ids lie at S + 8 and S + 0xc (`id`) and whose form record pointer at O + 0x108.
+    std::uint32_t id_8 = 0;        // S + 0x8
+    std::uint64_t form_record = 0; // O + 0x108
+    // Bytes of the full object O by offset (a candidate's attribute bytes at O + 0x150 + n, their scale
+    // flags at O + 0x278), written last: they must stay clear of VB (O + 8) and, for layout A, of W's table
+    // pointer (O + 0x188).
+    std::map<std::uint64_t, std::uint8_t> object_bytes;
 };
 
 struct G1Person {
@@ -231,8 +246,9 @@ std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std
 // The club's links vector (+0x118, +0x120) over these link pointers.
 void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links);
 
-// A team (0xb0 bytes): its id, the bytes +0x28 and +0x2c its age limit reads, its club at +0x30, the
-// non-club byte at +0x2f, competitions at +0x50 and +0x58, its manager at +0x80, its value at +0xa8.
+// A team (0x60 bytes, 0xb0 with room for a first team's fields): its id, the bytes +0x28 and +0x2c its age
+// limit reads, its club at +0x30, the non-club byte at +0x2f, competitions at +0x50 and +0x58; for a first
+// team its manager at +0x80, the holder of its style list at +0xa0 and its signed 16-bit value at +0xa8.
 struct G1TeamLayout {
     std::uint32_t id = 0;
     std::uint8_t byte_28 = 0;
@@ -242,6 +258,7 @@ struct G1TeamLayout {
     std::uint64_t competition_50 = 0;
     std::uint64_t competition_58 = 0;
     std::optional<std::uint64_t> manager;
+    std::uint64_t style_holder = 0;
     std::int16_t value_a8 = 0;
 };
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team);
@@ -296,11 +313,13 @@ struct G1Clause {
     std::uint8_t type = 0;
 };
 
-// A contract (0xd0 bytes): table (slots 0x68, 0x88 and, when given, 0xd0 by reference RVA), team +0x10,
-// +0x18, type byte +0x26, byte +0xc2, state byte +0xc3, clause list +0x68/+0x70.
+// A contract (0xd0 bytes): table (slots 0x68, 0x88 and, when given, 0x50 and 0xd0 by reference RVA), team
+// +0x10, +0x18, type byte +0x26, start date +0x44 (when given), byte +0xc2, state byte +0xc3, clause list
+// +0x68/+0x70. A staff member's job is one too.
 struct G1ContractLayout {
     std::uint64_t kind_rva = 0x319a50; // slot 0x88: 0x319a50 kind 0, 0xc29f40 kind 2, 0x38b3f50 kind 3
     std::uint64_t slot_68_rva = 0x319a10;
+    std::uint64_t slot_50_rva = 0; // a job's class, 0x3199e0; 0 leaves the slot empty
     std::uint64_t team = 0;
     std::uint64_t field_18 = 0;
     std::uint8_t type = 0;
@@ -410,8 +429,11 @@ void write_global_u32(GameWriter& writer, std::uint64_t module_base, const Build
                       std::uint64_t reference_rva, std::uint32_t value);
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint64_t value);
+// A constant of the game module, single or double precision.
 void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, float value);
+void write_global_f64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, double value);
 // The date object at G 0x58262c0 with its date at +0x164; gives the object.
 std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   G1StoredDate date);
@@ -426,7 +448,8 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // families and the kind functions of history entries, offers and contracts (testkit/routines/
 // gate1_twins.S), and the club id filter, the team age limit, the kind list, the id search and the
 // contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
-// link and object table functions (testkit/routines/score_twins.S), as machine code: each written at module
+// link and object table functions (testkit/routines/score_twins.S), and the rater's readers and the staff
+// specialism (testkit/routines/rater_twins.S), as machine code: each written at module
 // base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
 // resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
 // first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs
@@ -483,5 +506,71 @@ std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module
                                         const std::map<std::uint64_t, std::uint64_t>& full_object_slots);
 std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
                                        std::span<const StaffAttribute> attributes);
+// The rater routines' objects.
+// A staff member (0x500 bytes) as the rater routines read one. The staff object S has its vbptr at +0: the
+// table's entry 4 places the rater sub-object R = S + 0x100 + vtordisp (the vtordisp 4 bytes below R) and
+// its entry 8 the staff base B = S + 0x400, whose +0x80 is the job and +0x50 the relations container. R's
+// table holds `slots`, R + 0xc the rater's id; `bytes` are S's own bytes by offset (+0x2c, +0x2d, the
+// coaching attributes +0x32 to +0x37 and +0x43).
+struct G1StaffLayout {
+    std::int32_t vtordisp = 0; // -0xac..0x2f0
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x3c0, 0x182fbb0}, {0x660, 0x1830ce0}};
+    std::uint32_t id = 0;
+    std::uint64_t job = 0;
+    std::uint64_t relations = 0;
+    std::map<std::uint64_t, std::uint8_t> bytes;
+};
+
+struct G1Staff {
+    std::uint64_t staff = 0;      // S
+    std::uint64_t sub_object = 0; // R
+    std::uint64_t base = 0;       // B
+};
+
+G1Staff lay_out_g1_staff(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                         const G1StaffLayout& staff);
+
+// A first-team manager M (0x700 bytes) as his style code is read: vbptr at +0, whose entry 8 places the base
+// M + 0x400 holding his job at +0x80 and whose entry 4 the sub-object V = M + 0x600 (its table holds slot
+// 0x6a0). V's vtordisp leads to M + 0x440, so that the complete object H is M itself; with
+// `complete_object` false it leads to 0x440, which stands for none (M must then lie below 2 GiB). M + 0xe8
+// is the style index, M + 0xeb the byte whose sign says whether the style applies; H + 0x348 and H + 0x50
+// (a statistics object) are the complete object's.
+struct G1StyleManagerLayout {
+    std::uint64_t slot_6a0_rva = 0xf706b0;
+    bool complete_object = true;
+    std::uint64_t job = 0;
+    std::uint8_t style_index = 0;
+    std::uint8_t byte_eb = 0;
+    std::uint64_t field_348 = 0;
+    std::uint64_t stats = 0;
+};
+std::uint64_t lay_out_g1_style_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1StyleManagerLayout& manager);
+
+// A team's style list holder (0xb0 bytes): +0xa8 points to a (begin, end) record of entries, each an
+// object (0x130 bytes) whose +0x129 byte is a style index.
+std::uint64_t lay_out_g1_style_holder(GameWriter& writer, std::span<const std::uint64_t> entries);
+std::uint64_t lay_out_g1_style_entry(GameWriter& writer, std::uint8_t style_index);
+
+// A statistics record (0xf0 bytes) with its counters at +0xe0 and +0xc8, and a statistics object
+// (0x18 bytes) with two records at +8 and +0x10 (0 for none).
+std::uint64_t lay_out_g1_stat_record(GameWriter& writer, std::uint16_t counter_e0, std::uint16_t counter_c8);
+std::uint64_t lay_out_g1_stats_object(GameWriter& writer, std::uint64_t first, std::uint64_t second);
+
+// The game's block of league match ratings (0x18 bytes): total and count of one period at +8 and +0xc, of
+// the other at +0x10 and +0x14.
+struct G1RatingPeriod {
+    std::int32_t total = 0;
+    std::int32_t count = 0;
+};
+std::uint64_t lay_out_g1_rating_block(GameWriter& writer, G1RatingPeriod at_8, G1RatingPeriod at_10);
+
+// A form word: the rating in bits 0-6, the weight in bits 7-11, the season's year digit in bits 12-15.
+constexpr std::uint16_t g1_form_word(std::uint8_t rating, std::uint8_t weight, std::uint8_t year_digit) {
+    return static_cast<std::uint16_t>((rating & 0x7f) | ((weight & 0x1f) << 7) | ((year_digit & 0xf) << 12));
+}
+// A form record (0xa8 bytes) with up to sixteen form words from +0x88; the rest are 0.
+std::uint64_t lay_out_g1_form_record(GameWriter& writer, std::span<const std::uint16_t> words);
 
 } // namespace tessary::testkit::synthetic

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string>
 
 #include "assembled_routines.hpp"
 #include "synthetic/gate1_layout.hpp"
 #include "synthetic/gate1_pairing_layout.hpp"
+#include "synthetic/rater_world.hpp"
 
 namespace tessary::testkit::synthetic {
 
@@ -338,6 +340,9 @@ void Gate1World::lay_out_entry() {
 void add_fm27_sections(ImageBuilder& builder) {
     builder.add_section(".text2", FM27_CODE_RVA, FM27_CODE_END - FM27_CODE_RVA, SectionKind::Code);
     builder.add_section(".data2", FM27_DATE_GLOBAL_RVA, static_cast<std::uint32_t>(PAGE), SectionKind::Data);
+    for (std::size_t i = 0; i < std::size(FM27_RATER_CONSTANT_PAGES); ++i)
+        builder.add_section(".rk" + std::to_string(i), FM27_RATER_CONSTANT_PAGES[i],
+                            static_cast<std::uint32_t>(PAGE), SectionKind::ReadOnlyData);
     // The age limit's table runs past its first page.
     builder.add_section(".rdata3", FM27_AGE_TABLE_PAGE_RVA, static_cast<std::uint32_t>(2 * PAGE),
                         SectionKind::ReadOnlyData);

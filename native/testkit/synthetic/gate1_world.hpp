@@ -18,7 +18,8 @@ namespace tessary::testkit::synthetic {
 
 // The FM27 module's sections past its standard ones (RVAs of the reference build): code up to past the
 // person classes' last implementation (0x3b58210), the global date at 0x4bff83c, the pages of the jump
-// tables at 0x4de2f7c (the team age limit's) and 0x4f050b0 (the kind list's), constants and jump tables
+// tables at 0x4de2f7c (the team age limit's) and 0x4f050b0 (the kind list's), the rater routines' constant
+// pages (rater_world.hpp), constants and jump tables
 // past 0x506c5bc, and the globals from today's date (0x57ca3b8) to past the competition cache (0x58333e0).
 // The two jump tables have a page each rather than one constants section reaching down to them: whoever
 // indexes the module's classes copies its data sections whole, so they stay small.

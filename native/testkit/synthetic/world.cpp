@@ -15,6 +15,7 @@
 #include "synthetic/manager_layout.hpp"
 #include "synthetic/national_squad_layout.hpp"
 #include "synthetic/person_layout.hpp"
+#include "synthetic/rater_world.hpp"
 #include "synthetic/score_world.hpp"
 #include "synthetic/staff_layout.hpp"
 #include "synthetic/stats_layout.hpp"
@@ -1163,6 +1164,8 @@ World build_world(const WorldOptions& options) {
                                                 WORLD_SEASON_YEAR, &person_table);
         world.score_cases = lay_out_score_world(writer, builder.module_base(), WORLD_GAME_DAY,
                                                 WORLD_SEASON_YEAR, person_table);
+        world.rater_cases =
+            lay_out_rater_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
     }
     world.image = builder.build();
     return world;

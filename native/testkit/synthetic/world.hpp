@@ -19,6 +19,7 @@
 #include "reader/transfer_manager.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/image.hpp"
+#include "synthetic/rater_world.hpp"
 #include "synthetic/score_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
@@ -132,6 +133,10 @@ struct World {
     // manager and his record, persons with contracts and cache entries; the club table, the cache pool's
     // guard and the share table), on Gate 1's person table.
     std::vector<ScoreCase> score_cases;
+    // What the rater estimate answers for the candidates and the rater laid out beside them (their AP
+    // objects and form records, the rater's job, team, club and relations; the date object, the statistics
+    // block, the form switch and the constants).
+    std::vector<RaterCase> rater_cases;
 };
 
 // A change of game memory in place.

@@ -1,7 +1,7 @@
 // The FM27 synthetic game running as a child process, read through the real process layer: every answer
-// the world recorded for its Gate 1 objects and its score objects is what the ported routine gives on the
-// running game, and with the interpreted Gate 1 armed over that game, its stand-in Gate 1 routine answers in
-// place of the entry's refusals.
+// the world recorded for its Gate 1 objects, its score objects and its rater estimates is what the ported
+// routine gives on the running game, and with the interpreted Gate 1 armed over that game, its stand-in Gate
+// 1 routine answers in place of the entry's refusals.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "interest27/native/gate1_entry.hpp"
 #include "interest27/native/gate1_lists.hpp"
 #include "interest27/native/gate1_objects.hpp"
+#include "interest27/native/rater_estimate.hpp"
 #include "interest27/native/rater_ops.hpp"
 #include "interest27/native/score_entry.hpp"
 #include "interest27/native/score_person_club.hpp"
@@ -108,6 +109,12 @@ Answer run(const synthetic::ScoreCase& c, const reader::MemorySource& memory, st
         return answer_of(club_link_walk(memory, base, a.at(0), a.at(1)));
     }
     return {};
+}
+
+Answer run(const synthetic::RaterCase& c, const reader::MemorySource& memory, std::uint64_t base) {
+    const EvalContext context{
+        .person = c.person, .module_base = base, .rater = c.rater, .day = c.day, .year = c.year};
+    return answer_of(rater_estimate(memory, context, c.type, c.rater, c.skip_form, c.skip_club_check));
 }
 
 // One running FM27 game and the same world built here, shared by the suite.
@@ -241,6 +248,22 @@ TEST_F(Gate1RunningWorld, EveryRecordedScoreAnswerIsThePortsOnTheRunningGame) {
     }
 }
 
+TEST_F(Gate1RunningWorld, EveryRecordedRaterEstimateIsThePortsOnTheRunningGame) {
+    // Types 1 to 4 each with and without the rater.
+    for (std::uint8_t type = 1; type <= 4; ++type)
+        for (bool through_rater : {false, true})
+            EXPECT_TRUE(std::ranges::any_of(world_->rater_cases,
+                                            [&](const synthetic::RaterCase& c) {
+                                                return c.type == type && (c.rater != 0) == through_rater &&
+                                                       c.value;
+                                            }))
+                << "type " << int{type} << (through_rater ? " through the rater" : " without a rater");
+    for (const auto& c : world_->rater_cases) {
+        SCOPED_TRACE("rater_estimate: " + c.what);
+        EXPECT_EQ(run(c, *memory_, world_->image.module_base), (Answer{c.value, c.refusal}));
+    }
+}
+
 // The same answers from the world's own memory, the unit tests' view of it.
 TEST_F(Gate1RunningWorld, TheBuiltImageGivesTheSameAnswers) {
     auto memory = synthetic::memory_of(world_->image);
@@ -250,6 +273,10 @@ TEST_F(Gate1RunningWorld, TheBuiltImageGivesTheSameAnswers) {
     }
     for (const auto& c : world_->score_cases) {
         SCOPED_TRACE(std::string(synthetic::score_routine_name(c.routine)) + ": " + c.what);
+        EXPECT_EQ(run(c, *memory, world_->image.module_base), (Answer{c.value, c.refusal}));
+    }
+    for (const auto& c : world_->rater_cases) {
+        SCOPED_TRACE("rater_estimate: " + c.what);
         EXPECT_EQ(run(c, *memory, world_->image.module_base), (Answer{c.value, c.refusal}));
     }
 }

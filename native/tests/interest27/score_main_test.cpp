@@ -466,8 +466,6 @@ TEST(ProductionRaterOps, SlotsNotHereRefuseNamingTheirRoutine) {
     EXPECT_EQ(outcome(ops.non_club_level(source, MODULE, game.team, 5, 1)), "0x1cd3800 not ported");
     EXPECT_EQ(outcome(ops.continental(source, MODULE, 1, game.club)), "0x1c1e080 not ported");
     EXPECT_EQ(outcome(ops.unported_165cad0(source, MODULE)), "0x165cad0 not ported");
-    EXPECT_EQ(outcome(ops.rater_staff_path(source, MODULE, {}, 1, 2, 0)), "rater_staff_path not ported");
-    EXPECT_EQ(outcome(ops.rater_judgement(source, MODULE, {}, 1, 5)), "rater_judgement not ported");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "interest27/native/rater_ops.hpp"
 
+#include "interest27/native/form_adjustment.hpp"
 #include "interest27/native/rater_modes.hpp"
 #include "interest27/native/rater_table.hpp"
+#include "interest27/native/rater_view.hpp"
 #include "interest27/staff_select/staff_select.hpp"
 
 namespace tessary::interest27::native {
@@ -30,13 +32,14 @@ const RaterOps& production_rater_ops() {
         .non_club_level = non_club_level_stub,
         .continental = continental_stub,
         .unported_165cad0 = unported_165cad0_stub,
-        .rater_staff_path = [](const reader::MemorySource&, std::uint64_t, const EvalContext&, std::uint64_t,
-                               std::uint8_t, std::uint8_t) -> Ported<std::int32_t> {
-            return refuse("rater_staff_path not ported");
+        .rater_staff_path = [](const reader::MemorySource& source, std::uint64_t, const EvalContext& request,
+                               std::uint64_t rater_sub_object, std::uint8_t mode,
+                               std::uint8_t skip) -> Ported<std::int32_t> {
+            return rater_staff_path(source, request, rater_sub_object, mode, skip != 0);
         },
-        .rater_judgement = [](const reader::MemorySource&, std::uint64_t, const EvalContext&, std::uint64_t,
-                              std::int32_t) -> Ported<std::int32_t> {
-            return refuse("rater_judgement not ported");
+        .rater_judgement = [](const reader::MemorySource& source, std::uint64_t, const EvalContext& request,
+                              std::uint64_t rater, std::int32_t value) -> Ported<std::int32_t> {
+            return rater_judgement(source, request, rater, value);
         },
     };
     return ops;
