@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/panic.hpp"
 #include "synthetic/gate1_layout.hpp"
@@ -226,6 +227,7 @@ void ScoreWorld::lay_out_levels() {
         std::optional<float> block; // the level block's +0x1b4; none: no level block
         std::optional<std::uint32_t> nation;
         std::optional<std::int8_t> stage; // the first team's competition's stage byte; none: no competition
+        bool entry = true;                // the nation's entry array holds the club's entry
     };
     const G1StoredDate fresh{day_, year_};
     std::uint32_t next_id = 320001;
@@ -233,8 +235,9 @@ void ScoreWorld::lay_out_levels() {
         G1ClubLayout layout{.byte_163 = LINKS_NOT_FOLLOWED};
         if (spec.nation) {
             // The nation's entry array holds one entry, the club's (its +0xb9 index 0).
-            const std::uint64_t entry = lay_out_g1_nation_entry(writer_, *spec.nation * 10, 0);
-            layout.nation_d8 = lay_out_g1_nation(writer_, {.id = *spec.nation, .entries = {entry}});
+            std::vector<std::uint64_t> entries;
+            if (spec.entry) entries.push_back(lay_out_g1_nation_entry(writer_, *spec.nation * 10, 0));
+            layout.nation_d8 = lay_out_g1_nation(writer_, {.id = *spec.nation, .entries = entries});
         }
         if (spec.stamp) layout.idn = lay_out_g1_idn(writer_, *spec.stamp, spec.level);
         if (spec.block) layout.level_block = lay_out_g1_level_block(writer_, {.value_1b4 = *spec.block});
@@ -355,6 +358,22 @@ void ScoreWorld::lay_out_levels() {
           "0x10e45b0 (level stamp null)");
     // The club level the score entry gives for the first: SCORE 4, its bonus 3 and 2 for +0x16a 0.
     entry("SCORE 4 through the production table (4 + 3 + 2)", at_4, sc_4, rater.rater(), 9);
+
+    // A value adjusted by the club's nation entry for the first candidate: without a nation or an entry at
+    // the club's index it stays; with an entry the routine asks for the nation entry of his team's club,
+    // whose routine is not ported.
+    const Club no_entry =
+        level_club({.stamp = fresh, .level = 1000, .block = 0.25F, .nation = 112, .entry = false});
+    auto nation_entry = [&](std::string what, const Club& of, std::optional<std::int32_t> value,
+                            std::string refusal = {}) {
+        std::optional<std::uint64_t> answer;
+        if (value) answer = signed_value(*value);
+        add(ClubNationEntry, std::move(what), {at_4.person, of.club, 25000}, answer, std::move(refusal));
+    };
+    nation_entry("a club without a nation", bare, 25000);
+    nation_entry("a nation without an entry at the club's index", no_entry, 25000);
+    nation_entry("a nation entry: the team's club's nation entry is asked", low, std::nullopt,
+                 "0xfa37c0 not ported");
 }
 
 std::vector<ScoreCase> ScoreWorld::lay_out() {
@@ -517,6 +536,8 @@ std::string_view score_routine_name(ScoreRoutine routine) {
         return "club_idn_level";
     case ScoreRoutine::ClubLevelCase:
         return "club_level_case";
+    case ScoreRoutine::ClubNationEntry:
+        return "club_nation_entry";
     }
     return "?";
 }

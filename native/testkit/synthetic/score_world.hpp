@@ -34,6 +34,7 @@ enum class ScoreRoutine {
     ScoreCacheLookup,
     ClubIdnLevel,
     ClubLevelCase,
+    ClubNationEntry,
 };
 std::string_view score_routine_name(ScoreRoutine routine);
 
@@ -44,7 +45,8 @@ std::string_view score_routine_name(ScoreRoutine routine);
 // for club_link_walk: the person's contract-slot holder and the club; for score_cache_lookup: the person,
 // the TEAM, the rater (0: none), today's day and year, the routine run in the checking cache mode with the
 // production rater table; for club_idn_level: the club; for club_level_case: the club, the level kind and
-// the level, the signed 32-bit level zero-extended), and its answer: a value (the club level, the cached
+// the level, the signed 32-bit level zero-extended; for club_nation_entry: the context's person, the club
+// and the value, zero-extended as the level), and its answer: a value (the club level, the cached
 // level of a hit, the club or the contract found, the SCORE level, the club's level sign-extended), none
 // (no value and no refusal: a miss, no club or no contract), or the refusal's text.
 struct ScoreCase {

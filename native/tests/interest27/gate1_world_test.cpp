@@ -119,6 +119,9 @@ Answer run(const synthetic::ScoreCase& c, const reader::MemorySource& memory, st
     case synthetic::ScoreRoutine::ClubLevelCase:
         return answer_of(club_level_case(memory, base, a.at(0), static_cast<std::uint8_t>(a.at(1)),
                                          static_cast<std::int32_t>(static_cast<std::uint32_t>(a.at(2)))));
+    case synthetic::ScoreRoutine::ClubNationEntry:
+        return answer_of(club_nation_entry(memory, {.person = a.at(0), .module_base = base}, a.at(1),
+                                           static_cast<std::int32_t>(static_cast<std::uint32_t>(a.at(2)))));
     }
     return {};
 }
@@ -250,7 +253,7 @@ TEST_F(Gate1RunningWorld, EveryRecordedScoreAnswerIsThePortsOnTheRunningGame) {
     for (auto routine : {synthetic::ScoreRoutine::ScoreClubEntry, synthetic::ScoreRoutine::ScoreCacheRead,
                          synthetic::ScoreRoutine::PersonContractTeam, synthetic::ScoreRoutine::ClubLinkWalk,
                          synthetic::ScoreRoutine::ScoreCacheLookup, synthetic::ScoreRoutine::ClubIdnLevel,
-                         synthetic::ScoreRoutine::ClubLevelCase})
+                         synthetic::ScoreRoutine::ClubLevelCase, synthetic::ScoreRoutine::ClubNationEntry})
         EXPECT_TRUE(std::ranges::any_of(world_->score_cases, [&](const synthetic::ScoreCase& c) {
             return c.routine == routine;
         })) << synthetic::score_routine_name(routine);
