@@ -182,5 +182,21 @@ TEST(ScoreThroughTheProductionTable, RefusalsOfTheSlotsEndTheScore) {
     });
 }
 
+TEST(ScoreThroughTheProductionTable, EachLevelAsksTheHintThenTheJudgementThenTheClubValue) {
+    for (Build build : BUILDS) {
+        ScoreGame game(build, {.level = 20000});
+        game.memory.clear_read_log();
+        ASSERT_EQ(outcome(game.score()), "9") << build_name(build);
+        std::vector<std::uint64_t> order;
+        for (const auto& read : game.memory.read_log())
+            for (std::uint64_t address : {game.block + 0x1e1, game.rater.vtable + 0x660, game.idn + 0xbe})
+                if (read.address == address) order.push_back(address);
+        // Level 10: the hint, the view, the stamp; level 9: the hint and the stamp, the view kept.
+        const std::vector<std::uint64_t> expected = {game.block + 0x1e1, game.rater.vtable + 0x660,
+                                                     game.idn + 0xbe, game.block + 0x1e1, game.idn + 0xbe};
+        EXPECT_EQ(order, expected) << build_name(build);
+    }
+}
+
 } // namespace
 } // namespace tessary::interest27::native::score_production_test
