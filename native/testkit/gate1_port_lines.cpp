@@ -1,7 +1,5 @@
 #include "gate1_port_lines.hpp"
 
-#include <algorithm>
-#include <cstddef>
 #include <map>
 
 #include "interest27/native/gate1_checks.hpp"
@@ -18,113 +16,71 @@ namespace {
 
 namespace ported = interest27::native;
 
-// What an argument is, as its error names it ("g1_person_team needs a person sub-object").
-template <std::size_t N> struct What {
-    char text[N];
-    constexpr What(const char (&given)[N]) { std::copy_n(given, N, text); }
-    constexpr std::string_view view() const { return {text, N - 1}; }
-};
-
-ported::Gate1Context gate1_context(const Gate1PortScope& scope) {
-    return {scope.source, scope.module_base, scope.day, scope.year};
+ported::Gate1Context gate1_context(const PortScope& scope) {
+    return {scope.source, scope.context.module_base, scope.context.day, scope.context.year};
 }
 
-// Call(source, object, module base).
-template <auto Call, auto Print, What Object = "a person sub-object">
-PortRun on_object(PortArguments& args, const Gate1PortScope& scope) {
-    std::uint64_t object = args.u64(Object.view());
-    return [scope, object] { return port_answer(Call(*scope.source, object, scope.module_base), Print); };
-}
-
-// Call(source, object): the routines that take no module base.
-template <auto Call, auto Print, What Object>
-PortRun on_plain_object(PortArguments& args, const Gate1PortScope& scope) {
-    std::uint64_t object = args.u64(Object.view());
-    return [scope, object] { return port_answer(Call(*scope.source, object), Print); };
-}
-
-// Call(source, module base, object): the club and team checks and the offer routines.
-template <auto Call, auto Print, What Object>
-PortRun on_based_object(PortArguments& args, const Gate1PortScope& scope) {
-    std::uint64_t object = args.u64(Object.view());
-    return [scope, object] { return port_answer(Call(*scope.source, scope.module_base, object), Print); };
-}
-
-// Call(source, module base, first, second): the list routines and the checks of two objects.
-template <auto Call, What First, What Second, auto Print = boolean>
-PortRun on_pair(PortArguments& args, const Gate1PortScope& scope) {
-    std::uint64_t first = args.u64(First.view());
-    std::uint64_t second = args.u64(Second.view());
-    return [scope, first, second] {
-        return port_answer(Call(*scope.source, scope.module_base, first, second), Print);
-    };
-}
-
-std::string game_date(ported::GameDate date) {
-    return decimal(date.day) + ' ' + decimal(date.year);
-}
-
-PortRun global_u8(PortArguments& args, const Gate1PortScope& scope) {
+PortRun global_u8(PortArguments& args, const PortScope& scope) {
     std::uint64_t rva = args.u64("a reference RVA");
     return [scope, rva] {
-        return port_answer(ported::g1_global_u8(*scope.source, scope.module_base, rva), decimal);
+        return port_answer(ported::g1_global_u8(*scope.source, scope.context.module_base, rva), decimal);
     };
 }
 
-PortRun expect_virtual_target(PortArguments& args, const Gate1PortScope& scope) {
+PortRun expect_virtual_target(PortArguments& args, const PortScope& scope) {
     std::uint64_t object = args.u64("an object");
     std::uint64_t slot = args.u64("a slot offset");
     std::uint64_t expected = args.u64("an expected RVA");
     ported::Refusal label = args.label();
     return [scope, object, slot, expected, label] {
-        return port_answer(
-            ported::g1_expect_virtual_target(*scope.source, object, slot, scope.module_base, expected, label),
-            nothing);
+        return port_answer(ported::g1_expect_virtual_target(*scope.source, object, slot,
+                                                            scope.context.module_base, expected, label),
+                           nothing);
     };
 }
 
-PortRun person_full_object(PortArguments& args, const Gate1PortScope& scope) {
+PortRun person_full_object(PortArguments& args, const PortScope& scope) {
     std::uint64_t sub_object = args.u64("a person sub-object");
     std::uint64_t slot = args.u64("a slot offset");
     return [scope, sub_object, slot] {
-        return port_answer(ported::g1_person_full_object(*scope.source, sub_object, scope.module_base, slot),
-                           hex);
+        return port_answer(
+            ported::g1_person_full_object(*scope.source, sub_object, scope.context.module_base, slot), hex);
     };
 }
 
-PortRun player_list_entry(PortArguments& args, const Gate1PortScope& scope) {
+PortRun player_list_entry(PortArguments& args, const PortScope& scope) {
     std::uint64_t sub_object = args.u64("a person sub-object");
     std::uint64_t index = args.u64("an index");
     return [scope, sub_object, index] {
-        return port_answer(ported::g1_player_list_entry(*scope.source, sub_object, scope.module_base, index),
-                           hex);
+        return port_answer(
+            ported::g1_player_list_entry(*scope.source, sub_object, scope.context.module_base, index), hex);
     };
 }
 
-PortRun listed_contract_type(PortArguments& args, const Gate1PortScope&) {
+PortRun listed_contract_type(PortArguments& args, const PortScope&) {
     std::uint8_t type = args.u8("a contract type byte");
     return [type] { return "value " + boolean(ported::g1_listed_contract_type(type)); };
 }
 
-PortRun person_age(PortArguments& args, const Gate1PortScope& scope) {
+PortRun person_age(PortArguments& args, const PortScope& scope) {
     std::uint64_t sub_object = args.u64("a person sub-object");
     return [scope, sub_object] {
         return port_answer(ported::g1_person_age(gate1_context(scope), sub_object), decimal);
     };
 }
 
-PortRun find_active_entry(PortArguments& args, const Gate1PortScope& scope) {
+PortRun find_active_entry(PortArguments& args, const PortScope& scope) {
     std::uint64_t object = args.u64("an object");
     std::int32_t a = args.i32("a first id");
     std::int32_t b = args.i32("a second id");
     std::int32_t c = args.i32("a third id");
     return [scope, object, a, b, c] {
-        return port_answer(ported::g1_find_active_entry(*scope.source, scope.module_base, object, a, b, c),
-                           hex);
+        return port_answer(
+            ported::g1_find_active_entry(*scope.source, scope.context.module_base, object, a, b, c), hex);
     };
 }
 
-PortRun clauses(PortArguments& args, const Gate1PortScope& scope) {
+PortRun clauses(PortArguments& args, const PortScope& scope) {
     std::uint64_t sub_object = args.u64("a person sub-object");
     std::uint64_t team = args.u64("a team");
     return [scope, sub_object, team] {
@@ -132,7 +88,7 @@ PortRun clauses(PortArguments& args, const Gate1PortScope& scope) {
     };
 }
 
-PortRun date_roll(PortArguments& args, const Gate1PortScope&) {
+PortRun date_roll(PortArguments& args, const PortScope&) {
     std::uint16_t year = args.u16("a year");
     std::uint16_t day = args.u16("a day");
     std::int16_t add = args.i16("a number of days");
@@ -142,46 +98,46 @@ PortRun date_roll(PortArguments& args, const Gate1PortScope&) {
     };
 }
 
-PortRun competition_cache(PortArguments& args, const Gate1PortScope& scope) {
+PortRun competition_cache(PortArguments& args, const PortScope& scope) {
     std::uint64_t club = args.u64("a club");
     return [scope, club] {
-        return port_answer(ported::g1_competition_cache(*scope.source, scope.module_base, club), hex);
+        return port_answer(ported::g1_competition_cache(*scope.source, scope.context.module_base, club), hex);
     };
 }
 
-PortRun nation_slot_object(PortArguments& args, const Gate1PortScope& scope) {
+PortRun nation_slot_object(PortArguments& args, const PortScope& scope) {
     std::uint64_t nation = args.u64("a nation-like object");
     std::uint8_t slot = args.u8("a slot byte");
     return [scope, nation, slot] {
-        return port_answer(ported::g1_nation_slot_object(*scope.source, scope.module_base, nation, slot),
-                           hex);
+        return port_answer(
+            ported::g1_nation_slot_object(*scope.source, scope.context.module_base, nation, slot), hex);
     };
 }
 
-PortRun contract_club_check(PortArguments& args, const Gate1PortScope& scope) {
+PortRun contract_club_check(PortArguments& args, const PortScope& scope) {
     std::uint64_t club = args.u64("a club");
     std::uint64_t contract = args.u64("a contract");
     bool allow_kind_3 = args.boolean("a kind-3 allowance");
     return [scope, club, contract, allow_kind_3] {
-        return port_answer(
-            ported::g1_contract_club_check(*scope.source, scope.module_base, club, contract, allow_kind_3),
-            nothing);
+        return port_answer(ported::g1_contract_club_check(*scope.source, scope.context.module_base, club,
+                                                          contract, allow_kind_3),
+                           nothing);
     };
 }
 
-PortRun offer_scan(PortArguments& args, const Gate1PortScope& scope) {
+PortRun offer_scan(PortArguments& args, const PortScope& scope) {
     std::uint64_t sub_object = args.u64("a person sub-object");
     bool joining_own_club = args.boolean("a flag for the person's own club");
     return [scope, sub_object, joining_own_club] {
         return port_answer(
-            ported::g1_offer_scan(*scope.source, scope.module_base, sub_object, joining_own_club),
+            ported::g1_offer_scan(*scope.source, scope.context.module_base, sub_object, joining_own_club),
             [](ported::G1OfferScan scan) {
                 return boolean(scan.found) + ' ' + (scan.found ? hex(scan.offer) : nothing());
             });
     };
 }
 
-PortRun binary_search(PortArguments& args, const Gate1PortScope& scope) {
+PortRun binary_search(PortArguments& args, const PortScope& scope) {
     std::uint64_t table = args.u64("a table object");
     std::uint64_t key = args.u64("a key record");
     return [scope, table, key] {
@@ -189,7 +145,7 @@ PortRun binary_search(PortArguments& args, const Gate1PortScope& scope) {
     };
 }
 
-PortRun walk(PortArguments& args, const Gate1PortScope& scope) {
+PortRun walk(PortArguments& args, const PortScope& scope) {
     std::uint64_t club = args.u64("a club");
     std::uint64_t sub_object = args.u64("a person sub-object");
     return [scope, club, sub_object] {
@@ -199,7 +155,7 @@ PortRun walk(PortArguments& args, const Gate1PortScope& scope) {
 
 // The input as one record: person, club, module base, search-context value, day, year, verdict value. Its
 // module base, not the module line's, is the one Gate 1 runs at.
-PortRun entry(PortArguments& args, const Gate1PortScope& scope) {
+PortRun entry(PortArguments& args, const PortScope& scope) {
     ported::Gate1Input input;
     args.record("a Gate 1 input", 7);
     input.person = args.u64("a person");
@@ -212,8 +168,8 @@ PortRun entry(PortArguments& args, const Gate1PortScope& scope) {
     return [scope, input] { return port_answer(ported::gate1_entry(*scope.source, input), decimal); };
 }
 
-const std::map<std::string_view, Gate1PortReader, std::less<>>& gate1_readers() {
-    static const std::map<std::string_view, Gate1PortReader, std::less<>> readers = {
+const std::map<std::string_view, PortReader, std::less<>>& gate1_readers() {
+    static const std::map<std::string_view, PortReader, std::less<>> readers = {
         // The object calls.
         {"g1_global_u8", global_u8},
         {"g1_expect_virtual_target", expect_virtual_target},
@@ -276,7 +232,7 @@ const std::map<std::string_view, Gate1PortReader, std::less<>>& gate1_readers() 
 
 } // namespace
 
-Gate1PortReader gate1_port_reader(std::string_view routine) {
+PortReader gate1_port_reader(std::string_view routine) {
     const auto& readers = gate1_readers();
     auto found = readers.find(routine);
     return found == readers.end() ? nullptr : found->second;

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "club_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
@@ -25,10 +26,12 @@
 #include "native_exec/machine.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
+#include "rater_port_lines.hpp"
 #include "recruit27/image.hpp"
 #include "recruit27/imports.hpp"
 #include "recruit27/paths.hpp"
 #include "recruit27/run_args.hpp"
+#include "score_port_lines.hpp"
 #include "translating_profile.hpp"
 
 namespace tessary::testkit {
@@ -145,21 +148,13 @@ Parsed<std::vector<std::uint8_t>> integer_bytes(const IntegerType& type, std::st
 // A decimal number (such as -1.5 or 3.0e9) or nan, as the type's little-endian bytes.
 template <class Float>
 Parsed<std::vector<std::uint8_t>> float_bytes(std::string_view type, std::string_view word) {
-    Float value;
-    if (word == "nan") {
-        value = std::numeric_limits<Float>::quiet_NaN();
-    } else {
-        // Digits, a point, an exponent and a leading minus only: no inf, no hexadecimal, no plus in front.
-        bool decimal = !word.empty() && word.front() != '+' &&
-                       word.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
-        auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-        if (!decimal || (error == std::errc() && end != word.data() + word.size()) ||
-            error == std::errc::invalid_argument)
-            return std::unexpected(fmt::format("\"{}\" is not a decimal number or nan", word));
-        if (error == std::errc::result_out_of_range)
-            return std::unexpected(fmt::format("{} is out of range for {}", word, type));
-    }
-    auto bits = std::bit_cast<std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>>(value);
+    Parsed<Float> value;
+    if constexpr (sizeof(Float) == 4)
+        value = probe::parse_single(word, type);
+    else
+        value = probe::parse_double(word, type);
+    if (!value) return std::unexpected(value.error());
+    auto bits = std::bit_cast<std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>>(*value);
     std::vector<std::uint8_t> bytes(sizeof(Float));
     for (std::size_t i = 0; i < sizeof(Float); ++i)
         bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
@@ -633,9 +628,16 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
             return port_answer(read(source, address, label), print);
         };
     };
-    // Gate 1's routines from their table; the access layer's and the translation's here.
+    // Gate 1's routines, the score routines, the rater routines and the club routines from their tables;
+    // the access layer's and the translation's here.
     if (auto gate1 = probe::gate1_port_reader(routine)) {
-        run = gate1(args, {&source, module_base_, context_.day, context_.year});
+        run = gate1(args, {&source, context});
+    } else if (auto score = probe::score_port_reader(routine)) {
+        run = score(args, {&source, context});
+    } else if (auto rater = probe::rater_port_reader(routine)) {
+        run = rater(args, {&source, context});
+    } else if (auto club = probe::club_port_reader(routine)) {
+        run = club(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -53,17 +53,51 @@
 //                        lists g1_player_list, gate1_rules, g1_find_active_entry, g1_rules_fallback,
 //                        g1_person_rules, gate1_clauses, g1_date_roll, g1_competition_cache, its checks
 //                        g1_club_id_filter ... g1_jump_kind_list, g1_offer_scan, gate1_binary_search,
-//                        g1_recent_history_item, g1_person_660_date, gate1_walk and gate1_entry), with its
-//                        arguments after the memory source, module base and context, in its order; a
-//                        label is one word, ids and day counts may be negative, flags 0 or 1. A routine
-//                        taking Gate 1's context gets this memory, the module in force and the ctx line's
-//                        day and year. gate1_entry takes its input as one word, PERSON,CLUB,MODULE_BASE,
+//                        g1_recent_history_item, g1_person_660_date, gate1_walk and gate1_entry), or one
+//                        of the score routines (score_port_lines.hpp: search_context, record_kind_parts,
+//                        score_club_entry, score_cache_lookup, score_cache_read, the manager records'
+//                        first_team_manager_record, find_person_record, record_is_current,
+//                        object_table_entry, the person's club's person_contract_team,
+//                        person_contract_at_club, club_link_walk, linked_club, contract_kind,
+//                        hybrid_job_team, SCORE's score_main, main_position_code,
+//                        team_competition_with_id, competition_nation_flag, contract_state,
+//                        position_share_factor, truncating_to_i32, and vtordisp_adjust,
+//                        person_main_contract, person_team_or_job, person_team_or_job_at, staff_job), or
+//                        one of the rater routines (rater_port_lines.hpp: rater_estimate and the
+//                        candidate's readers stored_estimate ... read_today, rater_staff_path,
+//                        rater_mode1_estimate and the view's small routines staff_fit_shading ...
+//                        ap_condition_byte, rater_judgement, league_rating_mean, read_k_f64,
+//                        staff_job_level, staff_specialism, staff_attribute, manager_style_code,
+//                        stats_pair_sum, stat_sum, attribute_reader), or one of the club routines
+//                        (club_port_lines.hpp: the judgement's rater_modes, best_position_index,
+//                        position_rating_by_index, staff_attribute_by_id, position_attribute_adjust, the
+//                        rater table's rater_mode_hint, club_level_stamp, non_club_level_stub,
+//                        continental_stub, unported_165cad0_stub, team_score_closure, the club level's
+//                        club_idn_level, club_level_case, club_level_check, club_nation_entry,
+//                        club_team_value_raw, and club_first_team, link_list, team_club_nation), with its
+//                        arguments after the memory
+//                        source, module base and context, in its order; a label is one word, ids, day
+//                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's
+//                        value. A routine taking Gate 1's context or today's date gets this memory, the
+//                        module in force and the ctx line's day and year; one taking an evaluation context
+//                        runs on the ctx line's whole context (score_club_entry then takes the cache mode,
+//                        rater_estimate the type, the rater and the two flags, rater_staff_path R, the
+//                        mode and the skip flag, club_nation_entry the club and the value, team_score_closure
+//                        the team).
+//                        score_cache_lookup takes PERSON TEAM RATER MODE (the default option bytes);
+//                        score_main takes PERSON TEAM CLUB NON_CLUB RATER, NON_CLUB 1 passing the team as
+//                        a non-club team; the routines that reach SCORE's operations use the production
+//                        table. gate1_entry takes its input as one word, PERSON,CLUB,MODULE_BASE,
 //                        SEARCH_CONTEXT,DAY,YEAR,VERDICT_VALUE, and runs at that module base.
+//                        rater_modes takes PERSON RATER POSITION_CODE MODE (the option bytes 0).
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as
 //                        %.9g, booleans true or false, `none` for no value, read_vector's begin then count,
 //                        g1_date_roll's year then day, g1_person_660_date's day then year, g1_offer_scan's
-//                        found then the offer (none when none was found)
+//                        found then the offer (none when none was found), search_context's c (signed) then
+//                        the rater, record_kind_parts' level then bonus, score_cache_read's `hit` and the
+//                        level or `miss`, read_today's day then year, doubles as %.17g (league_rating_mean
+//                        `none` without a mean), club_team_value_raw's value signed or `none`
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
 // address is unreadable.
 namespace tessary::testkit {

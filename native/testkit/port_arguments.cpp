@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace tessary::testkit::probe {
@@ -33,6 +34,46 @@ Parsed<std::uint64_t> parse_unsigned(std::string_view word, std::string_view wha
     if (number->negative && number->magnitude != 0)
         return std::unexpected(fmt::format("{} cannot be negative ({})", what, word));
     return number->magnitude;
+}
+
+namespace {
+namespace floats {
+
+template <class Float> Parsed<Float> parse_float(std::string_view word, std::string_view type) {
+    if (word == "nan") return std::numeric_limits<Float>::quiet_NaN();
+    Float value;
+    // Digits, a point, an exponent and a leading minus only: no inf, no hexadecimal, no plus in front.
+    bool decimal = !word.empty() && word.front() != '+' &&
+                   word.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (!decimal || (error == std::errc() && end != word.data() + word.size()) ||
+        error == std::errc::invalid_argument)
+        return std::unexpected(fmt::format("\"{}\" is not a decimal number or nan", word));
+    if (error == std::errc::result_out_of_range)
+        return std::unexpected(fmt::format("{} is out of range for {}", word, type));
+    return value;
+}
+
+} // namespace floats
+} // namespace
+
+Parsed<float> parse_single(std::string_view word, std::string_view type) {
+    return floats::parse_float<float>(word, type);
+}
+
+Parsed<double> parse_double(std::string_view word, std::string_view type) {
+    return floats::parse_float<double>(word, type);
+}
+
+float PortArguments::f32(std::string_view what) {
+    auto word = next(what);
+    if (!word) return 0;
+    auto value = parse_single(*word, what);
+    if (!value) {
+        error_ = value.error();
+        return 0;
+    }
+    return *value;
 }
 
 interest27::native::Refusal PortArguments::label() {
@@ -113,6 +154,12 @@ std::int64_t PortArguments::signed_bounded(std::string_view what, unsigned bits)
 std::string single(float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+
+std::string double_text(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
     return text;
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <set>
 #include <string_view>
-#include <utility>
 
 #include "assembled_routines.hpp"
 #include "core/panic.hpp"
@@ -69,6 +68,21 @@ constexpr std::array<std::uint64_t, 14> CLUB_LEVEL_CONSTANTS = {
     0x4c00150, 0x4c01c4c, 0x4c02c40, 0x4c03f70, 0x4c05834, 0x4c2a5f0, 0x4c42134,
     0x4d8b628, 0x4dde048, 0x4dde04c, 0x4dde050, 0x4dde054, 0x4dde058, 0x4dde060};
 
+// The rater routines': the candidate's and the staff's functions, the form object's check, the employer
+// club's classes; the switches, the form object, the date object and the constants.
+constexpr std::array<std::uint64_t, 13> RATER_FUNCTIONS = {
+    0x160acd0, 0x162d130, 0x160ace0, 0x160acb0, 0x1621000, 0x16174c0, 0x15fe840,
+    0x15fe7d0, 0x1669020, 0x3133510, 0xfa31e0,  0x182fbb0, 0x5ff070};
+constexpr std::array<std::uint64_t, 10> RATER_GLOBALS = {0x581c387, 0x581e9f0, 0x58262c0, 0x4c4c130,
+                                                         0x4d906d8, 0x4d8e68c, 0x4dc5a44, 0x4c02c38,
+                                                         0x4c07510, 0x4d90718};
+// The staff job level's and the form adjustment's: the job, manager and singleton classes they check; the
+// singletons, the style table, the league ratings and the constants they read.
+constexpr std::array<std::uint64_t, 8> RATER_LEVEL_FUNCTIONS = {0x319a10,  0x3199e0,  0xf706b0, 0xe5a3b0,
+                                                                0x38a04d0, 0x389da80, 0xa161e0, 0x376f5c0};
+constexpr std::array<std::uint64_t, 17> RATER_LEVEL_GLOBALS = {
+    0x4bff888, 0x4c03f48, 0x4c05840, 0x4c05844, 0x4c05894, 0x4d8b628, 0x4d8e588, 0x4d8e590, 0x4d8e598,
+    0x4d905f8, 0x4dc11fc, 0x4e2b4a0, 0x506c5bc, 0x5812ff0, 0x581bf78, 0x581f308, 0x581f370};
 // The rater judgement's: the person's position class, the cases of the two position jump tables and the
 // routines that own them; the tables and the adjustment constant.
 constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
@@ -76,35 +90,17 @@ constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
     0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
     0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
 constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0a8, 0x4e3b260};
+// The contract checks' and the club-move modifier's: the contract's kind, flag and level functions; the
+// level table, the factor pair, the constants and the fallback year.
+constexpr std::array<std::uint64_t, 5> CONTRACT_MOVE_FUNCTIONS = {0x319ad0, 0x319b20, 0x1d4e270, 0x319f30,
+                                                                  0x319ab0};
+constexpr std::array<std::uint64_t, 9> CONTRACT_MOVE_GLOBALS = {
+    0x5046294, 0x5046078, 0x4c05894, 0x4c435bc, 0x57e4130, 0x4c03f70, 0x4c02c40, 0x4d8b628, 0x4d8e5d8};
 
-// The rater routines' own: the staff, job, manager and singleton classes the staff job level and the form
-// adjustment check and the candidate's attribute slot; the singletons, the style table, the league ratings
-// and the constants they read.
-constexpr std::array<std::uint64_t, 10> RATER_LEVEL_FUNCTIONS = {
-    0x182fbb0, 0x319a10, 0x3199e0, 0xf706b0, 0xe5a3b0, 0x38a04d0, 0x389da80, 0xa161e0, 0x376f5c0, 0x16174c0};
-constexpr std::array<std::uint64_t, 22> RATER_LEVEL_GLOBALS = {
-    0x4bff888, 0x4c03f48, 0x4c05840, 0x4c05844, 0x4c05894, 0x4c074f4, 0x4c4c130, 0x4d8b628,
-    0x4d8e588, 0x4d8e590, 0x4d8e598, 0x4d905f8, 0x4dc11fc, 0x4e2b4a0, 0x506c5bc, 0x57ca3b8,
-    0x57ca3ba, 0x5812ff0, 0x581bf78, 0x581f308, 0x581f370, 0x58262c0};
-
-// The rater estimate's and the rater view's own: the candidate's slot functions (0x08, 0x18, 0x20, 0x30,
-// 0x40, 0x58, 0x348, 0x2a0, 0x2b8), the staff, manager and singleton slot functions they test, the staff
-// specialism, and where the twins of the functions they never name by RVA go; the constants, switches,
-// singletons and tables they read.
-constexpr std::array<std::uint64_t, 22> RATER_FUNCTIONS = {0x160acd0,         0x162d130,
-                                                           0x160ace0,         0x160acb0,
-                                                           0x1621000,         0x16174c0,
-                                                           0x1669020,         0x15fe840,
-                                                           0x15fe7d0,         0x182fbb0,
-                                                           0xf706b0,          0xe5a3b0,
-                                                           0x38a04d0,         0xa161e0,
-                                                           0x389da80,         0x3133510,
-                                                           0xfa31e0,          0x5ff070,
-                                                           0x1961800,         STAFF_ATTRIBUTE_TWIN_RVA,
-                                                           STAT_SUM_TWIN_RVA, ESTIMATE_FROM_CA_TWIN_RVA};
-constexpr std::array<std::uint64_t, 16> RATER_GLOBALS = {
-    0x4c05840, 0x4d8b628, 0x4d8e68c, 0x4c4c130, 0x4d906d8, 0x4dc5a44, 0x4c02c38, 0x4c07510,
-    0x4d90718, 0x581c387, 0x581e9f0, 0x58262c0, 0x581f308, 0x581bf78, 0x506c5bc, 0x5812ff0};
+// The staff specialism, and where the twins of the rater routines' functions that they never name by RVA
+// go.
+constexpr std::array<std::uint64_t, 4> RATER_TWIN_FUNCTIONS = {0x1961800, STAFF_ATTRIBUTE_TWIN_RVA,
+                                                               STAT_SUM_TWIN_RVA, ESTIMATE_FROM_CA_TWIN_RVA};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -142,13 +138,13 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SCORE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : RATER_LEVEL_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RATER_LEVEL_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : RATER_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RATER_LEVEL_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RATER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : CLUB_LEVEL_CONSTANTS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
@@ -156,7 +152,13 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_MODES_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    // Several routines' lists name the same function or global; each is paired once.
+    for (std::uint64_t rva : RATER_TWIN_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CONTRACT_MOVE_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CONTRACT_MOVE_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
     pairs.erase(repeated.begin(), repeated.end());
@@ -279,6 +281,8 @@ void write_candidate_fields(GameWriter& writer, const G1Person& laid, const G1Ca
         u8(0x20f + 4 * i, fields.conditions[i]);
     // O + entry 8 = VB2 - 8.
     writer.write_u8(laid.vbase2 - 8 + 0x113, fields.assessment);
+    writer.write_u32(laid.sub_object + 8, fields.ap_first_id);
+    writer.write_u64(o + 0x108, fields.form_record);
 }
 
 } // namespace
@@ -362,6 +366,11 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     if (person.staff) {
         writer.write_u8(laid.slot_660_object + 0x2c, static_cast<std::uint8_t>(person.staff->judgement));
         writer.write_u8(laid.slot_660_object + 0x2d, static_cast<std::uint8_t>(person.staff->accuracy));
+        for (const auto& [offset, value] : person.staff->coaching) {
+            if (offset < 8 || laid.slot_660_object + offset + 4 >= laid.sub_object)
+                PANIC("the staff byte at W + {:#x} overlaps the person layout", offset);
+            writer.write_u8(laid.slot_660_object + offset, value);
+        }
     }
 
     const std::uint64_t s = laid.sub_object;
@@ -393,17 +402,6 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     }
     if (!full_slots.empty())
         writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, full_slots));
-    writer.write_u32(s + 0x8, person.id_8);
-    writer.write_u64(laid.person + 0x108, person.form_record);
-    for (const auto& [offset, value] : person.object_bytes) {
-        const std::uint64_t at = laid.person + offset;
-        if ((at >= laid.vbase && at < laid.vbase + 8) ||
-            (person.layout == PersonClass::A && at >= laid.slot_660_object &&
-             at < laid.slot_660_object + 8) ||
-            (at >= s - 4 && at < s + 0x48))
-            PANIC("the person's byte at +{:#x} would overwrite the layout's own fields", offset);
-        writer.write_u8(at, value);
-    }
     return laid;
 }
 
@@ -535,7 +533,7 @@ std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team) {
     writer.write_u64(object + 0x50, team.competition_50);
     writer.write_u64(object + 0x58, team.competition_58);
     if (team.manager) writer.write_u64(object + 0x80, *team.manager);
-    if (team.style_holder != 0) writer.write_u64(object + 0xa0, team.style_holder);
+    if (team.style_holder) writer.write_u64(object + 0xa0, *team.style_holder);
     writer.write_u16(object + 0xa8, static_cast<std::uint16_t>(team.value_a8));
     return object;
 }
@@ -615,12 +613,22 @@ std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base,
 G1Manager lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                              const G1ManagerLayout& manager) {
     G1Manager laid;
-    const std::uint64_t block = writer.allocate(0x400);
-    laid.manager = block + 0x100;
+    const std::uint64_t block = writer.allocate(0x800);
+    laid.manager = block + 0x500;
     laid.sub_object = laid.manager + 0x20;
+    laid.human = laid.sub_object - 0x440;
     writer.write_u64(laid.manager, lay_out_vbtable(writer, 0x20, 0));
-    writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas,
-                                                     {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}}));
+    writer.write_u64(
+        laid.sub_object,
+        lay_out_vtable(writer, module_base, rvas,
+                       {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}, {0x6a0, manager.slot_6a0}}));
+    if (!manager.complete_object)
+        write_i32(writer, laid.sub_object - 4, static_cast<std::int64_t>(laid.sub_object - 0x440));
+    writer.write_u64(laid.manager + 0x80, manager.job);
+    writer.write_u8(laid.manager + 0xe8, manager.style_index);
+    writer.write_u8(laid.manager + 0xeb, manager.byte_eb);
+    writer.write_u64(laid.human + 0x348, manager.field_348);
+    writer.write_u64(laid.human + 0x50, manager.stats);
     // M - 0xb8 is human + 0x388.
     laid.area = writer.allocate(0x1000);
     writer.write_u64(laid.sub_object - 0xb8, laid.area);
@@ -702,6 +710,84 @@ std::uint64_t lay_out_g1_history_entry(GameWriter& writer, std::uint64_t module_
     writer.write_u32(object + 0xc, static_cast<std::uint32_t>(entry.key_value));
     write_date(writer, object + 0x18, entry.date);
     return object;
+}
+
+std::uint64_t write_g1_club_relations(GameWriter& writer, std::uint64_t club,
+                                      std::span<const G1ClubRelation> relations) {
+    const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(16, relations.size() * 16));
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        const std::uint64_t entry = begin + i * 16;
+        writer.write_u64(entry, relations[i].target);
+        writer.write_u8(entry + 0xa, relations[i].kind);
+        writer.write_u8(entry + 0xb, relations[i].type);
+        writer.write_u8(entry + 0xc, static_cast<std::uint8_t>(relations[i].value));
+        writer.write_u8(entry + 0xd, relations[i].extra);
+    }
+    write_vector_bounds(writer, club + 0x48, begin, begin + relations.size() * 16);
+    return begin;
+}
+
+std::uint64_t lay_out_g1_person_relations(GameWriter& writer, std::span<const G1PersonRelation> relations) {
+    std::uint64_t record = writer.allocate(16);
+    write_elements(writer, record, relations.size(), 16, [&](std::uint64_t entry, std::size_t i) {
+        writer.write_u64(entry, relations[i].target);
+        writer.write_u8(entry + 0xb, relations[i].kind);
+        writer.write_u8(entry + 0xc, static_cast<std::uint8_t>(relations[i].value));
+    });
+    return record;
+}
+
+void write_g1_person_relation_bytes(GameWriter& writer, const G1Person& person, std::int8_t weight,
+                                    std::uint8_t byte_56) {
+    const std::uint64_t base = person.vbase2 - 8;
+    writer.write_u8(base + 0x52, static_cast<std::uint8_t>(weight));
+    writer.write_u8(base + 0x56, byte_56);
+}
+
+std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item) {
+    std::uint64_t object = writer.allocate(0x20);
+    write_date(writer, object + 4, item.date);
+    writer.write_u16(object + 0x16, item.code);
+    writer.write_u8(object + 0x18, static_cast<std::uint8_t>(item.byte_18));
+    writer.write_u8(object + 0x19, item.type);
+    return object;
+}
+
+std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
+                                      std::span<const std::uint64_t> items) {
+    if (items.size() > 10) PANIC("a history ring holds ten items, not {}", items.size());
+    std::uint64_t ring = writer.allocate(0x60);
+    writer.write_u8(ring, count);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        writer.write_u64(ring + 8 + 8 * i, items[i]);
+    writer.write_u8(ring + 0x58, head);
+    return ring;
+}
+
+std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1MoveContractLayout& contract) {
+    const std::uint64_t object = lay_out_g1_contract(writer, module_base, rvas, contract.contract);
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x68, contract.contract.slot_68_rva},
+                                                    {0x88, contract.contract.kind_rva},
+                                                    {0xd0, contract.contract.state_rva},
+                                                    {0xf8, contract.slot_f8_rva},
+                                                    {0x120, contract.slot_120_rva}};
+    writer.write_u64(object, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(object + 0x30, contract.ring);
+    writer.write_u8(object + 0x54, contract.kind_54);
+    writer.write_u8(object + 0x57, contract.flags_57);
+    return object;
+}
+
+void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields) {
+    std::uint64_t record = 0;
+    if (fields.record_a) {
+        record = writer.allocate(0x10);
+        writer.write_u16(record + 0xa, *fields.record_a);
+    }
+    writer.write_u64(person.person + 0x110, record);
+    writer.write_u16(person.person + 0x262, static_cast<std::uint16_t>(fields.value_262));
+    write_date(writer, person.vbase2 - 8 + 0xfc, fields.since);
 }
 
 void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
@@ -860,6 +946,49 @@ std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32
     return record;
 }
 
+std::uint64_t lay_out_g1_style_holder(GameWriter& writer, std::span<const std::uint64_t> entries) {
+    const std::uint64_t holder = writer.allocate(0xb0);
+    writer.write_u64(holder + 0xa8, lay_out_pointer_vector(writer, entries));
+    return holder;
+}
+
+std::uint64_t lay_out_g1_style_entry(GameWriter& writer, std::uint8_t style_index) {
+    const std::uint64_t entry = writer.allocate(0x130);
+    writer.write_u8(entry + 0x129, style_index);
+    return entry;
+}
+
+std::uint64_t lay_out_g1_stat_record(GameWriter& writer, std::uint16_t counter_e0, std::uint16_t counter_c8) {
+    const std::uint64_t record = writer.allocate(0xf0);
+    writer.write_u16(record + 0xe0, counter_e0);
+    writer.write_u16(record + 0xc8, counter_c8);
+    return record;
+}
+
+std::uint64_t lay_out_g1_stats_object(GameWriter& writer, std::uint64_t first, std::uint64_t second) {
+    const std::uint64_t stats = writer.allocate(0x18);
+    writer.write_u64(stats + 8, first);
+    writer.write_u64(stats + 0x10, second);
+    return stats;
+}
+
+std::uint64_t lay_out_g1_rating_block(GameWriter& writer, G1RatingPeriod at_8, G1RatingPeriod at_10) {
+    const std::uint64_t block = writer.allocate(0x18);
+    write_i32(writer, block + 0x8, at_8.total);
+    write_i32(writer, block + 0xc, at_8.count);
+    write_i32(writer, block + 0x10, at_10.total);
+    write_i32(writer, block + 0x14, at_10.count);
+    return block;
+}
+
+std::uint64_t lay_out_g1_form_record(GameWriter& writer, std::span<const std::uint16_t> words) {
+    if (words.size() > 16) PANIC("a form record holds 16 words, not {}", words.size());
+    const std::uint64_t record = writer.allocate(0xa8);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        writer.write_u16(record + 0x88 + 2 * i, words[i]);
+    return record;
+}
+
 namespace {
 namespace position_tables {
 
@@ -938,87 +1067,6 @@ std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
         writer.write_u8(entry + 1, attributes[i].value);
     });
     writer.write_u64(staff + 0xa8, record);
-    return record;
-}
-
-G1Staff lay_out_g1_staff(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                         const G1StaffLayout& staff) {
-    // R's table pointer, id and vtordisp stay between S's bytes (up to +0x43) and the base at +0x400.
-    if (staff.vtordisp < -0xac || staff.vtordisp > 0x2f0)
-        PANIC("vtordisp {} is outside the staff layout's range", staff.vtordisp);
-    G1Staff laid;
-    laid.staff = writer.allocate(0x500);
-    laid.sub_object = laid.staff + 0x100 + static_cast<std::uint64_t>(std::int64_t{staff.vtordisp});
-    laid.base = laid.staff + 0x400;
-    writer.write_u64(laid.staff,
-                     lay_out_vbtable(writer, static_cast<std::int64_t>(laid.sub_object - laid.staff),
-                                     static_cast<std::int64_t>(laid.base - laid.staff)));
-    for (const auto& [offset, value] : staff.bytes)
-        writer.write_u8(laid.staff + offset, value);
-    writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas, staff.slots));
-    write_i32(writer, laid.sub_object - 4, staff.vtordisp);
-    writer.write_u32(laid.sub_object + 0xc, staff.id);
-    writer.write_u64(laid.base + 0x50, staff.relations);
-    writer.write_u64(laid.base + 0x80, staff.job);
-    return laid;
-}
-
-std::uint64_t lay_out_g1_style_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                       const G1StyleManagerLayout& manager) {
-    const std::uint64_t object = writer.allocate(0x700);
-    const std::uint64_t sub_object = object + 0x600;
-    writer.write_u64(object, lay_out_vbtable(writer, 0x600, 0x400));
-    writer.write_u64(sub_object, lay_out_vtable(writer, module_base, rvas, {{0x6a0, manager.slot_6a0_rva}}));
-    const std::uint64_t adjusted = manager.complete_object ? object + 0x440 : 0x440;
-    write_i32(writer, sub_object - 4, static_cast<std::int64_t>(sub_object - adjusted));
-    writer.write_u64(object + 0x400 + 0x80, manager.job);
-    writer.write_u8(object + 0xe8, manager.style_index);
-    writer.write_u8(object + 0xeb, manager.byte_eb);
-    writer.write_u64(object + 0x348, manager.field_348);
-    writer.write_u64(object + 0x50, manager.stats);
-    return object;
-}
-
-std::uint64_t lay_out_g1_style_holder(GameWriter& writer, std::span<const std::uint64_t> entries) {
-    const std::uint64_t holder = writer.allocate(0xb0);
-    writer.write_u64(holder + 0xa8, lay_out_pointer_vector(writer, entries));
-    return holder;
-}
-
-std::uint64_t lay_out_g1_style_entry(GameWriter& writer, std::uint8_t style_index) {
-    const std::uint64_t entry = writer.allocate(0x130);
-    writer.write_u8(entry + 0x129, style_index);
-    return entry;
-}
-
-std::uint64_t lay_out_g1_stat_record(GameWriter& writer, std::uint16_t counter_e0, std::uint16_t counter_c8) {
-    const std::uint64_t record = writer.allocate(0xf0);
-    writer.write_u16(record + 0xe0, counter_e0);
-    writer.write_u16(record + 0xc8, counter_c8);
-    return record;
-}
-
-std::uint64_t lay_out_g1_stats_object(GameWriter& writer, std::uint64_t first, std::uint64_t second) {
-    const std::uint64_t stats = writer.allocate(0x18);
-    writer.write_u64(stats + 8, first);
-    writer.write_u64(stats + 0x10, second);
-    return stats;
-}
-
-std::uint64_t lay_out_g1_rating_block(GameWriter& writer, G1RatingPeriod at_8, G1RatingPeriod at_10) {
-    const std::uint64_t block = writer.allocate(0x18);
-    write_i32(writer, block + 0x8, at_8.total);
-    write_i32(writer, block + 0xc, at_8.count);
-    write_i32(writer, block + 0x10, at_10.total);
-    write_i32(writer, block + 0x14, at_10.count);
-    return block;
-}
-
-std::uint64_t lay_out_g1_form_record(GameWriter& writer, std::span<const std::uint16_t> words) {
-    if (words.size() > 16) PANIC("a form record holds 16 words, not {}", words.size());
-    const std::uint64_t record = writer.allocate(0xa8);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        writer.write_u16(record + 0x88 + 2 * i, words[i]);
     return record;
 }
 

@@ -78,6 +78,10 @@ struct G1CandidateFields {
     // condition bytes at O + 0x20f, + 0x213 and + 0x217.
     std::uint8_t assessment = 0;
     std::array<std::uint8_t, 3> conditions{};
+    // The AP object's two ids lie at S + 8 (this one) and S + 0xc (the person's `id`), its form record
+    // pointer at O + 0x108.
+    std::uint32_t ap_first_id = 0;
+    std::uint64_t form_record = 0;
 };
 
 // The functions a candidate's fields are read through: full-object slot -> reference RVA.
@@ -89,6 +93,8 @@ const std::map<std::uint64_t, std::uint64_t>& candidate_slot_rvas();
 struct G1StaffFields {
     std::int8_t judgement = 0; // W + 0x2c
     std::int8_t accuracy = 0;  // W + 0x2d
+    // W's coaching attributes by offset (+0x32 to +0x37 and +0x43), on the game's 1..100 scale.
+    std::map<std::uint64_t, std::uint8_t> coaching;
 };
 
 // A person as the game holds one. The full object O has its vbptr at +8 (VB = O + 8); that table's entry 4
@@ -123,14 +129,6 @@ struct G1PersonLayout {
     std::map<std::uint64_t, std::uint64_t> full_object_slots;
     std::optional<G1CandidateFields> candidate;
     std::optional<G1StaffFields> staff;
-    // The rater routines' view of the same object. Slot 0x680 gives O itself as the person's AP object,
-    // whose ids lie at S + 8 and S + 0xc (`id`) and whose form record pointer at O + 0x108.
-    std::uint32_t id_8 = 0;        // S + 0x8
-    std::uint64_t form_record = 0; // O + 0x108
-    // Bytes of the full object O by offset (a candidate's attribute bytes at O + 0x150 + n, their scale
-    // flags at O + 0x278), written last: they must stay clear of VB (O + 8) and, for layout A, of W's table
-    // pointer (O + 0x188).
-    std::map<std::uint64_t, std::uint8_t> object_bytes;
 };
 
 struct G1Person {
@@ -246,9 +244,9 @@ std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std
 // The club's links vector (+0x118, +0x120) over these link pointers.
 void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links);
 
-// A team (0x60 bytes, 0xb0 with room for a first team's fields): its id, the bytes +0x28 and +0x2c its age
-// limit reads, its club at +0x30, the non-club byte at +0x2f, competitions at +0x50 and +0x58; for a first
-// team its manager at +0x80, the holder of its style list at +0xa0 and its signed 16-bit value at +0xa8.
+// A team (0xb0 bytes): its id, the bytes +0x28 and +0x2c its age limit reads, its club at +0x30, the
+// non-club byte at +0x2f, competitions at +0x50 and +0x58, its manager at +0x80, the holder of its style
+// list at +0xa0, its value at +0xa8.
 struct G1TeamLayout {
     std::uint32_t id = 0;
     std::uint8_t byte_28 = 0;
@@ -258,7 +256,7 @@ struct G1TeamLayout {
     std::uint64_t competition_50 = 0;
     std::uint64_t competition_58 = 0;
     std::optional<std::uint64_t> manager;
-    std::uint64_t style_holder = 0;
+    std::optional<std::uint64_t> style_holder;
     std::int16_t value_a8 = 0;
 };
 std::uint64_t lay_out_g1_team(GameWriter& writer, const G1TeamLayout& team);
@@ -314,8 +312,8 @@ struct G1Clause {
 };
 
 // A contract (0xd0 bytes): table (slots 0x68, 0x88 and, when given, 0x50 and 0xd0 by reference RVA), team
-// +0x10, +0x18, type byte +0x26, start date +0x44 (when given), byte +0xc2, state byte +0xc3, clause list
-// +0x68/+0x70. A staff member's job is one too.
+// +0x10, +0x18, type byte +0x26, byte +0xc2, state byte +0xc3, clause list +0x68/+0x70. A staff member's
+// job is one too.
 struct G1ContractLayout {
     std::uint64_t kind_rva = 0x319a50; // slot 0x88: 0x319a50 kind 0, 0xc29f40 kind 2, 0x38b3f50 kind 3
     std::uint64_t slot_68_rva = 0x319a10;
@@ -331,20 +329,31 @@ struct G1ContractLayout {
 std::uint64_t lay_out_g1_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   const G1ContractLayout& contract);
 
-// The manager of a first team (a 0x400-byte block, the manager 0x100 into it): his table's byte 4 leads to
-// the sub-object M 0x20 past him, whose table holds slots 0x1a8 and 0x698 and whose vtordisp is 0; M is
-// 0x440 past his human object, whose +0x388 points to the record area with the club team's record list at
-// +0xbd8 (a (begin, end) record at +0xf0 of 8-byte record slots); the other teams' list at +0xdb8 is
-// empty.
+// The manager of a first team (a 0x800-byte block, the manager 0x500 into it): his table's byte 4 leads to
+// the sub-object M 0x20 past him, whose table holds slots 0x1a8, 0x698 and 0x6a0 and whose vtordisp is 0;
+// M is 0x440 past his human object H, whose +0x388 points to the record area with the club team's record
+// list at +0xbd8 (a (begin, end) record at +0xf0 of 8-byte record slots); the other teams' list at +0xdb8
+// is empty. His table's byte 8 is 0: his job lies at +0x80 of himself. +0xe8 is his style index, +0xeb
+// the byte whose sign says whether his style applies; H + 0x348 and H + 0x50 (a statistics object) are
+// the human object's. With `complete_object` false M's vtordisp leads to 0x440, which stands for no human
+// object (the manager must then lie below 2 GiB).
 struct G1ManagerLayout {
     std::uint64_t slot_1a8 = 0xf6e340;
     std::uint64_t slot_698 = 0xf706a0;
     std::vector<std::uint64_t> club_team_records;
+    std::uint64_t slot_6a0 = 0xf706b0;
+    bool complete_object = true;
+    std::uint64_t job = 0;
+    std::uint8_t style_index = 0;
+    std::uint8_t byte_eb = 0;
+    std::uint64_t field_348 = 0;
+    std::uint64_t stats = 0;
 };
 struct G1Manager {
     std::uint64_t manager = 0;
     std::uint64_t sub_object = 0; // M
     std::uint64_t area = 0;
+    std::uint64_t human = 0; // H, 0x440 before M
 };
 G1Manager lay_out_g1_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                              const G1ManagerLayout& manager);
@@ -420,6 +429,68 @@ struct G1HistoryLayout {
 std::uint64_t lay_out_g1_history_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                        const G1HistoryLayout& entry);
 
+// The relations of the relation modifiers and of rule G3.
+// A club relation (16 bytes): target +0x0, kind +0xa (1 and 2: the target is a club pointer), type +0xb,
+// signed value +0xc, extra byte +0xd.
+struct G1ClubRelation {
+    std::uint64_t target = 0;
+    std::uint8_t kind = 1;
+    std::uint8_t type = 5;
+    std::int8_t value = 0;
+    std::uint8_t extra = 0;
+};
+// The club's relation vector, in place at +0x48 and +0x50; gives its begin.
+std::uint64_t write_g1_club_relations(GameWriter& writer, std::uint64_t club,
+                                      std::span<const G1ClubRelation> relations);
+// A person's relation (16 bytes): target +0x0, kind +0xb, value +0xc.
+struct G1PersonRelation {
+    std::uint64_t target = 0;
+    std::uint8_t kind = 3;
+    std::int8_t value = 0;
+};
+// A (begin, end) record of a person's relations, as G1PersonLayout::player_list points to one.
+std::uint64_t lay_out_g1_person_relations(GameWriter& writer, std::span<const G1PersonRelation> relations);
+// The person base's (VB2 - 8) signed weight at +0x52 and its byte +0x56.
+void write_g1_person_relation_bytes(GameWriter& writer, const G1Person& person, std::int8_t weight,
+                                    std::uint8_t byte_56);
+
+// The contract checks' and the club-move modifier's objects.
+// An item of a contract's history ring (0x20 bytes): its date at +0x4, code +0x16, signed byte +0x18,
+// type +0x19.
+struct G1RingItem {
+    G1StoredDate date;
+    std::uint16_t code = 0;
+    std::int8_t byte_18 = 0;
+    std::uint8_t type = 0;
+};
+std::uint64_t lay_out_g1_ring_item(GameWriter& writer, const G1RingItem& item);
+// A contract's history ring (0x60 bytes): the item count at +0x0, the ten item pointers from +0x8 (slot i
+// holds items[i], null past the span), the head at +0x58.
+std::uint64_t lay_out_g1_history_ring(GameWriter& writer, std::uint8_t count, std::uint8_t head,
+                                      std::span<const std::uint64_t> items);
+// A contract as lay_out_g1_contract lays one out (its slot 0xd0 the state byte's function unless told
+// otherwise), its table also holding slots 0xf8 and 0x120 (reference RVAs; 0 a null slot), with the kind
+// byte +0x54, the flag byte +0x57 and the history ring +0x30.
+struct G1MoveContractLayout {
+    G1ContractLayout contract{.state_rva = 0x319ab0};
+    std::uint64_t slot_f8_rva = 0x319ad0;
+    std::uint64_t slot_120_rva = 0x319b20;
+    std::uint8_t kind_54 = 0;
+    std::uint8_t flags_57 = 0;
+    std::uint64_t ring = 0;
+};
+std::uint64_t lay_out_g1_move_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const G1MoveContractLayout& contract);
+// A laid-out person's fields the club-move modifier reads beyond the layout's: O + 0x110 (a record whose
+// +0xa is `record_a`; no record: null), O + 0x262 (his value) and the date at the base's +0xfc (the base at
+// byte 8 of his table, VB2 - 8).
+struct G1MovePersonFields {
+    std::optional<std::uint16_t> record_a;
+    std::int16_t value_262 = 0;
+    G1StoredDate since;
+};
+void write_g1_move_person(GameWriter& writer, const G1Person& person, const G1MovePersonFields& fields);
+
 // Game globals: the value at module base + the build's RVA of `reference_rva`.
 void write_global_u8(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                      std::uint64_t reference_rva, std::uint8_t value);
@@ -429,14 +500,13 @@ void write_global_u32(GameWriter& writer, std::uint64_t module_base, const Build
                       std::uint64_t reference_rva, std::uint32_t value);
 void write_global_u64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, std::uint64_t value);
-// A constant of the game module, single or double precision.
 void write_global_f32(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       std::uint64_t reference_rva, float value);
-void write_global_f64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                      std::uint64_t reference_rva, double value);
 // The date object at G 0x58262c0 with its date at +0x164; gives the object.
 std::uint64_t lay_out_date_object(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   G1StoredDate date);
+void write_global_f64(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                      std::uint64_t reference_rva, double value);
 // Today's date in the game (G 0x57ca3b8 and G 0x57ca3ba).
 void write_game_today(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                       G1StoredDate today);
@@ -482,72 +552,7 @@ std::uint64_t lay_out_g1_key(GameWriter& writer, std::int32_t id, std::int32_t v
 // G 0x5820f58).
 std::uint64_t lay_out_g1_id_table(GameWriter& writer, std::span<const std::int32_t> ids);
 
-// The rater judgement's position weight.
-// The game's two jump tables of a person's main position, laid out at their RVAs: the best-index table
-// (0x4e3b0a8, one entry per position code below 33, entry code - 1) and the rating table (0x4e3b260, one
-// entry per index of the position block). Entries no position code reaches lead to the best-index table's
-// "no position" case and the rating table's first case.
-std::span<const std::uint64_t> position_index_table_targets();
-std::span<const std::uint64_t> position_rating_table_targets();
-void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
-// A person's position block: the signed ratings at person + 0x148 + 8 + i, index i of the game's tables.
-void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings);
-// A staff member's attribute list: at staff + 0xa8 a pointer to a (begin, end) record of 2-byte entries
-// (attribute id, value).
-struct StaffAttribute {
-    std::uint8_t id = 0;
-    std::uint8_t value = 0;
-};
-// A person whose slot 0x680 gives no AP object: the full object O at `at`, below 2 GiB, so that the
-// vtordisp can lead the slot's AP object to address 0. Its own table at O holds `full_object_slots`, its
-// sub-object's the layout's implementations of `layout`; it has no birth date and no second base.
-std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                        PersonClass layout, std::uint64_t at,
-                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots);
-std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
-                                       std::span<const StaffAttribute> attributes);
-// The rater routines' objects.
-// A staff member (0x500 bytes) as the rater routines read one. The staff object S has its vbptr at +0: the
-// table's entry 4 places the rater sub-object R = S + 0x100 + vtordisp (the vtordisp 4 bytes below R) and
-// its entry 8 the staff base B = S + 0x400, whose +0x80 is the job and +0x50 the relations container. R's
-// table holds `slots`, R + 0xc the rater's id; `bytes` are S's own bytes by offset (+0x2c, +0x2d, the
-// coaching attributes +0x32 to +0x37 and +0x43).
-struct G1StaffLayout {
-    std::int32_t vtordisp = 0; // -0xac..0x2f0
-    std::map<std::uint64_t, std::uint64_t> slots = {{0x3c0, 0x182fbb0}, {0x660, 0x1830ce0}};
-    std::uint32_t id = 0;
-    std::uint64_t job = 0;
-    std::uint64_t relations = 0;
-    std::map<std::uint64_t, std::uint8_t> bytes;
-};
-
-struct G1Staff {
-    std::uint64_t staff = 0;      // S
-    std::uint64_t sub_object = 0; // R
-    std::uint64_t base = 0;       // B
-};
-
-G1Staff lay_out_g1_staff(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                         const G1StaffLayout& staff);
-
-// A first-team manager M (0x700 bytes) as his style code is read: vbptr at +0, whose entry 8 places the base
-// M + 0x400 holding his job at +0x80 and whose entry 4 the sub-object V = M + 0x600 (its table holds slot
-// 0x6a0). V's vtordisp leads to M + 0x440, so that the complete object H is M itself; with
-// `complete_object` false it leads to 0x440, which stands for none (M must then lie below 2 GiB). M + 0xe8
-// is the style index, M + 0xeb the byte whose sign says whether the style applies; H + 0x348 and H + 0x50
-// (a statistics object) are the complete object's.
-struct G1StyleManagerLayout {
-    std::uint64_t slot_6a0_rva = 0xf706b0;
-    bool complete_object = true;
-    std::uint64_t job = 0;
-    std::uint8_t style_index = 0;
-    std::uint8_t byte_eb = 0;
-    std::uint64_t field_348 = 0;
-    std::uint64_t stats = 0;
-};
-std::uint64_t lay_out_g1_style_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                       const G1StyleManagerLayout& manager);
-
+// The staff job level's objects.
 // A team's style list holder (0xb0 bytes): +0xa8 points to a (begin, end) record of entries, each an
 // object (0x130 bytes) whose +0x129 byte is a style index.
 std::uint64_t lay_out_g1_style_holder(GameWriter& writer, std::span<const std::uint64_t> entries);
@@ -572,5 +577,30 @@ constexpr std::uint16_t g1_form_word(std::uint8_t rating, std::uint8_t weight, s
 }
 // A form record (0xa8 bytes) with up to sixteen form words from +0x88; the rest are 0.
 std::uint64_t lay_out_g1_form_record(GameWriter& writer, std::span<const std::uint16_t> words);
+
+// The rater judgement's position weight.
+// The game's two jump tables of a person's main position, laid out at their RVAs: the best-index table
+// (0x4e3b0a8, one entry per position code below 33, entry code - 1) and the rating table (0x4e3b260, one
+// entry per index of the position block). Entries no position code reaches lead to the best-index table's
+// "no position" case and the rating table's first case.
+std::span<const std::uint64_t> position_index_table_targets();
+std::span<const std::uint64_t> position_rating_table_targets();
+void lay_out_position_jump_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
+// A person's position block: the signed ratings at person + 0x148 + 8 + i, index i of the game's tables.
+void write_position_ratings(GameWriter& writer, std::uint64_t person, std::span<const std::int8_t> ratings);
+// A staff member's attribute list: at staff + 0xa8 a pointer to a (begin, end) record of 2-byte entries
+// (attribute id, value).
+struct StaffAttribute {
+    std::uint8_t id = 0;
+    std::uint8_t value = 0;
+};
+// A person whose slot 0x680 gives no AP object: the full object O at `at`, below 2 GiB, so that the
+// vtordisp can lead the slot's AP object to address 0. Its own table at O holds `full_object_slots`, its
+// sub-object's the layout's implementations of `layout`; it has no birth date and no second base.
+std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        PersonClass layout, std::uint64_t at,
+                                        const std::map<std::uint64_t, std::uint64_t>& full_object_slots);
+std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
+                                       std::span<const StaffAttribute> attributes);
 
 } // namespace tessary::testkit::synthetic

@@ -13,8 +13,7 @@ namespace tessary::testkit::synthetic {
 namespace {
 namespace rater_world {
 
-// Game globals and constants (reference RVAs).
-constexpr std::uint64_t DATE_OBJECT = 0x58262c0;
+// Game globals (reference RVAs); the date object at G 0x58262c0 is the builder's.
 constexpr std::uint64_t FORM_SWITCH = 0x581c387;
 constexpr std::uint64_t FORM_SINGLETON = 0x581e9f0; // slot 0x98 must hold 0x3133510
 constexpr std::uint64_t FORM_GUARD = 0x581f370;     // slot 0x1e8 must hold 0x376f5c0
@@ -63,10 +62,6 @@ constexpr std::array<std::pair<std::uint64_t, float>, 15> CONSTANTS = {{
     {0x4d8b628, SPECIALISM_FACTOR},
 }};
 
-// The candidate's slot functions the readers check, by slot.
-const std::map<std::uint64_t, std::uint64_t> CANDIDATE_SLOTS = {
-    {0x08, 0x160acd0}, {0x18, 0x162d130}, {0x20, 0x160ace0}, {0x30, 0x160acb0},
-    {0x40, 0x1621000}, {0x58, 0x16174c0}, {0x348, 0x1669020}};
 // A function the readers do not know.
 constexpr std::uint64_t FOREIGN_FUNCTION = 0x1234560;
 
@@ -134,28 +129,22 @@ private:
         layout.id = spec.id;
         layout.birth_day = 100; // well before today's day: the age is the difference of the years
         layout.birth_year = static_cast<std::uint16_t>(year_ - spec.age);
-        layout.full_object_slots = CANDIDATE_SLOTS;
         layout.full_object_slots[0x08] = spec.slot_08;
+        G1CandidateFields fields;
+        fields.attributes = spec.bytes;
+        fields.attributes[0] = spec.attribute_0;
+        fields.mark = spec.stored_date;
+        fields.flags = spec.flags;
+        fields.value_260 = spec.value_260;
+        fields.ability = spec.ca;
+        fields.second_ability = spec.second;
+        fields.estimate = spec.stored;
+        fields.scale = spec.scale_flags;
+        // The AP object (the full object itself) has its first id unset, or 0.
+        fields.ap_first_id = spec.ids_unset ? 0xffffffff : 0;
+        if (!spec.form_words.empty()) fields.form_record = lay_out_g1_form_record(writer_, spec.form_words);
+        layout.candidate = fields;
         const G1Person person = lay_out_g1_person(writer_, base_, reference_rvas(), layout);
-        // The candidate's own fields lie below the person's second sub-object (layout B keeps them clear).
-        const std::uint64_t c = person.person;
-        writer_.write_u8(c + 0x150, spec.attribute_0);
-        for (const auto& [number, byte] : spec.bytes)
-            writer_.write_u8(c + 0x150 + number, byte);
-        writer_.write_u16(c + 0x1d4, spec.stored_date.day);
-        writer_.write_u16(c + 0x1d6, spec.stored_date.year);
-        writer_.write_u8(c + 0x1ee, spec.flags);
-        writer_.write_u16(c + 0x260, static_cast<std::uint16_t>(spec.value_260));
-        writer_.write_u16(c + 0x264, static_cast<std::uint16_t>(spec.ca));
-        writer_.write_u16(c + 0x266, static_cast<std::uint16_t>(spec.second));
-        writer_.write_u8(c + 0x275, spec.stored);
-        writer_.write_u8(c + 0x278, spec.scale_flags);
-        // The person's slot 0x680 makes the full object his AP object: its ids lie at the sub-object + 8
-        // and + 0xc (the person id), its form record at +0x108. Its flag byte (+0x113 of the base at byte 8
-        // of its table) falls on the sub-object's table, whose first slots are empty: no stored assessment.
-        if (spec.ids_unset) writer_.write_u32(person.sub_object + 8, 0xffffffff);
-        if (!spec.form_words.empty())
-            writer_.write_u64(c + 0x108, lay_out_g1_form_record(writer_, spec.form_words));
         return {std::move(spec), person};
     }
 
@@ -354,10 +343,7 @@ std::vector<RaterCase> RaterWorld::lay_out() {
                      lay_out_g1_kind_object(writer_, base_, rvas, 0x98, 0x3133510, 0x20));
     write_global_u64(writer_, base_, rvas, FORM_GUARD,
                      lay_out_g1_kind_object(writer_, base_, rvas, 0x1e8, 0x376f5c0, 0x20));
-    const std::uint64_t date_object = lay_out_object(writer_, 0x170);
-    writer_.write_u16(date_object + 0x164, static_cast<std::uint16_t>(day_ - 10));
-    writer_.write_u16(date_object + 0x166, year_);
-    write_global_u64(writer_, base_, rvas, DATE_OBJECT, date_object);
+    lay_out_date_object(writer_, base_, rvas, {static_cast<std::uint16_t>(day_ - 10), year_});
     write_global_u64(
         writer_, base_, rvas, STATISTICS_BLOCK,
         lay_out_g1_rating_block(writer_, {.total = 6300, .count = 900}, {.total = 6700, .count = 1000}));
@@ -477,13 +463,17 @@ std::vector<RaterCase> RaterWorld::lay_out() {
         writer_.write_u8(entries + 16 * i + 12, static_cast<std::uint8_t>(relations_[i].value));
     }
     write_vector_bounds(writer_, container, entries, entries + 16 * relations_.size());
-    const G1Staff staff =
-        lay_out_g1_staff(writer_, base_, rvas,
-                         {.id = RATER_ID,
-                          .job = job,
-                          .relations = container,
-                          .bytes = {{0x2c, RATER_JUDGEMENT_2C}, {0x2d, RATER_JUDGEMENT_2D}}});
-    const std::uint64_t rater = staff.staff;
+    // The staff member is a person with staff fields: his staff object W is the rater, his job and his
+    // relations lie at +0x80 and +0x50 of his second base.
+    const G1Person staff =
+        lay_out_g1_person(writer_, base_, rvas,
+                          {.layout = PersonClass::B,
+                           .id = RATER_ID,
+                           .player_list = container,
+                           .contract = job,
+                           .staff = G1StaffFields{.judgement = static_cast<std::int8_t>(RATER_JUDGEMENT_2C),
+                                                  .accuracy = static_cast<std::int8_t>(RATER_JUDGEMENT_2D)}});
+    const std::uint64_t rater = staff.slot_660_object;
 
     const std::string lazy_form = "0x317c6b0 lazy form record (thread-dependent)";
     for (std::uint8_t type = 1; type <= 4; ++type) {
@@ -520,8 +510,8 @@ std::vector<RaterCase> RaterWorld::lay_out() {
             "C vt+0x08 (CA)");
     refusal("type 3 of a candidate whose ability slot is unknown", foreign, 0, 3, true, false,
             "C vt+0x08 (CA)");
-    refusal("type 2 through the rater with the club comparison: the rater's class is not followed", young,
-            rater, 2, true, false, "vt+0x238");
+    value("type 2 through the rater with the club comparison: the candidate is with no club, not the rater's",
+          young, rater, 2, true, false, with_rater(young, 2));
     raw_value("type 2 with the form correction: a 27-year-old in form is raised", in_form, 2,
               form_corrected(in_form.spec.ca * 220, IN_FORM, in_form.spec.age));
     raw_value("type 2 with the form correction: a 28-year-old gets a third of the raise", older_in_form, 2,

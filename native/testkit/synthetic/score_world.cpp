@@ -434,11 +434,10 @@ std::vector<ScoreCase> ScoreWorld::lay_out() {
           club_level(5, 3, 0));
     entry_refusal("the cache hit differs from SCORE", cached_other, scored, rater,
                   "cache value differs from the computation: depends on the calling thread");
-    // At 21 the loop reaches level 4 in mode 1 and asks the production table's judgement (slot 3), which
-    // asks for the rater's view of him (slot 8): the score cache's rater has no table at its sub-object
-    // (its vbtable's entry 4, +0x10).
-    entry_refusal("SCORE at 21 asks the rater's view at level 4: the cache's rater has no table", young,
-                  scored, rater, "rater vt+0x660");
+    // At 21 the loop reaches level 4 and asks the production table's judgement, which asks for the rater's
+    // view of him: this rater's sub-object has no table of a staff member's.
+    entry_refusal("SCORE at 21 asks the rater table's judgement at level 4", young, scored, rater,
+                  "rater vt+0x660");
     entry_refusal("no rater: the staff selection is asked for the club's", settled, scored, 0,
                   "staff selection not ported");
     entry_refusal("the person at his own club under a club contract", own, scored, rater,

@@ -97,7 +97,7 @@ struct FormScene {
     G1Person candidate;
     std::uint64_t record = 0;
     std::uint64_t rater = 0;
-    G1Staff staff;
+    G1Person staff; // the rater: his staff object W (slot_660_object) is what the routine is given
     std::uint64_t first_team = 0;
     std::uint64_t competition = 0;
     std::uint64_t block = 0;
@@ -131,13 +131,13 @@ FormScene lay_out_form(FormMemory& m, const FormSpec& spec) {
     write_global_f64(m.writer, MODULE, m.rvas, 0x4d8e598, k.lower);
 
     write_game_today(m.writer, MODULE, m.rvas, {TODAY_DAY, spec.year});
-    if (spec.date_object) {
-        scene.date_object = lay_out_object(m.writer, 0x170);
-        const std::int32_t back = spec.stamp_age_days;
-        m.writer.write_u16(scene.date_object + 0x164, static_cast<std::uint16_t>(TODAY_DAY - back % 365));
-        m.writer.write_u16(scene.date_object + 0x166, static_cast<std::uint16_t>(spec.year - back / 365));
-    }
-    write_global_u64(m.writer, MODULE, m.rvas, 0x58262c0, scene.date_object);
+    const std::int32_t back = spec.stamp_age_days;
+    if (spec.date_object)
+        scene.date_object = lay_out_date_object(m.writer, MODULE, m.rvas,
+                                                {static_cast<std::uint16_t>(TODAY_DAY - back % 365),
+                                                 static_cast<std::uint16_t>(spec.year - back / 365)});
+    else
+        write_global_u64(m.writer, MODULE, m.rvas, 0x58262c0, 0);
     write_global_u64(m.writer, MODULE, m.rvas, 0x581f370,
                      spec.form_singleton ? m.kind_object(0x1e8, spec.form_singleton_class) : 0);
     if (spec.block) scene.block = lay_out_g1_rating_block(m.writer, spec.at_8, spec.at_10);
@@ -147,8 +147,8 @@ FormScene lay_out_form(FormMemory& m, const FormSpec& spec) {
     G1PersonLayout person{.id = spec.id_14,
                           .birth_day = 50,
                           .birth_year = static_cast<std::uint16_t>(TODAY_YEAR - spec.age),
-                          .id_8 = spec.id_10,
-                          .form_record = scene.record};
+                          .candidate =
+                              G1CandidateFields{.ap_first_id = spec.id_10, .form_record = scene.record}};
     if (spec.candidate_slot_680 != 0) person.slots[0x680] = spec.candidate_slot_680;
     scene.candidate = lay_out_g1_person(m.writer, MODULE, m.rvas, person);
 
@@ -164,10 +164,12 @@ FormScene lay_out_form(FormMemory& m, const FormSpec& spec) {
         const std::uint64_t club = lay_out_g1_club(m.writer, {.teams = {scene.first_team}});
         const std::uint64_t team = lay_out_g1_team(m.writer, {.club = club});
         const std::uint64_t job = lay_out_g1_contract(m.writer, MODULE, m.rvas, {.team = team, .type = 2});
-        G1StaffLayout staff{.vtordisp = 8, .job = job};
-        staff.slots[0x3c0] = r.sub_object_slot_3c0;
-        scene.staff = lay_out_g1_staff(m.writer, MODULE, m.rvas, staff);
-        scene.rater = scene.staff.staff;
+        scene.staff = lay_out_g1_person(m.writer, MODULE, m.rvas,
+                                        {.vtordisp = 8,
+                                         .slots = {{0x3c0, r.sub_object_slot_3c0}},
+                                         .contract = job,
+                                         .staff = G1StaffFields{}});
+        scene.rater = scene.staff.slot_660_object;
     }
     scene.context = {.person = scene.candidate.person,
                      .module_base = MODULE,
@@ -181,6 +183,10 @@ std::string judged(Build build, const FormSpec& spec) {
     FormMemory m(build);
     FormScene scene = lay_out_form(m, spec);
     return outcome(rater_judgement(m.memory, scene.context, scene.rater, spec.value));
+}
+
+bool was_read(const std::vector<testkit::SegmentMemory::ReadRecord>& log, std::uint64_t address) {
+    return std::ranges::any_of(log, [&](const auto& read) { return read.address == address; });
 }
 
 struct JudgementCase {
@@ -344,6 +350,23 @@ TEST(RaterJudgement, PassesTheEstimateWhenThereIsNothingToJudge) {
     });
 }
 
+TEST(RaterJudgement, ACandidateWithoutAnApObjectKeepsTheEstimate) {
+    for (Build build : BUILDS)
+        for (PersonClass layout : {PersonClass::A, PersonClass::B}) {
+            FormMemory m(build);
+            // A rater whose class no routine knows: the AP object is asked for first.
+            FormScene scene = lay_out_form(
+                m, {.words = words(10, 90),
+                    .rater = std::optional<RaterSpec>{RaterSpec{.sub_object_slot_3c0 = UNKNOWN_RVA}}});
+            EvalContext context = scene.context;
+            context.person = lay_out_person_without_ap(m.writer, MODULE, m.rvas, layout, 0x10000000, {});
+            m.memory.clear_read_log();
+            EXPECT_EQ(outcome(rater_judgement(m.memory, context, scene.rater, ESTIMATE)), "22000")
+                << build_name(build);
+            EXPECT_FALSE(was_read(m.memory.read_log(), m.global(0x581f370))) << build_name(build);
+        }
+}
+
 TEST(RaterJudgement, RefusalsCarryTheirLabels) {
     struct Case {
         const char* name;
@@ -378,10 +401,6 @@ TEST(RaterJudgement, RefusalsCarryTheirLabels) {
     EXPECT_EQ(outcome(rater_judgement(m.memory, scene.context, 0, ESTIMATE)), "f64 constant");
 }
 
-bool was_read(const std::vector<testkit::SegmentMemory::ReadRecord>& log, std::uint64_t address) {
-    return std::ranges::any_of(log, [&](const auto& read) { return read.address == address; });
-}
-
 TEST(RaterJudgement, ReadsInTheRoutinesOrder) {
     for (Build build : BUILDS) {
         FormMemory m(build);
@@ -400,8 +419,8 @@ TEST(RaterJudgement, ReadsInTheRoutinesOrder) {
         };
         const std::vector<std::pair<const char*, std::uint64_t>> milestones = {
             {"person vt+0x680", scene.candidate.vtable + 0x680},
-            {"rater vbtable[4]", scene.staff.staff},
-            {"staff job", scene.staff.base + 0x80},
+            {"rater vbtable[4]", scene.staff.slot_660_object},
+            {"staff job", scene.staff.vbase2 + 0x80},
             {"G 0x581f370", m.global(0x581f370)},
             {"AP id +0x10", scene.candidate.sub_object + 8},
             {"AP id +0x14", scene.candidate.sub_object + 0xc},

@@ -11,6 +11,7 @@
 
 #include "gate1_fixture.hpp"
 #include "interest27/native/build_profile.hpp"
+#include "interest27/native/game_memory.hpp"
 #include "interest27/native/gate1_clauses.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"

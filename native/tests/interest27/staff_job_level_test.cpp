@@ -122,26 +122,29 @@ struct LevelMemory : gate1_fixture::Gate1Memory {
             {.slot_68_rva = slot_68, .slot_50_rva = slot_50, .team = team, .type = kind, .byte_c2 = second});
     }
 
-    // A candidate of person layout B (his attribute bytes clear of the layout's own fields) whose
-    // attributes are all 10 unless `attributes` says otherwise.
+    // A candidate whose attributes (kept on the 1..20 scale) are all 10 unless `attributes` says otherwise,
+    // read through `slot_58`.
     std::uint64_t candidate(const std::map<std::uint8_t, std::uint8_t>& attributes, std::uint64_t slot_58) {
-        G1PersonLayout person{.layout = PersonClass::B, .full_object_slots = {{0x58, slot_58}}};
-        for (std::uint64_t n = 0; n <= 70; ++n)
-            person.object_bytes[0x150 + n] = 10;
+        G1CandidateFields fields;
+        for (std::uint8_t n = 0; n <= 70; ++n)
+            fields.attributes[n] = 10;
         for (const auto& [number, value] : attributes)
-            person.object_bytes[0x150 + number] = value;
-        person.object_bytes[0x278] = 0; // attributes kept on the 1..20 scale
-        return lay_out_g1_person(writer, MODULE, rvas, person).person;
+            fields.attributes[number] = value;
+        return lay_out_g1_person(
+                   writer, MODULE, rvas,
+                   {.layout = PersonClass::B, .full_object_slots = {{0x58, slot_58}}, .candidate = fields})
+            .person;
     }
 };
 
 struct LevelScene {
-    G1Staff staff;
+    std::uint64_t staff = 0;      // the staff object W
+    std::uint64_t staff_base = 0; // the base holding his job at +0x80
     std::uint64_t job = 0;
     std::uint64_t team = 0;
     std::uint64_t club = 0;
     std::uint64_t first_team = 0;
-    std::uint64_t manager = 0;
+    G1Manager manager;
     std::uint64_t candidate = 0;
 };
 
@@ -149,13 +152,13 @@ LevelScene lay_out_level(LevelMemory& m, const LevelSpec& spec) {
     m.singletons(spec);
     LevelScene scene;
     if (spec.manager) {
-        scene.manager = lay_out_g1_style_manager(m.writer, MODULE, m.rvas,
-                                                 {.slot_6a0_rva = spec.manager_slot_6a0,
-                                                  .style_index = spec.style_index,
-                                                  .byte_eb = spec.manager_eb});
+        scene.manager = lay_out_g1_manager(
+            m.writer, MODULE, m.rvas,
+            {.slot_6a0 = spec.manager_slot_6a0, .style_index = spec.style_index, .byte_eb = spec.manager_eb});
     }
     if (spec.first_team)
-        scene.first_team = lay_out_g1_team(m.writer, {.manager = scene.manager, .value_a8 = spec.value});
+        scene.first_team =
+            lay_out_g1_team(m.writer, {.manager = scene.manager.manager, .value_a8 = spec.value});
     if (spec.club) {
         std::vector<std::uint64_t> teams;
         if (spec.teams) teams.push_back(scene.first_team);
@@ -164,11 +167,14 @@ LevelScene lay_out_level(LevelMemory& m, const LevelSpec& spec) {
     if (spec.team) scene.team = lay_out_g1_team(m.writer, {.club = scene.club, .byte_2f = spec.team_2f});
     if (spec.job)
         scene.job = m.job(spec.job_kind, spec.job_second, scene.team, spec.job_slot_50, spec.job_slot_68);
-    G1StaffLayout staff{.vtordisp = -16, .job = scene.job};
-    staff.slots[0x3c0] = spec.staff_slot_3c0;
+    G1StaffFields staff;
     for (std::size_t i = 0; i < COACHING_OFFSETS.size(); ++i)
-        staff.bytes[COACHING_OFFSETS[i]] = hundred_scale(spec.coaching[i]);
-    scene.staff = lay_out_g1_staff(m.writer, MODULE, m.rvas, staff);
+        staff.coaching[COACHING_OFFSETS[i]] = hundred_scale(spec.coaching[i]);
+    const G1Person person = lay_out_g1_person(
+        m.writer, MODULE, m.rvas,
+        {.vtordisp = -16, .slots = {{0x3c0, spec.staff_slot_3c0}}, .contract = scene.job, .staff = staff});
+    scene.staff = person.slot_660_object;
+    scene.staff_base = person.vbase2;
     scene.candidate = m.candidate(spec.attributes, spec.candidate_slot_58);
     return scene;
 }
@@ -176,7 +182,7 @@ LevelScene lay_out_level(LevelMemory& m, const LevelSpec& spec) {
 std::string level_of(Build build, const LevelSpec& spec) {
     LevelMemory m(build);
     LevelScene scene = lay_out_level(m, spec);
-    return outcome(staff_job_level(m.memory, MODULE, scene.staff.staff, scene.candidate));
+    return outcome(staff_job_level(m.memory, MODULE, scene.staff, scene.candidate));
 }
 
 // The candidate's attributes of style `code` set so that they sum to `sum` (the last takes the rest).
@@ -222,8 +228,7 @@ TEST(StaffSpecialism, TheJobKindDecidesOrSendsToTheAttributes) {
         for (const Case& c : cases) {
             LevelMemory m(build);
             LevelScene scene = lay_out_level(m, {.job_kind = c.kind});
-            EXPECT_EQ(outcome(staff_specialism(m.memory, MODULE, scene.staff.staff)),
-                      std::to_string(c.expected))
+            EXPECT_EQ(outcome(staff_specialism(m.memory, MODULE, scene.staff)), std::to_string(c.expected))
                 << "kind " << int{c.kind} << ", " << build_name(build);
         }
 }
@@ -264,8 +269,7 @@ TEST(StaffSpecialism, TheDominantAttributeGivesTheCode) {
             LevelMemory m(build);
             LevelScene scene = lay_out_level(
                 m, {.coaching = c.coaching, .average_divisor = c.divisor, .dominance = c.dominance});
-            EXPECT_EQ(outcome(staff_specialism(m.memory, MODULE, scene.staff.staff)),
-                      std::to_string(c.expected))
+            EXPECT_EQ(outcome(staff_specialism(m.memory, MODULE, scene.staff)), std::to_string(c.expected))
                 << c.name << ", " << build_name(build);
         }
 }
@@ -275,14 +279,14 @@ TEST(StaffSpecialism, RefusesWithoutAJobAndForUnknownClasses) {
         {
             LevelMemory m(build);
             LevelScene scene = lay_out_level(m, {.job = false});
-            EXPECT_EQ(outcome(staff_specialism(m.memory, MODULE, scene.staff.staff)),
+            EXPECT_EQ(outcome(staff_specialism(m.memory, MODULE, scene.staff)),
                       "0x1961800 without a job object (block 0x1961824)")
                 << build_name(build);
         }
         {
             LevelMemory m(build);
             LevelScene scene = lay_out_level(m, {.job_slot_50 = UNKNOWN_RVA});
-            EXPECT_EQ(outcome(staff_specialism(m.memory, MODULE, scene.staff.staff)), "job vt+0x50")
+            EXPECT_EQ(outcome(staff_specialism(m.memory, MODULE, scene.staff)), "job vt+0x50")
                 << build_name(build);
         }
     }
@@ -395,7 +399,7 @@ TEST(StaffJobLevel, SpecialismTwoEndsBeforeTheClubsTeamsAreRead) {
     LevelMemory m(Build::Reference);
     LevelScene scene = lay_out_level(m, {.job_kind = 34});
     m.memory.clear_read_log();
-    ASSERT_EQ(outcome(staff_job_level(m.memory, MODULE, scene.staff.staff, scene.candidate)), "0");
+    ASSERT_EQ(outcome(staff_job_level(m.memory, MODULE, scene.staff, scene.candidate)), "0");
     EXPECT_TRUE(was_read(m.memory, scene.job + 0x26));
     EXPECT_FALSE(was_read(m.memory, scene.club + 0x18));
 }
@@ -404,7 +408,7 @@ TEST(StaffJobLevel, StyleCodeFourEndsAfterTheFirstTeamsValue) {
     LevelMemory m(Build::Reference);
     LevelScene scene = lay_out_level(m, {.style_index = 4});
     m.memory.clear_read_log();
-    ASSERT_EQ(outcome(staff_job_level(m.memory, MODULE, scene.staff.staff, scene.candidate)), "0");
+    ASSERT_EQ(outcome(staff_job_level(m.memory, MODULE, scene.staff, scene.candidate)), "0");
     EXPECT_TRUE(was_read(m.memory, scene.first_team + 0xa8));
     EXPECT_FALSE(was_read(m.memory, scene.candidate + 0x150 + 44));
 }
@@ -414,7 +418,7 @@ TEST(StaffJobLevel, ReadsInTheRoutinesOrder) {
         LevelMemory m(build);
         LevelScene scene = lay_out_level(m, {});
         m.memory.clear_read_log();
-        ASSERT_EQ(outcome(staff_job_level(m.memory, MODULE, scene.staff.staff, scene.candidate)), "0");
+        ASSERT_EQ(outcome(staff_job_level(m.memory, MODULE, scene.staff, scene.candidate)), "0");
         const auto log = m.memory.read_log();
         auto first_read = [&](std::uint64_t address) {
             auto found = std::ranges::find_if(log, [&](const auto& read) { return read.address == address; });
@@ -422,24 +426,24 @@ TEST(StaffJobLevel, ReadsInTheRoutinesOrder) {
             return found - log.begin();
         };
         const std::vector<std::pair<const char*, std::uint64_t>> milestones = {
-            {"staff vbtable[4]", scene.staff.staff},
-            {"staff job", scene.staff.base + 0x80},
+            {"staff vbtable[4]", scene.staff},
+            {"staff job", scene.staff_base + 0x80},
             {"job +0x26", scene.job + 0x26},
             {"job +0x10", scene.job + 0x10},
             {"team +0x2f", scene.team + 0x2f},
             {"team +0x30", scene.team + 0x30},
-            {"the specialism's first attribute", scene.staff.staff + 0x32},
+            {"the specialism's first attribute", scene.staff + 0x32},
             {"K 0x4c05840", MODULE + m.rvas(0x4c05840)},
             {"club teams", scene.club + 0x18},
             {"team0 +0x80", scene.first_team + 0x80},
-            {"manager +0xeb", scene.manager + 0xeb},
+            {"manager +0xeb", scene.manager.manager + 0xeb},
             {"G 0x58262c0", MODULE + m.rvas(0x58262c0)},
             {"G 0x581f308", MODULE + m.rvas(0x581f308)},
-            {"manager vbtable[4]", scene.manager},
+            {"manager vbtable[4]", scene.manager.manager},
             {"G 0x581bf78", MODULE + m.rvas(0x581bf78)},
-            {"HP +0x348", scene.manager + 0x348},
-            {"manager job", scene.manager + 0x480},
-            {"manager +0xe8", scene.manager + 0xe8},
+            {"HP +0x348", scene.manager.human + 0x348},
+            {"manager job", scene.manager.manager + 0x80},
+            {"manager +0xe8", scene.manager.manager + 0xe8},
             {"G 0x506c5bc", MODULE + m.rvas(STYLE_TABLE_RVA) + 1},
             {"team0 +0xa8", scene.first_team + 0xa8},
             {"attribute 44", scene.candidate + 0x150 + 44},
@@ -539,13 +543,13 @@ std::string style_of(Build build, const ManagerSpec& spec) {
         };
         stats = lay_out_g1_stats_object(m.writer, record(spec.first_record), record(spec.second_record));
     }
-    const std::uint64_t manager = lay_out_g1_style_manager(m.writer, MODULE, m.rvas,
-                                                           {.complete_object = spec.complete_object,
-                                                            .job = job,
-                                                            .style_index = spec.own_index,
-                                                            .field_348 = spec.field_348 ? 1u : 0u,
-                                                            .stats = stats});
-    return outcome(manager_style_code(m.memory, MODULE, manager));
+    const G1Manager manager = lay_out_g1_manager(m.writer, MODULE, m.rvas,
+                                                 {.complete_object = spec.complete_object,
+                                                  .job = job,
+                                                  .style_index = spec.own_index,
+                                                  .field_348 = spec.field_348 ? 1u : 0u,
+                                                  .stats = stats});
+    return outcome(manager_style_code(m.memory, MODULE, manager.manager));
 }
 
 TEST(ManagerStyleCode, TheTeamsLastStyleEntryOrTheManagersOwnIndex) {

@@ -8,7 +8,7 @@
 
 #include "memory_probe_run.hpp"
 #include "memory_probe_script.hpp"
-#include "plausible_read.hpp"
+#include "script_layout.hpp"
 #include "synthetic/gate1_layout.hpp"
 
 // The probe's port lines for Gate 1's routines, over game objects that the test kit's Gate 1 layout lays out
@@ -20,56 +20,8 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
-using tessary::testkit::SegmentMemory;
-
-constexpr std::uint64_t MODULE_BASE = 0x180000000; // the probe's module before any module line
-constexpr std::uint64_t HEAP_BASE = 0x200000000;
-
-// A GameWriter whose writes become the script's memory lines: each write a bytes line, each fresh block
-// made readable (zero) by a u8 line at its start and in every further page it enters, as the game's heap
-// is. A copy of the same memory answers what the test expects to read.
-class ScriptLayout {
-public:
-    ScriptLayout() {
-        writer_.write_bytes = [this](std::uint64_t address, std::span<const std::uint8_t> bytes) {
-            if (bytes.empty()) return;
-            std::string hex;
-            for (std::uint8_t byte : bytes)
-                hex += fmt::format("{:02x}", byte);
-            lines_ += fmt::format("bytes {:#x} {}\n", address, hex);
-            memory_.write(address, bytes);
-        };
-        writer_.allocate = [this](std::uint64_t size) {
-            std::uint64_t block = next_;
-            next_ += (std::max<std::uint64_t>(size, 1) + 15) / 16 * 16;
-            for (std::uint64_t at = block; at < block + size;
-                 at = (at / SegmentMemory::PAGE_SIZE + 1) * SegmentMemory::PAGE_SIZE) {
-                lines_ += fmt::format("u8 {:#x} 0\n", at);
-                memory_.write(at, std::vector<std::uint8_t>{0});
-            }
-            return block;
-        };
-    }
-    ScriptLayout(const ScriptLayout&) = delete;
-    ScriptLayout& operator=(const ScriptLayout&) = delete;
-
-    synthetic::GameWriter& writer() { return writer_; }
-    const std::string& lines() const { return lines_; }
-    std::uint64_t u64(std::uint64_t address) const {
-        auto bytes = memory_.read(address, 8);
-        EXPECT_TRUE(bytes && bytes->size() == 8) << fmt::format("nothing laid out at {:#x}", address);
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; bytes && i < bytes->size(); ++i)
-            value |= std::uint64_t{(*bytes)[i]} << (8 * i);
-        return value;
-    }
-
-private:
-    synthetic::GameWriter writer_;
-    std::string lines_;
-    SegmentMemory memory_;
-    std::uint64_t next_ = HEAP_BASE + 16;
-};
+using script_layout::MODULE_BASE;
+using script_layout::ScriptLayout;
 
 std::string hex(std::uint64_t value) {
     return fmt::format("{:#x}", value);

@@ -162,9 +162,9 @@ TEST(Gate1LayoutGlobals, TodayAndTheCompetitionCacheLieAtTheBuildsRvas) {
     }
 }
 
-TEST(Gate1RaterLayout, StaffAndManagersLeadWhereTheRaterRoutinesLook) {
+TEST(Gate1RaterLayout, StaffBytesAndManagersLieWhereTheRaterRoutinesLook) {
     for (bool translated : {false, true})
-        for (std::int32_t vtordisp : {-0xac, 0, 0x2f0}) {
+        for (std::int32_t vtordisp : {-0xb0, 0, 0x100}) {
             SegmentMemory memory;
             // Below 2 GiB, where a manager's vtordisp can stand for no complete object.
             constexpr std::uint64_t LOW_HEAP = 0x10000000;
@@ -174,34 +174,31 @@ TEST(Gate1RaterLayout, StaffAndManagersLeadWhereTheRaterRoutinesLook) {
             std::optional<ScopedBuildProfile> installed;
             if (translated) installed.emplace(translating.profile());
 
-            const G1Staff staff = lay_out_g1_staff(writer, MODULE, rvas,
-                                                   {.vtordisp = vtordisp,
-                                                    .id = 31,
-                                                    .job = 0x10b,
-                                                    .relations = 0x7e1,
-                                                    .bytes = {{0x2c, 55}, {0x43, 99}}});
             using namespace interest27::native;
-            EXPECT_EQ(value_of(virtual_base(memory, staff.staff, 0, 4, "R")), staff.sub_object);
-            const auto stored =
-                static_cast<std::int32_t>(value_of(read_u32(memory, staff.sub_object - 4, "d")));
-            EXPECT_EQ(staff.sub_object - static_cast<std::uint64_t>(std::int64_t{stored}) - 0x100,
-                      staff.staff);
-            EXPECT_EQ(value_of(virtual_base(memory, staff.staff, 0, 8, "B")), staff.base);
-            EXPECT_EQ(value_of(read_u64(memory, staff.base + 0x80, "job")), 0x10bu);
-            EXPECT_EQ(value_of(read_u64(memory, staff.base + 0x50, "relations")), 0x7e1u);
-            EXPECT_EQ(value_of(read_u32(memory, staff.sub_object + 0xc, "id")), 31u);
-            EXPECT_EQ(value_of(read_u8(memory, staff.staff + 0x2c, "byte")), 55u);
-            EXPECT_EQ(value_of(read_u8(memory, staff.staff + 0x43, "byte")), 99u);
-            EXPECT_EQ(value_of(virtual_target(memory, staff.sub_object, 0x3c0, MODULE, "slot")), 0x182fbb0u);
-            EXPECT_EQ(value_of(virtual_target(memory, staff.sub_object, 0x660, MODULE, "slot")), 0x1830ce0u);
+            const G1Person staff = lay_out_g1_person(
+                writer, MODULE, rvas,
+                {.vtordisp = vtordisp,
+                 .contract = 0x10b,
+                 .staff = G1StaffFields{.judgement = 55, .coaching = {{0x32, 60}, {0x43, 99}}}});
+            const std::uint64_t w = staff.slot_660_object;
+            EXPECT_EQ(value_of(virtual_base(memory, w, 0, 4, "S")), staff.sub_object);
+            EXPECT_EQ(
+                value_of(read_u64(memory, value_of(virtual_base(memory, w, 0, 8, "VB2")) + 0x80, "job")),
+                0x10bu);
+            EXPECT_EQ(value_of(read_u8(memory, w + 0x2c, "byte")), 55u);
+            EXPECT_EQ(value_of(read_u8(memory, w + 0x32, "byte")), 60u);
+            EXPECT_EQ(value_of(read_u8(memory, w + 0x43, "byte")), 99u);
 
             for (bool complete : {true, false}) {
-                const std::uint64_t manager = lay_out_g1_style_manager(
+                const G1Manager laid = lay_out_g1_manager(
                     writer, MODULE, rvas, {.complete_object = complete, .job = 0x10b, .style_index = 4});
+                const std::uint64_t manager = laid.manager;
                 const std::uint64_t v = value_of(virtual_base(memory, manager, 0, 4, "V"));
+                EXPECT_EQ(v, laid.sub_object);
                 EXPECT_EQ(value_of(virtual_target(memory, v, 0x6a0, MODULE, "slot")), 0xf706b0u);
                 const auto d = static_cast<std::int32_t>(value_of(read_u32(memory, v - 4, "d")));
-                EXPECT_EQ(v - static_cast<std::uint64_t>(std::int64_t{d}) - 0x440, complete ? manager : 0u);
+                EXPECT_EQ(v - static_cast<std::uint64_t>(std::int64_t{d}) - 0x440,
+                          complete ? laid.human : 0u);
                 EXPECT_EQ(value_of(read_u64(memory, value_of(virtual_base(memory, manager, 0, 8, "B")) + 0x80,
                                             "job")),
                           0x10bu);

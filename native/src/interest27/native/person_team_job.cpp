@@ -82,6 +82,19 @@ Ported<std::uint64_t> team_or_job(const reader::MemorySource& source, std::uint6
     return team;
 }
 
+// The question asked on the sub-object at the person base's +0x10, with the base's contract fields.
+Ported<std::uint64_t> base_team_or_job(const reader::MemorySource& source, std::uint64_t module_base,
+                                       std::uint64_t base, SlotLabels dispatch) {
+    auto q = TRY(virtual_base(source, base + 0x10, 0, 4, "P+0x10 vbtable[4]"));
+    return team_or_job(source, module_base, q,
+                       {dispatch,
+                        base + 0x88,
+                        "P +0x88",
+                        base + 0x90,
+                        "P +0x90",
+                        {"P+0x90 [0]", "P+0x90 [1]", "P+0x90 [2]", "P+0x90 [3]"}});
+}
+
 } // namespace team_job
 } // namespace
 
@@ -110,14 +123,12 @@ Ported<std::uint64_t> person_main_contract(const reader::MemorySource& source, s
 Ported<std::uint64_t> person_team_or_job(const reader::MemorySource& source, std::uint64_t module_base,
                                          std::uint64_t person) {
     auto base = TRY(virtual_base(source, person, 8, 8, "person vbtable"));
-    auto q = TRY(virtual_base(source, base + 0x10, 0, 4, "P+0x10 vbtable[4]"));
-    return team_job::team_or_job(source, module_base, q,
-                                 {{"person vtable", "person vt+0x228"},
-                                  base + 0x88,
-                                  "P +0x88",
-                                  base + 0x90,
-                                  "P +0x90",
-                                  {"P+0x90 [0]", "P+0x90 [1]", "P+0x90 [2]", "P+0x90 [3]"}});
+    return team_job::base_team_or_job(source, module_base, base, {"person vtable", "person vt+0x228"});
+}
+
+Ported<std::uint64_t> person_base_team_or_job(const reader::MemorySource& source, std::uint64_t module_base,
+                                              std::uint64_t base) {
+    return team_job::base_team_or_job(source, module_base, base, {"person vt+0x228", "person vt+0x228"});
 }
 
 Ported<std::uint64_t> person_team_or_job_at(const reader::MemorySource& source, std::uint64_t module_base,

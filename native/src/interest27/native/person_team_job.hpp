@@ -23,6 +23,11 @@ Ported<std::uint64_t> person_main_contract(const reader::MemorySource& source, s
 Ported<std::uint64_t> person_team_or_job(const reader::MemorySource& source, std::uint64_t module_base,
                                          std::uint64_t person);
 
+// The same on the person base `base` (the base at byte 8 of the person's table), the sub-object's table
+// pointer read under the slot's own label.
+Ported<std::uint64_t> person_base_team_or_job(const reader::MemorySource& source, std::uint64_t module_base,
+                                              std::uint64_t base);
+
 // The same, asked on sub-object `x` with the contract fields of virtual base `base`.
 Ported<std::uint64_t> person_team_or_job_at(const reader::MemorySource& source, std::uint64_t module_base,
                                             std::uint64_t x, std::uint64_t base);

@@ -231,8 +231,7 @@ Ported<std::uint8_t> contract_attribute_byte(const reader::MemorySource& source,
     const std::uint8_t scale = TRY(read_u8(source, candidate + SCALE, "C +0x278"));
     const std::uint8_t a = TRY(read_u8(source, candidate + ATTRIBUTES + index, "C attribute byte"));
     if ((scale & WIDE_SCALE_FLAG) == 0) return a;
-    const std::int32_t q = (static_cast<std::int8_t>(a) + 2) / 5;
-    return static_cast<std::uint8_t>(std::clamp(q, 1, 20));
+    return attribute_on_twenty_scale(static_cast<std::int8_t>(a));
 }
 
 Ported<std::uint8_t> contract_150(const reader::MemorySource& source, std::uint64_t candidate,

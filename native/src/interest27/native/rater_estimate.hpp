@@ -48,6 +48,13 @@ Ported<std::uint8_t> candidate_ca_byte(const reader::MemorySource& source, std::
 Ported<std::int16_t> candidate_value_260(const reader::MemorySource& source, std::uint64_t candidate,
                                          std::uint64_t module_base);
 
+// A byte of the game's 1..100 attribute scale, taken as signed, on the 1..20 scale: (v + 2) ÷ 5 toward
+// zero, bounded to 1..20. Candidates' and staff members' attributes alike.
+constexpr std::uint8_t attribute_on_twenty_scale(std::int8_t value) {
+    const int scaled = (value + 2) / 5;
+    return static_cast<std::uint8_t>(scaled < 1 ? 1 : scaled > 20 ? 20 : scaled);
+}
+
 // Attribute `index` on the 1..20 scale (converted when the candidate keeps his attributes on 1..100).
 Ported<std::uint8_t> contract_attribute_byte(const reader::MemorySource& source, std::uint64_t candidate,
                                              std::uint64_t module_base, std::uint8_t index);

@@ -377,7 +377,7 @@ Ported<std::int32_t> rater_mode1_estimate(const reader::MemorySource& source, co
     } else {
         const auto accuracy =
             static_cast<std::int8_t>(TRY(read_u8(source, staff + STAFF_ACCURACY, "S +0x2d")));
-        const std::int32_t j = std::clamp((accuracy + 2) / 5, 1, 20);
+        const std::int32_t j = attribute_on_twenty_scale(accuracy);
         u = j + t % 4;
         u = u < 3 ? 0 : std::min(u, 22) - 2;
     }

@@ -55,11 +55,4 @@ private:
 AttributeReader attribute_reader(const reader::MemorySource& source, std::uint64_t candidate,
                                  std::uint64_t module_base);
 
-// A byte of the game's 1..100 attribute scale, taken as signed, on the 1..20 scale: (v + 2) ÷ 5 toward
-// zero, bounded to 1..20.
-constexpr std::uint8_t attribute_on_twenty_scale(std::int8_t value) {
-    const int scaled = (value + 2) / 5;
-    return static_cast<std::uint8_t>(scaled < 1 ? 1 : scaled > 20 ? 20 : scaled);
-}
-
 } // namespace tessary::interest27::native

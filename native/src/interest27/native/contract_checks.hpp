@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "interest27/native/eval_context.hpp"
+#include "interest27/native/refusal.hpp"
+#include "reader/memory.hpp"
+
+// What the club-move modifier asks of a person's contract: two bytes behind a class check, the contract's
+// level, two flags of the contract's history ring, and the boost of a negative move value when the rater's
+// estimate of the person beats the evaluated club's level. Each first checks that the contract's slot still
+// holds the function of the class whose fields it reads.
+namespace tessary::interest27::native {
+
+// The items the history ring holds at most.
+inline constexpr std::uint8_t CONTRACT_RING_SLOTS = 10;
+
+// What contract_ring_type12 answers.
+inline constexpr std::uint8_t RING_TYPE12_OTHER = 0;
+inline constexpr std::uint8_t RING_TYPE12_FIVE = 1;
+inline constexpr std::uint8_t RING_TYPE12_NONE = 2;
+
+// The byte +0x57 and the byte +0xc3.
+Ported<std::uint8_t> contract_byte_57(const reader::MemorySource& source, std::uint64_t contract,
+                                      std::uint64_t module_base);
+Ported<std::uint8_t> contract_byte_c3(const reader::MemorySource& source, std::uint64_t contract,
+                                      std::uint64_t module_base);
+
+// The level of the contract's team and person, which the game works out through routines not carried out
+// here: the function refuses, unless the calling thread has been handed the answers to give.
+// (source, context, contract) -> the level byte.
+using EvalContractTeamPersonAnswer = std::function<Ported<std::uint8_t>(
+    const reader::MemorySource&, const EvalContext&, std::uint64_t contract)>;
+
+Ported<std::uint8_t> eval_contract_team_person(const reader::MemorySource& source, const EvalContext& context,
+                                               std::uint64_t contract);
+
+// Makes eval_contract_team_person on the calling thread give what `answer` gives, for as long as this lives;
+// the previous answer (or the refusal) is back when the scope is left. Create and destroy it on one thread.
+class ScopedEvalContractTeamPerson {
+public:
+    explicit ScopedEvalContractTeamPerson(EvalContractTeamPersonAnswer answer);
+    ~ScopedEvalContractTeamPerson();
+    ScopedEvalContractTeamPerson(const ScopedEvalContractTeamPerson&) = delete;
+    ScopedEvalContractTeamPerson& operator=(const ScopedEvalContractTeamPerson&) = delete;
+
+private:
+    EvalContractTeamPersonAnswer previous_;
+};
+
+// The contract's level: the team-and-person level, raised to the level the contract's kind byte gives.
+Ported<std::uint8_t> contract_level(const reader::MemorySource& source, const EvalContext& context,
+                                    std::uint64_t contract);
+
+// Whether an undated item of the contract's history ring marks the contract.
+Ported<bool> contract_ring_match(const reader::MemorySource& source, std::uint64_t contract);
+
+// The newest undated type-12 item of the ring: RING_TYPE12_FIVE when its byte +0x18 is 5, RING_TYPE12_OTHER
+// otherwise; RING_TYPE12_NONE without one.
+Ported<std::uint8_t> contract_ring_type12(const reader::MemorySource& source, std::uint64_t contract);
+
+// `value` times five when the rater's estimate of the person beats the evaluated club's level for move kinds
+// 4, 5 and 7, otherwise `value`.
+Ported<std::int32_t> rater_boost(const reader::MemorySource& source, const EvalContext& context,
+                                 std::uint64_t contract, std::uint8_t kind, std::int32_t value);
+
+} // namespace tessary::interest27::native
