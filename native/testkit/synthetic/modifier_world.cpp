@@ -106,6 +106,7 @@ private:
     void lay_out_contracts();
     void lay_out_club_moves();
     void lay_out_nation_changes();
+    void lay_out_contract_checks();
 
     GameWriter& writer_;
     std::uint64_t base_;
@@ -398,6 +399,52 @@ void ModifierWorld::lay_out_nation_changes() {
         "rejoin path");
 }
 
+// A contract's clauses, its level without the kind table (kinds 0 and 23) and the boost's paths that keep
+// the value before the rater's estimate is asked.
+void ModifierWorld::lay_out_contract_checks() {
+    using enum ModifierRoutine;
+    auto held = [&](G1MoveContractLayout layout) {
+        layout.contract.kind_rva = PLAIN_CONTRACT;
+        return lay_out_g1_move_contract(writer_, base_, reference_rvas(), layout);
+    };
+    const std::uint64_t claused =
+        held({.contract = {.clauses = {{.value = 10, .type = 54}, {.value = -1, .type = 63}},
+                           .state_rva = 0x319ab0}});
+    const std::uint64_t bare = held({});
+    add(ContractHasClause, "a clause of type 63", {claused, 63}, 1);
+    add(ContractHasClause, "a clause of type 54", {claused, 54}, 1);
+    add(ContractHasClause, "no clause of type 5", {claused, 5}, 0);
+    add(ContractHasClause, "no clauses", {bare, 63}, 0);
+
+    G1PersonLayout layout;
+    layout.birth_day = 100;
+    layout.birth_year = static_cast<std::uint16_t>(year_ - 25);
+    const G1Person of = lay_out_g1_person(writer_, base_, reference_rvas(), layout);
+    const std::uint64_t at = club(0);
+    const std::uint64_t kind_23 = held({.kind_54 = 23});
+    const std::uint64_t foreign = held({.slot_f8_rva = OTHER_FUNCTION});
+    add(ContractLevel, "kind byte 0: the team-and-person level", {of.person, at, bare},
+        CLUB_MOVE_TEAM_PERSON_LEVEL);
+    add(ContractLevel, "kind byte 23 lies past the table", {of.person, at, kind_23},
+        CLUB_MOVE_TEAM_PERSON_LEVEL);
+    add(ContractLevel, "slot 0xf8 of another class", {of.person, at, foreign}, std::nullopt,
+        "contract vt+0xf8");
+
+    constexpr std::int32_t MOVE_VALUE = -3'000;
+    const auto value = static_cast<std::uint64_t>(std::int64_t{MOVE_VALUE});
+    const std::uint64_t flagged_0 = held({.flags_57 = 0x01});
+    const std::uint64_t flagged_5 = held({.flags_57 = 0x20});
+    const std::uint64_t unflagged = held({});
+    const std::uint64_t foreign_120 = held({.slot_120_rva = OTHER_FUNCTION});
+    add(RaterBoost, "kind 6 keeps the value without a read", {of.person, at, foreign_120, 6, value},
+        MOVE_VALUE);
+    add(RaterBoost, "bit 0 of +0x57", {of.person, at, flagged_0, 7, value}, MOVE_VALUE);
+    add(RaterBoost, "bit 5 of +0x57", {of.person, at, flagged_5, 4, value}, MOVE_VALUE);
+    add(RaterBoost, "state 0 at 25", {of.person, at, unflagged, 5, value}, MOVE_VALUE);
+    add(RaterBoost, "slot 0x120 of another class", {of.person, at, foreign_120, 7, value}, std::nullopt,
+        "contract vt+0x120");
+}
+
 std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_club_relations();
     lay_out_person_relations();
@@ -407,6 +454,7 @@ std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_contracts();
     lay_out_club_moves();
     lay_out_nation_changes();
+    lay_out_contract_checks();
     return std::move(cases_);
 }
 
@@ -441,6 +489,12 @@ std::string_view modifier_routine_name(ModifierRoutine routine) {
         return "person_links_nation";
     case ModifierRoutine::RejoinPathNation:
         return "rejoin_path_nation";
+    case ModifierRoutine::ContractHasClause:
+        return "contract_has_clause";
+    case ModifierRoutine::ContractLevel:
+        return "contract_level";
+    case ModifierRoutine::RaterBoost:
+        return "rater_boost";
     }
     return "?";
 }

@@ -32,6 +32,9 @@ enum class ModifierRoutine {
     RejoinPathClubMove,
     PersonLinksNation,
     RejoinPathNation,
+    ContractHasClause,
+    ContractLevel,
+    RaterBoost,
 };
 std::string_view modifier_routine_name(ModifierRoutine routine);
 
@@ -43,9 +46,11 @@ inline constexpr std::uint8_t CLUB_MOVE_TEAM_PERSON_LEVEL = 10;
 // signed 32-bit value sign-extended, the context on the world's date; for person_relations the PREV club
 // first; for club_team_value the club; for the contract checks the contract; for person_c262 the person, the
 // evaluated club, the club moved from, the move kind and the score; for person_links_nation PREV first),
-// and its answer: a value (the score,
-// the team value, the byte, booleans as 0 or 1) or the refusal's text. The club-move cases are worked out
-// with the contract's team-and-person level handed to the calling thread as CLUB_MOVE_TEAM_PERSON_LEVEL.
+// for contract_has_clause the contract and the clause type; for contract_level the context's person and
+// club, then the contract; for rater_boost those, the move kind and the value), and its answer: a value (the
+// score, the team value, the byte, booleans as 0 or 1) or the refusal's text. The club-move cases are worked
+// out (and contract_level's) with the contract's team-and-person level handed to the calling thread as
+// CLUB_MOVE_TEAM_PERSON_LEVEL.
 struct ModifierCase {
     ModifierRoutine routine = ModifierRoutine::ClubRelationsStep;
     std::string what; // what the case shows

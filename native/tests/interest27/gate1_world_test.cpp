@@ -186,12 +186,20 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
         return signed_answer_of(person_links_nation(memory, a.at(0), context, score()));
     case RejoinPathNation:
         return signed_answer_of(rejoin_path_nation(memory, context, score()));
+    case ContractHasClause:
+        return signed_answer_of(contract_has_clause(memory, a.at(0), static_cast<std::uint8_t>(a.at(1))));
+    case ContractLevel:
+    case RaterBoost:
     case PersonC262:
     case RejoinPathClubMove: {
         const ScopedEvalContractTeamPerson level(
             [](const reader::MemorySource&, const EvalContext&, std::uint64_t) {
                 return Ported<std::uint8_t>{synthetic::CLUB_MOVE_TEAM_PERSON_LEVEL};
             });
+        if (c.routine == ContractLevel) return signed_answer_of(contract_level(memory, context, a.at(2)));
+        if (c.routine == RaterBoost)
+            return signed_answer_of(
+                rater_boost(memory, context, a.at(2), static_cast<std::uint8_t>(a.at(3)), score()));
         if (c.routine == RejoinPathClubMove)
             return signed_answer_of(rejoin_path_club_move(memory, context, score()));
         return signed_answer_of(
@@ -363,18 +371,20 @@ TEST_F(Gate1RunningWorld, EveryRecordedRaterEstimateIsThePortsOnTheRunningGame) 
 
 TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame) {
     using enum synthetic::ModifierRoutine;
-    // Each routine has cases, each modifier one that changes the score (the contract checks and the team
-    // value take fewer than three arguments).
+    // Each routine has an answer; each modifier of the running score one that changes it.
+    const auto answered = [&](synthetic::ModifierRoutine routine, bool changed) {
+        return std::ranges::any_of(world_->modifier_cases, [&](const synthetic::ModifierCase& c) {
+            return c.routine == routine && c.value &&
+                   (!changed || *c.value != static_cast<std::int32_t>(c.arguments.back()));
+        });
+    };
     for (auto routine :
          {ClubRelationsStep, PersonRelations, PersonRelationsLinks, ClubPersonRelations, RejoinPathRelations,
-          ClubTeamValue, ContractByte57, ContractRingMatch, ContractRingType12, PersonC262,
-          RejoinPathClubMove, PersonLinksNation, RejoinPathNation}) {
-        EXPECT_TRUE(std::ranges::any_of(world_->modifier_cases, [&](const synthetic::ModifierCase& c) {
-            return c.routine == routine && c.value &&
-                   (routine > RejoinPathRelations ||
-                    *c.value != static_cast<std::int32_t>(c.arguments.back()));
-        })) << synthetic::modifier_routine_name(routine);
-    }
+          PersonC262, RejoinPathClubMove, PersonLinksNation, RejoinPathNation})
+        EXPECT_TRUE(answered(routine, true)) << synthetic::modifier_routine_name(routine);
+    for (auto routine : {ClubTeamValue, ContractByte57, ContractRingMatch, ContractRingType12,
+                         ContractHasClause, ContractLevel, RaterBoost})
+        EXPECT_TRUE(answered(routine, false)) << synthetic::modifier_routine_name(routine);
     for (const auto& c : world_->modifier_cases) {
         SCOPED_TRACE(std::string(synthetic::modifier_routine_name(c.routine)) + ": " + c.what);
         EXPECT_EQ(run(c, *memory_, world_->image.module_base), (SignedAnswer{c.value, c.refusal}));
