@@ -107,6 +107,7 @@ private:
     void lay_out_club_moves();
     void lay_out_nation_changes();
     void lay_out_contract_checks();
+    void lay_out_nationalities();
 
     GameWriter& writer_;
     std::uint64_t base_;
@@ -445,6 +446,50 @@ void ModifierWorld::lay_out_contract_checks() {
         "contract vt+0x120");
 }
 
+// The nationality modifier at a club without a nation (no factor): a league entry of nation A, of id 771,
+// with B equal to A weighs 35,000 less the person's +0x262 by K 0x4c074f4 (0.5); other kinds, another B
+// and another id keep the score. Beside it, the manager's slot-0x6a0 flag.
+void ModifierWorld::lay_out_nationalities() {
+    using enum ModifierRoutine;
+    G1PersonLayout layout;
+    layout.birth_day = 100;
+    layout.birth_year = static_cast<std::uint16_t>(year_ - 25);
+    layout.nationality = G1NationalityFields{.value_262 = 5'000};
+    const G1Person of = lay_out_g1_person(writer_, base_, reference_rvas(), layout);
+    const std::uint64_t stateless = club(0);
+    const std::uint64_t ruled = lay_out_object(writer_, 0x20, 0, 771);
+    const std::uint64_t unruled = lay_out_object(writer_, 0x20, 0, 772);
+    auto league = [&](std::uint64_t of_nation) {
+        const std::uint64_t entry = lay_out_object(writer_, 0x180);
+        writer_.write_u64(entry + 0x170, of_nation);
+        return entry;
+    };
+    const std::uint64_t ruled_league = league(ruled);
+    const std::uint64_t unruled_league = league(unruled);
+    auto via = [&](std::string what, std::uint8_t kind, std::uint64_t a, std::uint64_t entry, std::uint64_t b,
+                   std::int32_t result) {
+        add(PersonNationViaLeague, std::move(what),
+            {of.person, stateless, kind, a, entry, b, static_cast<std::uint64_t>(std::int64_t{START})},
+            result);
+    };
+    via("nation 771 of the league, B equal: (35,000 - 5,000) x 0.5", 4, ruled, ruled_league, ruled,
+        START + 15'000);
+    via("kind 8 alike", 8, ruled, ruled_league, ruled, START + 15'000);
+    via("kind 5 keeps the score", 5, ruled, ruled_league, ruled, START);
+    via("B differs from A", 3, ruled, ruled_league, unruled, START);
+    via("the league's nation is not A", 3, ruled, unruled_league, ruled, START);
+    via("nation 772", 3, unruled, unruled_league, unruled, START);
+
+    auto managing = [&](std::uint64_t slot_6a0) {
+        return lay_out_g1_manager(writer_, base_, reference_rvas(), {.slot_6a0 = slot_6a0}).manager;
+    };
+    add(ManagerFlag6a0, "0xf706b0 with a complete object", {managing(0xf706b0)}, 1);
+    add(ManagerFlag6a0, "0x5ff820 answers no", {managing(0x5ff820)}, 0);
+    add(ManagerFlag6a0, "0xf706c0 answers no", {managing(0xf706c0)}, 0);
+    add(ManagerFlag6a0, "another class", {managing(OTHER_FUNCTION)}, std::nullopt,
+        "manager vt+0x6a0: class not transcribed");
+}
+
 std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_club_relations();
     lay_out_person_relations();
@@ -455,6 +500,7 @@ std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_club_moves();
     lay_out_nation_changes();
     lay_out_contract_checks();
+    lay_out_nationalities();
     return std::move(cases_);
 }
 
@@ -495,6 +541,10 @@ std::string_view modifier_routine_name(ModifierRoutine routine) {
         return "contract_level";
     case ModifierRoutine::RaterBoost:
         return "rater_boost";
+    case ModifierRoutine::PersonNationViaLeague:
+        return "person_nation_via_league";
+    case ModifierRoutine::ManagerFlag6a0:
+        return "manager_flag_6a0";
     }
     return "?";
 }

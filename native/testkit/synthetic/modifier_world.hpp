@@ -35,6 +35,8 @@ enum class ModifierRoutine {
     ContractHasClause,
     ContractLevel,
     RaterBoost,
+    PersonNationViaLeague,
+    ManagerFlag6a0,
 };
 std::string_view modifier_routine_name(ModifierRoutine routine);
 
@@ -47,7 +49,9 @@ inline constexpr std::uint8_t CLUB_MOVE_TEAM_PERSON_LEVEL = 10;
 // first; for club_team_value the club; for the contract checks the contract; for person_c262 the person, the
 // evaluated club, the club moved from, the move kind and the score; for person_links_nation PREV first),
 // for contract_has_clause the contract and the clause type; for contract_level the context's person and
-// club, then the contract; for rater_boost those, the move kind and the value), and its answer: a value (the
+// club, then the contract; for rater_boost those, the move kind and the value; for person_nation_via_league
+// the person, the club, the kind, nation A, the league entry, nation B and the score; for manager_flag_6a0
+// the manager), and its answer: a value (the
 // score, the team value, the byte, booleans as 0 or 1) or the refusal's text. The club-move cases are worked
 // out (and contract_level's) with the contract's team-and-person level handed to the calling thread as
 // CLUB_MOVE_TEAM_PERSON_LEVEL.

@@ -21,6 +21,7 @@
 #include "interest27/native/gate1_lists.hpp"
 #include "interest27/native/gate1_objects.hpp"
 #include "interest27/native/nation_change.hpp"
+#include "interest27/native/nationality.hpp"
 #include "interest27/native/rater_estimate.hpp"
 #include "interest27/native/rater_ops.hpp"
 #include "interest27/native/relation_modifiers.hpp"
@@ -186,6 +187,11 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
         return signed_answer_of(person_links_nation(memory, a.at(0), context, score()));
     case RejoinPathNation:
         return signed_answer_of(rejoin_path_nation(memory, context, score()));
+    case PersonNationViaLeague:
+        return signed_answer_of(person_nation_via_league(memory, context, static_cast<std::uint8_t>(a.at(2)),
+                                                         a.at(3), a.at(4), a.at(5), score()));
+    case ManagerFlag6a0:
+        return signed_answer_of(manager_flag_6a0(memory, a.at(0), base));
     case ContractHasClause:
         return signed_answer_of(contract_has_clause(memory, a.at(0), static_cast<std::uint8_t>(a.at(1))));
     case ContractLevel:
@@ -380,10 +386,10 @@ TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame)
     };
     for (auto routine :
          {ClubRelationsStep, PersonRelations, PersonRelationsLinks, ClubPersonRelations, RejoinPathRelations,
-          PersonC262, RejoinPathClubMove, PersonLinksNation, RejoinPathNation})
+          PersonC262, RejoinPathClubMove, PersonLinksNation, RejoinPathNation, PersonNationViaLeague})
         EXPECT_TRUE(answered(routine, true)) << synthetic::modifier_routine_name(routine);
     for (auto routine : {ClubTeamValue, ContractByte57, ContractRingMatch, ContractRingType12,
-                         ContractHasClause, ContractLevel, RaterBoost})
+                         ContractHasClause, ContractLevel, RaterBoost, ManagerFlag6a0})
         EXPECT_TRUE(answered(routine, false)) << synthetic::modifier_routine_name(routine);
     for (const auto& c : world_->modifier_cases) {
         SCOPED_TRACE(std::string(synthetic::modifier_routine_name(c.routine)) + ": " + c.what);
