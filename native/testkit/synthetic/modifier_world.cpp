@@ -108,10 +108,11 @@ private:
     void lay_out_nation_changes();
     void lay_out_contract_checks();
     void lay_out_nationalities();
+    void lay_out_rule_g3();
 
     GameWriter& writer_;
     std::uint64_t base_;
-    [[maybe_unused]] std::uint16_t day_;
+    std::uint16_t day_;
     std::uint16_t year_;
     std::vector<ModifierCase> cases_;
 };
@@ -490,6 +491,56 @@ void ModifierWorld::lay_out_nationalities() {
         "manager vt+0x6a0: class not transcribed");
 }
 
+// Rule G3 for a person at club Z of the evaluated club's nation: Z's relation toward the club of 95 and the
+// club's back toward Z of 92 decide for him, 80 against; 100 decides at once; a contract dated day 2 of
+// 1900 is about to end, and so is one ending 399 days after today, not one ending 400 days after.
+void ModifierWorld::lay_out_rule_g3() {
+    using enum ModifierRoutine;
+    const std::uint64_t home = nation(OTHER_NATION_ID + 3);
+    const std::uint64_t evaluated = club(home);
+    auto current = [&](std::int8_t toward, std::int8_t back) {
+        const std::uint64_t z = club(home);
+        relations(z, {{.target = 0x55, .kind = 3, .type = 5, .value = 100},
+                      {.target = evaluated, .kind = 1, .type = 6, .value = toward}});
+        return std::pair{z, back};
+    };
+    // The evaluated club's relations back toward every Z, laid out once.
+    const auto [z_95_92, back_92] = current(95, 92);
+    const auto [z_95_80, back_80] = current(95, 80);
+    const auto [z_100, back_0] = current(100, 0);
+    relations(evaluated, {{.target = z_95_92, .kind = 2, .type = 5, .value = back_92},
+                          {.target = z_95_80, .kind = 1, .type = 5, .value = back_80},
+                          {.target = z_100, .kind = 1, .type = 5, .value = back_0}});
+    G1PersonLayout layout;
+    layout.birth_day = 100;
+    layout.birth_year = static_cast<std::uint16_t>(year_ - 25);
+    const G1Person of = lay_out_g1_person(writer_, base_, reference_rvas(), layout);
+    const std::uint64_t kept = lay_out_g1_person_relations(
+        writer_, std::vector<G1PersonRelation>{{.target = z_95_80, .kind = 3, .value = 60}});
+    auto dated = [&](G1StoredDate date) {
+        const std::uint64_t contract = lay_out_object(writer_, 0x50);
+        writer_.write_u16(contract + 0x48, date.day);
+        writer_.write_u16(contract + 0x4a, date.year);
+        return contract;
+    };
+    const auto days_on = [&](int days) {
+        const int day = day_ + days - 365;
+        return G1StoredDate{static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(year_ + 1)};
+    };
+    auto g3 = [&](std::string what, std::uint64_t z, std::uint64_t person_relations, std::uint64_t contract,
+                  bool decided) {
+        add(RuleG3, std::move(what), {z, evaluated, person_relations, of.sub_object, contract},
+            decided ? 1 : 0);
+    };
+    g3("95 toward the club, 92 back", z_95_92, 0, 0, true);
+    g3("95 toward the club, 80 back", z_95_80, 0, 0, false);
+    g3("100 toward the club", z_100, 0, 0, true);
+    g3("80 back, the person's kind-3 relation of 60 with Z", z_95_80, kept, 0, true);
+    g3("a contract dated day 2 of 1900 is about to end", z_95_92, 0, dated({2, 1900}), false);
+    g3("a contract ending 399 days on", z_95_92, 0, dated(days_on(399)), false);
+    g3("a contract ending 400 days on", z_95_92, 0, dated(days_on(400)), true);
+}
+
 std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_club_relations();
     lay_out_person_relations();
@@ -501,6 +552,7 @@ std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_nation_changes();
     lay_out_contract_checks();
     lay_out_nationalities();
+    lay_out_rule_g3();
     return std::move(cases_);
 }
 
@@ -545,6 +597,8 @@ std::string_view modifier_routine_name(ModifierRoutine routine) {
         return "person_nation_via_league";
     case ModifierRoutine::ManagerFlag6a0:
         return "manager_flag_6a0";
+    case ModifierRoutine::RuleG3:
+        return "scan_rule_list";
     }
     return "?";
 }

@@ -37,11 +37,17 @@ enum class ModifierRoutine {
     RaterBoost,
     PersonNationViaLeague,
     ManagerFlag6a0,
+    RuleG3,
 };
 std::string_view modifier_routine_name(ModifierRoutine routine);
 
 // The level of a contract's team and person the club-move cases take (eval_contract_team_person's answer).
 inline constexpr std::uint8_t CLUB_MOVE_TEAM_PERSON_LEVEL = 10;
+
+// The contract inputs of rule G3's cases beside its date: its first flag off, its second on, usable, of kind
+// 0, its flag word's bit 0 set and a second date that is set.
+inline constexpr std::uint16_t G3_CONTRACT_SECOND_DAY = 10;
+inline constexpr std::uint16_t G3_CONTRACT_SECOND_YEAR = 2025;
 
 // One recorded answer: the routine, its arguments after the memory source and the module base (for the
 // modifiers taking a context: the context's person (the full object), club and the running score as a
@@ -51,7 +57,9 @@ inline constexpr std::uint8_t CLUB_MOVE_TEAM_PERSON_LEVEL = 10;
 // for contract_has_clause the contract and the clause type; for contract_level the context's person and
 // club, then the contract; for rater_boost those, the move kind and the value; for person_nation_via_league
 // the person, the club, the kind, nation A, the league entry, nation B and the score; for manager_flag_6a0
-// the manager), and its answer: a value (the
+// the manager; for rule G3 the club Z the person is with, the evaluated club, the person's relation record
+// (0: he holds none), his sub-object and the contract whose date at +0x48 is weighed against today's
+// (0: no contract applies; its other inputs are the G3_CONTRACT_ ones)), and its answer: a value (the
 // score, the team value, the byte, booleans as 0 or 1) or the refusal's text. The club-move cases are worked
 // out (and contract_level's) with the contract's team-and-person level handed to the calling thread as
 // CLUB_MOVE_TEAM_PERSON_LEVEL.

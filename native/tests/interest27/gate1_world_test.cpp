@@ -25,6 +25,7 @@
 #include "interest27/native/rater_estimate.hpp"
 #include "interest27/native/rater_ops.hpp"
 #include "interest27/native/relation_modifiers.hpp"
+#include "interest27/native/rule_g3.hpp"
 #include "interest27/native/score_entry.hpp"
 #include "interest27/native/score_person_club.hpp"
 #include "reader/process_memory.hpp"
@@ -153,6 +154,44 @@ std::ostream& operator<<(std::ostream& out, const SignedAnswer& answer) {
     return out << "refusal \"" << answer.refusal << '"';
 }
 
+// Rule G3's inputs as its gatherer copies them out of the running game: the two clubs' nations and relation
+// lists, the person's relation list and the contract's date against today's.
+Ported<G3Decision> rule_g3(const synthetic::ModifierCase& c, const reader::MemorySource& memory,
+                           std::uint64_t base) {
+    const auto& a = c.arguments;
+    const auto relations = [&](std::uint64_t record,
+                               RelationReader read_next) -> Ported<std::vector<RelationCopy>> {
+        const GameVector vector = TRY(read_vector(memory, record, 16, "relations"));
+        return collect_relations({&memory, vector.begin, 0, vector.count}, read_next);
+    };
+    G3Inputs inputs;
+    inputs.current_club = a.at(0);
+    inputs.club = a.at(1);
+    inputs.current_club_state = G3ClubState::Present;
+    inputs.current_club_nation = TRY(read_u64(memory, a.at(0) + 0xd8, "Z nation"));
+    inputs.club_nation = TRY(read_u64(memory, a.at(1) + 0xd8, "CLUB nation"));
+    inputs.current_club_relations = TRY(relations(a.at(0) + 0x48, read_club_relation));
+    inputs.club_relations = TRY(relations(a.at(1) + 0x48, read_club_relation));
+    inputs.person_relations.absent = a.at(2) == 0;
+    if (a.at(2) != 0) inputs.person_relations.copies = TRY(relations(a.at(2), read_player_club_relation));
+    inputs.person_sub_object = a.at(3);
+    if (a.at(4) == 0) {
+        inputs.contract.state = G3ContractState::NotApplicable;
+    } else {
+        inputs.contract = {
+            .state = G3ContractState::Contract,
+            .date = TRY(read_game_date(memory, a.at(4) + 0x48)),
+            .flags = 1,
+            .second_date = {synthetic::G3_CONTRACT_SECOND_DAY, synthetic::G3_CONTRACT_SECOND_YEAR},
+            .usable = 1,
+            .kind = 0,
+            .first = TriState::No,
+            .second = TriState::Yes,
+            .today = TRY(read_game_today(memory, base))};
+    }
+    return scan_rule_list(inputs);
+}
+
 SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& memory, std::uint64_t base) {
     using enum synthetic::ModifierRoutine;
     const auto& a = c.arguments;
@@ -192,6 +231,8 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
                                                          a.at(3), a.at(4), a.at(5), score()));
     case ManagerFlag6a0:
         return signed_answer_of(manager_flag_6a0(memory, a.at(0), base));
+    case RuleG3:
+        return signed_answer_of(rule_g3(c, memory, base));
     case ContractHasClause:
         return signed_answer_of(contract_has_clause(memory, a.at(0), static_cast<std::uint8_t>(a.at(1))));
     case ContractLevel:
@@ -389,7 +430,7 @@ TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame)
           PersonC262, RejoinPathClubMove, PersonLinksNation, RejoinPathNation, PersonNationViaLeague})
         EXPECT_TRUE(answered(routine, true)) << synthetic::modifier_routine_name(routine);
     for (auto routine : {ClubTeamValue, ContractByte57, ContractRingMatch, ContractRingType12,
-                         ContractHasClause, ContractLevel, RaterBoost, ManagerFlag6a0})
+                         ContractHasClause, ContractLevel, RaterBoost, ManagerFlag6a0, RuleG3})
         EXPECT_TRUE(answered(routine, false)) << synthetic::modifier_routine_name(routine);
     for (const auto& c : world_->modifier_cases) {
         SCOPED_TRACE(std::string(synthetic::modifier_routine_name(c.routine)) + ": " + c.what);
