@@ -105,6 +105,9 @@ constexpr std::array<std::uint64_t, 9> CONTRACT_MOVE_GLOBALS = {
 // go.
 constexpr std::array<std::uint64_t, 4> RATER_TWIN_FUNCTIONS = {0x1961800, STAFF_ATTRIBUTE_TWIN_RVA,
                                                                STAT_SUM_TWIN_RVA, ESTIMATE_FROM_CA_TWIN_RVA};
+// Where the twins of the club level case and the rater's mode hint go.
+constexpr std::array<std::uint64_t, 2> CLUB_TWIN_FUNCTIONS = {CLUB_LEVEL_CASE_TWIN_RVA,
+                                                              RATER_MODE_HINT_TWIN_RVA};
 
 // Where the twins of the interest modifiers' functions that they never name by RVA go.
 constexpr std::array<std::uint64_t, 7> MODIFIER_TWIN_FUNCTIONS = {
@@ -174,6 +177,8 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CONTRACT_MOVE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : CLUB_TWIN_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -227,8 +232,8 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 5> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
-                                                        "rater_twins", "modifier_twins"};
+constexpr std::array<std::string_view, 6> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
+                                                        "rater_twins", "club_twins",        "modifier_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base

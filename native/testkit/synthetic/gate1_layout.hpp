@@ -554,6 +554,11 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // placed, ascending.
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages = false);
+// The twins of the position weight's routines, the level case and the mode hint
+// (testkit/routines/club_twins.S) are placed alike; the level case and the mode hint, whose place the score
+// routines never name, go at RVAs of the test kit's own.
+inline constexpr std::uint64_t CLUB_LEVEL_CASE_TWIN_RVA = 0x4000;
+inline constexpr std::uint64_t RATER_MODE_HINT_TWIN_RVA = 0x4400;
 
 // One of the game's jump tables at module base + the build's RVA of `table_rva`: entry i, a signed 32-bit
 // displacement from the table, leads to the build's RVA of targets[i] (a reference RVA).
