@@ -19,8 +19,10 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::BadLine;
 using script_layout::Case;
 using script_layout::expect_answers;
+using script_layout::expect_bad_line;
 using script_layout::hex;
 using script_layout::MODULE_BASE;
 using script_layout::NOWHERE;
@@ -263,11 +265,7 @@ TEST(MemoryProbeClub, PortLinesAnswerTheFirstTeamTheLinksAndTheTeamsNation) {
 }
 
 TEST(MemoryProbeClub, MalformedArgumentsEndTheRun) {
-    struct Bad {
-        std::string line;
-        std::string error;
-    };
-    const Bad cases[] = {
+    const BadLine cases[] = {
         {"port rater_modes 0x1000 0 1", "rater_modes needs a mode"},
         {"port rater_modes 0x1000 0 1 256", "a mode is out of range (256)"},
         {"port rater_modes 0x1000 0 0x100000000 2", "a position code is out of range (0x100000000)"},
@@ -295,13 +293,8 @@ TEST(MemoryProbeClub, MalformedArgumentsEndTheRun) {
         {"port link_list 0x1000 256 0", "a wanted value is out of range (256)"},
         {"port team_club_nation", "team_club_nation needs a person sub-object"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        ProbeRun result = run("port unported_165cad0_stub\n" + c.line + "\nport unported_165cad0_stub\n");
-        EXPECT_EQ(result.out, "refusal 0x165cad0 not ported\n");
-        EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
-        EXPECT_EQ(result.status, 2);
-    }
+    for (const auto& c : cases)
+        expect_bad_line(c, "port unported_165cad0_stub", "refusal 0x165cad0 not ported\n");
 }
 
 } // namespace

@@ -20,8 +20,10 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::BadLine;
 using script_layout::Case;
 using script_layout::expect_answers;
+using script_layout::expect_bad_line;
 using script_layout::hex;
 using script_layout::MODULE_BASE;
 using script_layout::NOWHERE;
@@ -511,11 +513,7 @@ TEST(MemoryProbeGate1, ATranslateLineCarriesToThePortLinesAfterIt) {
 }
 
 TEST(MemoryProbeGate1, MalformedArgumentsEndTheRun) {
-    struct Bad {
-        std::string line;
-        std::string error;
-    };
-    const Bad cases[] = {
+    const BadLine cases[] = {
         {"port g1_person_team", "g1_person_team needs a person sub-object"},
         {"port g1_person_team -", "\"-\" is not a number"},
         {"port g1_person_team -1", "a person sub-object cannot be negative (-1)"},
@@ -554,14 +552,8 @@ TEST(MemoryProbeGate1, MalformedArgumentsEndTheRun) {
         {"port gate1_entry 0x1000,0x2000,0x180000000,0,200,2026,0 5",
          "unexpected word \"5\" after the arguments of gate1_entry"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        ProbeRun result =
-            run("port g1_listed_contract_type 4\n" + c.line + "\nport g1_listed_contract_type 4\n");
-        EXPECT_EQ(result.out, "value true\n");
-        EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
-        EXPECT_EQ(result.status, 2);
-    }
+    for (const auto& c : cases)
+        expect_bad_line(c, "port g1_listed_contract_type 4", "value true\n");
 }
 
 } // namespace

@@ -20,8 +20,10 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::BadLine;
 using script_layout::Case;
 using script_layout::expect_answers;
+using script_layout::expect_bad_line;
 using script_layout::hex;
 using script_layout::MODULE_BASE;
 using script_layout::NOWHERE;
@@ -279,11 +281,7 @@ TEST(MemoryProbeRater, PortLinesAnswerTheStaffJobLevel) {
 }
 
 TEST(MemoryProbeRater, MalformedArgumentsEndTheRun) {
-    struct Bad {
-        std::string line;
-        std::string error;
-    };
-    const Bad cases[] = {
+    const BadLine cases[] = {
         {"port rater_estimate 1 0 0", "rater_estimate needs a flag to skip the club check"},
         {"port rater_estimate 256 0 0 0", "an estimate type is out of range (256)"},
         {"port rater_estimate 1 0 2 0", "a flag to skip the form is out of range (2)"},
@@ -305,13 +303,8 @@ TEST(MemoryProbeRater, MalformedArgumentsEndTheRun) {
         {"port staff_attribute 0x1000", "staff_attribute needs an offset"},
         {"port attribute_reader 0x1000 256", "an attribute number is out of range (256)"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        ProbeRun result = run("port read_k_f64 0x10\n" + c.line + "\nport read_k_f64 0x10\n");
-        EXPECT_EQ(result.out, "refusal f64 constant\n");
-        EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
-        EXPECT_EQ(result.status, 2);
-    }
+    for (const auto& c : cases)
+        expect_bad_line(c, "port read_k_f64 0x10", "refusal f64 constant\n");
 }
 
 } // namespace

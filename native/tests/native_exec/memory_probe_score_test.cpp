@@ -19,8 +19,10 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::BadLine;
 using script_layout::Case;
 using script_layout::expect_answers;
+using script_layout::expect_bad_line;
 using script_layout::hex;
 using script_layout::MODULE_BASE;
 using script_layout::NOWHERE;
@@ -363,11 +365,7 @@ TEST(MemoryProbeScore, ATranslateLineCarriesToTheScoreLines) {
 }
 
 TEST(MemoryProbeScore, MalformedArgumentsEndTheRun) {
-    struct Bad {
-        std::string line;
-        std::string error;
-    };
-    const Bad cases[] = {
+    const BadLine cases[] = {
         {"port search_context", "search_context needs a club"},
         {"port record_kind_parts 256", "a record kind byte is out of range (256)"},
         {"port score_club_entry", "score_club_entry needs a cache mode"},
@@ -398,13 +396,8 @@ TEST(MemoryProbeScore, MalformedArgumentsEndTheRun) {
         {"port person_team_or_job_at 0x1000", "person_team_or_job_at needs a virtual base"},
         {"port staff_job 0x1000 0x2000", "unexpected word \"0x2000\" after the arguments of staff_job"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        ProbeRun result = run("port record_kind_parts 1\n" + c.line + "\nport record_kind_parts 1\n");
-        EXPECT_EQ(result.out, "value 10 3\n");
-        EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
-        EXPECT_EQ(result.status, 2);
-    }
+    for (const auto& c : cases)
+        expect_bad_line(c, "port record_kind_parts 1", "value 10 3\n");
 }
 
 } // namespace

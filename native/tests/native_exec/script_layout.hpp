@@ -91,4 +91,21 @@ inline void expect_answers(const ScriptLayout& layout, const Case& c) {
     EXPECT_EQ(result.status, 0);
 }
 
+// A line the probe refuses, and the error it prints for it.
+struct BadLine {
+    std::string line;
+    std::string error;
+};
+
+// A bad line ends the script where it stands: the good line before it is answered, the same line after it
+// not.
+inline void expect_bad_line(const BadLine& c, const std::string& good_line, const std::string& good_answer) {
+    SCOPED_TRACE(c.line);
+    memory_probe_run::ProbeRun result =
+        memory_probe_run::run(good_line + "\n" + c.line + "\n" + good_line + "\n");
+    EXPECT_EQ(result.out, good_answer);
+    EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
+    EXPECT_EQ(result.status, 2);
+}
+
 } // namespace script_layout
