@@ -109,6 +109,7 @@ private:
     void lay_out_contract_checks();
     void lay_out_nationalities();
     void lay_out_rule_g3();
+    void lay_out_move_inputs();
 
     GameWriter& writer_;
     std::uint64_t base_;
@@ -541,6 +542,45 @@ void ModifierWorld::lay_out_rule_g3() {
     g3("a contract ending 400 days on", z_95_92, 0, dated(days_on(400)), true);
 }
 
+// What the club-move modifier is built from: the days since the date a person's base holds, the team of a
+// person under a contract of the contract class, and whether a club's first team plays in competition 11.
+void ModifierWorld::lay_out_move_inputs() {
+    using enum ModifierRoutine;
+    auto since = [&](G1StoredDate date, std::uint64_t held = 0) {
+        G1PersonLayout layout;
+        layout.birth_day = 100;
+        layout.birth_year = static_cast<std::uint16_t>(year_ - 25);
+        layout.contract = held;
+        const G1Person laid = lay_out_g1_person(writer_, base_, reference_rvas(), layout);
+        write_g1_move_person(writer_, laid, {.since = date});
+        return laid.vbase2 - 8;
+    };
+    add(DaysSincePersonDate, "a year back", {since({day_, static_cast<std::uint16_t>(year_ - 1)})}, 365);
+    add(DaysSincePersonDate, "day 100 of this year", {since({100, year_})}, day_ - 100);
+    add(DaysSincePersonDate, "a date ahead", {since({static_cast<std::uint16_t>(day_ + 10), year_})}, -10);
+    add(DaysSincePersonDate, "the day word's bits above the day do not count",
+        {since({static_cast<std::uint16_t>(0x200 | 100), year_})}, day_ - 100);
+
+    const std::uint64_t team = lay_out_g1_team(writer_, {.id = 720020});
+    const std::uint64_t held = lay_out_g1_contract(
+        writer_, base_, reference_rvas(), {.kind_rva = PLAIN_CONTRACT, .team = team, .field_18 = team});
+    add(PersonTeam, "a contract of the contract class: its team", {since({1, 1900}, held)}, team);
+
+    auto competing = [&](std::uint32_t id_50, std::uint32_t id_58) {
+        auto competition = [&](std::uint32_t id) {
+            return id == 0 ? 0 : lay_out_g1_competition(writer_, {.id = id});
+        };
+        return club(0, {lay_out_g1_team(writer_, {.id = 720021,
+                                                  .competition_50 = competition(id_50),
+                                                  .competition_58 = competition(id_58)})});
+    };
+    add(Team0CompetitionIs11, "competition 11 at +0x58", {competing(12, 11)}, 1);
+    add(Team0CompetitionIs11, "+0x58 before +0x50", {competing(11, 12)}, 0);
+    add(Team0CompetitionIs11, "competition 11 at +0x50 without one at +0x58", {competing(11, 0)}, 1);
+    add(Team0CompetitionIs11, "no competition", {competing(0, 0)}, 0);
+    add(Team0CompetitionIs11, "a club without teams", {club(0)}, 0);
+}
+
 std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_club_relations();
     lay_out_person_relations();
@@ -553,6 +593,7 @@ std::vector<ModifierCase> ModifierWorld::lay_out() {
     lay_out_contract_checks();
     lay_out_nationalities();
     lay_out_rule_g3();
+    lay_out_move_inputs();
     return std::move(cases_);
 }
 
@@ -599,6 +640,12 @@ std::string_view modifier_routine_name(ModifierRoutine routine) {
         return "manager_flag_6a0";
     case ModifierRoutine::RuleG3:
         return "scan_rule_list";
+    case ModifierRoutine::DaysSincePersonDate:
+        return "days_since_person_date";
+    case ModifierRoutine::PersonTeam:
+        return "person_team";
+    case ModifierRoutine::Team0CompetitionIs11:
+        return "team0_competition_is_11";
     }
     return "?";
 }

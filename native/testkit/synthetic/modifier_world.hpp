@@ -38,6 +38,9 @@ enum class ModifierRoutine {
     PersonNationViaLeague,
     ManagerFlag6a0,
     RuleG3,
+    DaysSincePersonDate,
+    PersonTeam,
+    Team0CompetitionIs11,
 };
 std::string_view modifier_routine_name(ModifierRoutine routine);
 
@@ -59,7 +62,8 @@ inline constexpr std::uint16_t G3_CONTRACT_SECOND_YEAR = 2025;
 // the person, the club, the kind, nation A, the league entry, nation B and the score; for manager_flag_6a0
 // the manager; for rule G3 the club Z the person is with, the evaluated club, the person's relation record
 // (0: he holds none), his sub-object and the contract whose date at +0x48 is weighed against today's
-// (0: no contract applies; its other inputs are the G3_CONTRACT_ ones)), and its answer: a value (the
+// (0: no contract applies; its other inputs are the G3_CONTRACT_ ones); for days_since_person_date and
+// person_team the person base; for team0_competition_is_11 the club), and its answer: a value (the
 // score, the team value, the byte, booleans as 0 or 1) or the refusal's text. The club-move cases are worked
 // out (and contract_level's) with the contract's team-and-person level handed to the calling thread as
 // CLUB_MOVE_TEAM_PERSON_LEVEL.

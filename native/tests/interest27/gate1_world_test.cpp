@@ -233,6 +233,12 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
         return signed_answer_of(manager_flag_6a0(memory, a.at(0), base));
     case RuleG3:
         return signed_answer_of(rule_g3(c, memory, base));
+    case DaysSincePersonDate:
+        return signed_answer_of(days_since_person_date(memory, base, a.at(0)));
+    case PersonTeam:
+        return signed_answer_of(person_team(memory, base, a.at(0)));
+    case Team0CompetitionIs11:
+        return signed_answer_of(team0_competition_is_11(memory, a.at(0)));
     case ContractHasClause:
         return signed_answer_of(contract_has_clause(memory, a.at(0), static_cast<std::uint8_t>(a.at(1))));
     case ContractLevel:
@@ -430,7 +436,8 @@ TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame)
           PersonC262, RejoinPathClubMove, PersonLinksNation, RejoinPathNation, PersonNationViaLeague})
         EXPECT_TRUE(answered(routine, true)) << synthetic::modifier_routine_name(routine);
     for (auto routine : {ClubTeamValue, ContractByte57, ContractRingMatch, ContractRingType12,
-                         ContractHasClause, ContractLevel, RaterBoost, ManagerFlag6a0, RuleG3})
+                         ContractHasClause, ContractLevel, RaterBoost, ManagerFlag6a0, RuleG3,
+                         DaysSincePersonDate, PersonTeam, Team0CompetitionIs11})
         EXPECT_TRUE(answered(routine, false)) << synthetic::modifier_routine_name(routine);
     for (const auto& c : world_->modifier_cases) {
         SCOPED_TRACE(std::string(synthetic::modifier_routine_name(c.routine)) + ": " + c.what);
