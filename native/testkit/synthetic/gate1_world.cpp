@@ -9,6 +9,7 @@
 #include "assembled_routines.hpp"
 #include "synthetic/gate1_layout.hpp"
 #include "synthetic/gate1_pairing_layout.hpp"
+#include "synthetic/modifier_world.hpp"
 #include "synthetic/rater_world.hpp"
 #include "synthetic/score_world.hpp"
 
@@ -362,6 +363,9 @@ void add_fm27_sections(ImageBuilder& builder) {
     for (std::size_t i = 0; i < std::size(FM27_SCORE_CONSTANT_PAGES); ++i)
         sections.push_back(
             {".sk" + std::to_string(i), FM27_SCORE_CONSTANT_PAGES[i], page, SectionKind::ReadOnlyData});
+    for (std::size_t i = 0; i < std::size(FM27_MODIFIER_CONSTANT_PAGES); ++i)
+        sections.push_back(
+            {".mk" + std::to_string(i), FM27_MODIFIER_CONSTANT_PAGES[i], page, SectionKind::ReadOnlyData});
     // The image's sections follow one another.
     std::ranges::sort(sections, {}, &Section::rva);
     for (const Section& section : sections)

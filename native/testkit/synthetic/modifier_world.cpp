@@ -23,6 +23,9 @@ constexpr std::uint32_t OTHER_NATION_ID = 27;
 constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
 constexpr std::uint64_t OTHER_FUNCTION = 0x319b40;
 
+// The contract level's table of levels by kind byte (kinds 1 to 22).
+constexpr std::uint64_t KIND_TABLE_RVA = 0x5046294;
+
 // The contract history ring's undated date, and a dated one.
 constexpr G1StoredDate UNDATED{1, 1900};
 constexpr G1StoredDate DATED{40, 2025};
@@ -430,6 +433,12 @@ void ModifierWorld::lay_out_contract_checks() {
         CLUB_MOVE_TEAM_PERSON_LEVEL);
     add(ContractLevel, "kind byte 23 lies past the table", {of.person, at, kind_23},
         CLUB_MOVE_TEAM_PERSON_LEVEL);
+    // The kind table's entries for kind bytes 1 and 5, below and above the team-and-person level.
+    write_global_u8(writer_, base_, reference_rvas(), KIND_TABLE_RVA, 3);
+    write_global_u8(writer_, base_, reference_rvas(), KIND_TABLE_RVA + 4, 14);
+    add(ContractLevel, "kind byte 1: the table's 3 is below the team-and-person level",
+        {of.person, at, held({.kind_54 = 1})}, CLUB_MOVE_TEAM_PERSON_LEVEL);
+    add(ContractLevel, "kind byte 5: the table's 14", {of.person, at, held({.kind_54 = 5})}, 14);
     add(ContractLevel, "slot 0xf8 of another class", {of.person, at, foreign}, std::nullopt,
         "contract vt+0xf8");
 

@@ -44,6 +44,10 @@ enum class ModifierRoutine {
 };
 std::string_view modifier_routine_name(ModifierRoutine routine);
 
+// The constants' pages of the FM27 module (reference RVAs), each one page: the contract level's kind table
+// lies there.
+inline constexpr std::uint32_t FM27_MODIFIER_CONSTANT_PAGES[] = {0x5046000};
+
 // The level of a contract's team and person the club-move cases take (eval_contract_team_person's answer).
 inline constexpr std::uint8_t CLUB_MOVE_TEAM_PERSON_LEVEL = 10;
 
@@ -75,7 +79,8 @@ struct ModifierCase {
     std::string refusal; // when there is no value
 };
 
-// Lays out the modifiers' objects of the FM27 world (the module needs add_fm27_sections) on the world's
+// Lays out the modifiers' objects of the FM27 world (the module needs add_fm27_sections, which adds the
+// constants' pages) on the world's
 // date, after every other share of the world, whose constant K 0x4c074f4 (the rater share's 0.5) the
 // nation-change cases weigh by; gives the recorded cases.
 std::vector<ModifierCase> lay_out_modifier_world(GameWriter& writer, std::uint64_t module_base,
