@@ -44,6 +44,10 @@ struct World {
     // team) and his date day 90 of 2026; one of a class whose slot 0x1c8 no port knows.
     synthetic::G1Person person, unknown_person;
     std::uint64_t nation = 0, entryless_nation = 0;
+    // A person without PREV whose contract is of kind 1, his record's +0xa 1, his value 2500 and his date
+    // day 90 of 2026; a club whose first team is of value 4000.
+    synthetic::G1Person mover;
+    std::uint64_t from_club = 0;
     // Clubs whose first teams are of value 2500 in competition 11 and 9001 in competition 7, one without
     // teams; the first team.
     std::uint64_t valued_club = 0, rich_club = 0, teamless_club = 0, valued_team = 0;
@@ -111,6 +115,12 @@ struct World {
             w, MODULE_BASE, rvas, {.ring = synthetic::lay_out_g1_history_ring(w, 1, 0, dated_ring)});
         kind1_contract = synthetic::lay_out_g1_contract(w, MODULE_BASE, rvas, {.kind_rva = 0x1d4e270});
         unknown_contract = synthetic::lay_out_g1_contract(w, MODULE_BASE, rvas, {.kind_rva = UNKNOWN_RVA});
+
+        mover = synthetic::lay_out_g1_person(w, MODULE_BASE, rvas, {.birth_day = 50, .birth_year = 2000});
+        synthetic::write_g1_move_person(w, mover, {.record_a = 1, .value_262 = 2500, .since = {90, 2026}});
+        w.write_u64(mover.vbase2 - 8 + 0x88, kind1_contract);
+        const std::uint64_t from_team = synthetic::lay_out_g1_team(w, {.id = 22, .value_a8 = 4000});
+        from_club = synthetic::lay_out_g1_club(w, {.id = 12, .teams = {from_team}});
     }
 
     // The ctx line evaluating `person` for `evaluated` on day 100 of 2026.
@@ -210,8 +220,15 @@ TEST(MemoryProbeModifier, PortLinesAnswerTheClubMoveModifier) {
              fmt::format("port person_c262 {0} 7 -100000\nport person_c262 {0} 7 1000\n"
                          "port person_competition_team {1}\n",
                          hex(world.previous), hex(world.valued_club)),
-         // Two clubs without first teams (6000 each) leave the score; the person is under 30.
+         // The person's contract's ring holds an undated type-12 item of byte 5: the score stands. He is
+         // under 30.
          "value -100000\nvalue 1000\nvalue false\n"},
+        {"person_c262: A 10,000 against B 16,000 for kind 7, not for kind 3; a person value of 3,000",
+         world.ctx(world.valued_club, world.mover) +
+             fmt::format("port person_c262 {0} 7 1000\nport person_c262 {0} 3 1000\nu16 {1:#x} 3000\n"
+                         "port person_c262 {2} 7 1000\n",
+                         hex(world.from_club), world.mover.person + 0x262, hex(world.valued_club)),
+         "value -35000\nvalue 1000\nvalue -15000\n"},
     };
     for (const auto& c : cases)
         expect_answers(world, c);
