@@ -90,6 +90,10 @@ constexpr std::array<std::uint64_t, 23> RATER_MODES_FUNCTIONS = {
     0x170e915, 0x170ec58, 0x170ec5d, 0x170ec6c, 0x170ec7b, 0x170ec80, 0x170ec85, 0x170ec94,
     0x170ec9c, 0x170ecba, 0x170ecbf, 0x170ecc4, 0x170ecdd, 0x170ecf1, 0x170ecf6};
 constexpr std::array<std::uint64_t, 3> RATER_MODES_GLOBALS = {0x4c02c3c, 0x4e3b0a8, 0x4e3b260};
+// The nation modifiers': the manager classes of slot 0x6a0 and the global that picks a nation entry.
+constexpr std::array<std::uint64_t, 2> NATION_FUNCTIONS = {0x5ff820, 0xf706c0};
+constexpr std::array<std::uint64_t, 1> NATION_GLOBALS = {0x581c392};
+
 // The contract checks' and the club-move modifier's: the contract's kind, flag and level functions; the
 // level table, the factor pair, the constants and the fallback year.
 constexpr std::array<std::uint64_t, 5> CONTRACT_MOVE_FUNCTIONS = {0x319ad0, 0x319b20, 0x1d4e270, 0x319f30,
@@ -101,6 +105,9 @@ constexpr std::array<std::uint64_t, 9> CONTRACT_MOVE_GLOBALS = {
 // go.
 constexpr std::array<std::uint64_t, 4> RATER_TWIN_FUNCTIONS = {0x1961800, STAFF_ATTRIBUTE_TWIN_RVA,
                                                                STAT_SUM_TWIN_RVA, ESTIMATE_FROM_CA_TWIN_RVA};
+// Where the twins of the club level case and the rater's mode hint go.
+constexpr std::array<std::uint64_t, 2> CLUB_TWIN_FUNCTIONS = {CLUB_LEVEL_CASE_TWIN_RVA,
+                                                              RATER_MODE_HINT_TWIN_RVA};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -152,12 +159,18 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RATER_MODES_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : NATION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : NATION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : RATER_TWIN_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CONTRACT_MOVE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CONTRACT_MOVE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : CLUB_TWIN_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -211,8 +224,8 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 4> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
-                                                        "rater_twins"};
+constexpr std::array<std::string_view, 5> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
+                                                        "rater_twins", "club_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
@@ -329,7 +342,7 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     const std::uint64_t k = person.layout == PersonClass::A ? 0x280 : 0x378;
     G1Person laid;
     // A candidate's AP flags lie past VB2's fields.
-    laid.person = writer.allocate(person.candidate ? 0x700 : 0x600);
+    laid.person = writer.allocate(person.candidate || person.nationality ? 0x700 : 0x600);
     laid.vbase = laid.person + 8;
     laid.sub_object = laid.vbase + k + static_cast<std::uint64_t>(static_cast<std::int64_t>(person.vtordisp));
     laid.vbase2 = laid.person + 0x500;
@@ -402,6 +415,7 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     }
     if (!full_slots.empty())
         writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, full_slots));
+    if (person.nationality) write_g1_nationality_fields(writer, laid, *person.nationality);
     return laid;
 }
 
@@ -1068,6 +1082,36 @@ std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
     });
     writer.write_u64(staff + 0xa8, record);
     return record;
+}
+
+void write_g1_nationality_fields(GameWriter& writer, const G1Person& person,
+                                 const G1NationalityFields& fields) {
+    writer.write_u16(person.person + 0x260, static_cast<std::uint16_t>(fields.value_260));
+    writer.write_u16(person.person + 0x262, static_cast<std::uint16_t>(fields.value_262));
+    const std::uint64_t q = person.vbase2;
+    writer.write_u8(q + 0x48, fields.byte_48);
+    writer.write_u8(q + 0x4a, fields.byte_4a);
+    writer.write_u64(q + 0x58, fields.object_58);
+    writer.write_u16(q + 0x10c, fields.value_10c);
+}
+
+std::uint64_t lay_out_g1_level_nation(GameWriter& writer, const G1LevelNationLayout& nation) {
+    if (nation.entries.size() > 8) PANIC("a nation's ninth entry lies past +0x148");
+    const std::uint64_t object = lay_out_object(writer, 0x1f0, 0, nation.id);
+    writer.write_u8(object + 0xb9, nation.byte_b9);
+    writer.write_u64(object + 0xf0, nation.continent);
+    writer.write_u64(object + 0xf8, nation.parent);
+    for (std::size_t i = 0; i < nation.entries.size(); ++i)
+        writer.write_u64(object + 0x108 + 8 * i, nation.entries[i]);
+    writer.write_u64(object + 0x170, nation.object_170);
+    writer.write_u8(object + 0x1ec, nation.level);
+    return object;
+}
+
+std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t id, std::int16_t reputation) {
+    const std::uint64_t object = lay_out_g1_competition(writer, {.id = id});
+    writer.write_u16(object + 0x188, static_cast<std::uint16_t>(reputation));
+    return object;
 }
 
 } // namespace tessary::testkit::synthetic

@@ -97,6 +97,19 @@ struct G1StaffFields {
     std::map<std::uint64_t, std::uint8_t> coaching;
 };
 
+// A person's fields that the nation modifiers read, beyond the layout's: on the full object O its +0x260
+// weight and +0x262 value; on Q (VB2, the person base + 8) the bytes +0x48 and +0x4a, the pointer +0x58
+// (whose +0x20 is a second nation) and the unsigned 16-bit +0x10c. The person's nation (Q + 0x40) is the
+// layout's `slot_1c8_object`, the flag bit the nation entry is picked by bit 4 of its `byte_19`.
+struct G1NationalityFields {
+    std::int16_t value_260 = 0;
+    std::int16_t value_262 = 0;
+    std::uint8_t byte_48 = 0;
+    std::uint8_t byte_4a = 0;
+    std::uint64_t object_58 = 0;
+    std::uint16_t value_10c = 0;
+};
+
 // A person as the game holds one. The full object O has its vbptr at +8 (VB = O + 8); that table's entry 4
 // places the sub-object S (S = O + 8 + entry 4) and its entry 8 the second virtual base VB2
 // (VB2 = VB + entry 8). The vtordisp d lies 4 bytes below S, so that S - d - k = VB with k = 0x280 for
@@ -129,6 +142,8 @@ struct G1PersonLayout {
     std::map<std::uint64_t, std::uint64_t> full_object_slots;
     std::optional<G1CandidateFields> candidate;
     std::optional<G1StaffFields> staff;
+    // The fields the nation modifiers read (write_g1_nationality_fields); the block then has room for them.
+    std::optional<G1NationalityFields> nationality;
 };
 
 struct G1Person {
@@ -526,6 +541,11 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // placed, ascending.
 std::vector<std::uint64_t> place_gate1_twins(GameWriter& writer, std::uint64_t module_base,
                                              const BuildRvas& rvas, bool trap_pages = false);
+// The twins of the position weight's routines, the level case and the mode hint
+// (testkit/routines/club_twins.S) are placed alike; the level case and the mode hint, whose place the score
+// routines never name, go at RVAs of the test kit's own.
+inline constexpr std::uint64_t CLUB_LEVEL_CASE_TWIN_RVA = 0x4000;
+inline constexpr std::uint64_t RATER_MODE_HINT_TWIN_RVA = 0x4400;
 
 // One of the game's jump tables at module base + the build's RVA of `table_rva`: entry i, a signed 32-bit
 // displacement from the table, leads to the build's RVA of targets[i] (a reference RVA).
@@ -602,5 +622,27 @@ std::uint64_t lay_out_person_without_ap(GameWriter& writer, std::uint64_t module
                                         const std::map<std::uint64_t, std::uint64_t>& full_object_slots);
 std::uint64_t lay_out_staff_attributes(GameWriter& writer, std::uint64_t staff,
                                        std::span<const StaffAttribute> attributes);
+
+// The nation modifiers' objects.
+// Written by lay_out_g1_person for a layout that has them.
+void write_g1_nationality_fields(GameWriter& writer, const G1Person& person,
+                                 const G1NationalityFields& fields);
+
+// A nation as the nation modifiers read one (0x1f0 bytes): its id, the byte +0xb9, its continent +0xf0
+// (an object whose +0xc is the continent's id), its parent +0xf8, its entries from +0x108 (at most 8), its
+// nation object +0x170 and its level byte +0x1ec.
+struct G1LevelNationLayout {
+    std::uint32_t id = 0;
+    std::uint8_t byte_b9 = 0;
+    std::uint64_t continent = 0;
+    std::uint64_t parent = 0;
+    std::vector<std::uint64_t> entries;
+    std::uint64_t object_170 = 0;
+    std::uint8_t level = 0;
+};
+std::uint64_t lay_out_g1_level_nation(GameWriter& writer, const G1LevelNationLayout& nation);
+
+// A competition as lay_out_g1_competition lays one out, with its signed reputation at +0x188.
+std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t id, std::int16_t reputation);
 
 } // namespace tessary::testkit::synthetic

@@ -10,8 +10,8 @@
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
 
-// What the tests of the club level routines and of the rater table share: the game's level constants and
-// clubs with their first team, level block and IDN record, laid out for one build.
+// What the tests of the club level routines and of the rater table share: the game's level constants,
+// clubs with their first team, level block and IDN record, and clubs' raters, laid out for one build.
 // Its own namespace: the tests of this program are compiled in batches.
 namespace tessary::interest27::native::club_level_fixture {
 
@@ -137,5 +137,58 @@ struct LevelGame : score_fixture::ScoreMemory {
         return laid;
     }
 };
+
+// A club's rater as the rater table's mode hint reads one: his job (a contract whose slot 0x88 holds
+// `job_class`) with its team, the team's club with its record X at +0x108 (the bytes u, t and f), nation
+// and object at +0x150, and his attribute list.
+struct HintSpec {
+    std::int32_t displacement = 0x10;
+    std::optional<std::uint64_t> job_class = score_fixture::PLAIN_CONTRACT; // none: no job
+    bool team = true;
+    std::uint8_t team_2f = 0;
+    bool club = true;
+    bool record = true; // the club's record X at +0x108
+    std::int8_t u = 0, t = 0, f = 0;
+    std::optional<std::uint32_t> nation;   // the club's nation id; none: no nation
+    std::optional<std::uint8_t> object_34; // the byte +0x34 of the object at club +0x150; none: no object
+    std::optional<std::vector<testkit::synthetic::StaffAttribute>> attributes; // none: no list
+};
+
+struct LaidRater {
+    std::uint64_t rater = 0;
+    std::uint64_t job = 0;
+    std::uint64_t team = 0;
+    std::uint64_t club = 0;
+    std::uint64_t record = 0;
+    std::uint64_t nation = 0;
+    std::uint64_t object_150 = 0;
+    std::uint64_t attributes = 0;
+};
+
+inline LaidRater lay_out_rater(LevelGame& game, const HintSpec& spec) {
+    using namespace testkit::synthetic;
+    LaidRater laid;
+    auto& writer = game.writer;
+    if (spec.record)
+        laid.record =
+            lay_out_g1_level_block(writer, {.byte_1e1 = spec.u, .byte_1e3 = spec.t, .byte_1e4 = spec.f});
+    if (spec.object_34) {
+        laid.object_150 = game.object(0x40);
+        writer.write_u8(laid.object_150 + 0x34, *spec.object_34);
+    }
+    laid.nation = game.nation(spec.nation);
+    if (spec.club)
+        laid.club = lay_out_g1_club(
+            writer,
+            {.id = 5, .nation_d8 = laid.nation, .level_block = laid.record, .object_150 = laid.object_150});
+    if (spec.team)
+        laid.team = lay_out_g1_team(writer, {.id = 11, .club = laid.club, .byte_2f = spec.team_2f});
+    if (spec.job_class)
+        laid.job = lay_out_g1_contract(writer, MODULE, game.rvas,
+                                       {.kind_rva = *spec.job_class, .field_18 = laid.team});
+    laid.rater = lay_out_g1_rater(writer, {.displacement = spec.displacement, .job = laid.job});
+    if (spec.attributes) laid.attributes = lay_out_staff_attributes(writer, laid.rater, *spec.attributes);
+    return laid;
+}
 
 } // namespace tessary::interest27::native::club_level_fixture

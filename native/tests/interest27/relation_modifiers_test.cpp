@@ -537,8 +537,11 @@ TEST(RejoinPath, HandsPrevToItsModifier) {
     const G1Person alone = game.person({});
     EXPECT_EQ(outcome(rejoin_path_relations(game.memory, game.context(alone, club), START)),
               "PREV null: the branch does not call 0x37629a0");
-    EXPECT_EQ(outcome(rejoin_path_nation(game.memory, game.context(alone, club), START)),
-              "person_links_nation not ported");
+    // The second hands the null PREV on to person_links_nation, which reads PREV's nation once the club
+    // has one.
+    const std::uint64_t club_of_nation = game.club(game.nation(1));
+    EXPECT_EQ(outcome(rejoin_path_nation(game.memory, game.context(alone, club_of_nation), START)),
+              "PREV nation");
 }
 
 TEST(RejoinPath, TheThirdVariantAsksTheClubMoveModifierForMoveKind7) {

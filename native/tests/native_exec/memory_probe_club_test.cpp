@@ -19,7 +19,11 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::Case;
+using script_layout::expect_answers;
+using script_layout::hex;
 using script_layout::MODULE_BASE;
+using script_layout::NOWHERE;
 using script_layout::ScriptLayout;
 
 constexpr std::uint64_t CLUB_JOB = 0x319a50;
@@ -28,13 +32,6 @@ constexpr std::uint64_t ABILITY_CLASS = 0x160acd0;
 constexpr std::uint64_t INDEX_TABLE = 0x4e3b0a8;
 // A case of no position table.
 constexpr std::uint64_t UNLISTED_CASE = 0x170e900;
-
-std::string hex(std::uint64_t value) {
-    return fmt::format("{:#x}", value);
-}
-
-// An address nothing lies at.
-const std::string NOWHERE = "0x10";
 
 // One world for every routine, in the reference build; today in the game is day 200 of 2026.
 struct World {
@@ -129,20 +126,6 @@ struct World {
     }
 };
 
-struct Case {
-    std::string name;
-    std::string lines;
-    std::string answers;
-};
-
-void expect_answers(const World& world, const Case& c) {
-    SCOPED_TRACE(c.name);
-    ProbeRun result = run(world.layout.lines() + c.lines);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, c.answers);
-    EXPECT_EQ(result.status, 0);
-}
-
 TEST(MemoryProbeClub, PortLinesAnswerTheJudgementAndThePositionWeight) {
     World world;
     const std::string c = hex(world.candidate.person);
@@ -184,7 +167,7 @@ TEST(MemoryProbeClub, PortLinesAnswerTheJudgementAndThePositionWeight) {
          "value 1050\nvalue 950\nvalue -950\nrefusal C vt+0x58\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeClub, PortLinesAnswerTheRaterTable) {
@@ -218,7 +201,7 @@ TEST(MemoryProbeClub, PortLinesAnswerTheRaterTable) {
          "refusal 0x1cd3800 not ported\nrefusal C +0x118 cache\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeClub, PortLinesAnswerTheClubLevel) {
@@ -255,7 +238,7 @@ TEST(MemoryProbeClub, PortLinesAnswerTheClubLevel) {
          "value -5\nvalue none\nrefusal club teams\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeClub, PortLinesAnswerTheFirstTeamTheLinksAndTheTeamsNation) {
@@ -276,7 +259,7 @@ TEST(MemoryProbeClub, PortLinesAnswerTheFirstTeamTheLinksAndTheTeamsNation) {
          "refusal 0xfa37c0 not ported\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeClub, MalformedArgumentsEndTheRun) {

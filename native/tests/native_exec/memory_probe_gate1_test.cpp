@@ -20,12 +20,12 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::Case;
+using script_layout::expect_answers;
+using script_layout::hex;
 using script_layout::MODULE_BASE;
+using script_layout::NOWHERE;
 using script_layout::ScriptLayout;
-
-std::string hex(std::uint64_t value) {
-    return fmt::format("{:#x}", value);
-}
 
 // One world for every routine: a person of each layout, the objects and lists behind the first one, rule
 // lists, clubs, teams, contracts and the globals Gate 1 reads. Today in the game is day 50 of 2026.
@@ -106,27 +106,6 @@ struct World {
     std::uint64_t dated_begin() const { return layout.u64(slot_1c8_object + 0xc0); }
 };
 
-struct Case {
-    std::string name;
-    std::string lines;
-    std::string answers;
-};
-
-void expect_answers(const ScriptLayout& layout, const Case& c) {
-    SCOPED_TRACE(c.name);
-    ProbeRun result = run(layout.lines() + c.lines);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, c.answers);
-    EXPECT_EQ(result.status, 0);
-}
-
-void expect_answers(const World& world, const Case& c) {
-    expect_answers(world.layout, c);
-}
-
-// An address nothing lies at.
-const std::string NOWHERE = "0x10";
-
 TEST(MemoryProbeGate1, PortLinesAnswerTheObjectCalls) {
     World world(synthetic::reference_rvas());
     const std::string s = hex(world.person.sub_object);
@@ -206,18 +185,18 @@ TEST(MemoryProbeGate1, PortLinesAnswerTheObjectCalls) {
          fmt::format("value {}\nrefusal G1 read\n", hex(world.competition_50))},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeGate1, ThePersonsAgeTakesTheDateOfTheLastCtxLine) {
     World world(synthetic::reference_rvas());
     const std::string s = hex(world.person.sub_object);
-    expect_answers(world, {"the ctx date, then the global date set",
-                           fmt::format("ctx 0 0 0 99 2026 0 0 0\nport g1_person_age {0}\n"
-                                       "ctx 0 0 0 100 2026 0 0 0\nport g1_person_age {0}\n"
-                                       "u16 base+0x4bff83c 5\nport g1_person_age {0}\n",
-                                       s),
-                           "value 24\nvalue 25\nrefusal G1 0x240d520 with a non-null date\n"});
+    expect_answers(world.layout, {"the ctx date, then the global date set",
+                                  fmt::format("ctx 0 0 0 99 2026 0 0 0\nport g1_person_age {0}\n"
+                                              "ctx 0 0 0 100 2026 0 0 0\nport g1_person_age {0}\n"
+                                              "u16 base+0x4bff83c 5\nport g1_person_age {0}\n",
+                                              s),
+                                  "value 24\nvalue 25\nrefusal G1 0x240d520 with a non-null date\n"});
 }
 
 TEST(MemoryProbeGate1, PortLinesAnswerTheListsAndTheClauseCheck) {
@@ -267,7 +246,7 @@ TEST(MemoryProbeGate1, PortLinesAnswerTheListsAndTheClauseCheck) {
              hex(world.nation))},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 // The objects of the club and team checks, the offers and the id search, the walk and the entry, each a
@@ -519,15 +498,16 @@ TEST(MemoryProbeGate1, ATranslateLineCarriesToThePortLinesAfterIt) {
     for (const auto& pair : synthetic::gate1_translation_pairs())
         translate += fmt::format(" {:#x}:{:#x}", pair.key, pair.value);
     const std::string s = hex(world.person.sub_object);
-    expect_answers(world, {"reference, translated, reference again",
-                           fmt::format("port g1_person_vbase2 {0}\nport g1_global_u8 0x581c37d\n{1}\n"
-                                       "port g1_person_vbase2 {0}\nport g1_global_u8 0x581c37d\n"
-                                       "port g1_person_club {0}\ntranslate off\nport g1_person_vbase2 {0}\n",
-                                       s, translate),
-                           fmt::format("refusal G1 person vt 0x670: untranscribed class\nrefusal G1 global\n"
-                                       "value {0}\nvalue 1\nvalue {1}\n"
-                                       "refusal G1 person vt 0x670: untranscribed class\n",
-                                       hex(world.person.vbase2), hex(world.club))});
+    expect_answers(world.layout,
+                   {"reference, translated, reference again",
+                    fmt::format("port g1_person_vbase2 {0}\nport g1_global_u8 0x581c37d\n{1}\n"
+                                "port g1_person_vbase2 {0}\nport g1_global_u8 0x581c37d\n"
+                                "port g1_person_club {0}\ntranslate off\nport g1_person_vbase2 {0}\n",
+                                s, translate),
+                    fmt::format("refusal G1 person vt 0x670: untranscribed class\nrefusal G1 global\n"
+                                "value {0}\nvalue 1\nvalue {1}\n"
+                                "refusal G1 person vt 0x670: untranscribed class\n",
+                                hex(world.person.vbase2), hex(world.club))});
 }
 
 TEST(MemoryProbeGate1, MalformedArgumentsEndTheRun) {

@@ -20,17 +20,14 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::Case;
+using script_layout::expect_answers;
+using script_layout::hex;
 using script_layout::MODULE_BASE;
+using script_layout::NOWHERE;
 using script_layout::ScriptLayout;
 
 constexpr std::uint64_t UNKNOWN_RVA = 0x1234560;
-
-std::string hex(std::uint64_t value) {
-    return fmt::format("{:#x}", value);
-}
-
-// An address nothing lies at.
-const std::string NOWHERE = "0x10";
 
 constexpr std::uint64_t JOB_CLASS = 0x3199e0;
 
@@ -114,20 +111,6 @@ struct World {
     }
 };
 
-struct Case {
-    std::string name;
-    std::string lines;
-    std::string answers;
-};
-
-void expect_answers(const World& world, const Case& c) {
-    SCOPED_TRACE(c.name);
-    ProbeRun result = run(world.layout.lines() + c.lines);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, c.answers);
-    EXPECT_EQ(result.status, 0);
-}
-
 TEST(MemoryProbeRater, PortLinesAnswerTheRaterEstimate) {
     World world;
     const std::string c = hex(world.candidate.person), o = hex(world.odd_candidate.person);
@@ -167,7 +150,7 @@ TEST(MemoryProbeRater, PortLinesAnswerTheRaterEstimate) {
          "value 200 2026\nvalue 712 2026\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeRater, PortLinesAnswerTheRatersView) {
@@ -232,7 +215,7 @@ TEST(MemoryProbeRater, PortLinesAnswerTheRatersView) {
          "value 63\nrefusal AP condition byte\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeRater, PortLinesAnswerTheFormAdjustment) {
@@ -255,7 +238,7 @@ TEST(MemoryProbeRater, PortLinesAnswerTheFormAdjustment) {
          "value 0.10000000000000001\nrefusal f64 constant\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeRater, PortLinesAnswerTheStaffJobLevel) {
@@ -292,7 +275,7 @@ TEST(MemoryProbeRater, PortLinesAnswerTheStaffJobLevel) {
          "value 20\nrefusal C vt+0x58\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeRater, MalformedArgumentsEndTheRun) {

@@ -19,7 +19,11 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::Case;
+using script_layout::expect_answers;
+using script_layout::hex;
 using script_layout::MODULE_BASE;
+using script_layout::NOWHERE;
 using script_layout::ScriptLayout;
 
 constexpr std::uint64_t UNKNOWN_RVA = 0x1234560;
@@ -27,13 +31,6 @@ constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
 constexpr std::uint64_t KIND_2_CONTRACT = 0xc29f40;
 constexpr std::uint64_t TEAM_CLASS_A = 0x166ab70;
 constexpr std::uint64_t NO_JOB = 0x5ff2e0;
-
-std::string hex(std::uint64_t value) {
-    return fmt::format("{:#x}", value);
-}
-
-// An address nothing lies at.
-const std::string NOWHERE = "0x10";
 
 // One world for every routine, in the reference build unless told; today in the game is day 200 of 2026.
 struct World {
@@ -170,20 +167,6 @@ struct World {
     }
 };
 
-struct Case {
-    std::string name;
-    std::string lines;
-    std::string answers;
-};
-
-void expect_answers(const World& world, const Case& c) {
-    SCOPED_TRACE(c.name);
-    ProbeRun result = run(world.layout.lines() + c.lines);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, c.answers);
-    EXPECT_EQ(result.status, 0);
-}
-
 TEST(MemoryProbeScore, PortLinesAnswerTheScoreEntryAndTheCache) {
     World world;
     const std::string p = hex(world.person.person);
@@ -235,7 +218,7 @@ TEST(MemoryProbeScore, PortLinesAnswerTheScoreEntryAndTheCache) {
          "refusal cache pool static not initialised: protected stub 0xfd9760\nvalue miss\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeScore, PortLinesAnswerTheRecordsAndThePersonsClub) {
@@ -287,7 +270,7 @@ TEST(MemoryProbeScore, PortLinesAnswerTheRecordsAndThePersonsClub) {
          "value none\nrefusal person vt+0x3f0: untranscribed class\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeScore, PortLinesAnswerScoreAndItsSmallRoutines) {
@@ -333,7 +316,7 @@ TEST(MemoryProbeScore, PortLinesAnswerScoreAndItsSmallRoutines) {
          "value 2\nvalue -2\nvalue -2147483648\nvalue -2147483648\nvalue -2147483648\nvalue 2147483520\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeScore, PortLinesAnswerThePersonsTeamAndJob) {
@@ -359,7 +342,7 @@ TEST(MemoryProbeScore, PortLinesAnswerThePersonsTeamAndJob) {
          "value 0x0\nrefusal person vt+0x3f0: untranscribed class\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 // A world of the translated build: the classes are known once its translation is installed.
@@ -369,7 +352,7 @@ TEST(MemoryProbeScore, ATranslateLineCarriesToTheScoreLines) {
     for (const auto& pair : synthetic::gate1_translation_pairs())
         translate += fmt::format(" {:#x}:{:#x}", pair.key, pair.value);
     const std::string contract = hex(world.contract), x = hex(world.x);
-    expect_answers(world,
+    expect_answers(world.layout,
                    {"reference, translated, reference again",
                     fmt::format("port contract_kind {0}\nport staff_job {1}\n{2}\nport contract_kind {0}\n"
                                 "port staff_job {1}\ntranslate off\nport contract_kind {0}\n",

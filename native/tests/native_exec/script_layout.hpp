@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "memory_probe_run.hpp"
 #include "plausible_read.hpp"
 #include "synthetic/gate1_layout.hpp"
 
@@ -67,5 +68,27 @@ private:
     SegmentMemory memory_;
     std::uint64_t next_ = HEAP_BASE + 16;
 };
+
+inline std::string hex(std::uint64_t value) {
+    return fmt::format("{:#x}", value);
+}
+
+// An address nothing lies at.
+inline const std::string NOWHERE = "0x10";
+
+// A script's lines after the layout's, and what the probe must answer to them.
+struct Case {
+    std::string name;
+    std::string lines;
+    std::string answers;
+};
+
+inline void expect_answers(const ScriptLayout& layout, const Case& c) {
+    SCOPED_TRACE(c.name);
+    memory_probe_run::ProbeRun result = memory_probe_run::run(layout.lines() + c.lines);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, c.answers);
+    EXPECT_EQ(result.status, 0);
+}
 
 } // namespace script_layout
