@@ -14,6 +14,8 @@
 #include "interest27/native/contract_clauses.hpp"
 #include "interest27/native/contract_vt88.hpp"
 #include "interest27/native/known_class_call.hpp"
+#include "interest27/native/nation_change.hpp"
+#include "interest27/native/nationality.hpp"
 #include "interest27/native/rater_table.hpp"
 #include "interest27/native/relation_modifiers.hpp"
 #include "interest27/native/rule_g3.hpp"
@@ -124,6 +126,57 @@ PortRun contract_clauses(PortArguments& args, const PortScope& scope) {
         const ported::TeamScoreClosure closure = ported::team_score_closure(*scope.source, scope.context);
         return port_answer(ported::contract_clauses(*scope.source, scope.context, state, closure, score),
                            signed_decimal);
+    };
+}
+
+PortRun club_nation_level(PortArguments& args, const PortScope& scope) {
+    std::uint64_t club = args.u64("a club");
+    std::uint64_t nation = args.u64("a nation");
+    return [scope, club, nation] {
+        return port_answer(ported::club_nation_level(*scope.source, club, nation), decimal);
+    };
+}
+
+PortRun person_links_nation(PortArguments& args, const PortScope& scope) {
+    std::uint64_t previous = args.u64("a previous club");
+    std::int32_t score = args.i32("a score");
+    return [scope, previous, score] {
+        return port_answer(ported::person_links_nation(*scope.source, previous, scope.context, score),
+                           signed_decimal);
+    };
+}
+
+PortRun person_nation_via_league(PortArguments& args, const PortScope& scope) {
+    std::uint8_t kind = args.u8("a rule kind");
+    std::uint64_t nation_a = args.u64("a first nation");
+    std::uint64_t league_entry = args.u64("a league entry");
+    std::uint64_t nation_b = args.u64("a second nation");
+    std::int32_t score = args.i32("a score");
+    return [scope, kind, nation_a, league_entry, nation_b, score] {
+        return port_answer(ported::person_nation_via_league(*scope.source, scope.context, kind, nation_a,
+                                                            league_entry, nation_b, score),
+                           signed_decimal);
+    };
+}
+
+PortRun nationality_factor(PortArguments& args, const PortScope& scope) {
+    std::uint64_t candidate = args.u64("a candidate");
+    std::uint64_t club = args.u64("a club");
+    bool check_parent = args.boolean("a parent flag");
+    bool check_manager = args.boolean("a manager flag");
+    return [scope, candidate, club, check_parent, check_manager] {
+        return port_answer(ported::nationality_factor(*scope.source, scope.context, candidate, club,
+                                                      check_parent, check_manager),
+                           signed_decimal);
+    };
+}
+
+PortRun nationality_check(PortArguments& args, const PortScope& scope) {
+    std::uint64_t candidate = args.u64("a candidate");
+    bool skip_ids = args.boolean("a skip flag");
+    return [scope, candidate, skip_ids] {
+        return port_answer(ported::nationality_check(*scope.source, scope.context, candidate, skip_ids),
+                           boolean);
     };
 }
 
@@ -340,6 +393,15 @@ const std::map<std::string_view, PortReader, std::less<>>& modifier_readers() {
         {"contract_ring_match", on_plain_object<ported::contract_ring_match, boolean, "a contract">},
         {"contract_ring_type12", on_plain_object<ported::contract_ring_type12, decimal, "a contract">},
         {"rater_boost", rater_boost},
+        // The nation-change and nationality modifiers.
+        {"club_nation_level", club_nation_level},
+        {"person_links_nation", person_links_nation},
+        {"person_nation_via_league", person_nation_via_league},
+        {"nationality_factor", nationality_factor},
+        {"nationality_check", nationality_check},
+        {"person_team_slot", on_object<ported::person_team_slot, hex>},
+        {"person_sub_680", on_object<ported::person_sub_680, hex>},
+        {"manager_flag_6a0", on_object<ported::manager_flag_6a0, boolean, "a manager">},
         // Rule G3.
         {"scan_rule_list", scan_rule_list},
         {"read_club_relation", read_relation<ported::read_club_relation>},

@@ -20,18 +20,15 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::Case;
+using script_layout::expect_answers;
+using script_layout::hex;
 using script_layout::MODULE_BASE;
+using script_layout::NOWHERE;
 using script_layout::ScriptLayout;
 
 // A class no port knows.
 constexpr std::uint64_t UNKNOWN_RVA = 0x1234560;
-
-std::string hex(std::uint64_t value) {
-    return fmt::format("{:#x}", value);
-}
-
-// An address nothing lies at.
-const std::string NOWHERE = "0x10";
 
 // One world for every routine, in the reference build; today in the game is day 100 of 2026.
 struct World {
@@ -129,20 +126,6 @@ struct World {
     }
 };
 
-struct Case {
-    std::string name;
-    std::string lines;
-    std::string answers;
-};
-
-void expect_answers(const World& world, const Case& c) {
-    SCOPED_TRACE(c.name);
-    ProbeRun result = run(world.layout.lines() + c.lines);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, c.answers);
-    EXPECT_EQ(result.status, 0);
-}
-
 TEST(MemoryProbeModifier, PortLinesAnswerTheRelationAndLinkModifiers) {
     World world;
     const std::string p = hex(world.person.person), club = hex(world.club), mild = hex(world.mild_club),
@@ -185,7 +168,7 @@ TEST(MemoryProbeModifier, PortLinesAnswerTheRelationAndLinkModifiers) {
          "refusal contract_clauses not ported\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeModifier, PortLinesAnswerTheClubMoveModifier) {
@@ -231,7 +214,7 @@ TEST(MemoryProbeModifier, PortLinesAnswerTheClubMoveModifier) {
          "value -35000\nvalue 1000\nvalue -15000\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeModifier, PortLinesAnswerTheContractChecks) {
@@ -257,7 +240,53 @@ TEST(MemoryProbeModifier, PortLinesAnswerTheContractChecks) {
          "value -1000\nrefusal contract vt+0x120\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
+}
+
+TEST(MemoryProbeModifier, PortLinesAnswerTheNationModifiers) {
+    World world;
+    synthetic::GameWriter& w = world.layout.writer();
+    // A nation of level 3 on continent 1, and clubs whose first teams play at reputations 100, 120 and 140.
+    const std::uint64_t continent = synthetic::lay_out_object(w, 0x20, 0, 1);
+    const std::uint64_t nation =
+        synthetic::lay_out_g1_level_nation(w, {.id = 10, .continent = continent, .level = 3});
+    std::vector<std::string> clubs;
+    for (std::int16_t reputation : {100, 120, 140}) {
+        const std::uint64_t competition = synthetic::lay_out_g1_reputed_competition(w, 7, reputation);
+        const std::uint64_t team = synthetic::lay_out_g1_team(
+            w, {.id = 3, .club = synthetic::lay_out_object(w, 0x20, 0, 5), .competition_50 = competition});
+        clubs.push_back(hex(synthetic::lay_out_g1_club(w, {.id = 1, .teams = {team}})));
+    }
+    const Case cases[] = {
+        {"club_nation_level: the club and the nation; lowered by the first team's competition",
+         fmt::format("port club_nation_level {0} {3}\nport club_nation_level {1} {3}\n"
+                     "port club_nation_level {2} {3}\nport club_nation_level {4} {4}\n",
+                     clubs[0], clubs[1], clubs[2], hex(nation), NOWHERE),
+         "value 3\nvalue 2\nvalue 1\nrefusal nation +0x1ec\n"},
+        {"person_links_nation: PREV and the score; the ctx line's person and club",
+         world.ctx(world.club, world.person) +
+             fmt::format("port person_links_nation {0} -100000\nport person_links_nation {0} 1000\n",
+                         hex(world.previous)),
+         // PREV and the club lie in no nation: the score stands.
+         "value -100000\nvalue 1000\n"},
+        {"person_nation_via_league: the kind, nations A and B, the league entry, the score; kind 5 reads "
+         "nothing",
+         world.ctx(0x10, world.person) + fmt::format("port person_nation_via_league 5 {0} {0} {0} 1000\n"
+                                                     "port person_nation_via_league 3 {0} {0} {0} 1000\n",
+                                                     NOWHERE),
+         "value 1000\nrefusal CLUB nation\n"},
+        {"nationality_factor, nationality_check and the person's calls",
+         world.ctx(world.club, world.person) +
+             fmt::format("port nationality_factor {0} {1} 0 0\nport nationality_check {0} 0\n"
+                         "port person_team_slot {2}\nport person_sub_680 {2}\nport manager_flag_6a0 {3}\n",
+                         hex(world.person.vbase2), hex(world.club), hex(world.person.sub_object), NOWHERE),
+         // No factor for a club without a nation; the nation rules' global is not laid out; the person has no
+         // team; his slot 0x680 answers the full object.
+         fmt::format("value 0\nrefusal G 0x581c392\nvalue 0x0\nvalue {}\nrefusal manager vbtable[4]\n",
+                     hex(world.person.person))},
+    };
+    for (const auto& c : cases)
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeModifier, PortLinesAnswerTheServicesBesideTheModifiers) {
@@ -277,7 +306,7 @@ TEST(MemoryProbeModifier, PortLinesAnswerTheServicesBesideTheModifiers) {
          "refusal contract_clauses not ported\n"},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeModifier, PortLinesReadTheRelationCopiesOfRuleG3) {
@@ -303,7 +332,7 @@ TEST(MemoryProbeModifier, PortLinesReadTheRelationCopiesOfRuleG3) {
                      t, p)},
     };
     for (const auto& c : cases)
-        expect_answers(world, c);
+        expect_answers(world.layout, c);
 }
 
 // Rule G3 over inputs given as words: the club 0x1000 relates to Z (0x2000) with 95, Z back with 92, both
@@ -369,6 +398,12 @@ TEST(MemoryProbeModifier, MalformedArgumentsEndTheRun) {
         {"port person_competition_team", "person_competition_team needs a club"},
         {"port contract_level", "contract_level needs a contract"},
         {"port rater_boost 0x1000 6", "rater_boost needs a value"},
+        {"port club_nation_level 0x1000", "club_nation_level needs a nation"},
+        {"port person_links_nation 0x1000", "person_links_nation needs a score"},
+        {"port person_nation_via_league 256 0 0 0 0", "a rule kind is out of range (256)"},
+        {"port nationality_factor 0x1000 0x2000 0 2", "a manager flag is out of range (2)"},
+        {"port nationality_check 0x1000", "nationality_check needs a skip flag"},
+        {"port manager_flag_6a0", "manager_flag_6a0 needs a manager"},
         {"port known_class_call", "known_class_call needs a person sub-object"},
         {"port contract_vt88 -1", "a contract cannot be negative (-1)"},
         {"port contract_clauses 1 2 3 0x10000 0", "a state value is out of range (0x10000)"},
