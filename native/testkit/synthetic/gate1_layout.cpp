@@ -109,6 +109,12 @@ constexpr std::array<std::uint64_t, 4> RATER_TWIN_FUNCTIONS = {0x1961800, STAFF_
 constexpr std::array<std::uint64_t, 2> CLUB_TWIN_FUNCTIONS = {CLUB_LEVEL_CASE_TWIN_RVA,
                                                               RATER_MODE_HINT_TWIN_RVA};
 
+// Where the twins of the interest modifiers' functions that they never name by RVA go.
+constexpr std::array<std::uint64_t, 7> MODIFIER_TWIN_FUNCTIONS = {
+    CLUB_TEAM_VALUE_TWIN_RVA, RING_TYPE12_TWIN_RVA,       RING_MATCH_TWIN_RVA,
+    RELATIONS_ENTRY_TWIN_RVA, CLUB_NATION_LEVEL_TWIN_RVA, NATION_CHANGE_TERM_TWIN_RVA,
+    NATIONALITY_TERM_TWIN_RVA};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -167,6 +173,8 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CONTRACT_MOVE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : MODIFIER_TWIN_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CONTRACT_MOVE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : CLUB_TWIN_FUNCTIONS)
@@ -224,8 +232,8 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 5> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
-                                                        "rater_twins", "club_twins"};
+constexpr std::array<std::string_view, 6> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
+                                                        "rater_twins", "club_twins",        "modifier_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base

@@ -44,6 +44,18 @@ inline constexpr std::uint64_t STAFF_ATTRIBUTE_TWIN_RVA = 0x3000;
 inline constexpr std::uint64_t STAT_SUM_TWIN_RVA = 0x3100;
 inline constexpr std::uint64_t ESTIMATE_FROM_CA_TWIN_RVA = 0x3200;
 
+// Where the test kit puts the twins of the functions that the interest modifiers never name by RVA: a
+// club's first-team value, the two flags of a contract's history ring, a club's relation with a PREV
+// club, the level of a club's nation, and the nation-change and nationality modifiers' conversions of a
+// weighted value (testkit/routines/modifier_twins.S, twin_<rva>).
+inline constexpr std::uint64_t CLUB_TEAM_VALUE_TWIN_RVA = 0x3400;
+inline constexpr std::uint64_t RING_TYPE12_TWIN_RVA = 0x3500;
+inline constexpr std::uint64_t RING_MATCH_TWIN_RVA = 0x3600;
+inline constexpr std::uint64_t RELATIONS_ENTRY_TWIN_RVA = 0x3800;
+inline constexpr std::uint64_t CLUB_NATION_LEVEL_TWIN_RVA = 0x3c00;
+inline constexpr std::uint64_t NATION_CHANGE_TERM_TWIN_RVA = 0x3e00;
+inline constexpr std::uint64_t NATIONALITY_TERM_TWIN_RVA = 0x3f00;
+
 // The two families of concrete person classes: A (implementations at 0x166...) and B (at 0x3b5...).
 enum class PersonClass { A, B };
 
@@ -534,7 +546,8 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // gate1_twins.S), and the club id filter, the team age limit, the kind list, the id search and the
 // contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
 // link and object table functions (testkit/routines/score_twins.S), and the rater's readers and the staff
-// specialism (testkit/routines/rater_twins.S), as machine code: each written at module
+// specialism (testkit/routines/rater_twins.S), and the interest modifiers' smaller routines
+// (testkit/routines/modifier_twins.S), as machine code: each written at module
 // base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
 // resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
 // first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs

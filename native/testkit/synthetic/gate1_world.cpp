@@ -4,11 +4,13 @@
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "assembled_routines.hpp"
 #include "synthetic/gate1_layout.hpp"
 #include "synthetic/gate1_pairing_layout.hpp"
 #include "synthetic/rater_world.hpp"
+#include "synthetic/score_world.hpp"
 
 namespace tessary::testkit::synthetic {
 
@@ -338,19 +340,32 @@ void Gate1World::lay_out_entry() {
 } // namespace
 
 void add_fm27_sections(ImageBuilder& builder) {
-    builder.add_section(".text2", FM27_CODE_RVA, FM27_CODE_END - FM27_CODE_RVA, SectionKind::Code);
-    builder.add_section(".data2", FM27_DATE_GLOBAL_RVA, static_cast<std::uint32_t>(PAGE), SectionKind::Data);
+    struct Section {
+        std::string name;
+        std::uint32_t rva;
+        std::uint32_t size;
+        SectionKind kind;
+    };
+    const auto page = static_cast<std::uint32_t>(PAGE);
+    std::vector<Section> sections = {
+        {".text2", FM27_CODE_RVA, FM27_CODE_END - FM27_CODE_RVA, SectionKind::Code},
+        {".data2", FM27_DATE_GLOBAL_RVA, page, SectionKind::Data},
+        // The age limit's table runs past its first page.
+        {".rdata3", FM27_AGE_TABLE_PAGE_RVA, 2 * page, SectionKind::ReadOnlyData},
+        {".rdata4", FM27_KIND_TABLE_PAGE_RVA, page, SectionKind::ReadOnlyData},
+        {".rdata2", FM27_CONSTANTS_RVA, FM27_CONSTANTS_END - FM27_CONSTANTS_RVA, SectionKind::ReadOnlyData},
+        {".data3", FM27_GLOBALS_RVA, FM27_GLOBALS_END - FM27_GLOBALS_RVA, SectionKind::Data},
+    };
     for (std::size_t i = 0; i < std::size(FM27_RATER_CONSTANT_PAGES); ++i)
-        builder.add_section(".rk" + std::to_string(i), FM27_RATER_CONSTANT_PAGES[i],
-                            static_cast<std::uint32_t>(PAGE), SectionKind::ReadOnlyData);
-    // The age limit's table runs past its first page.
-    builder.add_section(".rdata3", FM27_AGE_TABLE_PAGE_RVA, static_cast<std::uint32_t>(2 * PAGE),
-                        SectionKind::ReadOnlyData);
-    builder.add_section(".rdata4", FM27_KIND_TABLE_PAGE_RVA, static_cast<std::uint32_t>(PAGE),
-                        SectionKind::ReadOnlyData);
-    builder.add_section(".rdata2", FM27_CONSTANTS_RVA, FM27_CONSTANTS_END - FM27_CONSTANTS_RVA,
-                        SectionKind::ReadOnlyData);
-    builder.add_section(".data3", FM27_GLOBALS_RVA, FM27_GLOBALS_END - FM27_GLOBALS_RVA, SectionKind::Data);
+        sections.push_back(
+            {".rk" + std::to_string(i), FM27_RATER_CONSTANT_PAGES[i], page, SectionKind::ReadOnlyData});
+    for (std::size_t i = 0; i < std::size(FM27_SCORE_CONSTANT_PAGES); ++i)
+        sections.push_back(
+            {".sk" + std::to_string(i), FM27_SCORE_CONSTANT_PAGES[i], page, SectionKind::ReadOnlyData});
+    // The image's sections follow one another.
+    std::ranges::sort(sections, {}, &Section::rva);
+    for (const Section& section : sections)
+        builder.add_section(section.name, section.rva, section.size, section.kind);
 }
 
 std::string_view gate1_routine_name(Gate1Routine routine) {

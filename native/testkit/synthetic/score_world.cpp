@@ -1,8 +1,12 @@
 #include "synthetic/score_world.hpp"
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <initializer_list>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/panic.hpp"
 #include "synthetic/gate1_layout.hpp"
@@ -114,6 +118,7 @@ private:
     }
 
     void lay_out_record(const Club& at, std::uint64_t rater);
+    void lay_out_levels();
 
     GameWriter& writer_;
     std::uint64_t base_;
@@ -149,6 +154,226 @@ void ScoreWorld::lay_out_record(const Club& at, std::uint64_t rater) {
     writer_.write_u64(at.team + 0x80, manager.manager);
     entry("the first team's manager keeps a current record of kind 1 (+0x16a 0: 10 + 3 + 2, capped)",
           about.person, at, rater, club_level(10, 3, 0));
+}
+
+// The club level routines' constants (reference RVAs) and their values in this world: exact binary
+// fractions but for kind 6's. Kind 3's (K 0x4c074f4) and kind 6's (K 0x4d8b628) are also the rater
+// routines' constants, which their share of the world sets to the same values.
+constexpr std::uint64_t HIGH_BOUND = 0x4c01c4c;
+constexpr std::uint64_t NATION_TABLE = 0x4dde058;
+constexpr float HIGH_BOUND_VALUE = 0.5F;
+constexpr float KIND_2_5 = 1.5F;        // K 0x4c00150, capped at 30000
+constexpr float KIND_3 = 0.5F;          // K 0x4c074f4
+constexpr float KIND_4_HIGH = 1.25F;    // K 0x4dde048, capped at 33000
+constexpr float KIND_4 = 0.75F;         // K 0x4dde04c, capped at 33000; kind 7 for nation 799
+constexpr float KIND_6 = 1.2F;          // K 0x4d8b628, capped at 30000
+constexpr float KIND_7_HIGH = 1.375F;   // K 0x4dde050, capped at 33000 (as every kind 7)
+constexpr float KIND_7_NONE = 0.625F;   // K 0x4dde054: no nation
+constexpr float KIND_7_NATION = 0.875F; // K 0x4dde058: any other nation
+constexpr float KIND_7_771 = 0.5625F;   // the float after it: nation 771
+constexpr float KIND_8 = 3.0F;          // K 0x4dde060
+constexpr float KIND_10 = 0.25F;        // K 0x4c03f70
+constexpr std::array<std::pair<std::uint64_t, float>, 12> LEVEL_CONSTANTS = {{
+    {HIGH_BOUND, HIGH_BOUND_VALUE},
+    {0x4c00150, KIND_2_5},
+    {0x4c074f4, KIND_3},
+    {0x4dde048, KIND_4_HIGH},
+    {0x4dde04c, KIND_4},
+    {0x4d8b628, KIND_6},
+    {0x4dde050, KIND_7_HIGH},
+    {0x4dde054, KIND_7_NONE},
+    {NATION_TABLE, KIND_7_NATION},
+    {NATION_TABLE + 4, KIND_7_771},
+    {0x4dde060, KIND_8},
+    {0x4c03f70, KIND_10},
+}};
+
+// A level times a constant in single precision, toward zero, under a cap (none: 0).
+std::int32_t scaled(std::int32_t level, float k, std::int32_t cap = 0) {
+    const auto product = static_cast<std::int32_t>(std::trunc(static_cast<float>(level) * k));
+    return cap != 0 && product > cap ? cap : product;
+}
+std::uint64_t signed_value(std::int32_t value) {
+    return static_cast<std::uint64_t>(std::int64_t{value});
+}
+
+// The candidates' class functions: the position class the judgement checks (slot 0x340).
+constexpr std::uint64_t POSITION_CLASS = 0x160ade0;
+// The rater's accuracy, id and attribute list (attribute 99 at 10 keeps a specialist adjustment away).
+constexpr std::int8_t RATER_ACCURACY = 30;
+constexpr std::uint32_t SCORING_RATER_ID = 7204;
+// The candidates' second ability and stored estimate.
+constexpr std::int16_t SECOND_ABILITY = 160;
+constexpr std::uint8_t STORED_ESTIMATE = 140;
+
+// What the rater's view in mode 1 comes to: the person id the view reads (S + 0x14) is 0, so the ids lie
+// 7204 apart; the accuracy 30 gives j = 6 and, with 7204 % 4 = 0, the weight w = 6 - 2 = 4 (below the cap
+// of a 21-year-old) of the second ability against the stored estimate.
+constexpr std::int32_t MODE_1_VIEW = (4 * SECOND_ABILITY + 16 * STORED_ESTIMATE) / 20; // 144
+
+// Clubs with IDN records, level blocks, first teams and nations, and what the club level routines answer
+// for them; young candidates at clubs of their own in the contract state that leaves SCORE levels 4 and 3
+// only, judged in mode 1 by a rater of the first of them, and what SCORE answers for them.
+void ScoreWorld::lay_out_levels() {
+    using enum ScoreRoutine;
+    const BuildRvas rvas = reference_rvas();
+    for (const auto& [rva, value] : LEVEL_CONSTANTS)
+        writer_.write_u32(base_ + rvas(rva), std::bit_cast<std::uint32_t>(value));
+    lay_out_position_jump_tables(writer_, base_, rvas);
+
+    struct LevelClub {
+        std::optional<G1StoredDate> stamp; // none: no IDN record
+        std::int32_t level = 0;
+        std::optional<float> block; // the level block's +0x1b4; none: no level block
+        std::optional<std::uint32_t> nation;
+        std::optional<std::int8_t> stage; // the first team's competition's stage byte; none: no competition
+        bool entry = true;                // the nation's entry array holds the club's entry
+    };
+    const G1StoredDate fresh{day_, year_};
+    std::uint32_t next_id = 320001;
+    auto level_club = [&](const LevelClub& spec) {
+        G1ClubLayout layout{.byte_163 = LINKS_NOT_FOLLOWED};
+        if (spec.nation) {
+            // The nation's entry array holds one entry, the club's (its +0xb9 index 0).
+            std::vector<std::uint64_t> entries;
+            if (spec.entry) entries.push_back(lay_out_g1_nation_entry(writer_, *spec.nation * 10, 0));
+            layout.nation_d8 = lay_out_g1_nation(writer_, {.id = *spec.nation, .entries = entries});
+        }
+        if (spec.stamp) layout.idn = lay_out_g1_idn(writer_, *spec.stamp, spec.level);
+        if (spec.block) layout.level_block = lay_out_g1_level_block(writer_, {.value_1b4 = *spec.block});
+        const Club laid = club(next_id++, layout);
+        if (spec.stage) {
+            const std::uint64_t competition = lay_out_g1_competition(
+                writer_,
+                {.id = next_id, .stage_1aa = *spec.stage, .object_b0 = lay_out_object(writer_, 0x10)});
+            writer_.write_u64(laid.team + 0x50, competition);
+        }
+        return laid;
+    };
+    const Club low = level_club({.stamp = fresh, .level = 1000, .block = 0.25F, .nation = 771});
+    const Club high = level_club({.stamp = fresh, .level = 2000, .block = 0.75F});
+    const Club bare = level_club({.stamp = fresh, .level = 3000});
+    const Club foreign = level_club({.stamp = fresh, .level = 1000, .block = 0.25F, .nation = 100});
+    const Club nation_799 = level_club({.stamp = fresh, .level = 1000, .block = 0.25F, .nation = 799});
+    const Club null_stamp = level_club({.stamp = G1StoredDate{1, 1900}, .level = 1000, .block = 0.25F});
+    const Club late_1900 = level_club({.stamp = G1StoredDate{2, 1900}, .level = 1000, .block = 0.25F});
+    const Club zero = level_club({.stamp = fresh, .level = 0, .block = 0.25F});
+    const Club no_idn = level_club({.block = 0.25F});
+    const Club cup = level_club({.stamp = fresh, .level = 1000, .block = 0.25F, .stage = 2});
+    const Club low_stage = level_club({.stamp = fresh, .level = 1000, .block = 0.25F, .stage = -128});
+
+    auto idn = [&](std::string what, const Club& of, std::optional<std::int32_t> level,
+                   std::string refusal = {}) {
+        std::optional<std::uint64_t> value;
+        if (level) value = signed_value(*level);
+        add(ClubIdnLevel, std::move(what), {of.club}, value, std::move(refusal));
+    };
+    idn("a fresh stamp", low, 1000);
+    idn("a fresh stamp, another level", high, 2000);
+    idn("the null stamp: day 1 of 1900", null_stamp, std::nullopt, "0x10e45b0 (stale level stamp)");
+    idn("day 2 of 1900 is a stamp", late_1900, 1000);
+    idn("a level of 0", zero, std::nullopt, "0x10e45b0 (level <= 0)");
+    idn("no IDN record", no_idn, std::nullopt, "CLUB +0x100 null");
+
+    auto level_case = [&](std::string what, const Club& of, std::uint8_t kind, std::int32_t level,
+                          std::optional<std::int32_t> value, std::string refusal = {}) {
+        std::optional<std::uint64_t> answer;
+        if (value) answer = signed_value(*value);
+        add(ClubLevelCase, std::move(what), {of.club, kind, static_cast<std::uint32_t>(level)}, answer,
+            std::move(refusal));
+    };
+    // Every kind on a club whose level block is not high, of nation 771.
+    const std::array<std::pair<std::uint8_t, std::int32_t>, 12> low_kinds = {{
+        {0, 1000},
+        {1, 1000},
+        {2, scaled(1000, KIND_2_5)},
+        {3, scaled(1000, KIND_3)},
+        {4, scaled(1000, KIND_4)},
+        {5, scaled(1000, KIND_2_5)},
+        {6, scaled(1000, KIND_6)},
+        {7, scaled(1000, KIND_7_771)},
+        {8, scaled(1000, KIND_8)},
+        {9, 1000},
+        {10, scaled(1000, KIND_10)},
+        {11, 1000},
+    }};
+    for (const auto& [kind, value] : low_kinds)
+        level_case("kind " + std::to_string(kind) + ", not high, nation 771", low, kind, 1000, value);
+    level_case("kind 2 capped: 45000 is 30000", low, 2, 30000, 30000);
+    level_case("kind 3 has no cap: 45000", low, 3, 90000, scaled(90000, KIND_3));
+    level_case("kind 4 capped at 33000", low, 4, 60000, 33000);
+    level_case("kind 6 capped at 30000", low, 6, 30000, 30000);
+    level_case("kind 4 on a high level block", high, 4, 2000, scaled(2000, KIND_4_HIGH));
+    level_case("kind 7 on a high level block", high, 7, 2000, scaled(2000, KIND_7_HIGH));
+    level_case("kind 4 without a level block", bare, 4, 3000, scaled(3000, KIND_4));
+    level_case("kind 7 without a nation", bare, 7, 3000, scaled(3000, KIND_7_NONE));
+    level_case("kind 7, another nation", foreign, 7, 1000, scaled(1000, KIND_7_NATION));
+    level_case("kind 7, nation 799", nation_799, 7, 1000, scaled(1000, KIND_4));
+    level_case("kind 8 with a first team in a competition of stage 2", cup, 8, 1000, std::nullopt,
+               "0x125e8d0 not ported");
+    level_case("kind 8, a stage byte of 0x80", low_stage, 8, 1000, scaled(1000, KIND_8));
+    level_case("kind 9 of a negative level", low, 9, -5, -5);
+
+    // The rater: a staff member with a club job at the first club's first team and an attribute list.
+    const Club sc_4 = level_club({.stamp = fresh, .level = 40000, .block = 0.25F});
+    const Club sc_3 = level_club({.stamp = fresh, .level = 41000, .block = 0.25F});
+    const Club sc_1 = level_club({.stamp = fresh, .level = 70000, .block = 0.25F});
+    const std::uint64_t job = contract(CLUB_CONTRACT, sc_4.team);
+    G1PersonLayout rater_layout{
+        .id = SCORING_RATER_ID, .birth_day = 100, .birth_year = 1980, .contract = job};
+    rater_layout.staff = G1StaffFields{.judgement = 60, .accuracy = RATER_ACCURACY};
+    const G1Person rater = lay_out_g1_person(writer_, base_, rvas, rater_layout);
+    const std::array<StaffAttribute, 2> attributes = {{{2, 20}, {99, 10}}};
+    lay_out_staff_attributes(writer_, rater.rater(), attributes);
+
+    // A candidate of 21 at `at` in the state that skips every level but 4 and 3; `position` rates him at
+    // +12 of his position block (attribute 4), his only position.
+    auto candidate = [&](const Club& at, std::int8_t position) {
+        G1CandidateFields fields;
+        fields.second_ability = SECOND_ABILITY;
+        fields.estimate = STORED_ESTIMATE;
+        if (position != 0) fields.attributes[4] = static_cast<std::uint8_t>(position);
+        G1PersonLayout layout{.layout = PersonClass::B,
+                              .contract = contract(KIND_2_CONTRACT, at.team, SKIPPING_STATE)};
+        layout.full_object_slots = {{0x340, POSITION_CLASS}};
+        layout.candidate = fields;
+        return person(layout, 21);
+    };
+    // The judgement is the view × the position weight: 144 × 220 = 31680 without a position, 144 × 209 =
+    // 30096 rated 17. Level 4's club value is the level × 0.75 up to 33000, level 3's the level × 0.5.
+    static_assert(MODE_1_VIEW == 144);
+    auto score = [&](std::string what, const G1Person& of, const Club& at, std::optional<std::uint64_t> level,
+                     std::string refusal = {}) {
+        add(ScoreCacheLookup, std::move(what), {of.person, at.team, rater.rater(), day_, year_}, level,
+            std::move(refusal));
+    };
+    const G1Person at_4 = candidate(sc_4, 0);
+    score("level 4: 31680 reaches 30000", at_4, sc_4, 4);
+    const G1Person at_3 = candidate(sc_3, 17);
+    score("level 3: rated 17 in his position, 30096 falls short of 30750 and reaches 20500", at_3, sc_3, 3);
+    const G1Person at_1 = candidate(sc_1, 0);
+    score("level 1: 31680 reaches neither 33000 nor 35000", at_1, sc_1, 1);
+    const G1Person at_null = candidate(null_stamp, 0);
+    score("a club whose level stamp is the null date", at_null, null_stamp, std::nullopt,
+          "0x10e45b0 (level stamp null)");
+    // The club level the score entry gives for the first: SCORE 4, its bonus 3 and 2 for +0x16a 0.
+    entry("SCORE 4 through the production table (4 + 3 + 2)", at_4, sc_4, rater.rater(), 9);
+
+    // A value adjusted by the club's nation entry for the first candidate: without a nation or an entry at
+    // the club's index it stays; with an entry the routine asks for the nation entry of his team's club,
+    // whose routine is not ported.
+    const Club no_entry =
+        level_club({.stamp = fresh, .level = 1000, .block = 0.25F, .nation = 112, .entry = false});
+    auto nation_entry = [&](std::string what, const Club& of, std::optional<std::int32_t> value,
+                            std::string refusal = {}) {
+        std::optional<std::uint64_t> answer;
+        if (value) answer = signed_value(*value);
+        add(ClubNationEntry, std::move(what), {at_4.person, of.club, 25000}, answer, std::move(refusal));
+    };
+    nation_entry("a club without a nation", bare, 25000);
+    nation_entry("a nation without an entry at the club's index", no_entry, 25000);
+    nation_entry("a nation entry: the team's club's nation entry is asked", low, std::nullopt,
+                 "0xfa37c0 not ported");
 }
 
 std::vector<ScoreCase> ScoreWorld::lay_out() {
@@ -226,6 +451,7 @@ std::vector<ScoreCase> ScoreWorld::lay_out() {
     entry_refusal("a club whose links are followed", settled, a, rater,
                   "CLUB+0x118 link path (0x19441f0) not ported");
     lay_out_record(managed, rater);
+    lay_out_levels();
 
     // The cache as read for a TEAM's club and a rater.
     const std::uint64_t unreadable = lay_out_object(writer_, 0x120);
@@ -303,6 +529,14 @@ std::string_view score_routine_name(ScoreRoutine routine) {
         return "person_contract_team";
     case ScoreRoutine::ClubLinkWalk:
         return "club_link_walk";
+    case ScoreRoutine::ScoreCacheLookup:
+        return "score_cache_lookup";
+    case ScoreRoutine::ClubIdnLevel:
+        return "club_idn_level";
+    case ScoreRoutine::ClubLevelCase:
+        return "club_level_case";
+    case ScoreRoutine::ClubNationEntry:
+        return "club_nation_entry";
     }
     return "?";
 }

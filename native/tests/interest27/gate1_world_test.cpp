@@ -11,6 +11,7 @@
 
 #include "assembled_routines.hpp"
 #include "interest27/interp/interpreted_gate1.hpp"
+#include "interest27/native/club_level.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/gate1_clauses.hpp"
@@ -107,6 +108,20 @@ Answer run(const synthetic::ScoreCase& c, const reader::MemorySource& memory, st
         return answer_of(person_contract_team(memory, base, a.at(0)));
     case synthetic::ScoreRoutine::ClubLinkWalk:
         return answer_of(club_link_walk(memory, base, a.at(0), a.at(1)));
+    case synthetic::ScoreRoutine::ScoreCacheLookup: {
+        const ScoreContext context{.person = a.at(0), .team = a.at(1), .rater = a.at(2)};
+        return answer_of(score_cache_lookup(memory, base, static_cast<std::uint16_t>(a.at(3)),
+                                            static_cast<std::uint16_t>(a.at(4)), context, SCORE_CACHE_CHECK,
+                                            production_rater_ops()));
+    }
+    case synthetic::ScoreRoutine::ClubIdnLevel:
+        return answer_of(club_idn_level(memory, base, a.at(0)));
+    case synthetic::ScoreRoutine::ClubLevelCase:
+        return answer_of(club_level_case(memory, base, a.at(0), static_cast<std::uint8_t>(a.at(1)),
+                                         static_cast<std::int32_t>(static_cast<std::uint32_t>(a.at(2)))));
+    case synthetic::ScoreRoutine::ClubNationEntry:
+        return answer_of(club_nation_entry(memory, {.person = a.at(0), .module_base = base}, a.at(1),
+                                           static_cast<std::int32_t>(static_cast<std::uint32_t>(a.at(2)))));
     }
     return {};
 }
@@ -233,15 +248,28 @@ TEST_F(Gate1RunningWorld, TheStandInAnswersInPlaceOfTheEntrysRefusals) {
 }
 
 TEST_F(Gate1RunningWorld, EveryRecordedScoreAnswerIsThePortsOnTheRunningGame) {
-    // Each routine has cases, and the club-level input completes at least once.
+    // Each routine has cases, the club-level input completes at least once, SCORE reaches a level through
+    // the production table and every level kind of 0 to 11 has a case.
     for (auto routine : {synthetic::ScoreRoutine::ScoreClubEntry, synthetic::ScoreRoutine::ScoreCacheRead,
-                         synthetic::ScoreRoutine::PersonContractTeam, synthetic::ScoreRoutine::ClubLinkWalk})
+                         synthetic::ScoreRoutine::PersonContractTeam, synthetic::ScoreRoutine::ClubLinkWalk,
+                         synthetic::ScoreRoutine::ScoreCacheLookup, synthetic::ScoreRoutine::ClubIdnLevel,
+                         synthetic::ScoreRoutine::ClubLevelCase, synthetic::ScoreRoutine::ClubNationEntry})
         EXPECT_TRUE(std::ranges::any_of(world_->score_cases, [&](const synthetic::ScoreCase& c) {
             return c.routine == routine;
         })) << synthetic::score_routine_name(routine);
     EXPECT_TRUE(std::ranges::any_of(world_->score_cases, [](const synthetic::ScoreCase& c) {
         return c.routine == synthetic::ScoreRoutine::ScoreClubEntry && c.value;
     }));
+    EXPECT_TRUE(std::ranges::any_of(world_->score_cases, [](const synthetic::ScoreCase& c) {
+        return c.routine == synthetic::ScoreRoutine::ScoreCacheLookup && c.value && *c.value > 1;
+    }));
+    for (std::uint64_t kind = 0; kind <= 11; ++kind)
+        EXPECT_TRUE(std::ranges::any_of(world_->score_cases,
+                                        [&](const synthetic::ScoreCase& c) {
+                                            return c.routine == synthetic::ScoreRoutine::ClubLevelCase &&
+                                                   c.arguments.at(1) == kind && c.value;
+                                        }))
+            << "kind " << kind;
     for (const auto& c : world_->score_cases) {
         SCOPED_TRACE(std::string(synthetic::score_routine_name(c.routine)) + ": " + c.what);
         EXPECT_EQ(run(c, *memory_, world_->image.module_base), (Answer{c.value, c.refusal}));
