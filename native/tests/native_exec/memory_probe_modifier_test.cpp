@@ -20,8 +20,10 @@ namespace {
 namespace synthetic = tessary::testkit::synthetic;
 using memory_probe_run::ProbeRun;
 using memory_probe_run::run;
+using script_layout::BadLine;
 using script_layout::Case;
 using script_layout::expect_answers;
+using script_layout::expect_bad_line;
 using script_layout::hex;
 using script_layout::MODULE_BASE;
 using script_layout::NOWHERE;
@@ -378,12 +380,8 @@ TEST(MemoryProbeModifier, ScanRuleListDecidesOverTheInputsGiven) {
 }
 
 TEST(MemoryProbeModifier, MalformedArgumentsEndTheRun) {
-    struct Bad {
-        std::string line;
-        std::string error;
-    };
     const std::string contract = "2,0:0,0,0:0,0,0,2,2,unread";
-    const Bad cases[] = {
+    const BadLine cases[] = {
         {"port club_relations_step", "club_relations_step needs a score"},
         {"port rejoin_path_nation 2147483648", "a score is out of range (2147483648)"},
         {"port relations_entry 0x1000 0x2000 0x3000", "relations_entry needs a score"},
@@ -427,14 +425,8 @@ TEST(MemoryProbeModifier, MalformedArgumentsEndTheRun) {
          "0x1000",
          "a second date is DAY:YEAR (unread)"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        ProbeRun result =
-            run("port contract_clauses 0 0 0 0 1\n" + c.line + "\nport contract_clauses 0 0 0 0 1\n");
-        EXPECT_EQ(result.out, "refusal contract_clauses not ported\n");
-        EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
-        EXPECT_EQ(result.status, 2);
-    }
+    for (const auto& c : cases)
+        expect_bad_line(c, "port contract_clauses 0 0 0 0 1", "refusal contract_clauses not ported\n");
 }
 
 } // namespace
