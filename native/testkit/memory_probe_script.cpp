@@ -23,6 +23,7 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
@@ -628,7 +629,7 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
             return port_answer(read(source, address, label), print);
         };
     };
-    // Gate 1's routines, the score routines, the rater routines and the club routines from their tables;
+    // Gate 1's routines, the score, rater, club and modifier routines from their tables;
     // the access layer's and the translation's here.
     if (auto gate1 = probe::gate1_port_reader(routine)) {
         run = gate1(args, {&source, context});
@@ -638,6 +639,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = rater(args, {&source, context});
     } else if (auto club = probe::club_port_reader(routine)) {
         run = club(args, {&source, context});
+    } else if (auto modifier = probe::modifier_port_reader(routine)) {
+        run = modifier(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -74,9 +74,18 @@
 //                        rater table's rater_mode_hint, club_level_stamp, non_club_level_stub,
 //                        continental_stub, unported_165cad0_stub, team_score_closure, the club level's
 //                        club_idn_level, club_level_case, club_level_check, club_nation_entry,
-//                        club_team_value_raw, and club_first_team, link_list, team_club_nation), with its
-//                        arguments after the memory
-//                        source, module base and context, in its order; a label is one word, ids, day
+//                        club_team_value_raw, and club_first_team, link_list, team_club_nation), or one
+//                        of the modifier routines (modifier_port_lines.hpp: the relation and link
+//                        modifiers club_relations_step ... club_person_relations, the club move's
+//                        person_c262 and its tests club_team_value ... person_competition_team, the
+//                        nation change's club_nation_level, person_links_nation, the nationality's
+//                        person_nation_via_league, nationality_factor, nationality_check,
+//                        person_team_slot, person_sub_680, manager_flag_6a0, the
+//                        contract checks contract_byte_57 ... rater_boost, rule G3's scan_rule_list,
+//                        read_club_relation, read_player_club_relation, collect_relations, and
+//                        known_class_call, contract_vt88, contract_clauses; scan_rule_list takes its
+//                        inputs as words), with its arguments after the memory source, module base and
+//                        context, in its order; a label is one word, ids, day
 //                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's
 //                        value. A routine taking Gate 1's context or today's date gets this memory, the
 //                        module in force and the ctx line's day and year; one taking an evaluation context

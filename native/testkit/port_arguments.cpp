@@ -83,6 +83,14 @@ interest27::native::Refusal PortArguments::label() {
     return interest27::native::Refusal::lasting(*kept);
 }
 
+std::string_view PortArguments::word(std::string_view what) {
+    return next(what).value_or(std::string_view{});
+}
+
+void PortArguments::fail(std::string error) {
+    if (!error_) error_ = std::move(error);
+}
+
 std::optional<std::string> PortArguments::error() const {
     if (error_) return error_;
     if (at_ < words_.size())

@@ -63,6 +63,10 @@ public:
     void record(std::string_view what, std::size_t fields);
     // One word, kept for the whole run so that a refusal may refer to it.
     interest27::native::Refusal label();
+    // The next word as written (empty when it is missing), for a form the caller reads itself.
+    std::string_view word(std::string_view what);
+    // Records the caller's error of an argument, unless one stands already.
+    void fail(std::string error);
     // The error of the first argument that failed, else one about words left over.
     std::optional<std::string> error() const;
 
