@@ -10,11 +10,12 @@
 
 // The interest modifiers' share of the FM27 world, beside Gate 1's, the score routines' and the rater
 // estimates': persons with relation vectors, link vectors (type-3 and type-9 links, resolved and not), PREV
-// clubs of the same and of another nation and the person base's weight bytes; clubs with relation vectors,
-// first teams with values, managers and competitions of given reputations, nations with their two entries,
-// ids, continents and level bytes; persons' +0x260 and +0x262 values; contracts with
-// history rings (dated and undated items, wrapping past slot 9) and the slot targets of the contract class.
-// The world records what the modifiers answer for them, worked out from how they are laid out.
+// clubs of the same and of another nation, the person base's weight bytes, +0x260 and +0x262 values and
+// dated person records; clubs with relation vectors, first teams with values, managers and competitions of
+// given reputations and ids; nations with their entries, ids, continents and level bytes; contracts with
+// history rings (dated and undated items, wrapping past slot 9), clause lists, kind bytes and the slot
+// targets of the contract class; the contract level's kind table. The world records what the modifiers and
+// the routines they are built from answer for them, worked out from how they are laid out.
 namespace tessary::testkit::synthetic {
 
 // The ported routines the modifier share of the world records answers of.
@@ -56,21 +57,22 @@ inline constexpr std::uint8_t CLUB_MOVE_TEAM_PERSON_LEVEL = 10;
 inline constexpr std::uint16_t G3_CONTRACT_SECOND_DAY = 10;
 inline constexpr std::uint16_t G3_CONTRACT_SECOND_YEAR = 2025;
 
-// One recorded answer: the routine, its arguments after the memory source and the module base (for the
-// modifiers taking a context: the context's person (the full object), club and the running score as a
-// signed 32-bit value sign-extended, the context on the world's date; for person_relations the PREV club
-// first; for club_team_value the club; for the contract checks the contract; for person_c262 the person, the
-// evaluated club, the club moved from, the move kind and the score; for person_links_nation PREV first),
-// for contract_has_clause the contract and the clause type; for contract_level the context's person and
-// club, then the contract; for rater_boost those, the move kind and the value; for person_nation_via_league
-// the person, the club, the kind, nation A, the league entry, nation B and the score; for manager_flag_6a0
-// the manager; for rule G3 the club Z the person is with, the evaluated club, the person's relation record
-// (0: he holds none), his sub-object and the contract whose date at +0x48 is weighed against today's
-// (0: no contract applies; its other inputs are the G3_CONTRACT_ ones); for days_since_person_date and
-// person_team the person base; for team0_competition_is_11 the club), and its answer: a value (the
-// score, the team value, the byte, booleans as 0 or 1) or the refusal's text. The club-move cases are worked
-// out (and contract_level's) with the contract's team-and-person level handed to the calling thread as
-// CLUB_MOVE_TEAM_PERSON_LEVEL.
+// One recorded answer: the routine, its arguments after the memory source and the module base, and its
+// answer: a value (the score, the team value, the byte, the level, the days, the team, booleans and rule G3's
+// decision as 0 or 1) or the refusal's text. The routines taking a context take it on the world's date:
+// - the modifiers of a running score: the context's person (the full object) and club, then the score (a
+//   signed 32-bit value sign-extended); person_relations and person_links_nation take the PREV club first;
+//   person_c262 takes the club moved from and the move kind before the score, person_nation_via_league the
+//   kind, nation A, the league entry and nation B;
+// - contract_level: the context's person and club, then the contract; rater_boost those, the move kind and
+//   the value;
+// - club_team_value and team0_competition_is_11: the club; the contract checks: the contract (and the
+//   clause type); days_since_person_date and person_team: the person base; manager_flag_6a0: the manager;
+// - rule G3: the club Z the person is with, the evaluated club, the person's relation record (0: he holds
+//   none), his sub-object and the contract whose date at +0x48 is weighed against today's (0: no contract
+//   applies; its other inputs are the G3_CONTRACT_ ones).
+// The club-move cases and contract_level's are worked out with the contract's team-and-person level handed
+// to the calling thread as CLUB_MOVE_TEAM_PERSON_LEVEL.
 struct ModifierCase {
     ModifierRoutine routine = ModifierRoutine::ClubRelationsStep;
     std::string what; // what the case shows
@@ -80,9 +82,8 @@ struct ModifierCase {
 };
 
 // Lays out the modifiers' objects of the FM27 world (the module needs add_fm27_sections, which adds the
-// constants' pages) on the world's
-// date, after every other share of the world, whose constant K 0x4c074f4 (the rater share's 0.5) the
-// nation-change cases weigh by; gives the recorded cases.
+// constants' pages) on the world's date, after every other share of the world, whose constant K 0x4c074f4
+// (the rater share's 0.5) the nation-change and nationality cases weigh by; gives the recorded cases.
 std::vector<ModifierCase> lay_out_modifier_world(GameWriter& writer, std::uint64_t module_base,
                                                  std::uint16_t today_day, std::uint16_t today_year);
 
