@@ -36,6 +36,7 @@ using club_level_fixture::NATION_TABLE;
 using club_level_fixture::Teams;
 using gate1_fixture::Build;
 using gate1_fixture::BUILDS;
+using gate1_twin_fixture::low_bits;
 using gate1_twin_fixture::MODULE;
 using gate1_twin_fixture::of_port;
 using gate1_twin_fixture::Outcome;
@@ -55,13 +56,6 @@ constexpr std::uint64_t INDEX_0 = 0x170e87f, INDEX_2 = 0x170e887, INDEX_3 = 0x17
 constexpr std::uint64_t BETWEEN_INDEX_CASES = 0x170e8a0;
 constexpr std::uint64_t BETWEEN_RATING_CASES = 0x170ecd4;
 constexpr std::uint64_t PAST_THE_FUNCTIONS = 0x170ef00;
-
-// What a routine leaves in al or eax is its answer, whatever the rest of rax holds: the low `bits` of
-// either outcome are compared.
-Outcome low_bits(Outcome outcome, unsigned bits) {
-    if (outcome.value) *outcome.value &= (std::uint64_t{1} << bits) - 1;
-    return outcome;
-}
 
 // The port's answer matches the game's; a refusing port matches a run that gives nothing.
 void expect_same(const Outcome& port, const Outcome& game, const std::string& what) {

@@ -39,6 +39,21 @@ template <class T> Outcome of_port(const Ported<T>& result) {
     }
 }
 
+// What a routine leaves in al, ax or eax is its answer, whatever the rest of rax holds: the low `bits` of
+// an outcome, taken unsigned or sign-extended.
+inline Outcome low_bits(Outcome outcome, unsigned bits) {
+    if (outcome.value) *outcome.value &= (std::uint64_t{1} << bits) - 1;
+    return outcome;
+}
+inline Outcome sign_extended(Outcome outcome, unsigned bits) {
+    if (outcome.value) {
+        const unsigned shift = 64 - bits;
+        *outcome.value =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(*outcome.value << shift) >> shift);
+    }
+    return outcome;
+}
+
 // The code at `entry`, run on `memory` with these arguments by a machine allowed `budget` instructions.
 inline Outcome run_twin(const testkit::SegmentMemory& memory, std::uint64_t entry,
                         const std::vector<std::uint64_t>& arguments,

@@ -26,10 +26,12 @@ namespace {
 
 using namespace testkit::synthetic;
 using gate1_fixture::BUILDS;
+using gate1_twin_fixture::low_bits;
 using gate1_twin_fixture::MODULE;
 using gate1_twin_fixture::of_port;
 using gate1_twin_fixture::Outcome;
 using gate1_twin_fixture::run_twin;
+using gate1_twin_fixture::sign_extended;
 
 // An address no memory lies at.
 constexpr std::uint64_t NOWHERE = 0x7000000000;
@@ -39,17 +41,6 @@ constexpr std::int32_t HIGHEST = std::numeric_limits<std::int32_t>::max();
 constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF_F = std::numeric_limits<float>::infinity();
 
-// What a routine's result register holds, taken at the routine's width.
-Outcome low_byte(Outcome game) {
-    if (game.value) *game.value &= 0xff;
-    return game;
-}
-Outcome signed_dword(Outcome game) {
-    if (game.value)
-        *game.value =
-            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(*game.value)));
-    return game;
-}
 std::uint64_t as_register(std::int32_t value) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
 }
@@ -91,7 +82,7 @@ TEST_P(ModifierTwins, ClubTeamValueAgreesOverFirstTeams) {
         const auto port = club_team_value(memory_, club);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
-        expect_same(of_port(port), signed_dword(run(CLUB_TEAM_VALUE_TWIN_RVA, {club})), c.name);
+        expect_same(of_port(port), sign_extended(run(CLUB_TEAM_VALUE_TWIN_RVA, {club}), 32), c.name);
     }
     // A null first team counts as none; a first team or a club that cannot be read gives nothing.
     const std::uint64_t null_team = lay_out_g1_club(writer_, {.id = 1, .teams = {0}});
@@ -101,7 +92,7 @@ TEST_P(ModifierTwins, ClubTeamValueAgreesOverFirstTeams) {
                                                          {"an unreadable club", NOWHERE}};
     for (const auto& [name, club] : odd)
         expect_same(of_port(club_team_value(memory_, club)),
-                    signed_dword(run(CLUB_TEAM_VALUE_TWIN_RVA, {club})), name);
+                    sign_extended(run(CLUB_TEAM_VALUE_TWIN_RVA, {club}), 32), name);
     EXPECT_EQ(club_team_value(memory_, null_team).value(), 6000);
     EXPECT_FALSE(club_team_value(memory_, lost_team).has_value());
 }
@@ -216,8 +207,8 @@ TEST_P(ModifierTwins, RingFlagsAgreeOnTheCasesThatMatter) {
         if (c.match) {
             EXPECT_EQ(*match, *c.match);
         }
-        expect_same(of_port(type12), low_byte(run(RING_TYPE12_TWIN_RVA, {contract})), "type 12");
-        expect_same(of_port(match), low_byte(run(RING_MATCH_TWIN_RVA, {contract})), "match");
+        expect_same(of_port(type12), low_bits(run(RING_TYPE12_TWIN_RVA, {contract}), 8), "type 12");
+        expect_same(of_port(match), low_bits(run(RING_MATCH_TWIN_RVA, {contract}), 8), "match");
     }
 }
 
@@ -239,9 +230,9 @@ TEST_P(ModifierTwins, RingFlagsAgreeOverItemsCountsAndHeads) {
                 writer_.write_u8(item + 0x18, static_cast<std::uint8_t>(byte));
                 writer_.write_u16(item + 0x16, code);
                 expect_same(of_port(contract_ring_type12(memory_, contract)),
-                            low_byte(run(RING_TYPE12_TWIN_RVA, {contract})), what);
+                            low_bits(run(RING_TYPE12_TWIN_RVA, {contract}), 8), what);
                 expect_same(of_port(contract_ring_match(memory_, contract)),
-                            low_byte(run(RING_MATCH_TWIN_RVA, {contract})), what);
+                            low_bits(run(RING_MATCH_TWIN_RVA, {contract}), 8), what);
             }
         }
     }
@@ -267,9 +258,9 @@ TEST_P(ModifierTwins, RingFlagsAgreeOverItemsCountsAndHeads) {
             writer_.write_u8(ring, static_cast<std::uint8_t>(count));
             writer_.write_u8(ring + 0x58, static_cast<std::uint8_t>(head));
             expect_same(of_port(contract_ring_type12(memory_, contract)),
-                        low_byte(run(RING_TYPE12_TWIN_RVA, {contract})), what);
+                        low_bits(run(RING_TYPE12_TWIN_RVA, {contract}), 8), what);
             expect_same(of_port(contract_ring_match(memory_, contract)),
-                        low_byte(run(RING_MATCH_TWIN_RVA, {contract})), what);
+                        low_bits(run(RING_MATCH_TWIN_RVA, {contract}), 8), what);
         }
     }
 }
@@ -472,7 +463,8 @@ TEST_P(ModifierTwins, RelationsEntryAgreesOverClubAndPersonRelations) {
         }
         expect_same(
             of_port(port),
-            signed_dword(run(RELATIONS_ENTRY_TWIN_RVA, {club, wanted, person.person, as_register(c.score)})),
+            sign_extended(run(RELATIONS_ENTRY_TWIN_RVA, {club, wanted, person.person, as_register(c.score)}),
+                          32),
             c.name);
     }
 }
@@ -543,7 +535,7 @@ TEST_P(ModifierTwins, ClubNationLevelAgreesOverLevelsContinentsAndCompetitions) 
                                                  ", competition " + std::to_string(id) + ", team " +
                                                  std::to_string(static_cast<int>(team));
                         expect_same(of_port(club_nation_level(memory_, club, nation)),
-                                    low_byte(run(CLUB_NATION_LEVEL_TWIN_RVA, {club, nation})), what);
+                                    low_bits(run(CLUB_NATION_LEVEL_TWIN_RVA, {club, nation}), 8), what);
                     }
                 }
             }
@@ -574,7 +566,7 @@ TEST_P(ModifierTwins, ClubNationLevelGivesTheLevelsByReputation) {
         const auto port = club_nation_level(memory_, club, nation);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
-        EXPECT_EQ(low_byte(run(CLUB_NATION_LEVEL_TWIN_RVA, {club, nation})).value, c.expected);
+        EXPECT_EQ(low_bits(run(CLUB_NATION_LEVEL_TWIN_RVA, {club, nation}), 8).value, c.expected);
     }
     for (std::uint64_t nation : {NOWHERE, lay_out_g1_level_nation(writer_, {.level = 3})}) {
         EXPECT_FALSE(club_nation_level(memory_, NOWHERE, nation).has_value());
@@ -622,9 +614,10 @@ TEST_P(ModifierTwins, NationChangeTermSaturatesAsTheGameConverts) {
                     const std::string what = "K " + std::to_string(k) + ", levels " +
                                              std::to_string(prev_level) + " and " +
                                              std::to_string(club_level) + ", value " + std::to_string(value);
-                    const Outcome game = signed_dword(
+                    const Outcome game = sign_extended(
                         run(NATION_CHANGE_TERM_TWIN_RVA,
-                            {signed_value(prev_level), signed_value(club_level), signed_value(value)}));
+                            {signed_value(prev_level), signed_value(club_level), signed_value(value)}),
+                        32);
                     expect_same(of_port(person_links_nation(memory_, prev, context, 0)), game, what);
                 }
             }
@@ -651,11 +644,12 @@ TEST_P(ModifierTwins, NationChangeTermSaturatesAsTheGameConverts) {
         const auto port = person_links_nation(memory_, prev, context, 0);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
-        EXPECT_EQ(
-            signed_dword(run(NATION_CHANGE_TERM_TWIN_RVA,
-                             {signed_value(c.prev_level), signed_value(c.club_level), signed_value(c.value)}))
-                .value,
-            signed_value(c.expected));
+        EXPECT_EQ(sign_extended(
+                      run(NATION_CHANGE_TERM_TWIN_RVA,
+                          {signed_value(c.prev_level), signed_value(c.club_level), signed_value(c.value)}),
+                      32)
+                      .value,
+                  signed_value(c.expected));
     }
 }
 
@@ -677,7 +671,7 @@ TEST_P(ModifierTwins, NationalityTermTruncatesAsTheProcessorDoes) {
             writer_.write_u16(person.person + 0x262, static_cast<std::uint16_t>(value));
             const std::string what = "M " + std::to_string(m) + ", value " + std::to_string(value);
             const Outcome game =
-                signed_dword(run(NATIONALITY_TERM_TWIN_RVA, {as_register(35000 - std::int32_t{value})}));
+                sign_extended(run(NATIONALITY_TERM_TWIN_RVA, {as_register(35000 - std::int32_t{value})}), 32);
             expect_same(
                 of_port(person_nation_via_league(memory_, context, 3, nation, league_entry, nation, 0)), game,
                 what);
@@ -704,7 +698,8 @@ TEST_P(ModifierTwins, NationalityTermTruncatesAsTheProcessorDoes) {
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
         EXPECT_EQ(
-            signed_dword(run(NATIONALITY_TERM_TWIN_RVA, {as_register(35000 - std::int32_t{c.value})})).value,
+            sign_extended(run(NATIONALITY_TERM_TWIN_RVA, {as_register(35000 - std::int32_t{c.value})}), 32)
+                .value,
             signed_value(c.expected));
     }
 }

@@ -24,10 +24,12 @@ namespace {
 
 using namespace testkit::synthetic;
 using gate1_fixture::BUILDS;
+using gate1_twin_fixture::low_bits;
 using gate1_twin_fixture::MODULE;
 using gate1_twin_fixture::of_port;
 using gate1_twin_fixture::Outcome;
 using gate1_twin_fixture::run_twin;
+using gate1_twin_fixture::sign_extended;
 
 // A function no twin stands for.
 constexpr std::uint64_t UNKNOWN_RVA = 0x1234560;
@@ -36,18 +38,6 @@ constexpr std::uint64_t NOWHERE = 0x7000000000;
 
 constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF_F = std::numeric_limits<float>::infinity();
-
-// What a routine's result register holds, taken at the routine's width.
-Outcome low_byte(Outcome game) {
-    if (game.value) *game.value &= 0xff;
-    return game;
-}
-Outcome signed_word(Outcome game) {
-    if (game.value)
-        *game.value =
-            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(*game.value)));
-    return game;
-}
 
 class RaterTwins : public gate1_twin_fixture::Gate1TwinTest {
 protected:
@@ -95,7 +85,7 @@ TEST_P(RaterTwins, StaffAttributeConvertsEveryByteAsTheGameDoes) {
         for (std::uint64_t offset : {std::uint64_t{0x32}, std::uint64_t{0x43}, std::uint64_t{0x1ff}}) {
             writer_.write_u8(staff + offset, static_cast<std::uint8_t>(value));
             const Outcome game = run_twin(memory_, routine(STAFF_ATTRIBUTE_TWIN_RVA), {staff, offset});
-            expect_same(of_port(staff_attribute(memory_, MODULE, staff, offset)), low_byte(game),
+            expect_same(of_port(staff_attribute(memory_, MODULE, staff, offset)), low_bits(game, 8),
                         std::to_string(value) + " at +" + std::to_string(offset));
         }
     }
@@ -114,7 +104,7 @@ TEST_P(RaterTwins, StaffAttributeGivesTheScaleEnds) {
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
         writer_.write_u8(staff + 0x34, static_cast<std::uint8_t>(value));
-        EXPECT_EQ(low_byte(run_twin(memory_, routine(STAFF_ATTRIBUTE_TWIN_RVA), {staff, 0x34})).value,
+        EXPECT_EQ(low_bits(run_twin(memory_, routine(STAFF_ATTRIBUTE_TWIN_RVA), {staff, 0x34}), 8).value,
                   expected);
         const auto port = staff_attribute(memory_, MODULE, staff, 0x34);
         ASSERT_TRUE(port.has_value()) << port.error().text();
@@ -142,7 +132,7 @@ TEST_P(RaterTwins, StatSumAddsInSixteenBits) {
         const auto port = stat_sum(memory_, MODULE, record);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
-        expect_same(of_port(port), signed_word(game), what);
+        expect_same(of_port(port), sign_extended(game, 16), what);
     }
     // A record that cannot be read: the word at +0xe0 is read first.
     const auto port = stat_sum(memory_, MODULE, NOWHERE);
@@ -206,7 +196,7 @@ TEST_P(RaterTwins, StaffSpecialismAgreesOverJobsAttributesAndConstants) {
                 const std::uint64_t staff =
                     lay_out_staff(writer_, lay_out_job(writer_, MODULE, rvas_, kind), bytes);
                 const Outcome game = run_twin(memory_, routine(0x1961800), {staff});
-                expect_same(of_port(staff_specialism(memory_, MODULE, staff)), low_byte(game), what);
+                expect_same(of_port(staff_specialism(memory_, MODULE, staff)), low_bits(game, 8), what);
             }
         }
     }
@@ -245,7 +235,7 @@ TEST_P(RaterTwins, StaffSpecialismGivesTheJobsAndTheDominantAttributesCodes) {
         const auto port = staff_specialism(memory_, MODULE, staff);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
-        EXPECT_EQ(low_byte(run_twin(memory_, routine(0x1961800), {staff})).value, c.expected);
+        EXPECT_EQ(low_bits(run_twin(memory_, routine(0x1961800), {staff}), 8).value, c.expected);
     }
     // With a divisor below one the average passes the maximum, and no attribute dominates.
     write_constant(0x4c05840, 0.9F);
@@ -253,7 +243,7 @@ TEST_P(RaterTwins, StaffSpecialismGivesTheJobsAndTheDominantAttributesCodes) {
     const auto port = staff_specialism(memory_, MODULE, staff);
     ASSERT_TRUE(port.has_value()) << port.error().text();
     EXPECT_EQ(*port, 1u);
-    EXPECT_EQ(low_byte(run_twin(memory_, routine(0x1961800), {staff})).value, 1u);
+    EXPECT_EQ(low_bits(run_twin(memory_, routine(0x1961800), {staff}), 8).value, 1u);
 }
 
 TEST_P(RaterTwins, StaffSpecialismRefusesWhereTheGameGoesOn) {
@@ -329,8 +319,8 @@ TEST_P(RaterTwins, EstimateFromAbilityAgreesOverATableOfCandidates) {
                         write_candidate_values(writer_, candidate, {second, ca, g, id});
                         const Outcome game =
                             run_twin(memory_, routine(ESTIMATE_FROM_CA_TWIN_RVA), {candidate});
-                        expect_same(of_port(estimate_from_ca(memory_, candidate, MODULE)), signed_word(game),
-                                    what);
+                        expect_same(of_port(estimate_from_ca(memory_, candidate, MODULE)),
+                                    sign_extended(game, 16), what);
                     }
                 }
             }
@@ -357,7 +347,7 @@ TEST_P(RaterTwins, EstimateFromAbilityMovesTheStoredByteByTheIdsParity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint64_t candidate = lay_out_candidate(writer_, c.values);
-        EXPECT_EQ(signed_word(run_twin(memory_, routine(ESTIMATE_FROM_CA_TWIN_RVA), {candidate})).value,
+        EXPECT_EQ(sign_extended(run_twin(memory_, routine(ESTIMATE_FROM_CA_TWIN_RVA), {candidate}), 16).value,
                   static_cast<std::uint64_t>(std::int64_t{c.expected}));
         const auto port = estimate_from_ca(memory_, candidate, MODULE);
         ASSERT_TRUE(port.has_value()) << port.error().text();
@@ -389,7 +379,7 @@ TEST_P(RaterTwins, AttributeByteAgreesOnBothScales) {
                 writer_.write_u8(candidate + 0x150 + index, static_cast<std::uint8_t>(value));
                 const Outcome game = run_slot(candidate, 0x58, index);
                 expect_same(of_port(contract_attribute_byte(memory_, candidate, MODULE, index)),
-                            low_byte(game), what);
+                            low_bits(game, 8), what);
             }
         }
     }
@@ -412,7 +402,7 @@ TEST_P(RaterTwins, AttributeByteGivesTheScaleEndsAndRefusesOtherClasses) {
         const auto port = contract_attribute_byte(memory_, candidate, MODULE, 44);
         ASSERT_TRUE(port.has_value()) << port.error().text();
         EXPECT_EQ(*port, c.expected);
-        EXPECT_EQ(low_byte(run_slot(candidate, 0x58, 44)).value, c.expected);
+        EXPECT_EQ(low_bits(run_slot(candidate, 0x58, 44), 8).value, c.expected);
     }
     for (std::uint64_t other : {UNKNOWN_RVA, std::uint64_t{0x160ace0}}) {
         const std::uint64_t candidate =
