@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -270,6 +271,71 @@ TEST(NationReputationVeto, NationsGiveZeroBeforeTheReputationsAreRead) {
     g.m.writer.write_u32(team_nation + 0xc, 777);
     EXPECT_EQ(text(nation_reputation_veto(g.m.memory, g.context(person.person, club), UNREADABLE)),
               "CUR nation");
+}
+
+TEST(NationReputationVeto, ReadsInTheGamesOrder) {
+    HookGame g;
+    const std::uint64_t team_nation = g.nation(20, g.m.object(0x10));
+    const std::uint64_t club_nation = g.nation(792, g.m.object(0x10));
+    const std::uint64_t entry = testkit::synthetic::lay_out_g1_nation_entry(g.m.writer, 5, team_nation);
+    const auto person = g.candidate(2000, 0, 0, g.nation(30));
+    const std::uint64_t competition = g.competition(3, 2, 100);
+    const std::uint64_t team = g.team({.competition_58 = competition, .manager = 0});
+    const std::uint64_t club = g.club({team}, club_nation);
+    const std::uint64_t current_competition = g.competition(4, 0, 101);
+    const std::uint64_t current_team = g.team({.club = 1, .competition_50 = current_competition});
+    const std::uint64_t current = g.club({current_team}, g.nation(40));
+    const std::map<std::uint64_t, std::string> names = {
+        {entry + 0x170, "entry +0x170"},
+        {person.vbase2 + 0x40, "person nation"},
+        {club + 0xd8, "CLUB nation"},
+        {club_nation + 0xc, "CLUB nation id"},
+        {team_nation + 0xc, "N id"},
+        {current + 0xd8, "CUR nation"},
+        {club + 0x18, "CLUB teams"},
+        {team + 0x58, "team +0x58"},
+        {team + 0x50, "team +0x50"},
+        {club_nation + 0xf8, "CLUB nation +0xf8"},
+        {team_nation + 0xf8, "N +0xf8"},
+        {team + 0x28, "team +0x28"},
+        {team + 0x80, "team +0x80 manager"},
+        {competition + 0x1aa, "competition +0x1aa"},
+        {current + 0x18, "CUR teams"},
+        {current_team + 0x30, "CUR team +0x30"},
+        {current_team + 0x50, "CUR team +0x50"},
+        {current_competition + 0x1aa, "CUR competition +0x1aa"},
+        {current_competition + 0x188, "CUR competition +0x188"},
+        {competition + 0x188, "competition +0x188"},
+    };
+    ScopedTeamClubNation answer([&](const reader::MemorySource&, std::uint64_t,
+                                    std::uint64_t) -> Ported<std::uint64_t> { return entry; });
+    g.m.memory.clear_read_log();
+    ASSERT_EQ(text(nation_reputation_veto(g.m.memory, g.context(person.person, club), current)), "-100000");
+    std::vector<std::string> read;
+    for (const testkit::SegmentMemory::ReadRecord& record : g.m.memory.read_log())
+        if (auto found = names.find(record.address); found != names.end()) read.push_back(found->second);
+    const std::vector<std::string> expected = {
+        "entry +0x170",
+        "person nation",
+        "CLUB nation",
+        "CLUB nation id",
+        "N id",
+        "CUR nation",
+        "CLUB teams",
+        "team +0x58",
+        "CLUB nation +0xf8",
+        "N +0xf8",
+        "team +0x28",
+        "team +0x80 manager",
+        "competition +0x1aa",
+        "CUR teams",
+        "CUR team +0x30",
+        "CUR team +0x50",
+        "CUR competition +0x1aa",
+        "CUR competition +0x188",
+        "competition +0x188",
+    };
+    EXPECT_EQ(read, expected);
 }
 
 TEST(NationReputationVeto, PassesTheNationRefusalUp) {
