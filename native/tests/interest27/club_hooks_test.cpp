@@ -441,6 +441,53 @@ TEST(ClubListGuard, FollowsTheCurrentClubsRecordToTheDates) {
     }
 }
 
+TEST(ClubListGuard, RefusesWhereTheGameCallsIntoTheManagerOrTheCandidatesListEntries) {
+    struct Case {
+        const char* name;
+        std::uint8_t manager_423;
+        std::uint64_t manager_3b0;
+        bool list_entry;
+        std::uint64_t slot_2b8;
+        std::uint8_t sub_flags;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a manager with an object at +0x3b0", 0, 0x99, false, 0x15fe7d0, 0,
+         "0x1631f20 @0x1631fec: manager +0x3b0 vt+0x30 not resolved"},
+        {"a manager flagged at +0x423", 1, 0x99, false, 0x15fe7d0, 0, "false"},
+        {"a manager without an object", 0, 0, false, 0x15fe7d0, 0, "false"},
+        {"a list entry", 0, 0, true, 0x15fe7d0, 0,
+         "0x15fe840 / 0x15fe7d0 with a list entry (entry virtuals) not ported"},
+        {"a list entry of a flagged candidate", 0, 0, true, 0x15fe7d0, 1, "false"},
+        {"another class at slot 0x2b8", 0, 0, false, 0x123450, 0, "C vt+0x2b8"},
+    };
+    for (Build build : gate1_fixture::BUILDS) {
+        for (const Case& c : cases) {
+            HookGame g(build);
+            const std::uint64_t list = g.m.object(0x10);
+            if (c.list_entry) g.m.writer.write_u64(list, 0x99);
+            G1PersonLayout layout{.birth_day = TODAY_DAY - 10,
+                                  .birth_year = 2001,
+                                  .field_88 = list,
+                                  .full_object_slots = {{0x2a0, 0x15fe840}, {0x2b8, c.slot_2b8}}};
+            const auto person = testkit::synthetic::lay_out_g1_person(g.m.writer, MODULE, g.m.rvas, layout);
+            g.m.writer.write_u8(person.sub_object + 0x18, c.sub_flags);
+            const std::uint64_t block = g.m.object(0x800);
+            const std::uint64_t manager = block + 0x500;
+            g.m.vbtable(manager, 4, 0x100);
+            g.m.writer.write_u64(manager + 0x100, g.vtable({{0x6a0, 0xf706b0}}));
+            g.m.i32(manager + 0x100 - 4, 0);
+            const std::uint64_t field = manager + 0x100 - 0x440;
+            g.m.writer.write_u8(field + 0x423, c.manager_423);
+            g.m.writer.write_u64(field + 0x3b0, c.manager_3b0);
+            const std::uint64_t current = g.club({g.team({.manager = manager})});
+            EXPECT_EQ(outcome(club_list_guard(g.m.memory, g.context(person.person, g.club({})), current)),
+                      c.expected)
+                << c.name;
+        }
+    }
+}
+
 // ---- The youth guard ----
 
 TEST(YouthGuard, RefusesForACandidateOf17AndPassesAnOlderOne) {
