@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "contract_move_fixture.hpp"
 #include "interest27/native/club_links.hpp"
 #include "interest27/native/club_move.hpp"
+#include "interest27/native/contract_checks.hpp"
 #include "interest27/native/evaluator_walks.hpp"
 #include "interest27/native/hook_adapters.hpp"
 #include "plausible_read.hpp"
@@ -170,25 +172,42 @@ TEST(HookAdapters, RefusalsOfTheWalksComeBackUnchanged) {
 }
 
 TEST(HookPersonC262, ForwardsEveryArgumentInOrder) {
-    // Compared with the modifier called directly: the same answer from the same reads.
+    // Compared with the modifier called directly, over a person whose answer depends on each argument: the
+    // same answer from the same reads.
+    rater_fixture::WorldSpec spec;
+    spec.fields.estimate = 100;
+    contract_move_fixture::MoveGame m(Build::Reference, spec);
+    m.writer.write_u16(m.first_team + 0xa8, 2500);
+    m.idn(m.club, {100, 2026}, 40 * 220);
+    testkit::synthetic::write_g1_move_person(
+        m.writer, m.candidate, {.record_a = 1, .value_262 = 3000, .since = rater_fixture::TODAY});
+    testkit::synthetic::G1MoveContractLayout layout;
+    layout.contract.state = 3;
+    m.writer.write_u64(m.base() + 0x88, m.contract(layout));
+    const ScopedEvalContractTeamPerson level([](const reader::MemorySource&, const EvalContext&,
+                                                std::uint64_t) { return Ported<std::uint8_t>{10}; });
+    const std::uint64_t other = testkit::synthetic::lay_out_linked_club(m.writer);
     struct Case {
         std::uint64_t from;
         std::uint8_t kind;
         std::int32_t score;
     };
-    const Case cases[] = {{0, 0, 100}, {0x2'0000'8000, 3, 100}, {0x2'0000'8000, 8, -5}, {0x10, 1, -100'000}};
+    const Case cases[] = {{m.club, 7, 0}, {other, 7, 0}, {other, 3, 0}, {other, 7, 500}, {0x10, 7, -100'000}};
+    std::vector<std::string> answers;
     for (const Case& c : cases) {
-        ScoreMemory game(Build::Reference);
-        EvalContext context = busy_context();
-        context.person = testkit::synthetic::lay_out_object(game.writer, 0x100);
-        game.memory.clear_read_log();
-        const std::string direct = outcome(person_c262(game.memory, context, c.from, c.kind, c.score));
-        const std::vector<ReadRecord> direct_reads = game.memory.read_log();
-        game.memory.clear_read_log();
-        EXPECT_EQ(outcome(hook_person_c262(game.memory, context, c.from, c.kind, c.score)), direct)
-            << c.score;
-        EXPECT_EQ(game.memory.read_log(), direct_reads) << c.score;
+        m.memory.clear_read_log();
+        const std::string direct = outcome(person_c262(m.memory, m.move_context(), c.from, c.kind, c.score));
+        const std::vector<ReadRecord> direct_reads = m.memory.read_log();
+        m.memory.clear_read_log();
+        EXPECT_EQ(outcome(hook_person_c262(m.memory, m.move_context(), c.from, c.kind, c.score)), direct)
+            << answers.size();
+        EXPECT_EQ(m.memory.read_log(), direct_reads) << answers.size();
+        answers.push_back(direct);
     }
+    // Each argument changes the answer, so that none of them can be dropped or swapped unseen.
+    EXPECT_NE(answers[0], answers[1]);
+    EXPECT_NE(answers[1], answers[2]);
+    EXPECT_NE(answers[1], answers[3]);
 }
 
 TEST(HookJumpTable, UsesTheContextsModuleBase) {
