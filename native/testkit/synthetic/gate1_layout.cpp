@@ -145,6 +145,11 @@ constexpr std::array<std::uint64_t, PERSON_SLOTS.size()> slot_offsets() {
 }
 constexpr std::array<std::uint64_t, PERSON_SLOTS.size()> PERSON_SLOT_OFFSETS = slot_offsets();
 
+// The club evaluator hooks' slot targets and globals.
+constexpr std::uint64_t CLUB_HOOK_FUNCTIONS[] = {0x15fe840, 0x15fe7d0, 0x319ab0, 0x319b20,
+                                                 0x23ca7e0, 0x5ff820,  0xf706c0, 0xf706b0};
+constexpr std::uint64_t CLUB_HOOK_GLOBALS[] = {0x581c353, 0x581c351, 0x57ca3b8, 0x57ca3ba};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -186,6 +191,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : CLUB_SWITCH_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CLUB_SWITCH_CONSTANTS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : CLUB_HOOK_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CLUB_HOOK_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interest27/native/evaluator_walks.hpp"
+#include "plausible_read.hpp"
+
+// Its own namespace: the tests of this program are compiled in batches.
+namespace tessary::interest27::native::evaluator_walks_test {
+namespace {
+
+constexpr EvalContext CONTEXT{
+    .person = 0x1000, .club = 0x2000, .module_base = 0x140000000, .day = 100, .year = 2026};
+
+template <class T> std::string outcome(const Ported<T>& result) {
+    if (!result) return std::string(result.error().text());
+    if constexpr (std::is_same_v<T, StageRecord>) {
+        return "kind " + std::to_string(result->kind);
+    } else {
+        return std::to_string(*result);
+    }
+}
+
+// Every routine, called the way its callers call it; the stage callable hands the walk back a record.
+struct Calls {
+    std::string finance, objectives, links, competition, stage;
+};
+
+Calls call_all(const reader::MemorySource& source, std::uint8_t club_level, std::int32_t score) {
+    const StageCallback stage = [](std::uint64_t, std::uint64_t) -> Ported<StageRecord> {
+        return StageRecord{};
+    };
+    return {
+        outcome(club_nation_finance(source, CONTEXT)),
+        outcome(walk_club_teams_objectives(source, CONTEXT, club_level, stage, score)),
+        outcome(walk_person_links_nation(source, CONTEXT, 0x3000, 9, score)),
+        outcome(eval_person_team_competition(source, CONTEXT, club_level, 9, score)),
+        outcome(league_stage_entry(source, CONTEXT.module_base, CONTEXT.day, CONTEXT.year, 0x4000, 0x5000))};
+}
+
+TEST(EvaluatorWalks, RefuseWithTheirNamesUnlessHandedAnswers) {
+    testkit::SegmentMemory memory;
+    const Calls calls = call_all(memory, 8, 500);
+    EXPECT_EQ(calls.finance, "0xec1620 not ported");
+    EXPECT_EQ(calls.objectives, "walk_club_teams_objectives not ported");
+    EXPECT_EQ(calls.links, "walk_person_links_nation not ported");
+    EXPECT_EQ(calls.competition, "eval_person_team_competition not ported");
+    EXPECT_EQ(calls.stage, "league_stage_entry not ported");
+    EXPECT_TRUE(memory.read_log().empty());
+}
+
+struct PassCase {
+    const char* name;
+    std::uint8_t club_level;
+    std::int32_t score;
+    const char* objectives;
+    const char* competition;
+};
+
+TEST(EvaluatorWalks, GiveTheScoreBackWhereTheGameReturnsAtOnce) {
+    const PassCase cases[] = {
+        {"club level 4", 4, 500, "500", "eval_person_team_competition not ported"},
+        {"club level 5", 5, 500, "walk_club_teams_objectives not ported",
+         "eval_person_team_competition not ported"},
+        {"score -100000", 8, -100'000, "walk_club_teams_objectives not ported", "-100000"},
+        {"score -99999", 8, -99'999, "walk_club_teams_objectives not ported",
+         "eval_person_team_competition not ported"},
+        {"score -100001", 8, -100'001, "-100001", "-100001"},
+    };
+    testkit::SegmentMemory memory;
+    for (const PassCase& c : cases) {
+        const Calls calls = call_all(memory, c.club_level, c.score);
+        EXPECT_EQ(calls.objectives, c.objectives) << c.name;
+        EXPECT_EQ(calls.competition, c.competition) << c.name;
+    }
+}
+
+TEST(EvaluatorWalks, AnswerWhatTheThreadWasHandedWhileTheScopeLives) {
+    testkit::SegmentMemory memory;
+    std::vector<std::string> seen;
+    {
+        ScopedClubNationFinance finance(
+            [&](const reader::MemorySource&, const EvalContext& context) -> Ported<std::uint8_t> {
+                seen.push_back("finance " + std::to_string(context.club));
+                return 1;
+            });
+        ScopedClubTeamsObjectives objectives([&](const reader::MemorySource&, const EvalContext&,
+                                                 std::uint8_t level, const StageCallback& stage,
+                                                 std::int32_t score) -> Ported<std::int32_t> {
+            const Ported<StageRecord> record = stage(0x4000, 0x5000);
+            if (!record) return refuse(record.error());
+            return score + level + record->position;
+        });
+        ScopedPersonLinksNation links([&](const reader::MemorySource&, const EvalContext&,
+                                          std::uint64_t current, std::uint8_t mode,
+                                          std::int32_t score) -> Ported<std::int32_t> {
+            seen.push_back("links " + std::to_string(current) + " " + std::to_string(mode));
+            return score - 1;
+        });
+        ScopedPersonTeamCompetition competition(
+            [](const reader::MemorySource&, const EvalContext&, std::uint8_t, std::uint8_t,
+               std::int32_t) -> Ported<std::int32_t> { return refuse("answered refusal"); });
+        ScopedLeagueStageEntry stage([&](const reader::MemorySource&, std::uint64_t, std::uint16_t day,
+                                         std::uint16_t year, std::uint64_t,
+                                         std::uint64_t) -> Ported<StageRecord> {
+            seen.push_back("stage " + std::to_string(day) + " " + std::to_string(year));
+            return StageRecord{.kind = 3};
+        });
+        const Calls calls = call_all(memory, 8, 500);
+        EXPECT_EQ(calls.finance, "1");
+        EXPECT_EQ(calls.objectives, "507"); // 500 + 8 + the default record's position -1
+        EXPECT_EQ(calls.links, "499");
+        EXPECT_EQ(calls.competition, "answered refusal");
+        EXPECT_EQ(calls.stage, "kind 3");
+        {
+            ScopedClubNationFinance inner(
+                [](const reader::MemorySource&, const EvalContext&) -> Ported<std::uint8_t> { return 0; });
+            EXPECT_EQ(outcome(club_nation_finance(memory, CONTEXT)), "0");
+        }
+        EXPECT_EQ(outcome(club_nation_finance(memory, CONTEXT)), "1");
+    }
+    const std::vector<std::string> expected = {"finance 8192", "links 12288 9", "stage 100 2026",
+                                               "finance 8192"};
+    EXPECT_EQ(seen, expected);
+    const Calls after = call_all(memory, 8, 500);
+    EXPECT_EQ(after.finance, "0xec1620 not ported");
+    EXPECT_EQ(after.stage, "league_stage_entry not ported");
+}
+
+} // namespace
+} // namespace tessary::interest27::native::evaluator_walks_test
