@@ -171,6 +171,24 @@ TEST(ClubLinksEntry, AParentTargetingBIsTrueWithoutWalkingTheLinks) {
     EXPECT_EQ(game.memory.read_log(), expected);
 }
 
+TEST(ClubLinksEntry, ReadOrderOfTheLinkWalk) {
+    // B owns A's link to a third club: the target is read, then the owner that matches.
+    LinkGame game;
+    const std::uint64_t a = game.club(), b = game.club(), third = game.club();
+    const std::uint64_t tie = game.link({.target = third, .owner = b, .flags_1c = 0x2, .type = 10});
+    game.links(a, {tie});
+    const std::uint64_t element = word_at(game.memory, a + 0x118);
+    game.memory.clear_read_log();
+    EXPECT_EQ(outcome(club_links_entry(game.memory, a, b)), "true");
+    const std::vector<ReadRecord> expected = {
+        {a + 0x163, 1},  {a + 0x118, 8}, {a + 0x120, 8}, {element, 8},    {tie + 0x8, 8},  // A's parent: none
+        {b + 0x163, 1},  {b + 0x118, 8}, {b + 0x120, 8},                                   // B's parent: none
+        {a + 0x118, 8},  {a + 0x120, 8}, {element, 8},   {tie + 0x30, 1}, {tie + 0x15, 1}, // the walk
+        {tie + 0x1c, 4}, {tie, 8},       {tie + 0x8, 8},
+    };
+    EXPECT_EQ(game.memory.read_log(), expected);
+}
+
 TEST(ClubLinksEntry, ParentsOfBothSides) {
     struct Case {
         const char* name;
