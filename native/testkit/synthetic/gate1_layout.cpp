@@ -118,6 +118,11 @@ constexpr std::array<std::uint64_t, 7> MODIFIER_TWIN_FUNCTIONS = {
 // The club switch's table and its two known targets.
 constexpr std::array<std::uint64_t, 2> CLUB_SWITCH_FUNCTIONS = {0x109f333, 0x109f334};
 constexpr std::array<std::uint64_t, 1> CLUB_SWITCH_CONSTANTS = {0x4dd9d70};
+// The candidate-offer path's: the classes of the person sub-object's slot 0x320 and the cases of the
+// event jump table; the fixed date's neighbours are Gate 1's, the table and the contract manager its own.
+constexpr std::array<std::uint64_t, 7> CANDIDATE_OFFER_FUNCTIONS = {
+    0x166b2c0, 0x3b56420, 0x37651be, 0x3765200, 0x3765298, 0x37652c3, 0x376526d};
+constexpr std::array<std::uint64_t, 2> CANDIDATE_OFFER_GLOBALS = {0x5046934, 0x580fc30};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -195,6 +200,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : CLUB_HOOK_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CLUB_HOOK_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : CANDIDATE_OFFER_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CANDIDATE_OFFER_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1186,6 +1195,40 @@ std::uint64_t lay_out_season_record(GameWriter& writer, std::uint32_t date_78, s
     writer.write_u32(record + 0x78, date_78);
     writer.write_u32(record + 0x7c, date_7c);
     return record;
+std::uint64_t lay_out_g1_event(GameWriter& writer, const G1EventLayout& event) {
+    std::uint64_t laid = writer.allocate(0x58);
+    writer.write_u64(laid + 0x10, event.object);
+    write_date(writer, laid + 0x38, event.date);
+    writer.write_u16(laid + 0x4e, event.code);
+    writer.write_u8(laid + 0x53, event.flagged);
+    writer.write_u8(laid + 0x56, event.kind);
+    return laid;
+}
+
+void write_g1_event_vector(GameWriter& writer, const G1Person& person,
+                           std::span<const std::uint64_t> events) {
+    writer.write_u64(person.vbase2 + 0xb0, lay_out_pointer_vector(writer, events));
+}
+
+std::span<const std::uint64_t> event_jump_table_targets() {
+    static constexpr std::array<std::uint64_t, 5> targets = {0x3765200, 0x3765298, 0x37652c3, 0x37651be,
+                                                             0x376526d};
+    return targets;
+}
+
+std::uint64_t lay_out_g1_negotiation(GameWriter& writer, std::uint64_t link) {
+    std::uint64_t item = writer.allocate(0x20);
+    writer.write_u64(item + 0x10, link);
+    return item;
+}
+
+std::uint64_t lay_out_g1_contract_manager(GameWriter& writer, std::uint64_t module_base,
+                                          const BuildRvas& rvas,
+                                          std::span<const std::uint64_t> negotiations) {
+    std::uint64_t manager = writer.allocate(0xa0);
+    write_pointer_elements(writer, manager + 0x90, negotiations);
+    write_global_u64(writer, module_base, rvas, 0x580fc30, manager);
+    return manager;
 }
 
 } // namespace tessary::testkit::synthetic

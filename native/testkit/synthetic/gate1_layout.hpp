@@ -694,5 +694,29 @@ struct CompetitionObjectLayout {
 std::uint64_t lay_out_competition_object(GameWriter& writer, const CompetitionObjectLayout& object);
 // A season record whose dates lie at +0x78 and +0x7c.
 std::uint64_t lay_out_season_record(GameWriter& writer, std::uint32_t date_78, std::uint32_t date_7c);
+// The candidate-offer path's objects.
+// An event of a person's event vector (0x58 bytes): the object it refers to at +0x10, its date at +0x38,
+// its code at +0x4e, the flag byte +0x53 and its kind at +0x56.
+struct G1EventLayout {
+    std::uint64_t object = 0;
+    G1StoredDate date;
+    std::uint16_t code = 0;
+    std::uint8_t flagged = 0;
+    std::uint8_t kind = 0;
+};
+std::uint64_t lay_out_g1_event(GameWriter& writer, const G1EventLayout& event);
+// The person's event vector: VB2 + 0xb0 points to a (begin, end) record of these event pointers.
+void write_g1_event_vector(GameWriter& writer, const G1Person& person, std::span<const std::uint64_t> events);
+// The targets of the game's event jump table at K 0x5046934 (codes 0xdf to 0xe3, in order) as the
+// reference build has them: 0xdf, 0xe0, 0xe1 and 0xe3 lead to their terms, 0xe2 to the case that changes
+// nothing.
+std::span<const std::uint64_t> event_jump_table_targets();
+// An item of a person's negotiation list (G1PersonLayout::offers): +0x10 holds `link` (as
+// lay_out_g1_offer_link lays one out; 0 for none).
+std::uint64_t lay_out_g1_negotiation(GameWriter& writer, std::uint64_t link);
+// The contract manager (0xa0 bytes): its negotiation vector as a (begin, end) record in place at +0x90
+// over these pointers; G 0x580fc30 is written to point to it.
+std::uint64_t lay_out_g1_contract_manager(GameWriter& writer, std::uint64_t module_base,
+                                          const BuildRvas& rvas, std::span<const std::uint64_t> negotiations);
 
 } // namespace tessary::testkit::synthetic
