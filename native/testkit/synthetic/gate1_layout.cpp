@@ -115,6 +115,10 @@ constexpr std::array<std::uint64_t, 7> MODIFIER_TWIN_FUNCTIONS = {
     RELATIONS_ENTRY_TWIN_RVA, CLUB_NATION_LEVEL_TWIN_RVA, NATION_CHANGE_TERM_TWIN_RVA,
     NATIONALITY_TERM_TWIN_RVA};
 
+// The manager level path's constants (the others it reads are named above).
+constexpr std::array<std::uint64_t, 6> MANAGER_LEVEL_GLOBALS = {0x4e90824, 0x4c058b4, 0x4d905e4,
+                                                                0x4d90608, 0x4c435b8, 0x4d903e4};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -179,6 +183,8 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : CLUB_TWIN_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : MANAGER_LEVEL_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -1120,6 +1126,17 @@ std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t i
     const std::uint64_t object = lay_out_g1_competition(writer, {.id = id});
     writer.write_u16(object + 0x188, static_cast<std::uint16_t>(reputation));
     return object;
+}
+
+std::uint64_t lay_out_g1_competition_entry(GameWriter& writer, std::uint64_t competition, std::uint8_t index,
+                                           std::int8_t standing) {
+    const std::uint64_t table = writer.allocate(0x108 + 8 * (std::uint64_t{index} + 1));
+    const std::uint64_t entry = writer.allocate(0x570);
+    writer.write_u8(entry + 0x566, static_cast<std::uint8_t>(standing));
+    writer.write_u64(table + 0x108 + 8 * std::uint64_t{index}, entry);
+    writer.write_u64(competition + 0x60, table);
+    writer.write_u8(competition + 0xf9, index);
+    return entry;
 }
 
 } // namespace tessary::testkit::synthetic

@@ -9,6 +9,7 @@
 #include "interest27/native/club_first_team.hpp"
 #include "interest27/native/club_level.hpp"
 #include "interest27/native/club_move.hpp"
+#include "interest27/native/evaluator_walks.hpp"
 #include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
@@ -78,10 +79,6 @@ constexpr std::uint64_t K_4C435B8 = 0x4c435b8;
 constexpr std::uint64_t K_4D903E4 = 0x4d903e4;
 constexpr std::uint64_t K_4C435BC = 0x4c435bc;
 
-Ported<std::uint8_t> nation_finance_port(const reader::MemorySource&, const EvalContext&) {
-    return refuse("0xec1620 not ported");
-}
-
 // value × Kt(rva), in single precision, converted saturating.
 Ported<std::int32_t> scaled_by(const reader::MemorySource& source, std::uint64_t module_base,
                                std::int32_t value, std::uint64_t rva) {
@@ -119,9 +116,9 @@ struct FinanceFlag {
 };
 
 FinanceFlag finance_flag(const reader::MemorySource& source, const EvalContext& context,
-                         ManagerFlagPair& flags, NationFinanceCall nation_finance) {
+                         ManagerFlagPair& flags) {
     if (flags.validity == 1 && flags.value == 0) {
-        const Ported<std::uint8_t> answer = nation_finance(source, context);
+        const Ported<std::uint8_t> answer = club_nation_finance(source, context);
         if (answer) {
             flags = ManagerFlagPair{.validity = 1, .value = *answer};
         } else {
@@ -348,15 +345,9 @@ Ported<bool> club_comp_flag(const reader::MemorySource& source, std::uint64_t mo
 
 Ported<std::int32_t> manager_level_path(const reader::MemorySource& source, const EvalContext& context,
                                         ManagerFlagPair& flags, std::int32_t u) {
-    return manager_level_path(source, context, flags, u, manager_level::nation_finance_port);
-}
-
-Ported<std::int32_t> manager_level_path(const reader::MemorySource& source, const EvalContext& context,
-                                        ManagerFlagPair& flags, std::int32_t u,
-                                        NationFinanceCall nation_finance) {
     using namespace manager_level;
     if (u < FIRST_PASSED) return u;
-    const FinanceFlag finance = finance_flag(source, context, flags, nation_finance);
+    const FinanceFlag finance = finance_flag(source, context, flags);
     const std::uint64_t module_base = context.module_base;
     const std::uint64_t candidate = context.person;
     const std::uint64_t club = context.club;

@@ -21,19 +21,9 @@ struct ManagerFlagPair {
     bool operator==(const ManagerFlagPair&) const = default;
 };
 
-// How the path asks the game routine 0xec1620 (the club's nation finance) for the context's person and
-// club: a byte, 0 or 1, or the refusal that stopped it.
-using NationFinanceCall = Ported<std::uint8_t> (*)(const reader::MemorySource& source,
-                                                   const EvalContext& context);
-
-// `u` plus the club-level term for the context's person and club; `u` itself below −99999. `flags` is
-// recomputed through `nation_finance` when it holds (1, 0) and written back.
-Ported<std::int32_t> manager_level_path(const reader::MemorySource& source, const EvalContext& context,
-                                        ManagerFlagPair& flags, std::int32_t u,
-                                        NationFinanceCall nation_finance);
-
-// The same with the game routine 0xec1620 answered by its port (which refuses "0xec1620 not ported" for
-// now).
+// `u` plus the club-level term for the context's person and club; `u` itself below −99999. `flags` holds
+// what the club's nation finance test answered before; it is asked again when `flags` holds (1, 0), and
+// the answer written back.
 Ported<std::int32_t> manager_level_path(const reader::MemorySource& source, const EvalContext& context,
                                         ManagerFlagPair& flags, std::int32_t u);
 
