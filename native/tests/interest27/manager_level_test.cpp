@@ -320,6 +320,35 @@ TEST(ManagerLevelPath, FiveHundredDaysSinceTheMoveSkipTheMultiplier) {
         }
 }
 
+TEST(ManagerLevelPath, AFormerClubsStrongerCompetitionTakesTheEstimateOffUnscaled) {
+    using namespace testkit::synthetic;
+    struct Case {
+        std::int16_t former, own; // the competitions' +0x188
+        std::string expected;     // unscaled 1,000 × 4, or the multiplier's −10,500 × 4
+    };
+    const std::vector<Case> cases = {
+        {151, 100, "4000"},
+        {150, 100, "-42000"},
+        {-1, -1, "4000"},
+        {0, 0, "-42000"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            // A competition not yet started (+0x1aa 0) and 100 days since the move.
+            ManagerGame m(build, {.competition_1aa = 0, .days = 100});
+            m.writer.write_u16(m.competition + 0x188, static_cast<std::uint16_t>(c.own));
+            const std::uint64_t former = lay_out_g1_competition(m.writer, {.id = 8});
+            m.writer.write_u16(former + 0x188, static_cast<std::uint16_t>(c.former));
+            const std::uint64_t team = lay_out_g1_team(m.writer, {.id = 94, .competition_50 = former});
+            m.writer.write_u64(team + 0x30, m.prev);
+            const std::uint64_t teams = m.writer.allocate(8);
+            m.writer.write_u64(teams, team);
+            m.writer.write_u64(m.prev + 0x18, teams);
+            m.writer.write_u64(m.prev + 0x20, teams + 8);
+            EXPECT_EQ(m.run(0), c.expected) << c.former << " against " << c.own;
+        }
+}
+
 TEST(ManagerLevelPath, AnUnsetTodayRefusesInTheMultiplier) {
     ManagerGame m(Build::Reference, {.days = 100});
     testkit::synthetic::write_game_today(m.writer, MODULE, m.rvas, {1, 1900});
