@@ -300,6 +300,52 @@ TEST(ManagerLevelPath, AFirstTeamManagerSetsTheFlagAndHisTeamsByteIsDeferred) {
     }
 }
 
+TEST(ManagerLevelPath, AFirstTeamManagerSetsTheFlagAndPicksTheFirstRow) {
+    using namespace testkit::synthetic;
+    struct Case {
+        bool manager;
+        ManagerFlagPair flags;
+        std::uint8_t age;
+        std::optional<std::int32_t> days;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // The flag: a young candidate's estimate × 1.125 (−7,000), or the unknown answer reported.
+        {true, {0, 0}, 23, {}, "-7000"},
+        {false, {0, 0}, 23, {}, "0xec1620 result unknown"},
+        // The multiplier: under 60 days unscaled; from 60 days × 2.0 (K 0x4c03f70); without a manager
+        // the days' rows (100 days: × 0.5).
+        {true, {1, 1}, 25, 59, "4000"},
+        {true, {1, 1}, 25, 60, "96000"},
+        {true, {1, 1}, 25, 100, "96000"},
+        {false, {1, 1}, 25, 100, "-42000"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            ManagerGame m(build, {.age = c.age, .days = c.days});
+            if (c.manager)
+                m.writer.write_u64(m.first_team + 0x80,
+                                   lay_out_g1_manager(m.writer, MODULE, m.rvas, {}).manager);
+            EXPECT_EQ(m.run(0, c.flags), c.expected) << c.manager << ", " << c.days.value_or(-1);
+        }
+    // A manager slot of another class refuses in the multiplier, and is deferred in the flag.
+    ManagerGame m(Build::Reference, {.days = 100});
+    const G1Manager other =
+        lay_out_g1_manager(m.writer, MODULE, m.rvas, {.slot_6a0 = score_fixture::UNKNOWN_RVA});
+    m.writer.write_u64(m.first_team + 0x80, other.manager);
+    EXPECT_EQ(m.run(0), "manager vt+0x6a0");
+    ManagerGame young(Build::Reference, {.age = 23});
+    const G1Manager unknown =
+        lay_out_g1_manager(young.writer, MODULE, young.rvas, {.slot_6a0 = score_fixture::UNKNOWN_RVA});
+    young.writer.write_u64(young.first_team + 0x80, unknown.manager);
+    // Whatever the pair's value other than 1: the flag is needed without the attribute flag.
+    EXPECT_EQ(young.run(0, {0, 0}), "manager vt+0x6a0");
+    EXPECT_EQ(young.run(0, {1, 2}), "manager vt+0x6a0");
+    EXPECT_EQ(young.run(0, {1, 1}), "-7000");
+    young.writer.write_u8(young.candidate.person + 0x150, 15);
+    EXPECT_EQ(young.run(0, {0, 0}), "4000");
+}
+
 // ---- The multiplier's days ----
 
 TEST(ManagerLevelPath, FiveHundredDaysSinceTheMoveSkipTheMultiplier) {
