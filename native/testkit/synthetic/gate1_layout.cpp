@@ -123,6 +123,9 @@ constexpr std::array<std::uint64_t, 1> CLUB_SWITCH_CONSTANTS = {0x4dd9d70};
 constexpr std::array<std::uint64_t, 7> CANDIDATE_OFFER_FUNCTIONS = {
     0x166b2c0, 0x3b56420, 0x37651be, 0x3765200, 0x3765298, 0x37652c3, 0x376526d};
 constexpr std::array<std::uint64_t, 2> CANDIDATE_OFFER_GLOBALS = {0x5046934, 0x580fc30};
+// The manager level path's constants (the others it reads are named above).
+constexpr std::array<std::uint64_t, 6> MANAGER_LEVEL_GLOBALS = {0x4e90824, 0x4c058b4, 0x4d905e4,
+                                                                0x4d90608, 0x4c435b8, 0x4d903e4};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -204,6 +207,8 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : CANDIDATE_OFFER_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CANDIDATE_OFFER_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : MANAGER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1229,6 +1234,15 @@ std::uint64_t lay_out_g1_contract_manager(GameWriter& writer, std::uint64_t modu
     write_pointer_elements(writer, manager + 0x90, negotiations);
     write_global_u64(writer, module_base, rvas, 0x580fc30, manager);
     return manager;
+std::uint64_t lay_out_g1_competition_entry(GameWriter& writer, std::uint64_t competition, std::uint8_t index,
+                                           std::int8_t standing) {
+    const std::uint64_t table = writer.allocate(0x108 + 8 * (std::uint64_t{index} + 1));
+    const std::uint64_t entry = writer.allocate(0x570);
+    writer.write_u8(entry + 0x566, static_cast<std::uint8_t>(standing));
+    writer.write_u64(table + 0x108 + 8 * std::uint64_t{index}, entry);
+    writer.write_u64(competition + 0x60, table);
+    writer.write_u8(competition + 0xf9, index);
+    return entry;
 }
 
 } // namespace tessary::testkit::synthetic

@@ -312,6 +312,10 @@ struct G1CompetitionLayout {
     std::uint64_t object_b0 = 0;
 };
 std::uint64_t lay_out_g1_competition(GameWriter& writer, const G1CompetitionLayout& competition);
+// The competition's current entry: its entry table at +0x60 holding the entry at +0x108 + 8 × index, the
+// index at +0xf9, and the entry's signed standing byte at +0x566.
+std::uint64_t lay_out_g1_competition_entry(GameWriter& writer, std::uint64_t competition, std::uint8_t index,
+                                           std::int8_t standing);
 
 // A link record (0x10 bytes): target, value byte +8, type +0xb, state +0xc (2: the target is a pointer).
 struct G1LinkLayout {
