@@ -1200,6 +1200,8 @@ std::uint64_t lay_out_season_record(GameWriter& writer, std::uint32_t date_78, s
     writer.write_u32(record + 0x78, date_78);
     writer.write_u32(record + 0x7c, date_7c);
     return record;
+}
+
 std::uint64_t lay_out_g1_event(GameWriter& writer, const G1EventLayout& event) {
     std::uint64_t laid = writer.allocate(0x58);
     writer.write_u64(laid + 0x10, event.object);
@@ -1234,6 +1236,8 @@ std::uint64_t lay_out_g1_contract_manager(GameWriter& writer, std::uint64_t modu
     write_pointer_elements(writer, manager + 0x90, negotiations);
     write_global_u64(writer, module_base, rvas, 0x580fc30, manager);
     return manager;
+}
+
 std::uint64_t lay_out_g1_competition_entry(GameWriter& writer, std::uint64_t competition, std::uint8_t index,
                                            std::int8_t standing) {
     const std::uint64_t table = writer.allocate(0x108 + 8 * (std::uint64_t{index} + 1));
