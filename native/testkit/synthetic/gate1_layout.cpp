@@ -1166,12 +1166,8 @@ std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link) 
 std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163) {
     const std::uint64_t club = writer.allocate(0x170);
     writer.write_u8(club + 0x163, flags_163);
-    set_club_links(writer, club, {});
+    write_g1_club_links(writer, club, {});
     return club;
-}
-
-void set_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links) {
-    write_pointer_elements(writer, club + 0x118, links);
 }
 
 void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,

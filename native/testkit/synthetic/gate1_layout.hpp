@@ -674,8 +674,6 @@ struct ClubLinkLayout {
 std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link);
 // A club with no links (its vector empty, both bounds non-null) and the given flag byte.
 std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163 = 0);
-// Replaces the club's link vector by `links`.
-void set_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links);
 
 // The game's switch table over ids 591 to 794 at K 0x4dd9d70: entry i leads to targets[i].
 inline constexpr std::uint64_t CLUB_SWITCH_TABLE = 0x4dd9d70;

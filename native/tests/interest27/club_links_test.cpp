@@ -58,7 +58,7 @@ struct LinkGame : ScoreMemory {
         return testkit::synthetic::lay_out_club_link(writer, layout);
     }
     void links(std::uint64_t club, std::vector<std::uint64_t> laid) {
-        testkit::synthetic::set_club_links(writer, club, laid);
+        testkit::synthetic::write_g1_club_links(writer, club, laid);
     }
     // Gives `club` a parent link to `parent`.
     void parent(std::uint64_t club, std::uint64_t parent, std::uint8_t type = 4) {

@@ -51,7 +51,7 @@ TEST(HookClubLinks, IgnoresTheContextEntirely) {
     const std::uint64_t b = testkit::synthetic::lay_out_linked_club(game.writer);
     const std::uint64_t tie = testkit::synthetic::lay_out_club_link(
         game.writer, {.target = b, .owner = a, .flags_1c = 0x2, .type = 10});
-    testkit::synthetic::set_club_links(game.writer, a, std::vector<std::uint64_t>{tie});
+    testkit::synthetic::write_g1_club_links(game.writer, a, std::vector<std::uint64_t>{tie});
     game.memory.clear_read_log();
     ASSERT_EQ(outcome(club_links_entry(game.memory, a, b)), "true");
     const std::vector<ReadRecord> direct = game.memory.read_log();
