@@ -1,5 +1,6 @@
 #include "interest27/native/contract_ring_hooks.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "interest27/oracle/oracle.hpp"
+#include "plausible_read.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
 
@@ -66,6 +68,8 @@ struct RingGame : score_fixture::ScoreMemory {
     RingGame() : ScoreMemory(Build::Reference) {}
 
     std::vector<std::uint64_t> items_laid; // the last ring's items, newest first
+    std::uint64_t team_laid = 0;           // the last club's first team and its +0x98 object
+    std::uint64_t object_laid = 0;
 
     // A ring holding `items` newest first (slot 0 the newest, head 0).
     std::uint64_t ring(const std::vector<Item>& items) {
@@ -112,7 +116,9 @@ struct RingGame : score_fixture::ScoreMemory {
                 const std::uint64_t w = object(0x200);
                 writer.write_u16(w + 0x188, static_cast<std::uint16_t>(*team->w));
                 writer.write_u64(t + 0x98, w);
+                object_laid = w;
             }
+            team_laid = t;
             const std::uint64_t vector = writer.allocate(8);
             writer.write_u64(vector, t);
             writer.write_u64(laid + 0x18, vector);
@@ -235,6 +241,25 @@ TEST(TeamValueGuard, WithoutFirstTeamsBothValuesAre1500) {
     }
 }
 
+TEST(TeamValueGuard, ReadsTheTeamsThenTheCompetitionsThenTheFinanceThenTheValues) {
+    RingGame g;
+    const std::uint64_t comp1 = g.competition(100);
+    const std::uint64_t comp2 = g.competition(90);
+    const std::uint64_t club = g.club(PLAIN_CLUB, TeamSpec{.competition_50 = comp1, .value = 3000, .w = 1});
+    const std::uint64_t t1 = g.team_laid, w1 = g.object_laid;
+    const std::uint64_t current = g.club(PLAIN_CLUB, TeamSpec{.competition_50 = comp2, .w = 2});
+    const std::uint64_t t2 = g.team_laid, w2 = g.object_laid;
+    g.memory.clear_read_log();
+    EXPECT_EQ(outcome_of(team_value_guard(g.memory, club, current)), "pass");
+    const std::vector<std::uint64_t> watched{t1 + 0x98,  t2 + 0x98,     t1 + 0x30,     t1 + 0x50,  t2 + 0x30,
+                                             t2 + 0x50,  comp1 + 0x188, comp2 + 0x188, w1 + 0x188, w2 + 0x188,
+                                             club + 0xc, t1 + 0xa8,     t2 + 0xa8};
+    std::vector<std::uint64_t> seen;
+    for (const auto& read : g.memory.read_log())
+        if (std::ranges::find(watched, read.address) != watched.end()) seen.push_back(read.address);
+    EXPECT_EQ(seen, watched);
+}
+
 // ---- The guard ----
 
 TEST(ContractRingGuard, NoRingOrAnEmptyOneGivesZeroWithoutAPoint) {
@@ -245,6 +270,23 @@ TEST(ContractRingGuard, NoRingOrAnEmptyOneGivesZeroWithoutAPoint) {
     EXPECT_EQ(outcome(contract_ring_guard(g.memory, context, g.contract(0), current)), "0");
     EXPECT_EQ(outcome(contract_ring_guard(g.memory, context, g.contract(g.ring({})), current)), "0");
     EXPECT_EQ(outcome(contract_ring_guard(g.memory, context, 0x10, current)), "K +0x30 ring");
+}
+
+TEST(ContractRingGuard, TheScanReadsAnItemsCodeBeforeThePointAndItsTypeAfter) {
+    RingGame g;
+    const std::uint64_t ring = g.ring({{.type = 5, .s = 0}});
+    const std::uint64_t item = g.items_laid[0];
+    const std::uint64_t contract = g.contract(ring);
+    const EvalContext context = g.context(g.club(PLAIN_CLUB));
+    const std::uint64_t current = g.club(PLAIN_CLUB);
+    ScopedOracleRun run(Prefix{0});
+    g.memory.clear_read_log();
+    EXPECT_EQ(outcome(contract_ring_guard(g.memory, context, contract, current)), "0");
+    using Read = testkit::SegmentMemory::ReadRecord;
+    const std::vector<Read> expected{{contract + 0x30, 8}, {ring, 1},       {ring, 1},     {ring + 0x58, 1},
+                                     {ring + 8, 8},        {item + 6, 2},   {item + 4, 2}, {item + 0x18, 1},
+                                     {item + 0x16, 2},     {item + 0x19, 1}};
+    EXPECT_EQ(g.memory.read_log(), expected);
 }
 
 TEST(ContractRingGuard, ThePrefixDecidesHowFarTheScanGoes) {
