@@ -115,6 +115,10 @@ constexpr std::array<std::uint64_t, 7> MODIFIER_TWIN_FUNCTIONS = {
     RELATIONS_ENTRY_TWIN_RVA, CLUB_NATION_LEVEL_TWIN_RVA, NATION_CHANGE_TERM_TWIN_RVA,
     NATIONALITY_TERM_TWIN_RVA};
 
+// The club switch's table and its two known targets.
+constexpr std::array<std::uint64_t, 2> CLUB_SWITCH_FUNCTIONS = {0x109f333, 0x109f334};
+constexpr std::array<std::uint64_t, 1> CLUB_SWITCH_CONSTANTS = {0x4dd9d70};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -179,6 +183,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : CLUB_TWIN_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CLUB_SWITCH_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CLUB_SWITCH_CONSTANTS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -1120,6 +1128,55 @@ std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t i
     const std::uint64_t object = lay_out_g1_competition(writer, {.id = id});
     writer.write_u16(object + 0x188, static_cast<std::uint16_t>(reputation));
     return object;
+}
+
+std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link) {
+    const std::uint64_t address = writer.allocate(0x38);
+    writer.write_u64(address + 0x0, link.target);
+    writer.write_u64(address + 0x8, link.owner);
+    writer.write_u8(address + 0x15, link.flags_15);
+    writer.write_u32(address + 0x1c, link.flags_1c);
+    writer.write_u8(address + 0x30, link.type);
+    return address;
+}
+
+std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163) {
+    const std::uint64_t club = writer.allocate(0x170);
+    writer.write_u8(club + 0x163, flags_163);
+    set_club_links(writer, club, {});
+    return club;
+}
+
+void set_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links) {
+    write_pointer_elements(writer, club + 0x118, links);
+}
+
+void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                               std::span<const std::uint64_t> targets) {
+    lay_out_g1_jump_table(writer, module_base, rvas, CLUB_SWITCH_TABLE, targets);
+}
+
+std::uint64_t lay_out_competition_object(GameWriter& writer, const CompetitionObjectLayout& object) {
+    const std::uint64_t address = writer.allocate(0x800);
+    write_pointer_elements(writer, address + 0xc0, object.children);
+    writer.write_u64(address + 0x1c0, object.pair_1c0);
+    writer.write_u64(address + 0x1c8, object.pair_1c8);
+    writer.write_u16(address + 0x398, object.stamp);
+    writer.write_u16(address + 0x39e, static_cast<std::uint16_t>(object.marker));
+    writer.write_u8(address + 0x4a2, object.flag_4a2);
+    writer.write_u64(address + 0x4f8, object.season);
+    writer.write_u32(address + 0x7d0, object.date);
+    writer.write_u16(address + 0x7d4, object.check);
+    writer.write_u32(address + 0x7d6, object.sub_date);
+    writer.write_u16(address + 0x7da, object.sub_check);
+    return address;
+}
+
+std::uint64_t lay_out_season_record(GameWriter& writer, std::uint32_t date_78, std::uint32_t date_7c) {
+    const std::uint64_t record = writer.allocate(0x80);
+    writer.write_u32(record + 0x78, date_78);
+    writer.write_u32(record + 0x7c, date_7c);
+    return record;
 }
 
 } // namespace tessary::testkit::synthetic

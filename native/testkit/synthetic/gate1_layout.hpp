@@ -658,4 +658,41 @@ std::uint64_t lay_out_g1_level_nation(GameWriter& writer, const G1LevelNationLay
 // A competition as lay_out_g1_competition lays one out, with its signed reputation at +0x188.
 std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t id, std::int16_t reputation);
 
+// Clubs tied through club links: the club object with its flag byte at +0x163 and its vector of link
+// pointers at +0x118 / +0x120, and the links themselves.
+struct ClubLinkLayout {
+    std::uint64_t target = 0;   // +0x0
+    std::uint64_t owner = 0;    // +0x8
+    std::uint8_t flags_15 = 0;  // +0x15
+    std::uint32_t flags_1c = 0; // +0x1c
+    std::uint8_t type = 0;      // +0x30
+};
+std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link);
+// A club with no links (its vector empty, both bounds non-null) and the given flag byte.
+std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163 = 0);
+// Replaces the club's link vector by `links`.
+void set_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links);
+
+// The game's switch table over ids 591 to 794 at K 0x4dd9d70: entry i leads to targets[i].
+inline constexpr std::uint64_t CLUB_SWITCH_TABLE = 0x4dd9d70;
+void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                               std::span<const std::uint64_t> targets);
+
+// A competition object (0x800 bytes) with the fields the date walks read.
+struct CompetitionObjectLayout {
+    std::uint64_t season = 0;             // +0x4f8: a season record, 0 for none
+    std::int16_t marker = 0;              // +0x39e
+    std::uint32_t date = 0x076c'0001;     // +0x7d0
+    std::uint16_t check = 0;              // +0x7d4, compared with +0x398
+    std::uint32_t sub_date = 0x076c'0001; // +0x7d6
+    std::uint16_t sub_check = 0;          // +0x7da, compared with +0x398
+    std::uint16_t stamp = 0;              // +0x398
+    std::uint64_t pair_1c0 = 0, pair_1c8 = 0;
+    std::uint8_t flag_4a2 = 0;
+    std::vector<std::uint64_t> children; // +0xc0 / +0xc8; empty: begin == end, both non-null
+};
+std::uint64_t lay_out_competition_object(GameWriter& writer, const CompetitionObjectLayout& object);
+// A season record whose dates lie at +0x78 and +0x7c.
+std::uint64_t lay_out_season_record(GameWriter& writer, std::uint32_t date_78, std::uint32_t date_7c);
+
 } // namespace tessary::testkit::synthetic
