@@ -412,3 +412,151 @@ TEST(ContractRingGuard, Code675ComparesTheCompetitionsOfClubsOfOneNation) {
 
 } // namespace
 } // namespace tessary::interest27::native::contract_ring_hooks_test
+
+namespace tessary::interest27::native::contract_ring_hooks_test {
+namespace {
+
+constexpr const char* STAGE_DATES = "0x3783d60 @0x378420d: 0x12a8ef0 not ported";
+constexpr const char* NO_PLAIN = "0x3783d60 @0x3783daa: person vt+0x228 / vt+0x3f0 path not ported";
+
+TEST(ExpiryGuard, TheDate31DaysBeforeCrossesIntoTheYearBefore) {
+    struct Case {
+        std::uint16_t day, year;
+        GameDate expected;
+    };
+    const std::vector<Case> cases{
+        {10, 2025, {345, 2024}}, // 2024 is a leap year
+        {10, 2024, {344, 2023}},       {10, 2001, {345, 2000}}, {10, 2101, {344, 2100}},
+        {10, 1901, {344, 1900}},       {31, 2026, {0, 2026}},   {30, 2026, {364, 2025}},
+        {0x200 | 40, 2026, {9, 2026}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(date_31_days_before(c.day, c.year), c.expected) << c.day << " " << c.year;
+}
+
+// A candidate under a plain contract at a club whose first team has no manager; today is day 100 of 2026.
+struct ExpirySpec {
+    bool contract = true;
+    std::uint64_t kind_target = 0x319a50; // the contract's slot 0x88
+    GameDate end{35, 2027};               // 300 days after today
+    std::uint8_t flags_57 = 0;
+    std::vector<Item> ring;
+    GameDate candidate{1, 1900}; // X +0xb8
+    std::uint8_t stage_byte = 6;
+    std::uint8_t kind = 0; // competition +0xf8
+    GameDate stage{200, 2026};
+};
+
+struct ExpiryGame : RingGame {
+    explicit ExpiryGame(const ExpirySpec& spec) {
+        global_u64(0x57ca3b8, 100 | (std::uint64_t{2026} << 16));
+        candidate = object(0x300);
+        writer.write_u64(candidate, vtable({{0x2a0, 0x15fe840}, {0x2b8, 0x15fe7d0}}));
+        vbtable(candidate + 8, 8, 0x100);
+        const std::uint64_t p = candidate + 0x100;
+        const std::uint64_t club_laid = club(PLAIN_CLUB, TeamSpec{});
+        const std::uint64_t team = object(0x100);
+        writer.write_u64(team + 0x30, club_laid);
+        if (spec.contract) {
+            const std::uint64_t k = object(0x100);
+            writer.write_u64(
+                k,
+                vtable({{0x88, spec.kind_target}, {0xd0, 0x319ab0}, {0x120, 0x319b20}, {0xe8, 0x23ca7e0}}));
+            writer.write_u64(k + 0x18, team);
+            writer.write_u16(k + 0x48, spec.end.day);
+            writer.write_u16(k + 0x4a, spec.end.year);
+            writer.write_u8(k + 0xc3, 1);
+            writer.write_u8(k + 0x57, spec.flags_57);
+            if (!spec.ring.empty()) writer.write_u64(k + 0x30, ring(spec.ring));
+            writer.write_u64(p + 0x88, k);
+        }
+        const std::uint64_t stage = object(0x800);
+        writer.write_u8(stage + 0x3a6, spec.stage_byte);
+        writer.write_u16(stage + 0x7d0, spec.stage.day);
+        writer.write_u16(stage + 0x7d2, spec.stage.year);
+        const std::uint64_t comp = object(0x200);
+        writer.write_u64(comp + 0xb0, stage);
+        writer.write_u8(comp + 0xf8, spec.kind);
+        const std::uint64_t x = object(0x100);
+        writer.write_u64(x + 0x30, 1);
+        writer.write_u64(x + 0x50, comp);
+        writer.write_u16(x + 0xb8, spec.candidate.day);
+        writer.write_u16(x + 0xba, spec.candidate.year);
+        writer.write_u64(candidate + 0x128, x);
+    }
+    std::uint64_t candidate = 0;
+    EvalContext context() const {
+        return EvalContext{.person = candidate, .module_base = score_fixture::MODULE};
+    }
+};
+
+std::string expiry_outcome(const Ported<std::optional<std::int32_t>>& result) {
+    if (!result) return std::string(result.error().text());
+    return *result ? std::to_string(**result) : "none";
+}
+
+TEST(ExpiryGuard, EndsWithNothingOrRefusesWhereTheStageGoesOnPastTheContract) {
+    struct Case {
+        const char* name;
+        ExpirySpec spec;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"today on or before the stage date less 31 days", {}, "none"},
+        {"today after it", {.stage = {120, 2026}}, STAGE_DATES},
+        {"today on it", {.stage = {131, 2026}}, "none"},
+        {"today a day after it", {.stage = {130, 2026}}, STAGE_DATES},
+        {"a stage in the year after, 31 days back still in it", {.stage = {40, 2027}}, "none"},
+        {"a stage early in the year after, 31 days back in this year after today",
+         {.stage = {10, 2027}},
+         "none"},
+        {"the stage dated before today", {.stage = {50, 2026}}, STAGE_DATES},
+        {"no contract", {.contract = false}, NO_PLAIN},
+        {"a contract of another kind", {.kind_target = 0x1d4e270}, NO_PLAIN},
+        {"an end 199 days after today", {.end = {299, 2026}, .stage = {120, 2026}}, "none"},
+        {"an end 200 days after today", {.end = {300, 2026}, .stage = {120, 2026}}, STAGE_DATES},
+        {"an undated end goes on", {.end = {1, 1900}, .stage = {120, 2026}}, STAGE_DATES},
+        {"no manager and bit 0 of +0x57", {.flags_57 = 1, .stage = {120, 2026}}, "none"},
+        {"kind 16 ends it though its stage leads on", {.kind = 16, .stage = {120, 2026}}, "none"},
+        {"a stage byte that does not lead on", {.stage_byte = 7, .stage = {120, 2026}}, "none"},
+        {"the candidate's date after today", {.candidate = {1, 2027}, .stage = {120, 2026}}, "none"},
+        {"the candidate's day after today's", {.candidate = {101, 2026}, .stage = {120, 2026}}, "none"},
+        {"the candidate's day on today's", {.candidate = {100, 2026}, .stage = {120, 2026}}, STAGE_DATES},
+    };
+    for (const Case& c : cases) {
+        ExpiryGame g(c.spec);
+        EXPECT_EQ(expiry_outcome(contract_expiry_guard(g.memory, g.context())), c.expected) << c.name;
+    }
+}
+
+TEST(ExpiryGuard, TheRingsOraclePointIsEnumerated) {
+    struct Case {
+        const char* name;
+        std::vector<Item> ring;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases{
+        {"found on outcome 0: nothing", {{.type = 5, .s = 0}}, {"0: none", std::string("1: ") + STAGE_DATES}},
+        {"found, with a second code: on",
+         {{.type = 5, .s = 0, .second_code = 18}},
+         {std::string("0: ") + STAGE_DATES, std::string("1: ") + STAGE_DATES}},
+        {"s -3: no point", {{.type = 5, .s = -3}}, {std::string(": ") + STAGE_DATES}},
+    };
+    for (const Case& c : cases) {
+        ExpiryGame g({.ring = c.ring, .stage = {120, 2026}});
+        std::vector<std::string> lines;
+        for (const auto& path :
+             oracle_enumerate([&] { return contract_expiry_guard(g.memory, g.context()); })) {
+            std::string line;
+            for (std::uint32_t entry : path.prefix)
+                line += std::to_string(entry);
+            lines.push_back(line + ": " + expiry_outcome(path.outcome));
+        }
+        EXPECT_EQ(lines, c.paths) << c.name;
+    }
+    ExpiryGame outside({.ring = {{.type = 5, .s = 0}}});
+    EXPECT_EQ(expiry_outcome(contract_expiry_guard(outside.memory, outside.context())), OUTSIDE);
+}
+
+} // namespace
+} // namespace tessary::interest27::native::contract_ring_hooks_test

@@ -4,8 +4,12 @@
 #include <array>
 
 #include "core/result.hpp"
+#include "interest27/native/build_profile.hpp"
 #include "interest27/native/club_finance.hpp"
+#include "interest27/native/club_hooks.hpp"
+#include "interest27/native/club_links.hpp"
 #include "interest27/native/contract_checks.hpp"
+#include "interest27/native/contract_vt88.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/oracle/oracle.hpp"
 
@@ -23,6 +27,20 @@ constexpr std::array<std::uint16_t, 8> SECOND_CODES{2, 18, 39, 42, 60, 238, 239,
 // The outcomes of the game's code the oracle chooses between, in this order.
 constexpr std::array<std::uint64_t, 2> POINT_OUTCOMES{0, 1};
 constexpr std::uint64_t OUTCOME_SKIP = 1;
+
+// The sets of the expiry guard: stage bytes that lead on, kind bytes that end it when the competition has no
+// stage object, and kind bytes that end it before the date test.
+constexpr std::array<std::uint8_t, 9> STAGES{6, 10, 15, 17, 19, 25, 101, 102, 104};
+constexpr std::array<std::uint8_t, 7> KINDS0{6, 10, 15, 17, 19, 25, 31};
+constexpr std::array<std::uint8_t, 11> KINDS_OUT{15, 16, 17, 18, 19, 20, 25, 27, 31, 32, 41};
+
+constexpr std::uint64_t TODAY_DAY_RVA = 0x57ca3b8;
+constexpr std::uint64_t TODAY_YEAR_RVA = 0x57ca3ba;
+constexpr std::int32_t LONG_CONTRACT_DAYS = 199;
+constexpr std::int32_t DAYS_CAP = 30000;
+
+constexpr Refusal NO_PLAIN_CONTRACT{"0x3783d60 @0x3783daa: person vt+0x228 / vt+0x3f0 path not ported"};
+constexpr Refusal STAGE_DATES{"0x3783d60 @0x378420d: 0x12a8ef0 not ported"};
 
 constexpr Refusal TYPE_12_41{"0x3758b60 @0x3758ed5 (type 0xc / 0x29 item) not ported"};
 constexpr Refusal CODE_675{"0x3758b60 @0x375950c not ported"};
@@ -131,6 +149,36 @@ Ported<FirstTeam> first_team(const reader::MemorySource& source, std::uint64_t c
 
 Ported<std::int32_t> read_i16(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
     return static_cast<std::int16_t>(TRY(read_u16(source, address, label)));
+}
+
+template <std::size_t N> bool among(const std::array<std::uint8_t, N>& set, std::uint8_t value) {
+    return std::ranges::find(set, value) != set.end();
+}
+
+bool is_leap(std::uint16_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// The stage object that leads the expiry guard on, or nothing when the competitions end it.
+struct Stage {
+    std::uint64_t competition = 0;
+    std::uint64_t object = 0;
+};
+
+Ported<std::optional<Stage>> leading_stage(const reader::MemorySource& source, std::uint64_t x,
+                                           std::uint64_t comp) {
+    const std::uint64_t first = TRY(read_u64(source, comp + 0xb0, "competition +0xb0"));
+    if (first != 0 && among(STAGES, TRY(read_u8(source, first + 0x3a6, "+0xb0 +0x3a6"))))
+        return std::optional<Stage>{Stage{comp, first}};
+    if (first == 0 && among(KINDS0, TRY(read_u8(source, comp + 0xf8, "competition +0xf8"))))
+        return std::optional<Stage>{};
+    const std::uint64_t y = TRY(read_u64(source, x + 0x58, "C+0x128 +0x58"));
+    if (y != 0) comp = y;
+    const std::uint64_t second = TRY(read_u64(source, comp + 0xb0, "competition +0xb0"));
+    if (second != 0 && among(STAGES, TRY(read_u8(source, second + 0x3a6, "+0xb0 +0x3a6"))))
+        return std::optional<Stage>{Stage{comp, second}};
+    if (second == 0) TRY_VOID(read_u8(source, comp + 0xf8, "competition +0xf8"));
+    return std::optional<Stage>{};
 }
 
 } // namespace contract_ring_hooks
@@ -265,6 +313,106 @@ Ported<std::int32_t> contract_ring_guard(const reader::MemorySource& source, con
     if (!again) return 0;
     if (TRY(present(source, *again, RingPredicate::Type30))) return refuse(TYPE_30);
     return 0;
+}
+
+GameDate date_31_days_before(std::uint16_t day, std::uint16_t year) {
+    const auto d = static_cast<std::uint16_t>(day & GAME_DAY_MASK);
+    if (d >= 31) return GameDate{static_cast<std::uint16_t>(d - 31), year};
+    const auto before = static_cast<std::uint16_t>(year - 1);
+    return GameDate{static_cast<std::uint16_t>(d + 334 + (contract_ring_hooks::is_leap(before) ? 1 : 0)),
+                    before};
+}
+
+Ported<std::optional<std::int32_t>> contract_expiry_guard(const reader::MemorySource& source,
+                                                          const EvalContext& context) {
+    using namespace contract_ring_hooks;
+    using None = std::optional<std::int32_t>;
+    const std::uint64_t base = context.module_base;
+    const std::uint64_t c = context.person;
+    const std::uint64_t p = TRY(virtual_base(source, c, 8, 8, "person vbtable"));
+    std::uint64_t contract = TRY(read_u64(source, p + 0x88, "P +0x88 (K)"));
+    if (contract == 0 || TRY(contract_vt88(source, base, contract)) != 0) return refuse(NO_PLAIN_CONTRACT);
+
+    const std::uint64_t team = TRY(read_u64(source, contract + 0x18, "K +0x18 team"));
+    if (team == 0) return None{};
+    const std::uint8_t b = TRY(read_u8(source, team + 0x2f, "team +0x2f"));
+    const std::uint64_t club = TRY(read_u64(source, team + 0x30, "team +0x30"));
+    if (club == 0 || b != 0) return None{};
+
+    contract = TRY(read_u64(source, p + 0x88, "P +0x88 (K)"));
+    if (contract == 0) return None{};
+    if (TRY(contract_vt88(source, base, contract)) != 0) return None{};
+    if (TRY(contract_c3(source, base, contract)) != 1) return None{};
+
+    const GameDate end = TRY(contract_end_date(source, base, contract));
+    if ((end.day & GAME_DAY_MASK) == 2 && end.year == UNSET_DATE_YEAR) return None{};
+
+    const std::uint16_t stored_year = TRY(read_u16(source, contract + 0x4a, "K +0x4a"));
+    const bool undated = stored_year == UNSET_DATE_YEAR &&
+                         (TRY(read_u16(source, contract + 0x48, "K +0x48")) & GAME_DAY_MASK) == 1;
+    if (!undated) {
+        const GameDate again = TRY(contract_end_date(source, base, contract));
+        const GameDate today = TRY(read_game_date(source, base + to_build_rva(TODAY_DAY_RVA)));
+        const std::int32_t diff =
+            (std::int32_t{again.day & GAME_DAY_MASK} - std::int32_t{today.day & GAME_DAY_MASK}) +
+            365 * (std::int32_t{again.year} - std::int32_t{today.year});
+        // The capped difference is taken as the game keeps it: its low 16 bits, signed.
+        const auto d =
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(std::min(diff, DAYS_CAP) & 0xffff));
+        if (d <= LONG_CONTRACT_DAYS) return None{};
+    }
+
+    const std::optional<std::uint64_t> first = TRY(read_pair(source, club + 0x18, "club teams"));
+    const bool managed = first && *first != 0 && TRY(team_manager(source, base, *first)) != 0;
+    if (!managed && (TRY(contract_57(source, base, contract)) & 1) != 0) return None{};
+
+    const std::uint64_t ring = TRY(read_u64(source, contract + 0x30, "K +0x30 ring"));
+    if (ring != 0 && TRY(read_u8(source, ring, "ring count")) != 0) {
+        if (TRY(ring_find_oracle(source, ring)) && !TRY(ring_find(source, ring, RingPredicate::SecondCode)))
+            return None{};
+    }
+
+    if (TRY(person_list_guard(source, base, c, 0x2a0, 0x15fe840, "C vt+0x2a0"))) return None{};
+    if (TRY(person_list_guard(source, base, c, 0x2b8, 0x15fe7d0, "C vt+0x2b8"))) return None{};
+
+    const std::uint64_t x = TRY(read_u64(source, c + 0x128, "C +0x128"));
+    if (x == 0) return None{};
+    if (TRY(read_u64(source, x + 0x30, "C+0x128 +0x30")) == 0) return None{};
+    const std::uint64_t comp = TRY(read_u64(source, x + 0x50, "C+0x128 +0x50"));
+    if (comp == 0) return None{};
+
+    const std::optional<Stage> stage = TRY(leading_stage(source, x, comp));
+    if (!stage) return None{};
+    if (among(KINDS_OUT, TRY(read_u8(source, stage->competition + 0xf8, "competition +0xf8")))) return None{};
+
+    const GameDate today = TRY(read_game_date(source, base + to_build_rva(TODAY_DAY_RVA)));
+    if (TRY(stage_dates_before(source, stage->object, today.day, today.year, 0))) return refuse(STAGE_DATES);
+
+    const std::optional<std::uint32_t> walked = TRY(object_children_walk(source, stage->object));
+    const GameDate stage_date =
+        walked ? GameDate{game_date_day(*walked), game_date_year(*walked)} : GameDate{1, UNSET_DATE_YEAR};
+    const GameDate limit = date_31_days_before(stage_date.day, stage_date.year);
+
+    const std::uint16_t xy = TRY(read_u16(source, x + 0xba, "X +0xba"));
+    const auto xd = static_cast<std::uint16_t>(TRY(read_u16(source, x + 0xb8, "X +0xb8")) & GAME_DAY_MASK);
+    const std::uint16_t ty = TRY(read_u16(source, base + to_build_rva(TODAY_YEAR_RVA), "G 0x57ca3ba"));
+    const auto today_day = [&]() -> Ported<std::uint16_t> {
+        return static_cast<std::uint16_t>(
+            TRY(read_u16(source, base + to_build_rva(TODAY_DAY_RVA), "G 0x57ca3b8")) & GAME_DAY_MASK);
+    };
+    std::uint16_t td = 0;
+    if (xy == UNSET_DATE_YEAR && xd == 1) {
+        td = TRY(today_day());
+    } else {
+        if (ty < xy) return None{};
+        td = TRY(today_day());
+        if (ty == xy && td < xd) return None{};
+    }
+
+    if (ty < limit.year) return None{};
+    if (ty > limit.year) return refuse(STAGE_DATES);
+    if (td <= limit.day) return None{};
+    return refuse(STAGE_DATES);
 }
 
 } // namespace tessary::interest27::native

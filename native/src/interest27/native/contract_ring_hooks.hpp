@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "interest27/native/eval_context.hpp"
+#include "interest27/native/game_date.hpp"
 #include "interest27/native/refusal.hpp"
 #include "reader/memory.hpp"
 
@@ -48,5 +49,13 @@ Ported<std::optional<std::uint64_t>> club_competition(const reader::MemorySource
 // refusal of the first branch it cannot follow.
 Ported<std::int32_t> contract_ring_guard(const reader::MemorySource& source, const EvalContext& context,
                                          std::uint64_t contract, std::uint64_t current);
+
+// The guard of the candidate's contract running out while his competition's stage goes on: nothing (it never
+// gives a value), or the refusal of the first branch it cannot follow.
+Ported<std::optional<std::int32_t>> contract_expiry_guard(const reader::MemorySource& source,
+                                                          const EvalContext& context);
+
+// The date 31 days before (day, year): the day taken with its low 9 bits.
+GameDate date_31_days_before(std::uint16_t day, std::uint16_t year);
 
 } // namespace tessary::interest27::native
