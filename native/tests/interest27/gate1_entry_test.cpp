@@ -270,9 +270,10 @@ TEST(Gate1EntryRefusals, NotArmedTheReproductionsRefusalIsTheResult) {
     EXPECT_EQ(
         outcome(gate1_after_refusal(p.memory, p.input(), p.person.sub_object, "G1 uncovered block 0xb20b52")),
         "G1 uncovered block 0xb20b52");
-    EXPECT_EQ(outcome(gate1_after_refusal(p.memory, p.input(), p.person.sub_object, ORACLE_UNKNOWN_POINT)),
-              "oracle: unknown point (enumerated by the driver)");
-    EXPECT_EQ(ORACLE_UNKNOWN_POINT.text().size(), 48u);
+    EXPECT_EQ(
+        outcome(gate1_after_refusal(p.memory, p.input(), p.person.sub_object, oracle::ORACLE_UNKNOWN_POINT)),
+        "oracle: unknown point (enumerated by the driver)");
+    EXPECT_EQ(oracle::ORACLE_UNKNOWN_POINT.text().size(), 48u);
 }
 
 } // namespace

@@ -191,7 +191,7 @@ TEST(InterpretedGate1, EntryOffersItsRefusalsToTheInterpreter) {
     {
         ScopedGate1Interpreter armed(game.config());
         EXPECT_EQ(outcome(native::gate1_after_refusal(game.p.memory, input, game.p.person.sub_object,
-                                                      native::ORACLE_UNKNOWN_POINT)),
+                                                      oracle::ORACLE_UNKNOWN_POINT)),
                   "oracle: unknown point (enumerated by the driver)");
         Gate1Input unreadable = input;
         unreadable.person = 0x900000000;

@@ -60,21 +60,7 @@ Ported<std::optional<std::uint8_t>> walk_undated(const reader::MemorySource& sou
                                                  Visit&& visit) {
     const std::uint64_t ring = TRY(read_u64(source, contract + 0x30, "contract +0x30"));
     if (ring == 0) return std::optional<std::uint8_t>{};
-    const std::uint8_t count = TRY(read_u8(source, ring, "ring count"));
-    if (count == 0) return std::optional<std::uint8_t>{};
-    const std::uint8_t head = TRY(read_u8(source, ring + 0x58, "ring head"));
-    for (std::uint64_t k = count; k >= 1; --k) {
-        // The ring wraps after its last slot.
-        std::uint64_t slot = std::uint64_t{head} + k - 1;
-        if (slot >= CONTRACT_RING_SLOTS) slot -= CONTRACT_RING_SLOTS;
-        const std::uint64_t item = TRY(read_u64(source, ring + 8 + 8 * slot, "ring item"));
-        if (item == 0) continue;
-        if (TRY(read_u16(source, item + 6, "ring item +6")) != UNSET_DATE_YEAR) continue;
-        if ((TRY(read_u16(source, item + 4, "ring item +4")) & GAME_DAY_MASK) != 1) continue;
-        const std::optional<std::uint8_t> answer = TRY(visit(item));
-        if (answer) return answer;
-    }
-    return std::optional<std::uint8_t>{};
+    return walk_undated_ring<std::uint8_t>(source, ring, std::forward<Visit>(visit));
 }
 
 EvalContractTeamPersonAnswer& thread_answer() {

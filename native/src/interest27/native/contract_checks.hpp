@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "core/result.hpp"
 #include "interest27/native/eval_context.hpp"
+#include "interest27/native/game_date.hpp"
+#include "interest27/native/game_memory.hpp"
 #include "interest27/native/refusal.hpp"
 #include "reader/memory.hpp"
 
@@ -15,6 +19,28 @@ namespace tessary::interest27::native {
 
 // The items the history ring holds at most.
 inline constexpr std::uint8_t CONTRACT_RING_SLOTS = 10;
+
+// The undated items (day 1 of 1900) of the history ring at `ring` (not null), newest first, each handed to
+// `visit` (item -> Ported<std::optional<T>>) until it answers; nothing when none does.
+template <class T, class Visit>
+Ported<std::optional<T>> walk_undated_ring(const reader::MemorySource& source, std::uint64_t ring,
+                                           Visit&& visit) {
+    const std::uint8_t count = TRY(read_u8(source, ring, "ring count"));
+    if (count == 0) return std::optional<T>{};
+    const std::uint8_t head = TRY(read_u8(source, ring + 0x58, "ring head"));
+    for (std::uint64_t k = count; k >= 1; --k) {
+        // The ring wraps after its last slot.
+        std::uint64_t slot = std::uint64_t{head} + k - 1;
+        if (slot >= CONTRACT_RING_SLOTS) slot -= CONTRACT_RING_SLOTS;
+        const std::uint64_t item = TRY(read_u64(source, ring + 8 + 8 * slot, "ring item"));
+        if (item == 0) continue;
+        if (TRY(read_u16(source, item + 6, "ring item +6")) != UNSET_DATE_YEAR) continue;
+        if ((TRY(read_u16(source, item + 4, "ring item +4")) & GAME_DAY_MASK) != 1) continue;
+        std::optional<T> answer = TRY(visit(item));
+        if (answer) return answer;
+    }
+    return std::optional<T>{};
+}
 
 // What contract_ring_type12 answers.
 inline constexpr std::uint8_t RING_TYPE12_OTHER = 0;

@@ -175,7 +175,7 @@ Ported<std::uint8_t> gate1_entry(const reader::MemorySource& source, const Gate1
 
 Ported<std::uint8_t> gate1_after_refusal(const reader::MemorySource& source, const Gate1Input& input,
                                          std::uint64_t sub_object, Refusal refusal) {
-    if (refusal == ORACLE_UNKNOWN_POINT) return refuse(refusal);
+    if (refusal == oracle::ORACLE_UNKNOWN_POINT) return refuse(refusal);
     if (auto interpreted = interp::interpreted_gate1(source, input, sub_object)) return *interpreted;
     return refuse(refusal);
 }

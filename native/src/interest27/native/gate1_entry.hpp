@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "interest27/native/refusal.hpp"
+#include "interest27/oracle/oracle.hpp"
 #include "reader/memory.hpp"
 
 // Gate 1: the game's own yes/no routine on whether a person may join a club, reproduced over live game
@@ -22,14 +23,11 @@ struct Gate1Input {
     bool operator==(const Gate1Input&) const = default;
 };
 
-// The oracle's stop at a choice point: passed through unchanged, never offered to the interpreter.
-inline constexpr Refusal ORACLE_UNKNOWN_POINT{"oracle: unknown point (enumerated by the driver)"};
-static_assert(ORACLE_UNKNOWN_POINT.text().size() == 48);
-
 Ported<std::uint8_t> gate1_entry(const reader::MemorySource& source, const Gate1Input& input);
 
-// What becomes of a refusal the reproduction met on the person sub-object: the oracle's marker is the
-// result as it is; any other is offered to the interpreted Gate 1, whose result replaces it when it ran.
+// What becomes of a refusal the reproduction met on the person sub-object: the oracle's marker (its stop at a
+// choice point) is the result as it is, never offered to the interpreter; any other is offered to the
+// interpreted Gate 1, whose result replaces it when it ran.
 Ported<std::uint8_t> gate1_after_refusal(const reader::MemorySource& source, const Gate1Input& input,
                                          std::uint64_t sub_object, Refusal refusal);
 
