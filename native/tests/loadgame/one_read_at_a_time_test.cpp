@@ -65,6 +65,13 @@ TEST_F(OneReadAtATime, ReadsAskedForWhileOneRunsAreRefusedAtOnceAndSearchesGoOnA
         readers.emplace_back([&, i] {
             start.arrive_and_wait();
             auto answer = served.call("load_game", R"({"activeHint":null})");
+            // The read's answer and its load-done event come on two channels: the event may reach the test
+            // a moment after the answer, so the read that ran waits for it.
+            if (answer && answer->status == 200) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (served.received(LOAD_DONE) < 2 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
             answers[i].loads_done_then = served.received(LOAD_DONE);
             if (!answer) return;
             answers[i].status = answer->status;
