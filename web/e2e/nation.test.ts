@@ -95,6 +95,10 @@ describe('the Nation view', () => {
     await levelButton('Senior');
     const tab = page.locator('.nation-pool button[role="tab"]', { hasText: /^Eligibility pool/ });
     await tab.click();
+    // The pool's count shows once its players are read, which takes a while on a loaded machine.
+    await page
+      .locator('.nation-pool button[role="tab"]', { hasText: /^Eligibility pool · [1-9]/ })
+      .waitFor({ timeout: 30_000 });
     const total = Number(/Eligibility pool · (\d+)/.exec((await tab.textContent()) ?? '')![1]);
     expect(total).toBeGreaterThan(0);
     await page.locator('[data-testid="nation-filters-button"]').click();
