@@ -83,7 +83,7 @@ struct WorldSpec {
     G1StoredDate stamp{100, 2025};
 };
 
-// Game memory of one build with the spec's world laid out.
+// Game memory of one build with the rater world laid out.
 struct RaterMemory : score_fixture::ScoreMemory {
     RaterMemory(Build build, const WorldSpec& spec = {}) : ScoreMemory(build) {
         using namespace testkit::synthetic;

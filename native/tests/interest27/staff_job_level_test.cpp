@@ -219,7 +219,7 @@ TEST(StaffAttribute, ConvertsTheHundredScaleToTwenty) {
 TEST(StaffSpecialism, TheJobKindDecidesOrSendsToTheAttributes) {
     struct Case {
         std::uint8_t kind;
-        std::uint8_t expected; // the coaching attributes of the spec give 5 when they are consulted
+        std::uint8_t expected; // the coaching attributes laid out give 5 when they are consulted
     };
     const std::vector<Case> cases = {{23, 9}, {22, 9}, {27, 3}, {26, 3}, {35, 2}, {34, 2}, {17, 5},
                                      {16, 5}, {2, 5},  {3, 5},  {20, 5}, {21, 5}, {64, 5}, {65, 5},
