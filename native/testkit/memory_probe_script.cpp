@@ -20,6 +20,7 @@
 
 #include "club_port_lines.hpp"
 #include "gate1_port_lines.hpp"
+#include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
@@ -629,7 +630,7 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
             return port_answer(read(source, address, label), print);
         };
     };
-    // Gate 1's routines, the score, rater, club and modifier routines from their tables;
+    // Gate 1's routines, the score, rater, club, modifier and hook routines from their tables;
     // the access layer's and the translation's here.
     if (auto gate1 = probe::gate1_port_reader(routine)) {
         run = gate1(args, {&source, context});
@@ -641,6 +642,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = club(args, {&source, context});
     } else if (auto modifier = probe::modifier_port_reader(routine)) {
         run = modifier(args, {&source, context});
+    } else if (auto hook = probe::hook_port_reader(routine)) {
+        run = hook(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
