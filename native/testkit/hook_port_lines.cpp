@@ -136,7 +136,8 @@ PortRun stage_dates_before(PortArguments& args, const PortScope& scope) {
 // The league stage callable's entry WAY on the environment of the ctx line's context.
 PortRun league_stage_dispatch(PortArguments& args, const PortScope& scope) {
     std::uint8_t way = args.u8("a way of calling");
-    if (!args.error() && way > 2) args.fail(fmt::format("a way of calling is 0, 1 or 2 ({})", way));
+    // A word that is not a number reads as 0 and stands as the error.
+    if (way > 2) args.fail(fmt::format("a way of calling is 0, 1 or 2 ({})", way));
     std::uint64_t team = args.u64("a team");
     std::uint64_t competition = args.u64("a competition");
     return [scope, way, team, competition] {
@@ -290,7 +291,8 @@ PortRun ring_find(PortArguments& args, const PortScope& scope) {
     std::uint64_t ring = args.u64("a ring");
     std::string_view word = args.word("a ring predicate");
     ported::RingPredicate predicate = ported::RingPredicate::Type6;
-    if (!args.error()) {
+    // A missing word stands as the error.
+    if (!word.empty()) {
         auto found = std::ranges::find(RING_PREDICATES, word,
                                        &std::pair<std::string_view, ported::RingPredicate>::first);
         if (found == RING_PREDICATES.end())
