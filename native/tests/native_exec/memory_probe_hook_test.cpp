@@ -63,8 +63,7 @@ struct World {
     std::uint64_t type6_item = 0, type6_ring = 0, low_ring = 0;
     std::uint64_t type6_contract = 0, low_contract = 0, ringless_contract = 0;
 
-    World() {
-        const synthetic::BuildRvas rvas = synthetic::reference_rvas();
+    explicit World(const synthetic::BuildRvas& rvas = synthetic::reference_rvas()) {
         synthetic::GameWriter& w = layout.writer();
         synthetic::write_game_today(w, MODULE_BASE, rvas, {200, 2026});
         synthetic::write_global_u8(w, MODULE_BASE, rvas, 0x581c353, 1);
@@ -409,6 +408,27 @@ TEST(MemoryProbeHook, PortLinesAnswerTheRingHooks) {
     };
     for (const auto& c : cases)
         expect_answers(world.layout, c);
+}
+
+// A world of the translated build: its tables, globals and classes are found once its translation is
+// installed.
+TEST(MemoryProbeHook, ATranslateLineCarriesToTheHookLines) {
+    World world(synthetic::translated_rvas());
+    std::string translate = "translate";
+    for (const auto& pair : synthetic::gate1_translation_pairs())
+        translate += fmt::format(" {:#x}:{:#x}", pair.key, pair.value);
+    const std::string lines =
+        fmt::format("port jump_table_target 591\nport jump_table_target 592\nport read_k_tthr 0x4c03f70\n"
+                    "port person_c150_flag {}\nport contract_end_date {}\n",
+                    hex(world.free_candidate.person), hex(world.rolling_contract));
+    expect_answers(world.layout,
+                   {"reference, translated, reference again",
+                    lines + translate + "\n" + lines + "translate off\n" + lines,
+                    "refusal jump table 0x4dd9d70\nrefusal jump table 0x4dd9d70\nrefusal K tthr\n"
+                    "refusal C vt+0x348\nrefusal contract vt+0xe8: untranscribed class\n"
+                    "value true\nvalue false\nvalue 1.5\nvalue true\nvalue 200 2027\n"
+                    "refusal jump table 0x4dd9d70\nrefusal jump table 0x4dd9d70\nrefusal K tthr\n"
+                    "refusal C vt+0x348\nrefusal contract vt+0xe8: untranscribed class\n"});
 }
 
 TEST(MemoryProbeHook, MalformedArgumentsEndTheRun) {
