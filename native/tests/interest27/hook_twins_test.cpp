@@ -435,24 +435,29 @@ TEST_P(HookTwins, TeamValueGuardAgreesOverCompetitionsObjectsAndValues) {
     };
     // The evaluated club exempt by its id or not.
     const std::uint32_t ids[] = {826, 630};
-    const std::pair<std::int16_t, std::int16_t> values[] = {{2000, 1500}, {1999, 1500},    {1500, 1500},
-                                                            {600, 100},   {-32768, 32767}, {32767, -32768}};
+    // The evaluated team's value at each multiple of 100 from the current team's value - 1800 to + 600, and
+    // one below it (every limit the adjustments reach is a multiple of 100), and at the extremes.
+    std::vector<std::pair<std::int16_t, std::int16_t>> values = {{-32768, 32767}, {32767, -32768}};
+    for (int over = -1800; over <= 600; over += 100) {
+        values.emplace_back(static_cast<std::int16_t>(1500 + over), 1500);
+        values.emplace_back(static_cast<std::int16_t>(1500 + over - 1), 1500);
+    }
     const std::uint64_t owner = lay_out_object(writer_, 0x10);
     for (const Reputations& r : reputations) {
         for (const ObjectValues& o : objects) {
+            const std::uint64_t comp1 = r.club ? lay_out_g1_reputed_competition(writer_, 1, *r.club) : 0;
+            std::uint64_t comp2 = 0;
+            if (r.current) comp2 = r.same ? comp1 : lay_out_g1_reputed_competition(writer_, 2, *r.current);
+            const std::uint64_t t1 =
+                lay_out_hook_twin_value_team(writer_, {.club = owner, .competition_50 = comp1}, o.club);
+            const std::uint64_t t2 =
+                lay_out_hook_twin_value_team(writer_, {.club = owner, .competition_50 = comp2}, o.current);
+            const std::uint64_t current = lay_out_g1_club(writer_, {.id = 826, .teams = {t2}});
             for (std::uint32_t id : ids) {
+                const std::uint64_t club = lay_out_g1_club(writer_, {.id = id, .teams = {t1}});
                 for (const auto& [x1, x2] : values) {
-                    const std::uint64_t comp1 =
-                        r.club ? lay_out_g1_reputed_competition(writer_, 1, *r.club) : 0;
-                    std::uint64_t comp2 = 0;
-                    if (r.current)
-                        comp2 = r.same ? comp1 : lay_out_g1_reputed_competition(writer_, 2, *r.current);
-                    const std::uint64_t t1 = lay_out_hook_twin_value_team(
-                        writer_, {.club = owner, .competition_50 = comp1, .value_a8 = x1}, o.club);
-                    const std::uint64_t t2 = lay_out_hook_twin_value_team(
-                        writer_, {.club = owner, .competition_50 = comp2, .value_a8 = x2}, o.current);
-                    const std::uint64_t club = lay_out_g1_club(writer_, {.id = id, .teams = {t1}});
-                    const std::uint64_t current = lay_out_g1_club(writer_, {.id = 826, .teams = {t2}});
+                    writer_.write_u16(t1 + 0xa8, static_cast<std::uint16_t>(x1));
+                    writer_.write_u16(t2 + 0xa8, static_cast<std::uint16_t>(x2));
                     expect_same(of_port(team_value_guard(memory_, club, current)),
                                 low_bits(run(HOOK_TWIN_TEAM_VALUE_RVA, {club, current}), 32),
                                 std::string(r.name) + ", " + o.name + ", id " + std::to_string(id) +
