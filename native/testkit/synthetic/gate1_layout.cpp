@@ -564,13 +564,14 @@ std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     return object;
 }
 
-std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std::uint64_t owner,
-                                   std::uint8_t type) {
-    std::uint64_t link = writer.allocate(0x40);
-    writer.write_u64(link, target);
-    writer.write_u64(link + 0x8, owner);
-    writer.write_u8(link + 0x30, type);
-    return link;
+std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link) {
+    const std::uint64_t address = writer.allocate(0x40);
+    writer.write_u64(address + 0x0, link.target);
+    writer.write_u64(address + 0x8, link.owner);
+    writer.write_u8(address + 0x15, link.flags_15);
+    writer.write_u32(address + 0x1c, link.flags_1c);
+    writer.write_u8(address + 0x30, link.type);
+    return address;
 }
 
 void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links) {
@@ -1151,16 +1152,6 @@ std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t i
     const std::uint64_t object = lay_out_g1_competition(writer, {.id = id});
     writer.write_u16(object + 0x188, static_cast<std::uint16_t>(reputation));
     return object;
-}
-
-std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link) {
-    const std::uint64_t address = writer.allocate(0x38);
-    writer.write_u64(address + 0x0, link.target);
-    writer.write_u64(address + 0x8, link.owner);
-    writer.write_u8(address + 0x15, link.flags_15);
-    writer.write_u32(address + 0x1c, link.flags_1c);
-    writer.write_u8(address + 0x30, link.type);
-    return address;
 }
 
 std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163) {

@@ -264,10 +264,17 @@ struct G1ClubLayout {
 };
 std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club);
 
-// A club's link (0x40 bytes): the target club at +0x0, the owner club at +0x8, the type at +0x30 (4 to 8
-// and 20 are followed).
-std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std::uint64_t owner,
-                                   std::uint8_t type = 4);
+// A club's link (0x40 bytes): the target club at +0x0, the owner club at +0x8, the flag bytes +0x15 (bit 5:
+// skipped by the link test) and +0x1c (bit 30: skipped; bit 1: the test's answer), the type at +0x30 (4 to 8
+// and 20: a parent link, followed by the score's link walk).
+struct ClubLinkLayout {
+    std::uint64_t target = 0;   // +0x0
+    std::uint64_t owner = 0;    // +0x8
+    std::uint8_t flags_15 = 0;  // +0x15
+    std::uint32_t flags_1c = 0; // +0x1c
+    std::uint8_t type = 0;      // +0x30
+};
+std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link);
 // The club's links vector (+0x118, +0x120) over these link pointers.
 void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links);
 
@@ -662,17 +669,8 @@ std::uint64_t lay_out_g1_level_nation(GameWriter& writer, const G1LevelNationLay
 // A competition as lay_out_g1_competition lays one out, with its signed reputation at +0x188.
 std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t id, std::int16_t reputation);
 
-// Clubs tied through club links: the club object with its flag byte at +0x163 and its vector of link
-// pointers at +0x118 / +0x120, and the links themselves.
-struct ClubLinkLayout {
-    std::uint64_t target = 0;   // +0x0
-    std::uint64_t owner = 0;    // +0x8
-    std::uint8_t flags_15 = 0;  // +0x15
-    std::uint32_t flags_1c = 0; // +0x1c
-    std::uint8_t type = 0;      // +0x30
-};
-std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link);
-// A club with no links (its vector empty, both bounds non-null) and the given flag byte.
+// Clubs tied through club links (lay_out_club_link): a club with no links (its vector at +0x118 / +0x120
+// empty, both bounds non-null) and the given flag byte at +0x163.
 std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163 = 0);
 
 // The game's switch table over ids 591 to 794 at K 0x4dd9d70: entry i leads to targets[i].
