@@ -1166,6 +1166,38 @@ void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, co
     lay_out_g1_jump_table(writer, module_base, rvas, CLUB_SWITCH_TABLE, targets);
 }
 
+std::span<const std::uint64_t> club_switch_table_targets() {
+    static const std::array<std::uint64_t, 204> targets = [] {
+        std::array<std::uint64_t, 204> laid{};
+        for (std::size_t i = 0; i < laid.size(); ++i)
+            laid[i] = i % 17 == 16 ? CLUB_SWITCH_OTHER_CASE
+                      : i % 3 == 0 ? CLUB_SWITCH_TRUE_CASE
+                                   : CLUB_SWITCH_FALSE_CASE;
+        return laid;
+    }();
+    return targets;
+}
+
+void lay_out_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_club_switch_table(writer, module_base, rvas, club_switch_table_targets());
+}
+
+std::uint64_t lay_out_hook_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const HookContractLayout& contract) {
+    const std::uint64_t table =
+        lay_out_vtable(writer, module_base, rvas,
+                       {{0x88, contract.kind_rva}, {0xd0, 0x319ab0}, {0xe8, 0x23ca7e0}, {0x120, 0x319b20}});
+    const std::uint64_t laid = lay_out_object(writer, 0xd0, table);
+    writer.write_u64(laid + 0x18, contract.team);
+    writer.write_u64(laid + 0x30, contract.ring);
+    writer.write_u8(laid + 0x2a, contract.byte_2a);
+    writer.write_u8(laid + 0x2b, contract.byte_2b);
+    write_date(writer, laid + 0x48, contract.end);
+    writer.write_u8(laid + 0x57, contract.byte_57);
+    writer.write_u8(laid + 0xc3, contract.byte_c3);
+    return laid;
+}
+
 std::uint64_t lay_out_competition_object(GameWriter& writer, const CompetitionObjectLayout& object) {
     const std::uint64_t address = writer.allocate(0x800);
     write_pointer_elements(writer, address + 0xc0, object.children);

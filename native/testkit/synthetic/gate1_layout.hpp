@@ -677,6 +677,15 @@ std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163 = 0
 inline constexpr std::uint64_t CLUB_SWITCH_TABLE = 0x4dd9d70;
 void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                std::span<const std::uint64_t> targets);
+// The switch's 204 entries as the test kit's module holds them (entry i for id 591 + i): most ids lead to
+// the case that answers false, every third one to the case that answers true, and every seventeenth to
+// one of the switch's other cases.
+inline constexpr std::uint64_t CLUB_SWITCH_TRUE_CASE = 0x109f333;
+inline constexpr std::uint64_t CLUB_SWITCH_FALSE_CASE = 0x109f334;
+inline constexpr std::uint64_t CLUB_SWITCH_OTHER_CASE = 0x109f3c0;
+std::span<const std::uint64_t> club_switch_table_targets();
+// The switch table with those entries, at module base + the build's RVA of K 0x4dd9d70.
+void lay_out_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
 
 // A competition object (0x800 bytes) with the fields the date walks read.
 struct CompetitionObjectLayout {
@@ -718,5 +727,23 @@ std::uint64_t lay_out_g1_negotiation(GameWriter& writer, std::uint64_t link);
 // over these pointers; G 0x580fc30 is written to point to it.
 std::uint64_t lay_out_g1_contract_manager(GameWriter& writer, std::uint64_t module_base,
                                           const BuildRvas& rvas, std::span<const std::uint64_t> negotiations);
+
+// The club evaluator's hooks' objects.
+// A contract as the hooks read one (0xd0 bytes): its table holds slots 0x88 (`kind_rva`, the class its kind
+// is told by), 0xd0 (0x319ab0: the byte +0xc3), 0xe8 (0x23ca7e0: the end date) and 0x120 (0x319b20: the
+// byte +0x57); its team at +0x18, its history ring at +0x30, the bytes +0x2a and +0x2b (bit 3: the end date
+// follows today's), its end date at +0x48 and the bytes +0x57 and +0xc3.
+struct HookContractLayout {
+    std::uint64_t kind_rva = 0x319a50;
+    std::uint64_t team = 0;
+    std::uint64_t ring = 0;
+    std::uint8_t byte_2a = 0;
+    std::uint8_t byte_2b = 0;
+    G1StoredDate end;
+    std::uint8_t byte_57 = 0;
+    std::uint8_t byte_c3 = 0;
+};
+std::uint64_t lay_out_hook_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const HookContractLayout& contract);
 
 } // namespace tessary::testkit::synthetic
