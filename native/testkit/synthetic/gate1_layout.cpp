@@ -578,13 +578,14 @@ std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     return object;
 }
 
-std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std::uint64_t owner,
-                                   std::uint8_t type) {
-    std::uint64_t link = writer.allocate(0x40);
-    writer.write_u64(link, target);
-    writer.write_u64(link + 0x8, owner);
-    writer.write_u8(link + 0x30, type);
-    return link;
+std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link) {
+    const std::uint64_t address = writer.allocate(0x40);
+    writer.write_u64(address + 0x0, link.target);
+    writer.write_u64(address + 0x8, link.owner);
+    writer.write_u8(address + 0x15, link.flags_15);
+    writer.write_u32(address + 0x1c, link.flags_1c);
+    writer.write_u8(address + 0x30, link.type);
+    return address;
 }
 
 void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links) {
@@ -1167,16 +1168,6 @@ std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t i
     return object;
 }
 
-std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link) {
-    const std::uint64_t address = writer.allocate(0x38);
-    writer.write_u64(address + 0x0, link.target);
-    writer.write_u64(address + 0x8, link.owner);
-    writer.write_u8(address + 0x15, link.flags_15);
-    writer.write_u32(address + 0x1c, link.flags_1c);
-    writer.write_u8(address + 0x30, link.type);
-    return address;
-}
-
 std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163) {
     const std::uint64_t club = writer.allocate(0x170);
     writer.write_u8(club + 0x163, flags_163);
@@ -1187,6 +1178,38 @@ std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163) {
 void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                std::span<const std::uint64_t> targets) {
     lay_out_g1_jump_table(writer, module_base, rvas, CLUB_SWITCH_TABLE, targets);
+}
+
+std::span<const std::uint64_t> club_switch_table_targets() {
+    static const std::array<std::uint64_t, 204> targets = [] {
+        std::array<std::uint64_t, 204> laid{};
+        for (std::size_t i = 0; i < laid.size(); ++i)
+            laid[i] = i % 17 == 16 ? CLUB_SWITCH_OTHER_CASE
+                      : i % 3 == 0 ? CLUB_SWITCH_TRUE_CASE
+                                   : CLUB_SWITCH_FALSE_CASE;
+        return laid;
+    }();
+    return targets;
+}
+
+void lay_out_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_club_switch_table(writer, module_base, rvas, club_switch_table_targets());
+}
+
+std::uint64_t lay_out_hook_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const HookContractLayout& contract) {
+    const std::uint64_t table =
+        lay_out_vtable(writer, module_base, rvas,
+                       {{0x88, contract.kind_rva}, {0xd0, 0x319ab0}, {0xe8, 0x23ca7e0}, {0x120, 0x319b20}});
+    const std::uint64_t laid = lay_out_object(writer, 0xd0, table);
+    writer.write_u64(laid + 0x18, contract.team);
+    writer.write_u64(laid + 0x30, contract.ring);
+    writer.write_u8(laid + 0x2a, contract.byte_2a);
+    writer.write_u8(laid + 0x2b, contract.byte_2b);
+    write_date(writer, laid + 0x48, contract.end);
+    writer.write_u8(laid + 0x57, contract.byte_57);
+    writer.write_u8(laid + 0xc3, contract.byte_c3);
+    return laid;
 }
 
 std::uint64_t lay_out_competition_object(GameWriter& writer, const CompetitionObjectLayout& object) {
@@ -1257,24 +1280,6 @@ std::uint64_t lay_out_g1_competition_entry(GameWriter& writer, std::uint64_t com
     writer.write_u64(competition + 0x60, table);
     writer.write_u8(competition + 0xf9, index);
     return entry;
-}
-
-std::span<const std::uint64_t> hook_twin_switch_targets() {
-    // True for the ids of the table's runs that lead to the answering case, false for the others.
-    static const std::array<std::uint64_t, 204> targets = [] {
-        std::array<std::uint64_t, 204> all{};
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            const std::size_t id = 591 + i;
-            const bool answers = (id >= 600 && id <= 612) || id % 7 == 3 || (id >= 780 && id <= 794);
-            all[i] = answers ? 0x109f333 : 0x109f334;
-        }
-        return all;
-    }();
-    return targets;
-}
-
-void lay_out_hook_twin_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
-    lay_out_club_switch_table(writer, module_base, rvas, hook_twin_switch_targets());
 }
 
 void write_hook_twin_switch_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
