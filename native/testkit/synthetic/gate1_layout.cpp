@@ -280,9 +280,9 @@ constexpr std::array<std::string_view, 7> TWIN_FILES = {"gate1_twins", "gate1_ch
                                                         "rater_twins", "club_twins",        "modifier_twins",
                                                         "hook_twins"};
 
-// A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
-// instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
-// + the build's RVA of `target_rva`.
+// A twin's RIP-relative reference to game data (a jump table) or call of another routine, which the
+// placement resolves: the instruction ends `end_offset` bytes into the twin of `twin_rva`, and its
+// displacement reaches module base + the build's RVA of `target_rva`.
 struct RipFixup {
     std::uint64_t twin_rva = 0;
     std::uint64_t end_offset = 0;

@@ -558,8 +558,9 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
 // link and object table functions (testkit/routines/score_twins.S), and the rater's readers and the staff
 // specialism (testkit/routines/rater_twins.S), and the interest modifiers' smaller routines
-// (testkit/routines/modifier_twins.S), as machine code: each written at module
-// base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
+// (testkit/routines/modifier_twins.S), and the routines the club evaluator's hooks share
+// (testkit/routines/hook_twins.S), as machine code: each written at module base + the build's RVA of its
+// reference RVA, and each reference to a jump table, a global, a constant or another twin's routine
 // resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
 // first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs
 // placed, ascending.
