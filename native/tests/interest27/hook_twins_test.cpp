@@ -123,11 +123,11 @@ TEST_P(HookTwins, JumpTableTargetRefusesWhereAnEntryLeadsElsewhere) {
         {"the switch itself", SWITCH},
         {"past the cases", 0x109f400},
         {"before the switch", 0x109f000},
-        {"the answering case's reference RVA", CLUB_SWITCH_TRUE_TARGET, true},
-        {"the other case's reference RVA", CLUB_SWITCH_FALSE_TARGET, true},
+        {"the true case's reference RVA", CLUB_SWITCH_TRUE_TARGET, true},
+        {"the false case's reference RVA", CLUB_SWITCH_FALSE_TARGET, true},
     };
     for (const Case& c : cases) {
-        for (std::size_t index : {std::size_t{0}, std::size_t{9}, std::size_t{203}}) {
+        for (std::size_t index : {std::size_t{0}, std::size_t{9}, std::size_t{202}}) {
             lay_out_switch_table(writer_, MODULE, rvas_);
             write_hook_twin_switch_entry(writer_, MODULE, rvas_, index, c.target, c.untranslated);
             for (std::uint16_t id = 589; id <= 796; ++id) {
