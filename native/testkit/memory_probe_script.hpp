@@ -84,8 +84,12 @@
 //                        contract checks contract_byte_57 ... rater_boost, rule G3's scan_rule_list,
 //                        read_club_relation, read_player_club_relation, collect_relations, and
 //                        known_class_call, contract_vt88, contract_clauses; scan_rule_list takes its
-//                        inputs as words), with its arguments after the memory source, module base and
-//                        context, in its order; a label is one word, ids, day
+//                        inputs as words), or one of the date routines (date_port_lines.hpp: the dates
+//                        and ages read_game_today ... days_to_today, the evaluators' contract accessors
+//                        contract_clause_present ... id_refs_release_check, the contract date and expiry
+//                        test contract_byte_56 ... days_since_game_date, and date_year_day_math), with its
+//                        arguments after the memory source, module base and context, in its order; a
+//                        label is one word, ids, day
 //                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's
 //                        value. A routine taking Gate 1's context or today's date gets this memory, the
 //                        module in force and the ctx line's day and year; one taking an evaluation context
