@@ -221,6 +221,12 @@ TEST(MemoryProbeDate, PortLinesAnswerTheContractExpiryAndTheSeasonPhase) {
          "port read_today_date\nport days_since_game_date 100 2026\nu16 base+0x57ca3b8 1\n"
          "u16 base+0x57ca3ba 1900\nport read_today_date\nport days_since_game_date 100 2026\n",
          "value 100 2027\nvalue 365\nvalue 1 1900\nvalue 82\n"},
+        {"on build 27.1.0 today lies at its own RVAs; the fallback year has no row there",
+         fmt::format("build 27.1.0\nu16 base+0x58268e0 300\nu16 base+0x58268e2 2026\nport read_today_date\n"
+                     "port days_to_today {0}\nport days_since_game_date 100 2026\nu16 base+0x58268e0 1\n"
+                     "u16 base+0x58268e2 1900\nport days_to_today {0}\nport rva_diagnostics\n",
+                     hex(world.date)),
+         "value 300 2026\nvalue 260\nvalue 200\nrefusal G 0x57e4130 year\nvalue 0x57e4130\n"},
         {"date_year_day_math: the marks of a season from day 200 of 2026 to day 200 of 2027",
          "port date_year_day_math 197 2026 200 2026 200 2027 0 0\n"
          "port date_year_day_math 198 2026 200 2026 200 2027 0 0\n"
