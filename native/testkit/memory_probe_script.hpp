@@ -112,7 +112,11 @@
 //                        contract_ring_guard, contract_expiry_guard, date_31_days_before), or the
 //                        thread's translation records (profile_port_lines.hpp: rva_diagnostics, the
 //                        first reference RVA that had no translation, and target_diagnostics, the first
-//                        slot target that matched no expected function; no arguments), with its
+//                        slot target that matched no expected function; no arguments), or one of the date
+//                        routines (date_port_lines.hpp: the dates and ages read_game_today ...
+//                        days_to_today, the evaluators' contract accessors contract_clause_present ...
+//                        id_refs_release_check, the contract date and expiry test contract_byte_56 ...
+//                        days_since_game_date, and date_year_day_math), with its
 //                        arguments after the memory source, module base and context, in its order; a label is
 //                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
 //                        f32 line's value. A routine taking Gate 1's context or today's date gets this
