@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
@@ -641,6 +642,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = club(args, {&source, context});
     } else if (auto modifier = probe::modifier_port_reader(routine)) {
         run = modifier(args, {&source, context});
+    } else if (auto chain = probe::chain_port_reader(routine)) {
+        run = chain(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
