@@ -95,7 +95,10 @@
 //                        contract checks contract_byte_57 ... rater_boost, rule G3's scan_rule_list,
 //                        read_club_relation, read_player_club_relation, collect_relations, and
 //                        known_class_call, contract_vt88, contract_clauses; scan_rule_list takes its
-//                        inputs as words), or the thread's translation records (profile_port_lines.hpp:
+//                        inputs as words), or one of the chain routines (chain_port_lines.hpp: the
+//                        club-link chain's contract_kind_entry ... club_link_to_self, team_club,
+//                        block_chain_count, sorted_rows_find, team_manager_check, rtti_dynamic_cast), or
+//                        the thread's translation records (profile_port_lines.hpp:
 //                        rva_diagnostics, the first reference RVA that had no translation, and
 //                        target_diagnostics, the first slot target that matched no expected function;
 //                        no arguments), with its arguments after the memory source, module base and

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.hpp"
 #include "gate1_fixture.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "score_fixture.hpp"
