@@ -217,6 +217,19 @@ TEST(SortedRowsFind, SearchesAMillionRowsAndRefusesMore) {
               "sorted table bounds");
 }
 
+TEST(SortedRowsFind, RefusesATableEndingBeforeItBeginsWithoutReadingAKey) {
+    // An end before the begin is no table, rather than one whose first row is read.
+    TeamMemory m(Build::Reference);
+    const std::array<std::int32_t, 4> keys = {0, 0, 0, 0};
+    const kit::G1SortedRows rows = kit::lay_out_g1_sorted_rows(m.writer, keys);
+    KeyReader reader{&m.memory};
+    EXPECT_EQ(outcome(sorted_rows_find(rows.first + 8, rows.first, 4, 0, reader, row_key)),
+              "sorted table bounds");
+    EXPECT_EQ(outcome(sorted_rows_find(rows.first + 8, rows.first + 5, 4, 0, reader, row_key)),
+              "sorted table bounds");
+    EXPECT_EQ(reader.calls, 0);
+}
+
 TEST(SortedRowsFind, PassesTheKeyReadersRefusalOn) {
     TeamMemory m(Build::Reference);
     KeyReader reader{&m.memory};
