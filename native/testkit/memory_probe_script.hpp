@@ -98,7 +98,12 @@
 //                        inputs as words), or the thread's translation records (profile_port_lines.hpp:
 //                        rva_diagnostics, the first reference RVA that had no translation, and
 //                        target_diagnostics, the first slot target that matched no expected function;
-//                        no arguments), with its arguments after the memory source, module base and
+//                        no arguments), or one of the known-class calls (known_class_port_lines.hpp:
+//                        person_vcall_1c8 ... person_vcall_3f0, contract_vcall_88, contract_vcall_slots,
+//                        vtordisp_back, virtual_slot_rva, club_record_jump_table, read_team_club,
+//                        jump_table_case, person_vcall_1a8 ... person_vcall_6a0, staff_select_ctx_field,
+//                        contract_vcall_50 ... contract_vcall_68, staff_select_manager_link,
+//                        first_team_manager_check), with its arguments after the memory source, module base and
 //                        context, in its order; a label is one word, ids, day
 //                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's
 //                        value. A routine taking Gate 1's context or today's date gets this memory, the

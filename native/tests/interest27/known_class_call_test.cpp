@@ -474,6 +474,31 @@ TEST(JumpTableCase, AnUntranslatableTableReadsAtTheMissAndIsRecorded) {
     }).join();
 }
 
+// The compiled-in 27.1.0 profile: the manager details' switch table (0x504668c, at 0x50abf1c there) and a
+// case that leads to 27.1.0's place of 0x3199e0; a person slot 0x3f0 at 27.1.0's place of 0x5ff2e0.
+TEST(JumpTableCase, TheCompiledIn2710ProfileTranslatesTableCaseAndSlot) {
+    std::thread([] {
+        ScoreMemory m(Build::Reference);
+        const ScopedBuildProfile installed(build_27_1_0_profile());
+        m.i32(MODULE + 0x50abf1c + 4, std::int64_t{0x31e3a0} - 0x50abf1c);
+        EXPECT_EQ(outcome(jump_table_case(m.memory, MODULE, 0x504668c, 1)), "0x3199e0");
+        // Entry 0 leads 4 bytes before the table, where 27.1.0 has nothing the reference build names.
+        m.i32(MODULE + 0x50abf1c, -4);
+        EXPECT_EQ(outcome(jump_table_case(m.memory, MODULE, 0x504668c, 0)), hex(UNTRANSLATED_REFERENCE_RVA));
+
+        const std::uint64_t object = m.object(0x10);
+        const std::uint64_t table = m.object(0x400);
+        m.writer.write_u64(table + 0x3f0, MODULE + 0x60baf0);
+        m.writer.write_u64(object, table);
+        EXPECT_EQ(outcome(person_vcall_3f0(m.memory, object, MODULE)), "0x0");
+        m.writer.write_u64(table + 0x3f0, MODULE + 0x5ff2e0);
+        EXPECT_EQ(outcome(person_vcall_3f0(m.memory, object, MODULE)),
+                  "person vt+0x3f0: untranscribed class");
+        EXPECT_FALSE(rva_diagnostics().set);
+        EXPECT_FALSE(target_diagnostics().set);
+    }).join();
+}
+
 // ---- The calls staff selection meets ----
 
 using ModuleCall = std::function<std::string(const reader::MemorySource&, std::uint64_t, std::uint64_t)>;
