@@ -13,6 +13,7 @@
 #include "plausible_read.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
+#include "translating_profile.hpp"
 
 // Its own namespace: the tests of this program are compiled in batches.
 namespace tessary::interest27::native::known_class_call_test {
@@ -256,6 +257,18 @@ TEST(KnownClassCall, AnUnknownOrUntranslatableTargetIsAnUntranscribedClassAndIsN
                     EXPECT_FALSE(rva_diagnostics().set);
                 }).join();
         }
+}
+
+// A translating profile with empty tables takes no target back: every class is unknown to it.
+TEST(KnownClassCall, AProfileWithEmptyTablesKnowsNoClass) {
+    for (const VtordispCall& c : vtordisp_calls()) {
+        ScoreMemory m(Build::Reference);
+        const KnownClassObject laid = testkit::synthetic::lay_out_known_class_object(
+            m.writer, MODULE, m.rvas, {.slots = {{c.slot, c.known}}});
+        const testkit::TranslatingProfile empty({});
+        const ScopedBuildProfile installed(empty.profile());
+        EXPECT_EQ(c.call(m.memory, laid.sub_object, MODULE), c.untranscribed) << c.name;
+    }
 }
 
 TEST(KnownClassCall, TheTranslatedBuildRecognisesTheRunningBuildsTarget) {
