@@ -40,6 +40,7 @@
 #include "recruit27/imports.hpp"
 #include "recruit27/paths.hpp"
 #include "recruit27/run_args.hpp"
+#include "relation_port_lines.hpp"
 #include "score_port_lines.hpp"
 #include "translating_profile.hpp"
 
@@ -676,6 +677,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = date(args, {&source, context});
     } else if (auto known_class = probe::known_class_port_reader(routine)) {
         run = known_class(args, {&source, context});
+    } else if (auto relation = probe::relation_port_reader(routine)) {
+        run = relation(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
