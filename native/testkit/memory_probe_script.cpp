@@ -22,6 +22,7 @@
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
+#include "grade_port_lines.hpp"
 #include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
@@ -679,6 +680,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = known_class(args, {&source, context});
     } else if (auto relation = probe::relation_port_reader(routine)) {
         run = relation(args, {&source, context});
+    } else if (auto grade = probe::grade_port_reader(routine)) {
+        run = grade(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
