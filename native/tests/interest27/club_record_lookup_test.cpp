@@ -309,6 +309,12 @@ TEST(ClubRecordLookup, AClubThatOwnsItsTeamsIsTheOwnerWithoutReadingItsLinks) {
         m.writer.write_u8(club + 0x163, 0xef);
         for (RecordLookupForm form : FORMS)
             EXPECT_EQ(outcome(m.lookup(form, table, 1, team)), "club +0x118 bounds");
+        // 100,000 links are walked (the first, a null pointer, is read through), 100,001 refuse.
+        const std::uint64_t links = m.writer.allocate(8 * 100'001);
+        testkit::synthetic::write_vector_bounds(m.writer, club + 0x118, links, links + 8 * 100'000);
+        EXPECT_EQ(outcome(m.lookup(RecordLookupForm::Manager, table, 1, team)), "club link +8");
+        testkit::synthetic::write_vector_bounds(m.writer, club + 0x118, links, links + 8 * 100'001);
+        EXPECT_EQ(outcome(m.lookup(RecordLookupForm::Manager, table, 1, team)), "club +0x118 bounds");
     }
 }
 
