@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "build_run_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "hook_port_lines.hpp"
@@ -667,6 +668,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = hook(args, {&source, context});
     } else if (auto profile = probe::profile_port_reader(routine)) {
         run = profile(args, {&source, context});
+    } else if (auto build_run = probe::build_run_port_reader(routine)) {
+        run = build_run(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -112,7 +112,11 @@
 //                        contract_ring_guard, contract_expiry_guard, date_31_days_before), or the
 //                        thread's translation records (profile_port_lines.hpp: rva_diagnostics, the
 //                        first reference RVA that had no translation, and target_diagnostics, the first
-//                        slot target that matched no expected function; no arguments), with its
+//                        slot target that matched no expected function; no arguments), or the profile
+//                        run (build_run_port_lines.hpp: install_build_profile DIGEST EXPERIMENTAL, an
+//                        empty evaluation under the profile chosen for a game module of that digest, the
+//                        experimental option 0 or 1, the FMT_INTEREST27_ANY_BUILD test switch read from
+//                        the probe's environment; the profile in force before it is again after it), with its
 //                        arguments after the memory source, module base and context, in its order; a label is
 //                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
 //                        f32 line's value. A routine taking Gate 1's context or today's date gets this
@@ -139,7 +143,9 @@
 //                        `none` without a mean), club_team_value_raw's value signed or `none`, the hook
 //                        routines' dates as the day word then the year, their lists blank-separated or
 //                        `empty`, a routine that passes as `none`, the translation records' recorded RVA or
-//                        `clear` while nothing is recorded
+//                        `clear` while nothing is recorded, install_build_profile's label of the profile
+//                        the evaluation ran under, or `refusal` and the run's code (buildUnsupported,
+//                        experimentalOff)
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
 // address is unreadable (beneath them all, a process line's process).
 namespace tessary::testkit {
