@@ -45,6 +45,17 @@
 //                        running-build RVA) and whose reverse table their swaps; with no pair both tables
 //                        are present and empty. `translate off` installs the reference build's again, the
 //                        one in force at the start
+//   build 27.1.0 | build reference
+//                        installs that compiled-in build profile (27.1.0's, which translates through its
+//                        table, or the reference build's, which translates nothing) for the lines that
+//                        follow, in place of a translate line's
+//   process PID          the memory of that running process, read through the process layer, lies beneath
+//                        the script's own bytes, which win byte by byte: a byte a memory line wrote is read
+//                        from the script, any other from the process where it maps one, else as the
+//                        script's page holds it (zero) or not at all. Every line that reads memory reads it
+//                        so. The module is then the process's game_plugin.dll unless a module line came
+//                        before (one after replaces it, as always); a process without that module needs
+//                        one. A later process line replaces the process
 //   port ROUTINE [ARG...] runs the routine named as the game-memory access layer names it (read_u8 ...
 //                        read_u64, read_f32, read_pair, read_vector, virtual_base, virtual_target,
 //                        expect_virtual_target, person_vbase4, person_id_e8, resolve_link, person_age,
@@ -98,7 +109,10 @@
 //                        walk_person_links_nation, eval_person_team_competition, league_stage_entry
 //                        (refused: no answers are handed to them), and the ring hooks ring_find,
 //                        ring_find_oracle, team_value_guard, team0_value, club_competition,
-//                        contract_ring_guard, contract_expiry_guard, date_31_days_before), with its
+//                        contract_ring_guard, contract_expiry_guard, date_31_days_before), or the
+//                        thread's translation records (profile_port_lines.hpp: rva_diagnostics, the
+//                        first reference RVA that had no translation, and target_diagnostics, the first
+//                        slot target that matched no expected function; no arguments), with its
 //                        arguments after the memory source, module base and
 //                        context, in its order; a label is one word, ids, day
 //                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's
@@ -126,9 +140,10 @@
 //                        level or `miss`, read_today's day then year, doubles as %.17g (league_rating_mean
 //                        `none` without a mean), club_team_value_raw's value signed or `none`, the hook
 //                        routines' dates as the day word then the year, their lists blank-separated or
-//                        `empty`, a routine that passes as `none`
+//                        `empty`, a routine that passes as `none`, the translation records' recorded RVA
+//                        or `clear` while nothing is recorded
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
-// address is unreadable.
+// address is unreadable (beneath them all, a process line's process).
 namespace tessary::testkit {
 
 // Runs the script: one answer line on `out` for each line that answers. A malformed or unknown line writes
