@@ -112,7 +112,9 @@
 //                        contract_ring_guard, contract_expiry_guard, date_31_days_before), or the
 //                        thread's translation records (profile_port_lines.hpp: rva_diagnostics, the
 //                        first reference RVA that had no translation, and target_diagnostics, the first
-//                        slot target that matched no expected function; no arguments), with its
+//                        slot target that matched no expected function; no arguments), or the oracle's
+//                        (oracle_port_lines.hpp: oracle_pending, no arguments, the option count of the
+//                        point the last other port line left pending, or `none`), with its
 //                        arguments after the memory source, module base and
 //                        context, in its order; a label is one word, ids, day
 //                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's
@@ -142,6 +144,15 @@
 //                        routines' dates as the day word then the year, their lists blank-separated or
 //                        `empty`, a routine that passes as `none`, the translation records' recorded RVA
 //                        or `clear` while nothing is recorded
+//   choices LIST | choices off
+//                        each port line that follows runs, from its start, inside an enumeration of the
+//                        oracle whose prefix is LIST (option indexes joined by commas, `-` for the empty
+//                        prefix), or outside any (`off`, the start state)
+//   drive port ROUTINE [ARG...]
+//                        runs that port line's routine under the oracle's driver, whatever the choices
+//                        line: `paths N`, then for each completed path in the driver's order ` | `, its
+//                        option indexes joined by commas (`-` for none), a blank and the answer as the
+//                        port line prints it; no point is pending after it
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
 // address is unreadable (beneath them all, a process line's process).
 namespace tessary::testkit {
