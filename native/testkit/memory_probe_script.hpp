@@ -114,7 +114,9 @@
 //                        first reference RVA that had no translation, and target_diagnostics, the first
 //                        slot target that matched no expected function; no arguments), or the oracle's
 //                        (oracle_port_lines.hpp: oracle_pending, no arguments, the option count of the
-//                        point the last other port line left pending, or `none`), with its
+//                        point the last other port line left pending, or `none`, and the contract-history
+//                        ring's contract_ring_slots, its slot addresses blank-separated or `none`,
+//                        ring_item_undated, contract_ring_clause_check, contract_ring_best_item), with its
 //                        arguments after the memory source, module base and
 //                        context, in its order; a label is one word, ids, day
 //                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "interest27/native/contract_ring.hpp"
 #include "interest27/oracle/oracle.hpp"
 
 namespace tessary::testkit::probe {
@@ -32,6 +33,19 @@ PortRun oracle_pending(PortArguments&, const PortScope&) {
         const std::optional<std::uint32_t>& pending = pending_point();
         return "value " + (pending ? decimal(*pending) : nothing());
     };
+}
+
+// The ring's slot addresses, blank-separated, or none.
+std::string slot_list(const std::optional<interest27::native::RingSlots>& slots) {
+    if (!slots) return nothing();
+    std::string out;
+    for (std::uint64_t slot : *slots)
+        out += (out.empty() ? "" : " ") + hex(slot);
+    return out;
+}
+
+PortRun contract_ring_slots(PortArguments& args, const PortScope& scope) {
+    return on_plain_object<interest27::native::contract_ring_slots, slot_list, "a contract">(args, scope);
 }
 
 } // namespace oracle_lines
@@ -90,7 +104,14 @@ std::string drive_port(const PortRun& run) {
 }
 
 PortReader oracle_port_reader(std::string_view routine) {
+    namespace ported = interest27::native;
     if (routine == "oracle_pending") return oracle_lines::oracle_pending;
+    if (routine == "contract_ring_slots") return oracle_lines::contract_ring_slots;
+    if (routine == "ring_item_undated") return on_plain_object<ported::ring_item_undated, boolean, "an item">;
+    if (routine == "contract_ring_clause_check")
+        return on_pair<ported::contract_ring_clause_check, "a person", "a contract">;
+    if (routine == "contract_ring_best_item")
+        return on_based_object<ported::contract_ring_best_item, boolean, "a contract">;
     return nullptr;
 }
 

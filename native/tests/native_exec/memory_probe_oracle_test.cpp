@@ -96,6 +96,72 @@ TEST(MemoryProbeOracle, DriveLinesAnswerEveryPathInTheDriversOrder) {
         expect_answers(world.layout, c);
 }
 
+// Today day 200 of 2026; a contract of kind 2 whose ring holds three undated items of grade 0 (type 1) at
+// head 8 (so in slots 8, 9 and 0); an undated and a dated item; a person whose date lies long ago and
+// who has no ring at +0x30.
+struct RingWorld {
+    ScriptLayout layout;
+    std::uint64_t contract = 0, ring = 0, undated = 0, dated = 0, person = 0;
+
+    RingWorld() {
+        synthetic::GameWriter& w = layout.writer();
+        const synthetic::BuildRvas& rvas = synthetic::reference_rvas();
+        synthetic::write_game_today(w, script_layout::MODULE_BASE, rvas, {200, 2026});
+        const std::uint64_t table = synthetic::lay_out_vtable(
+            w, script_layout::MODULE_BASE, rvas, {{0xd0, 0x319ab0}, {0xe8, 0x23ca7e0}, {0x120, 0x319b20}});
+        std::uint64_t items[10] = {};
+        for (std::size_t slot : {8, 9, 0})
+            items[slot] = synthetic::lay_out_g1_ring_item(w, {.type = 1});
+        ring = synthetic::lay_out_g1_history_ring(w, 3, 8, items);
+        contract = w.allocate(0xd0);
+        w.write_u64(contract, table);
+        w.write_u64(contract + 0x30, ring);
+        w.write_u8(contract + 0xc3, 2);
+        undated = items[8];
+        dated = synthetic::lay_out_g1_ring_item(w, {.date = {1, 2026}});
+        person = w.allocate(0x200);
+        const std::uint64_t vbtable = w.allocate(16);
+        w.write_u32(vbtable + 8, 0x40);
+        w.write_u64(person + 8, vbtable);
+        w.write_u16(person + 0x40 + 0xfc, 10);
+        w.write_u16(person + 0x40 + 0xfe, 2020);
+    }
+};
+
+TEST(MemoryProbeOracle, PortLinesAnswerTheRingsChoices) {
+    RingWorld world;
+    const std::string contract = hex(world.contract), person = hex(world.person);
+    auto slot = [&](std::uint64_t index) { return hex(world.ring + 8 + 8 * index); };
+    const Case cases[] = {
+        {"contract_ring_slots: the slots from the last item back, wrapping after slot 9",
+         fmt::format(
+             "port contract_ring_slots {}\nport contract_ring_slots {}\nport contract_ring_slots {}\n",
+             contract, person, NOWHERE),
+         fmt::format("value {} {} {}\nvalue none\nrefusal contract ring\n", slot(0), slot(9), slot(8))},
+        {"ring_item_undated: day 1 of 1900 only",
+         fmt::format("port ring_item_undated {}\nport ring_item_undated {}\nport ring_item_undated {}\n",
+                     hex(world.undated), hex(world.dated), NOWHERE),
+         "value true\nvalue false\nrefusal ring item year\n"},
+        {"contract_ring_clause_check: a point per item until the first trigger, which no code sends on",
+         fmt::format(
+             "drive port contract_ring_clause_check {0} {1}\nport contract_ring_clause_check {0} {1}\n",
+             person, contract),
+         fmt::format("paths 4 | 0 value false | 1,0 value false | 1,1,0 value false | 1,1,1 value true\n{}\n",
+                     OUTSIDE)},
+        {"contract_ring_best_item: four points when the first choice is false, one when true",
+         fmt::format("choices 0,1\nport contract_ring_best_item {0}\nport oracle_pending\n"
+                     "drive port contract_ring_best_item {0}\n",
+                     contract),
+         fmt::format(
+             "{}\nvalue 2\npaths 9 | 0,0,0,0 value false | 0,0,0,1 value false | 0,0,1,0 value false"
+             " | 0,0,1,1 value false | 0,1,0,0 value false | 0,1,0,1 value false | 0,1,1,0 value false"
+             " | 0,1,1,1 value false | 1 value true\n",
+             MARKER)},
+    };
+    for (const auto& c : cases)
+        expect_answers(world.layout, c);
+}
+
 TEST(MemoryProbeOracle, BadLinesAreRefused) {
     const std::string good = "port oracle_pending";
     const BadLine cases[] = {
