@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "club_port_lines.hpp"
+#include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
@@ -702,6 +703,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = profile(args, {&source, context});
     } else if (auto oracle = probe::oracle_port_reader(routine)) {
         run = oracle(args, {&source, context});
+    } else if (auto date = probe::date_port_reader(routine)) {
+        run = date(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -112,26 +112,28 @@
 //                        contract_ring_guard, contract_expiry_guard, date_31_days_before), or the
 //                        thread's translation records (profile_port_lines.hpp: rva_diagnostics, the
 //                        first reference RVA that had no translation, and target_diagnostics, the first
-//                        slot target that matched no expected function; no arguments), or the oracle's
+//                        slot target that matched no expected function; no arguments), or one of the date
+//                        routines (date_port_lines.hpp: the dates and ages read_game_today ...
+//                        days_to_today, the evaluators' contract accessors contract_clause_present ...
+//                        id_refs_release_check, the contract date and expiry test contract_byte_56 ...
+//                        days_since_game_date, and date_year_day_math), or the oracle's
 //                        (oracle_port_lines.hpp: oracle_pending, no arguments, the option count of the
 //                        point the last other port line left pending, or `none`, and the contract-history
 //                        ring's contract_ring_slots, its slot addresses blank-separated or `none`,
 //                        ring_item_undated, contract_ring_clause_check, contract_ring_best_item), with its
-//                        arguments after the memory source, module base and
-//                        context, in its order; a label is one word, ids, day
-//                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's
-//                        value. A routine taking Gate 1's context or today's date gets this memory, the
-//                        module in force and the ctx line's day and year; one taking an evaluation context
-//                        runs on the ctx line's whole context (score_club_entry then takes the cache mode,
-//                        rater_estimate the type, the rater and the two flags, rater_staff_path R, the
-//                        mode and the skip flag, club_nation_entry the club and the value, team_score_closure
-//                        the team).
-//                        score_cache_lookup takes PERSON TEAM RATER MODE (the default option bytes);
-//                        score_main takes PERSON TEAM CLUB NON_CLUB RATER, NON_CLUB 1 passing the team as
-//                        a non-club team; the routines that reach SCORE's operations use the production
-//                        table. gate1_entry takes its input as one word, PERSON,CLUB,MODULE_BASE,
-//                        SEARCH_CONTEXT,DAY,YEAR,VERDICT_VALUE, and runs at that module base.
-//                        rater_modes takes PERSON RATER POSITION_CODE MODE (the option bytes 0).
+//                        arguments after the memory source, module base and context, in its order; a label is
+//                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
+//                        f32 line's value. A routine taking Gate 1's context or today's date gets this
+//                        memory, the module in force and the ctx line's day and year; one taking an
+//                        evaluation context runs on the ctx line's whole context (score_club_entry then takes
+//                        the cache mode, rater_estimate the type, the rater and the two flags,
+//                        rater_staff_path R, the mode and the skip flag, club_nation_entry the club and the
+//                        value, team_score_closure the team). score_cache_lookup takes PERSON TEAM RATER MODE
+//                        (the default option bytes); score_main takes PERSON TEAM CLUB NON_CLUB RATER,
+//                        NON_CLUB 1 passing the team as a non-club team; the routines that reach SCORE's
+//                        operations use the production table. gate1_entry takes its input as one word,
+//                        PERSON,CLUB,MODULE_BASE, SEARCH_CONTEXT,DAY,YEAR,VERDICT_VALUE, and runs at that
+//                        module base. rater_modes takes PERSON RATER POSITION_CODE MODE (the option bytes 0).
 //                        manager_level_path takes the flag pair as one word VALIDITY,VALUE and the
 //                        running value and answers the new value followed by the pair as the routine
 //                        left it; ring_find names its predicate (type_6 ... second_code).
