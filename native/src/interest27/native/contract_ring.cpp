@@ -25,7 +25,8 @@ constexpr std::array<std::uint16_t, 8> GOING_ON_CODES{2, 18, 39, 42, 60, 238, 23
 constexpr std::uint8_t CLAUSE_38 = 0x38;
 constexpr std::uint8_t CLAUSE_37 = 0x37;
 
-// The grade below which an item is not asked about, and the one that is asked about but passed over.
+// The lowest grade an item is asked about at; the clause check passes an item of that grade over after
+// its point.
 constexpr std::int8_t LOWEST_GRADE = -2;
 
 constexpr std::uint8_t KIND_3 = 3;
@@ -42,7 +43,7 @@ template <class T, std::size_t N> bool among(const std::array<T, N>& set, T valu
 }
 
 // The oracle's answer at this point of the walk.
-Ported<bool> choose(void) {
+Ported<bool> choose() {
     return TRY(oracle::oracle_choose(oracle::thread_oracle_state(), CHOICES)) != 0;
 }
 
