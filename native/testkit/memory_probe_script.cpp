@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
@@ -699,6 +700,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = modifier(args, {&source, context});
     } else if (auto hook = probe::hook_port_reader(routine)) {
         run = hook(args, {&source, context});
+    } else if (auto chain = probe::chain_port_reader(routine)) {
+        run = chain(args, {&source, context});
     } else if (auto profile = probe::profile_port_reader(routine)) {
         run = profile(args, {&source, context});
     } else if (auto oracle = probe::oracle_port_reader(routine)) {

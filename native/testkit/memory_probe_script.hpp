@@ -109,7 +109,10 @@
 //                        walk_person_links_nation, eval_person_team_competition, league_stage_entry
 //                        (refused: no answers are handed to them), and the ring hooks ring_find,
 //                        ring_find_oracle, team_value_guard, team0_value, club_competition,
-//                        contract_ring_guard, contract_expiry_guard, date_31_days_before), or the
+//                        contract_ring_guard, contract_expiry_guard, date_31_days_before), or one of the
+//                        chain routines (chain_port_lines.hpp: the club-link chain's contract_kind_entry ...
+//                        club_link_to_self, team_club, block_chain_count, sorted_rows_find,
+//                        team_manager_check, rtti_dynamic_cast), or the
 //                        thread's translation records (profile_port_lines.hpp: rva_diagnostics, the
 //                        first reference RVA that had no translation, and target_diagnostics, the first
 //                        slot target that matched no expected function; no arguments), or one of the date
