@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -238,10 +237,8 @@ TEST(MemoryProbeDate, PortLinesAnswerTheContractExpiryAndTheSeasonPhase) {
          "port date_year_day_math 152 2027 200 2026 200 2027 0 1\n",
          "value 1\nvalue 2\nvalue 3\nvalue 4\nvalue 1\nvalue 5\nvalue 4\n"},
     };
-    // The translation records belong to the thread and are never cleared: each case runs on a thread of
-    // its own, whatever ran on this one before.
     for (const auto& c : cases)
-        std::thread([&] { expect_answers(world.layout, c); }).join();
+        expect_answers(world.layout, c);
 }
 
 TEST(MemoryProbeDate, PortLinesRefuseMalformedArguments) {
