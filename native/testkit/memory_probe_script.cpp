@@ -26,6 +26,7 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "known_class_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
 #include "oracle_port_lines.hpp"
@@ -708,6 +709,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = oracle(args, {&source, context});
     } else if (auto date = probe::date_port_reader(routine)) {
         run = date(args, {&source, context});
+    } else if (auto known_class = probe::known_class_port_reader(routine)) {
+        run = known_class(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

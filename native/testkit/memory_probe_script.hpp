@@ -119,7 +119,12 @@
 //                        routines (date_port_lines.hpp: the dates and ages read_game_today ...
 //                        days_to_today, the evaluators' contract accessors contract_clause_present ...
 //                        id_refs_release_check, the contract date and expiry test contract_byte_56 ...
-//                        days_since_game_date, and date_year_day_math), or the oracle's
+//                        days_since_game_date, and date_year_day_math), or one of the known-class calls
+//                        (known_class_port_lines.hpp: person_vcall_1c8 ... person_vcall_3f0,
+//                        contract_vcall_88, contract_vcall_slots, vtordisp_back, virtual_slot_rva,
+//                        club_record_jump_table, read_team_club, jump_table_case, person_vcall_1a8 ...
+//                        person_vcall_6a0, staff_select_ctx_field, contract_vcall_50 ... contract_vcall_68,
+//                        staff_select_manager_link, first_team_manager_check), or the oracle's
 //                        (oracle_port_lines.hpp: oracle_pending, no arguments, the option count of the
 //                        point the last other port line left pending, or `none`, and the contract-history
 //                        ring's contract_ring_slots, its slot addresses blank-separated or `none`,

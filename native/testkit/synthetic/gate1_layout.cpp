@@ -1431,8 +1431,8 @@ std::vector<std::uint64_t> lay_out_g1_club_chain(GameWriter& writer, const G1Clu
             write_g1_club_links(writer, clubs[i], {});
             continue;
         }
-        const std::uint64_t link =
-            lay_out_g1_club_link(writer, clubs[last ? 0 : i + 1], clubs[i], chain.type);
+        const std::uint64_t link = lay_out_club_link(
+            writer, {.target = clubs[last ? 0 : i + 1], .owner = clubs[i], .type = chain.type});
         const std::array<std::uint64_t, 1> links{link};
         write_g1_club_links(writer, clubs[i], links);
     }

@@ -13,6 +13,7 @@
 #include "plausible_read.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
+#include "translating_profile.hpp"
 
 // Its own namespace: the tests of this program are compiled in batches.
 namespace tessary::interest27::native::known_class_call_test {
@@ -258,6 +259,18 @@ TEST(KnownClassCall, AnUnknownOrUntranslatableTargetIsAnUntranscribedClassAndIsN
         }
 }
 
+// A translating profile with empty tables takes no target back: every class is unknown to it.
+TEST(KnownClassCall, AProfileWithEmptyTablesKnowsNoClass) {
+    for (const VtordispCall& c : vtordisp_calls()) {
+        ScoreMemory m(Build::Reference);
+        const KnownClassObject laid = testkit::synthetic::lay_out_known_class_object(
+            m.writer, MODULE, m.rvas, {.slots = {{c.slot, c.known}}});
+        const testkit::TranslatingProfile empty({});
+        const ScopedBuildProfile installed(empty.profile());
+        EXPECT_EQ(c.call(m.memory, laid.sub_object, MODULE), c.untranscribed) << c.name;
+    }
+}
+
 TEST(KnownClassCall, TheTranslatedBuildRecognisesTheRunningBuildsTarget) {
     // The running build has 0x3b55b40 elsewhere; the slot holds that place and is still class B's.
     ScoreMemory m(Build::Translated);
@@ -470,6 +483,31 @@ TEST(JumpTableCase, AnUntranslatableTableReadsAtTheMissAndIsRecorded) {
         // The first miss of the thread stays.
         EXPECT_EQ(outcome(jump_table_case(m.memory, MODULE, UNKNOWN_TABLE + 4, 0)), "jump table");
         EXPECT_EQ(rva_diagnostics().value, UNKNOWN_TABLE);
+        EXPECT_FALSE(target_diagnostics().set);
+    }).join();
+}
+
+// The compiled-in 27.1.0 profile: the manager details' switch table (0x504668c, at 0x50abf1c there) and a
+// case that leads to 27.1.0's place of 0x3199e0; a person slot 0x3f0 at 27.1.0's place of 0x5ff2e0.
+TEST(JumpTableCase, TheCompiledIn2710ProfileTranslatesTableCaseAndSlot) {
+    std::thread([] {
+        ScoreMemory m(Build::Reference);
+        const ScopedBuildProfile installed(build_27_1_0_profile());
+        m.i32(MODULE + 0x50abf1c + 4, std::int64_t{0x31e3a0} - 0x50abf1c);
+        EXPECT_EQ(outcome(jump_table_case(m.memory, MODULE, 0x504668c, 1)), "0x3199e0");
+        // Entry 0 leads 4 bytes before the table, where 27.1.0 has nothing the reference build names.
+        m.i32(MODULE + 0x50abf1c, -4);
+        EXPECT_EQ(outcome(jump_table_case(m.memory, MODULE, 0x504668c, 0)), hex(UNTRANSLATED_REFERENCE_RVA));
+
+        const std::uint64_t object = m.object(0x10);
+        const std::uint64_t table = m.object(0x400);
+        m.writer.write_u64(table + 0x3f0, MODULE + 0x60baf0);
+        m.writer.write_u64(object, table);
+        EXPECT_EQ(outcome(person_vcall_3f0(m.memory, object, MODULE)), "0x0");
+        m.writer.write_u64(table + 0x3f0, MODULE + 0x5ff2e0);
+        EXPECT_EQ(outcome(person_vcall_3f0(m.memory, object, MODULE)),
+                  "person vt+0x3f0: untranscribed class");
+        EXPECT_FALSE(rva_diagnostics().set);
         EXPECT_FALSE(target_diagnostics().set);
     }).join();
 }

@@ -69,7 +69,8 @@ struct World {
             return laid;
         };
         auto link = [&w](std::uint64_t owner, std::uint64_t to) {
-            const std::array<std::uint64_t, 1> links{synthetic::lay_out_g1_club_link(w, to, owner, 4)};
+            const std::array<std::uint64_t, 1> links{
+                synthetic::lay_out_club_link(w, {.target = to, .owner = owner, .type = 4})};
             synthetic::write_g1_club_links(w, owner, links);
             return links[0];
         };
