@@ -11,6 +11,7 @@
 #include "synthetic/fm27_layout.hpp"
 #include "synthetic/game_date_layout.hpp"
 #include "synthetic/gate1_world.hpp"
+#include "synthetic/hook_world.hpp"
 #include "synthetic/knowledge_layout.hpp"
 #include "synthetic/manager_layout.hpp"
 #include "synthetic/modifier_world.hpp"
@@ -1169,6 +1170,8 @@ World build_world(const WorldOptions& options) {
             lay_out_rater_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
         world.modifier_cases =
             lay_out_modifier_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
+        world.hook_cases =
+            lay_out_hook_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
     }
     world.image = builder.build();
     return world;

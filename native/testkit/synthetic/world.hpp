@@ -18,6 +18,7 @@
 #include "reader/stats.hpp"
 #include "reader/transfer_manager.hpp"
 #include "synthetic/gate1_world.hpp"
+#include "synthetic/hook_world.hpp"
 #include "synthetic/image.hpp"
 #include "synthetic/modifier_world.hpp"
 #include "synthetic/rater_world.hpp"
@@ -142,6 +143,11 @@ struct World {
     // relations, links and PREV clubs; clubs with relations, first teams and managers; nations with their
     // entries; contracts with history rings).
     std::vector<ModifierCase> modifier_cases;
+    // What the club evaluator's hooks and the routines they are built from answer for the objects laid out
+    // after the modifiers' (candidates with events, negotiations and contracts with history rings; clubs
+    // with links, finance records and first teams; competition objects; the contract manager, the event and
+    // switch tables), with the paths the oracle's driver runs over the ring guard's unknown points.
+    std::vector<HookCase> hook_cases;
 };
 
 // A change of game memory in place.
