@@ -17,6 +17,7 @@
 #include "reader/record.hpp"
 #include "reader/stats.hpp"
 #include "reader/transfer_manager.hpp"
+#include "synthetic/foundation_world.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/image.hpp"
 #include "synthetic/modifier_world.hpp"
@@ -142,6 +143,10 @@ struct World {
     // relations, links and PREV clubs; clubs with relations, first teams and managers; nations with their
     // entries; contracts with history rings).
     std::vector<ModifierCase> modifier_cases;
+    // What the dates, ages and contract kinds answer for persons laid out on a few of the players above
+    // (the player's anchor - 8 the person's class pointer, his birth date and contract the reader's), on
+    // the world's one date.
+    std::vector<FoundationCase> foundation_cases;
 };
 
 // A change of game memory in place.

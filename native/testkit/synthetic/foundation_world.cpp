@@ -1,0 +1,215 @@
+#include "synthetic/foundation_world.hpp"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "core/panic.hpp"
+#include "synthetic/world.hpp"
+
+namespace tessary::testkit::synthetic {
+
+namespace {
+namespace foundation_world {
+
+// The contract classes by the function in their slot 0x88, and a function of no contract class.
+constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
+constexpr std::uint64_t KIND_1_CONTRACT = 0x1d4e270;
+constexpr std::uint64_t KIND_2_CONTRACT = 0xc29f40;
+constexpr std::uint64_t KIND_3_CONTRACT = 0x38b3f50;
+constexpr std::uint64_t KIND_5_CONTRACT = 0x319f30;
+constexpr std::uint64_t OTHER_FUNCTION = 0x319b40;
+
+// Functions in the person slots that are neither the age function (0x130) nor a birth-date one (0x1b0).
+constexpr std::uint64_t OTHER_AGE_FUNCTION = 0xfa79c0;
+constexpr std::uint64_t OTHER_DOB_FUNCTION = 0x166a940;
+
+// A table slot for every person slot, up to the last one (0x680).
+constexpr std::size_t CLASS_TABLE_SLOTS = 0x688 / 8;
+
+// The reader's birth date lies at the anchor + 128 (the person base + 0x68).
+constexpr std::uint64_t BIRTH_DATE_ABOVE_ANCHOR = 128;
+// The person base lies at the anchor + 0x18; its contract at + 0x88.
+constexpr std::uint64_t BASE_ABOVE_ANCHOR = 0x18;
+constexpr std::uint64_t BASE_CONTRACT = 0x88;
+
+std::uint64_t packed_date(std::uint16_t day, std::uint16_t year) {
+    return static_cast<std::uint64_t>(day) | static_cast<std::uint64_t>(year) << 16;
+}
+
+enum class Birthday { Passed, Ahead };
+
+// A person to lay out on a player: his class family, whether his birthday of this year has passed by
+// today, whether he holds a contract and of which class, and slots that differ from his family's own.
+struct Role {
+    std::string what;
+    PersonClass layout = PersonClass::A;
+    Birthday birthday = Birthday::Passed;
+    bool contracted = true;
+    std::uint64_t contract_class = PLAIN_CONTRACT;
+    std::map<std::uint64_t, std::uint64_t> slots;
+    std::optional<std::string> age_refusal;
+    std::optional<std::string> kind_refusal;
+    std::optional<std::uint8_t> kind;
+};
+
+class FoundationWorld {
+public:
+    FoundationWorld(ImageBuilder& builder, GameWriter& writer, std::span<const reader::NativePlayer> players,
+                    G1StoredDate today)
+        : builder_(builder), writer_(writer), players_(players), today_(today) {
+        const auto [month, day] = reader::month_and_day(today.day & 0x1ff, today.year);
+        // By the calendar a birthday is reached on the same month and day, which is the game's rule too
+        // except around the end of February, where a leap year's day 60 and a common year's part ways.
+        if (month < 3 || (month == 3 && day < 3)) PANIC("the world's today lies where the calendar and the game part");
+        today_month_ = month;
+        today_day_ = day;
+    }
+
+    std::vector<FoundationCase> lay_out() {
+        cases_.push_back({FoundationRoutine::ReadGameToday, "today's date where the world keeps it", 0, {},
+                          packed_date(today_.day, today_.year), {}});
+        cases_.push_back({FoundationRoutine::WholeYearsBetween,
+                          "a later date in 1900 gives nothing",
+                          0,
+                          {100, 1880, today_.day, 1900},
+                          std::nullopt,
+                          {}});
+        const std::vector<Role> roles = {
+            {.what = "a plain contract, birthday passed", .kind = 0},
+            {.what = "a kind-3 contract, birthday ahead",
+             .birthday = Birthday::Ahead,
+             .contract_class = KIND_3_CONTRACT,
+             .kind = 3},
+            {.what = "the 0x3b5 family, a kind-5 contract",
+             .layout = PersonClass::B,
+             .contract_class = KIND_5_CONTRACT,
+             .kind = 5},
+            {.what = "the 0x3b5 family, a kind-2 contract, birthday ahead",
+             .layout = PersonClass::B,
+             .birthday = Birthday::Ahead,
+             .contract_class = KIND_2_CONTRACT,
+             .kind = 2},
+            {.what = "a kind-1 contract", .contract_class = KIND_1_CONTRACT, .kind = 1},
+            {.what = "a free agent", .contracted = false, .kind_refusal = "contract vt+0x88"},
+            {.what = "an unknown birth-date function and contract class",
+             .contract_class = OTHER_FUNCTION,
+             .slots = {{0x1b0, OTHER_DOB_FUNCTION}},
+             .age_refusal = "person vt+0x1b0 (dob): untranscribed class",
+             .kind_refusal = "contract vt+0x88: untranscribed class"},
+            {.what = "the 0x3b5 family with another function in the age slot",
+             .layout = PersonClass::B,
+             .slots = {{0x130, OTHER_AGE_FUNCTION}},
+             .age_refusal = "person vt+0x130 (age)",
+             .kind = 0},
+        };
+        for (const Role& role : roles)
+            lay_out(role, pick(role));
+        return std::move(cases_);
+    }
+
+private:
+    bool birthday_passed(const reader::NativePlayer& p) const {
+        return std::tie(p.birth_month, p.birth_day) <= std::tie(today_month_, today_day_);
+    }
+
+    // The first player of the array not taken yet who fits the role: no player-coach (his record lies
+    // elsewhere), a birth date of the calendar, his contract as the role asks.
+    const reader::NativePlayer& pick(const Role& role) {
+        for (const auto& p : players_) {
+            if (p.is_player_coach || taken_.contains(p.uid) || p.birth_month == 0) continue;
+            if (p.club_id.has_value() != role.contracted) continue;
+            if (birthday_passed(p) != (role.birthday == Birthday::Passed)) continue;
+            taken_.insert(p.uid);
+            return p;
+        }
+        PANIC("no player of the world fits the foundation role '{}'", role.what);
+    }
+
+    std::uint64_t age_of(const reader::NativePlayer& p) const {
+        const int years = today_.year - p.birth_year - (birthday_passed(p) ? 0 : 1);
+        return static_cast<std::uint64_t>(std::clamp(years, 14, 100));
+    }
+
+    void lay_out(const Role& role, const reader::NativePlayer& p) {
+        const std::uint64_t module_base = builder_.module_base();
+        const std::uint64_t table =
+            builder_.add_table(std::string(PLAYER_CLASS), PLAYER_PERSON_TABLE_OFFSET, CLASS_TABLE_SLOTS);
+        const G1Person person = lay_out_g1_person_on_player(writer_, module_base, reference_rvas(),
+                                                            {.layout = role.layout,
+                                                             .anchor = p.anchor_addr,
+                                                             .class_table = table,
+                                                             .table_offset = PLAYER_PERSON_TABLE_OFFSET,
+                                                             .slots = role.slots});
+        const std::uint64_t contract =
+            builder_.read_u64(p.anchor_addr + BASE_ABOVE_ANCHOR + BASE_CONTRACT);
+        if ((contract != 0) != role.contracted) PANIC("the player's contract is not as the role says");
+        if (contract != 0)
+            writer_.write_u64(contract,
+                              lay_out_vtable(writer_, module_base, reference_rvas(), {{0x88, role.contract_class}}));
+
+        const std::uint64_t family = role.layout == PersonClass::B ? 1 : 0;
+        const std::uint64_t birth = p.anchor_addr + BIRTH_DATE_ABOVE_ANCHOR;
+        const std::uint64_t age = age_of(p);
+        auto add = [&](FoundationRoutine routine, std::vector<std::uint64_t> arguments,
+                       std::optional<std::uint64_t> value, std::string refusal = {}) {
+            cases_.push_back({routine, role.what, p.uid, std::move(arguments), value, std::move(refusal)});
+        };
+        add(FoundationRoutine::ReadPersonDob, {person.sub_object, family}, birth);
+        add(FoundationRoutine::ReadGameDate, {birth}, packed_date(p.birth_doy, p.birth_year));
+        add(FoundationRoutine::PersonAgeYears, {person.sub_object, family, today_.day, today_.year}, age);
+        add(FoundationRoutine::PersonAgeYears, {person.sub_object, family, today_.day, 1900}, std::nullopt,
+            "year-1900 date");
+        add(FoundationRoutine::WholeYearsBetween, {p.birth_doy, p.birth_year, today_.day, today_.year}, age);
+        if (role.age_refusal)
+            add(FoundationRoutine::PersonAge, {person.person, today_.day, today_.year}, std::nullopt,
+                *role.age_refusal);
+        else
+            add(FoundationRoutine::PersonAge, {person.person, today_.day, today_.year}, age);
+        if (role.kind_refusal)
+            add(FoundationRoutine::ContractVt88, {contract}, std::nullopt, *role.kind_refusal);
+        else
+            add(FoundationRoutine::ContractVt88, {contract}, *role.kind);
+    }
+
+    ImageBuilder& builder_;
+    GameWriter& writer_;
+    std::span<const reader::NativePlayer> players_;
+    G1StoredDate today_;
+    std::uint8_t today_month_ = 0;
+    std::uint8_t today_day_ = 0;
+    std::set<std::uint32_t> taken_;
+    std::vector<FoundationCase> cases_;
+};
+
+} // namespace foundation_world
+} // namespace
+
+std::string_view foundation_routine_name(FoundationRoutine routine) {
+    switch (routine) {
+    case FoundationRoutine::ReadGameToday:
+        return "read_game_today";
+    case FoundationRoutine::ReadGameDate:
+        return "read_game_date";
+    case FoundationRoutine::ReadPersonDob:
+        return "read_person_dob";
+    case FoundationRoutine::PersonAgeYears:
+        return "person_age_years";
+    case FoundationRoutine::PersonAge:
+        return "person_age";
+    case FoundationRoutine::WholeYearsBetween:
+        return "whole_years_between";
+    case FoundationRoutine::ContractVt88:
+        return "contract_vt88";
+    }
+    return "?";
+}
+
+std::vector<FoundationCase> lay_out_foundation_world(ImageBuilder& builder, GameWriter& writer,
+                                                     std::span<const reader::NativePlayer> players,
+                                                     G1StoredDate today) {
+    return foundation_world::FoundationWorld(builder, writer, players, today).lay_out();
+}
+
+} // namespace tessary::testkit::synthetic
