@@ -24,6 +24,7 @@ constexpr std::uint64_t OTHER_FUNCTION = 0x319b40;
 // Functions in the person slots that are neither the age function (0x130) nor a birth-date one (0x1b0).
 constexpr std::uint64_t OTHER_AGE_FUNCTION = 0xfa79c0;
 constexpr std::uint64_t OTHER_DOB_FUNCTION = 0x166a940;
+constexpr std::uint64_t OTHER_NATION_FUNCTION = 0x166a990;
 
 // A table slot for every person slot, up to the last one (0x680).
 constexpr std::size_t CLASS_TABLE_SLOTS = 0x688 / 8;
@@ -33,6 +34,8 @@ constexpr std::uint64_t BIRTH_DATE_ABOVE_ANCHOR = 128;
 // The person base lies at the anchor + 0x18; its contract at + 0x88.
 constexpr std::uint64_t BASE_ABOVE_ANCHOR = 0x18;
 constexpr std::uint64_t BASE_CONTRACT = 0x88;
+// The reader's nation pointer lies at the anchor + 96 (the person base + 0x48).
+constexpr std::uint64_t NATION_ABOVE_ANCHOR = 96;
 
 std::uint64_t packed_date(std::uint16_t day, std::uint16_t year) {
     return static_cast<std::uint64_t>(day) | static_cast<std::uint64_t>(year) << 16;
@@ -52,6 +55,7 @@ struct Role {
     std::optional<std::string> age_refusal;
     std::optional<std::string> kind_refusal;
     std::optional<std::uint8_t> kind;
+    std::optional<std::string> nation_refusal;
 };
 
 class FoundationWorld {
@@ -62,14 +66,19 @@ public:
         const auto [month, day] = reader::month_and_day(today.day & 0x1ff, today.year);
         // By the calendar a birthday is reached on the same month and day, which is the game's rule too
         // except around the end of February, where a leap year's day 60 and a common year's part ways.
-        if (month < 3 || (month == 3 && day < 3)) PANIC("the world's today lies where the calendar and the game part");
+        if (month < 3 || (month == 3 && day < 3))
+            PANIC("the world's today lies where the calendar and the game part");
         today_month_ = month;
         today_day_ = day;
     }
 
     std::vector<FoundationCase> lay_out() {
-        cases_.push_back({FoundationRoutine::ReadGameToday, "today's date where the world keeps it", 0, {},
-                          packed_date(today_.day, today_.year), {}});
+        cases_.push_back({FoundationRoutine::ReadGameToday,
+                          "today's date where the world keeps it",
+                          0,
+                          {},
+                          packed_date(today_.day, today_.year),
+                          {}});
         cases_.push_back({FoundationRoutine::WholeYearsBetween,
                           "a later date in 1900 gives nothing",
                           0,
@@ -98,14 +107,15 @@ public:
              .slots = {{0x1b0, OTHER_DOB_FUNCTION}},
              .age_refusal = "person vt+0x1b0 (dob): untranscribed class",
              .kind_refusal = "contract vt+0x88: untranscribed class"},
-            {.what = "the 0x3b5 family with another function in the age slot",
+            {.what = "the 0x3b5 family with other functions in the age and nation slots",
              .layout = PersonClass::B,
-             .slots = {{0x130, OTHER_AGE_FUNCTION}},
+             .slots = {{0x130, OTHER_AGE_FUNCTION}, {0x1c8, OTHER_NATION_FUNCTION}},
              .age_refusal = "person vt+0x130 (age)",
-             .kind = 0},
+             .kind = 0,
+             .nation_refusal = "person vt+0x1c8: untranscribed class"},
         };
         for (const Role& role : roles)
-            lay_out(role, pick(role));
+            if (const reader::NativePlayer* player = pick(role)) lay_out(role, *player);
         return std::move(cases_);
     }
 
@@ -115,16 +125,16 @@ private:
     }
 
     // The first player of the array not taken yet who fits the role: no player-coach (his record lies
-    // elsewhere), a birth date of the calendar, his contract as the role asks.
-    const reader::NativePlayer& pick(const Role& role) {
+    // elsewhere), a birth date of the calendar, his contract as the role asks. A small world may have none.
+    const reader::NativePlayer* pick(const Role& role) {
         for (const auto& p : players_) {
             if (p.is_player_coach || taken_.contains(p.uid) || p.birth_month == 0) continue;
             if (p.club_id.has_value() != role.contracted) continue;
             if (birthday_passed(p) != (role.birthday == Birthday::Passed)) continue;
             taken_.insert(p.uid);
-            return p;
+            return &p;
         }
-        PANIC("no player of the world fits the foundation role '{}'", role.what);
+        return nullptr;
     }
 
     std::uint64_t age_of(const reader::NativePlayer& p) const {
@@ -142,12 +152,11 @@ private:
                                                              .class_table = table,
                                                              .table_offset = PLAYER_PERSON_TABLE_OFFSET,
                                                              .slots = role.slots});
-        const std::uint64_t contract =
-            builder_.read_u64(p.anchor_addr + BASE_ABOVE_ANCHOR + BASE_CONTRACT);
+        const std::uint64_t contract = builder_.read_u64(p.anchor_addr + BASE_ABOVE_ANCHOR + BASE_CONTRACT);
         if ((contract != 0) != role.contracted) PANIC("the player's contract is not as the role says");
         if (contract != 0)
-            writer_.write_u64(contract,
-                              lay_out_vtable(writer_, module_base, reference_rvas(), {{0x88, role.contract_class}}));
+            writer_.write_u64(contract, lay_out_vtable(writer_, module_base, reference_rvas(),
+                                                       {{0x88, role.contract_class}}));
 
         const std::uint64_t family = role.layout == PersonClass::B ? 1 : 0;
         const std::uint64_t birth = p.anchor_addr + BIRTH_DATE_ABOVE_ANCHOR;
@@ -171,6 +180,11 @@ private:
             add(FoundationRoutine::ContractVt88, {contract}, std::nullopt, *role.kind_refusal);
         else
             add(FoundationRoutine::ContractVt88, {contract}, *role.kind);
+        if (role.nation_refusal)
+            add(FoundationRoutine::KnownClassCall, {person.sub_object}, std::nullopt, *role.nation_refusal);
+        else
+            add(FoundationRoutine::KnownClassCall, {person.sub_object},
+                builder_.read_u64(p.anchor_addr + NATION_ABOVE_ANCHOR));
     }
 
     ImageBuilder& builder_;
@@ -202,6 +216,8 @@ std::string_view foundation_routine_name(FoundationRoutine routine) {
         return "whole_years_between";
     case FoundationRoutine::ContractVt88:
         return "contract_vt88";
+    case FoundationRoutine::KnownClassCall:
+        return "known_class_call";
     }
     return "?";
 }

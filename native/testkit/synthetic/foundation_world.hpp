@@ -29,6 +29,7 @@ enum class FoundationRoutine {
     PersonAge,
     WholeYearsBetween,
     ContractVt88,
+    KnownClassCall,
 };
 std::string_view foundation_routine_name(FoundationRoutine routine);
 
@@ -46,7 +47,9 @@ inline constexpr std::uint32_t PLAYER_PERSON_TABLE_OFFSET = 0x200;
 // - person_age_years: S, the class family, today's day word and year;
 // - person_age: the full object, today's day word and year;
 // - whole_years_between: the birth day and year, today's day word and year;
-// - contract_vt88: the contract (the pointer at the person base + 0x88, 0 for a player without one).
+// - contract_vt88: the contract (the pointer at the person base + 0x88, 0 for a player without one);
+// - known_class_call (the person's slot 0x1c8): S; the value is the player's nation object, the pointer
+//   the reader reads at his anchor + 96.
 struct FoundationCase {
     FoundationRoutine routine = FoundationRoutine::ReadGameToday;
     std::string what; // what the case shows
@@ -57,7 +60,8 @@ struct FoundationCase {
 };
 
 // Lays out the persons on players of `players` (the world's players as a full read gives them, laid out
-// already, their contracts readable through the builder) and gives the recorded cases, today being the day
+// already, their contracts readable through the builder), each role of the world on the first player who
+// fits it (a small world leaves out the roles none fits), and gives the recorded cases, today being the day
 // word and year stored at G 0x57ca3b8. Allocates the class tables in the module's read-only data and the
 // persons' tables on the heap, so it runs after everything else the reader reads is laid out.
 std::vector<FoundationCase> lay_out_foundation_world(ImageBuilder& builder, GameWriter& writer,

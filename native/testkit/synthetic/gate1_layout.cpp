@@ -473,8 +473,8 @@ G1Person lay_out_g1_person_on_player(GameWriter& writer, std::uint64_t module_ba
     G1Person laid = g1_player_person_at(person.anchor, person.table_offset);
     laid.vtable = person.class_table;
     const std::uint64_t k = person.layout == PersonClass::A ? 0x280 : 0x378;
-    const auto vtordisp = static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase)) -
-                          static_cast<std::int64_t>(k);
+    const auto vtordisp =
+        static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase)) - static_cast<std::int64_t>(k);
 
     std::map<std::uint64_t, std::uint64_t> slots;
     for (std::uint64_t slot : person_slots())
@@ -485,7 +485,8 @@ G1Person lay_out_g1_person_on_player(GameWriter& writer, std::uint64_t module_ba
         writer.write_u64(laid.vtable + slot, rva == 0 ? 0 : module_base + rvas(rva));
 
     writer.write_u64(laid.vbase,
-                     lay_out_vbtable(writer, static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase)),
+                     lay_out_vbtable(writer,
+                                     static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase)),
                                      static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.vbase))));
     write_i32(writer, laid.sub_object - 4, vtordisp);
     writer.write_u64(laid.sub_object, laid.vtable);

@@ -304,7 +304,8 @@ std::uint8_t* ImageBuilder::at(std::uint64_t address, std::size_t length) {
 std::uint64_t ImageBuilder::read_u64(std::uint64_t address) const {
     const std::uint8_t* bytes = nullptr;
     const std::uint64_t rdata = module_base_ + RDATA_RVA;
-    if (address >= heap_base_ && address - heap_base_ <= heap_.size() && 8 <= heap_.size() - (address - heap_base_))
+    if (address >= heap_base_ && address - heap_base_ <= heap_.size() &&
+        8 <= heap_.size() - (address - heap_base_))
         bytes = heap_.data() + (address - heap_base_);
     else if (address >= rdata && address - rdata <= rdata_.size() && 8 <= rdata_.size() - (address - rdata))
         bytes = rdata_.data() + (address - rdata);

@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "interest27/native/contract_vt88.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/native/known_class_call.hpp"
 #include "reader/full_read.hpp"
 #include "reader/ingest/game_date.hpp"
 #include "reader/process_memory.hpp"
@@ -79,6 +80,8 @@ Answer run(FoundationRoutine routine, const std::vector<std::uint64_t>& a, const
     }
     case FoundationRoutine::ContractVt88:
         return answer_of(contract_vt88(memory, base, a.at(0)));
+    case FoundationRoutine::KnownClassCall:
+        return answer_of(known_class_call(memory, a.at(0), base));
     }
     return {};
 }
@@ -112,6 +115,7 @@ Ported<std::vector<std::uint64_t>> found_arguments(const synthetic::FoundationCa
         break;
     case FoundationRoutine::ReadPersonDob:
     case FoundationRoutine::PersonAgeYears:
+    case FoundationRoutine::KnownClassCall:
         arguments.at(0) = found.sub_object;
         break;
     case FoundationRoutine::ReadGameDate:
@@ -213,7 +217,7 @@ TEST_F(FoundationRunningWorld, EveryRecordedAnswerIsThePortsOnThePlayersOfAFullR
     for (auto routine : {FoundationRoutine::ReadGameToday, FoundationRoutine::ReadGameDate,
                          FoundationRoutine::ReadPersonDob, FoundationRoutine::PersonAgeYears,
                          FoundationRoutine::PersonAge, FoundationRoutine::WholeYearsBetween,
-                         FoundationRoutine::ContractVt88})
+                         FoundationRoutine::ContractVt88, FoundationRoutine::KnownClassCall})
         EXPECT_TRUE(std::ranges::any_of(world_->foundation_cases, [&](const synthetic::FoundationCase& c) {
             return c.routine == routine && c.value;
         })) << synthetic::foundation_routine_name(routine);
@@ -231,12 +235,20 @@ TEST_F(FoundationRunningWorld, EveryRecordedAnswerIsThePortsOnThePlayersOfAFullR
             arguments = std::move(*found);
             // The birth date the routines read is the one the reader read.
             if (c.routine == FoundationRoutine::ReadGameDate) {
-                EXPECT_EQ(c.value, std::uint64_t{player->birth_doy} | std::uint64_t{player->birth_year} << 16);
+                EXPECT_EQ(c.value,
+                          std::uint64_t{player->birth_doy} | std::uint64_t{player->birth_year} << 16);
+            }
+            // The nation the person's slot 0x1c8 gives is the one the reader read.
+            if (c.routine == FoundationRoutine::KnownClassCall && c.value) {
+                auto id = read_u32(*memory_, *c.value + 0xc, "nation id");
+                ASSERT_TRUE(id.has_value());
+                EXPECT_EQ(*id, player->nation_id);
             }
         }
         EXPECT_EQ(run(c.routine, arguments, *memory_, base), (Answer{c.value, c.refusal}));
     }
-    EXPECT_GE(persons.size(), 6u);
+    // Every role of the world found a player.
+    EXPECT_EQ(persons.size(), 8u);
 }
 
 // The persons are the players of the world's own record: the full read gives them back as it gives every
@@ -269,7 +281,8 @@ TEST_F(FoundationRunningWorld, TheBuiltImageGivesTheSameAnswers) {
     auto memory = synthetic::memory_of(world_->image);
     for (const auto& c : world_->foundation_cases) {
         SCOPED_TRACE(std::string(synthetic::foundation_routine_name(c.routine)) + ": " + c.what);
-        EXPECT_EQ(run(c.routine, c.arguments, *memory, world_->image.module_base), (Answer{c.value, c.refusal}));
+        EXPECT_EQ(run(c.routine, c.arguments, *memory, world_->image.module_base),
+                  (Answer{c.value, c.refusal}));
     }
 }
 
