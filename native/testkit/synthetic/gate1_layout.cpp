@@ -127,6 +127,13 @@ constexpr std::array<std::uint64_t, 2> CANDIDATE_OFFER_GLOBALS = {0x5046934, 0x5
 constexpr std::array<std::uint64_t, 6> MANAGER_LEVEL_GLOBALS = {0x4e90824, 0x4c058b4, 0x4d905e4,
                                                                 0x4d90608, 0x4c435b8, 0x4d903e4};
 
+// The date and contract accessors': the contract classes they check and the release's slot class; today's
+// day and year, the fallback year, the date mode and object, and the shared entry table.
+constexpr std::array<std::uint64_t, 7> DATE_ACCESSOR_FUNCTIONS = {0x319ab0,  0x319ad0, 0x319ae0, 0x319b20,
+                                                                  0x23ca7e0, 0x319a60, 0xfa79b0};
+constexpr std::array<std::uint64_t, 6> DATE_ACCESSOR_GLOBALS = {0x57ca3b8, 0x57ca3ba, 0x57e4130,
+                                                                0x581c351, 0x58262c0, 0x580ff30};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -209,6 +216,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : CANDIDATE_OFFER_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : MANAGER_LEVEL_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : DATE_ACCESSOR_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : DATE_ACCESSOR_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
