@@ -126,6 +126,8 @@ constexpr std::array<std::uint64_t, 2> CANDIDATE_OFFER_GLOBALS = {0x5046934, 0x5
 // The manager level path's constants (the others it reads are named above).
 constexpr std::array<std::uint64_t, 6> MANAGER_LEVEL_GLOBALS = {0x4e90824, 0x4c058b4, 0x4d905e4,
                                                                 0x4d90608, 0x4c435b8, 0x4d903e4};
+// The type descriptors of the run-time type cast: the class it casts to and the class it casts from.
+constexpr std::array<std::uint64_t, 2> TYPE_CAST_DESCRIPTORS = {0x57df270, 0x579b970};
 
 // The date and contract accessors': the contract classes they check and the release's slot class; today's
 // day and year, the fallback year, the date mode and object, and the shared entry table.
@@ -220,6 +222,8 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : DATE_ACCESSOR_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : DATE_ACCESSOR_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : TYPE_CAST_DESCRIPTORS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1289,6 +1293,129 @@ std::uint64_t lay_out_g1_competition_entry(GameWriter& writer, std::uint64_t com
     writer.write_u64(competition + 0x60, table);
     writer.write_u8(competition + 0xf9, index);
     return entry;
+}
+
+// Run-time type records, club chains, contract slots, block chains and sorted rows.
+
+namespace {
+namespace type_records {
+
+// A record's 32-bit RVA from the module base; a record beyond the reach of one panics.
+std::uint32_t module_rva(std::uint64_t module_base, std::uint64_t address) {
+    if (address < module_base || address - module_base > 0xffffffff)
+        PANIC("record at {:#x} lies beyond 4 GiB of the module at {:#x}", address, module_base);
+    return static_cast<std::uint32_t>(address - module_base);
+}
+
+std::uint32_t type_rva(const BuildRvas& rvas, std::uint64_t reference_rva) {
+    const std::uint64_t rva = rvas(reference_rva);
+    if (rva > 0xffffffff) PANIC("type descriptor RVA {:#x} does not fit 32 bits", rva);
+    return static_cast<std::uint32_t>(rva);
+}
+
+} // namespace type_records
+} // namespace
+
+RttiRecords lay_out_rtti_records(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const RttiClassLayout& layout) {
+    using type_records::module_rva;
+    RttiRecords records;
+    for (const RttiBaseClassLayout& base : layout.bases) {
+        const std::uint64_t descriptor = writer.allocate(0x1c);
+        writer.write_u32(descriptor, type_records::type_rva(rvas, base.type_rva));
+        writer.write_u32(descriptor + 0x4, base.contained_bases);
+        writer.write_u32(descriptor + 0x8, static_cast<std::uint32_t>(base.member_displacement));
+        writer.write_u32(descriptor + 0xc, static_cast<std::uint32_t>(base.vbtable_displacement));
+        writer.write_u32(descriptor + 0x10, static_cast<std::uint32_t>(base.vbtable_entry));
+        writer.write_u32(descriptor + 0x14, base.attributes);
+        records.descriptors.push_back(descriptor);
+    }
+    records.base_array = writer.allocate(4 * std::max<std::uint64_t>(records.descriptors.size(), 1));
+    for (std::size_t i = 0; i < records.descriptors.size(); ++i)
+        writer.write_u32(records.base_array + 4 * i, module_rva(module_base, records.descriptors[i]));
+    records.hierarchy = writer.allocate(0x10);
+    writer.write_u32(records.hierarchy + 0x4, layout.hierarchy_attributes);
+    writer.write_u32(records.hierarchy + 0x8,
+                     layout.count.value_or(static_cast<std::uint32_t>(layout.bases.size())));
+    writer.write_u32(records.hierarchy + 0xc, module_rva(module_base, records.base_array));
+    records.locator = writer.allocate(0x18);
+    writer.write_u32(records.locator, layout.signature);
+    writer.write_u32(records.locator + 0x4, layout.offset);
+    writer.write_u32(records.locator + 0x8, layout.constructor_displacement);
+    if (layout.type_rva != 0)
+        writer.write_u32(records.locator + 0xc, type_records::type_rva(rvas, layout.type_rva));
+    writer.write_u32(records.locator + 0x10, module_rva(module_base, records.hierarchy));
+    writer.write_u32(records.locator + 0x14, module_rva(module_base, records.locator));
+    return records;
+}
+
+std::uint64_t lay_out_rtti_vtable(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  std::uint64_t locator,
+                                  const std::map<std::uint64_t, std::uint64_t>& slots) {
+    const std::uint64_t size = slots.empty() ? 8 : slots.rbegin()->first + 8;
+    const std::uint64_t table = writer.allocate(8 + size) + 8;
+    writer.write_u64(table - 8, locator);
+    for (const auto& [slot, rva] : slots)
+        if (rva != 0) writer.write_u64(table + slot, module_base + rvas(rva));
+    return table;
+}
+
+std::vector<std::uint64_t> lay_out_g1_club_chain(GameWriter& writer, const G1ClubChainLayout& chain) {
+    std::vector<std::uint64_t> clubs;
+    for (std::size_t i = 0; i < chain.clubs; ++i)
+        clubs.push_back(lay_out_g1_club(writer, G1ClubLayout{.id = static_cast<std::uint32_t>(i + 1)}));
+    for (std::size_t i = 0; i < clubs.size(); ++i) {
+        const bool last = i + 1 == clubs.size();
+        if (last && !chain.closed) {
+            write_g1_club_links(writer, clubs[i], {});
+            continue;
+        }
+        const std::uint64_t link =
+            lay_out_g1_club_link(writer, clubs[last ? 0 : i + 1], clubs[i], chain.type);
+        const std::array<std::uint64_t, 1> links{link};
+        write_g1_club_links(writer, clubs[i], links);
+    }
+    return clubs;
+}
+
+void write_g1_club_flags(GameWriter& writer, std::uint64_t club, std::uint8_t byte_ba,
+                         std::uint8_t byte_163) {
+    writer.write_u8(club + 0xba, byte_ba);
+    writer.write_u8(club + 0x163, byte_163);
+}
+
+std::uint64_t lay_out_g1_contract_slots(GameWriter& writer, const std::array<std::uint64_t, 4>& contracts) {
+    const std::uint64_t slots = writer.allocate(0x20);
+    for (std::size_t i = 0; i < contracts.size(); ++i)
+        writer.write_u64(slots + 8 * i, contracts[i]);
+    return slots;
+}
+
+std::uint64_t lay_out_g1_block_chain(GameWriter& writer, std::span<const std::uint64_t> element_counts) {
+    std::uint64_t first = 0;
+    std::uint64_t previous = 0;
+    for (std::uint64_t count : element_counts) {
+        const std::uint64_t block = writer.allocate(0x70);
+        // An empty block's begin and end are its own address: any non-null pointer does.
+        const std::uint64_t begin = count == 0 ? block : writer.allocate(8 * count);
+        writer.write_u64(block + 0x8, begin);
+        writer.write_u64(block + 0x10, begin + 8 * count);
+        if (previous != 0) writer.write_u64(previous + 0x68, block);
+        if (first == 0) first = block;
+        previous = block;
+    }
+    return first;
+}
+
+G1SortedRows lay_out_g1_sorted_rows(GameWriter& writer, std::span<const std::int32_t> keys,
+                                    std::uint32_t row_size) {
+    if (row_size < 4) PANIC("a row of {} bytes cannot hold its key", row_size);
+    G1SortedRows rows;
+    rows.first = writer.allocate(std::max<std::uint64_t>(keys.size(), 1) * row_size);
+    rows.last = rows.first + keys.size() * std::uint64_t{row_size};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        writer.write_u32(rows.first + i * row_size, static_cast<std::uint32_t>(keys[i]));
+    return rows;
 }
 
 } // namespace tessary::testkit::synthetic

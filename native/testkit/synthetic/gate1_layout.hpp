@@ -742,4 +742,76 @@ std::uint64_t lay_out_g1_negotiation(GameWriter& writer, std::uint64_t link);
 std::uint64_t lay_out_g1_contract_manager(GameWriter& writer, std::uint64_t module_base,
                                           const BuildRvas& rvas, std::span<const std::uint64_t> negotiations);
 
+// Run-time type records of the Microsoft x64 layout, as the game's type casts read them: the complete-object
+// locator (signature +0, the table's offset in the complete object +4, constructor displacement offset +8,
+// type descriptor +0xc, hierarchy +0x10, its own RVA +0x14), the class hierarchy (attributes +4, number of
+// bases +8, base-class array +0xc) and one base-class descriptor per base (type descriptor +0, contained
+// bases +4, member displacement +8, vbtable displacement +0xc, its entry +0x10, attributes +0x14). The
+// records name each other by 32-bit RVAs from the module base, so they must lie within 4 GiB above it (a
+// record beyond that panics); type descriptors are named by the build's RVA of a reference RVA and are not
+// laid out (0 leaves the locator's type empty).
+struct RttiBaseClassLayout {
+    std::uint64_t type_rva = 0;
+    std::uint32_t contained_bases = 0;
+    std::int32_t member_displacement = 0;
+    std::int32_t vbtable_displacement = -1;
+    std::int32_t vbtable_entry = 0;
+    std::uint32_t attributes = 0;
+};
+struct RttiClassLayout {
+    std::uint64_t type_rva = 0;
+    std::uint32_t signature = 1;
+    std::uint32_t offset = 0;
+    std::uint32_t constructor_displacement = 0;
+    std::uint32_t hierarchy_attributes = 0;
+    // The hierarchy's number of bases; the size of `bases` when not given.
+    std::optional<std::uint32_t> count;
+    // The base-class array in order; the game puts the class itself first.
+    std::vector<RttiBaseClassLayout> bases;
+};
+struct RttiRecords {
+    std::uint64_t locator = 0;
+    std::uint64_t hierarchy = 0;
+    std::uint64_t base_array = 0;
+    std::vector<std::uint64_t> descriptors; // in the array's order
+};
+RttiRecords lay_out_rtti_records(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const RttiClassLayout& layout);
+// A virtual table as lay_out_vtable lays one out, with the pointer to `locator` in the 8 bytes before it.
+std::uint64_t lay_out_rtti_vtable(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  std::uint64_t locator,
+                                  const std::map<std::uint64_t, std::uint64_t>& slots = {});
+
+// Clubs (as lay_out_g1_club lays them out, ids 1, 2, ...) in a row of club links: club i owns one link, of
+// `type`, whose link object (+0x0) is club i + 1; the last club has no links, or, when `closed`, a link
+// back to the first club.
+struct G1ClubChainLayout {
+    std::size_t clubs = 2;
+    bool closed = false;
+    std::uint8_t type = 4;
+};
+std::vector<std::uint64_t> lay_out_g1_club_chain(GameWriter& writer, const G1ClubChainLayout& chain);
+// The club's flag bytes: +0xba (non-zero: a chain of club links stops here) and +0x163 (bit 0x10: the
+// club takes no part in club links).
+void write_g1_club_flags(GameWriter& writer, std::uint64_t club, std::uint8_t byte_ba, std::uint8_t byte_163);
+
+// A person's four further contract slots (null slots as given), as G1PersonLayout::field_88 points to them:
+// with the main contract (G1PersonLayout::contract) they form the contract holder that the person's slot
+// 0x3b8 leads to.
+std::uint64_t lay_out_g1_contract_slots(GameWriter& writer, const std::array<std::uint64_t, 4>& contracts);
+
+// A chain of storage blocks (0x70 bytes each): block i holds element_counts[i] 8-byte elements between its
+// +0x8 and +0x10, and +0x68 leads to the next block (0 after the last). Gives the first block; an empty span
+// gives 0.
+std::uint64_t lay_out_g1_block_chain(GameWriter& writer, std::span<const std::uint64_t> element_counts);
+
+// A table of rows of `row_size` bytes (4 at least) with the signed 32-bit key of row i at its +0, from
+// `first` to `last` (one past the end).
+struct G1SortedRows {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+G1SortedRows lay_out_g1_sorted_rows(GameWriter& writer, std::span<const std::int32_t> keys,
+                                    std::uint32_t row_size = 4);
+
 } // namespace tessary::testkit::synthetic
