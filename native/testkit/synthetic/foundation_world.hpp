@@ -15,7 +15,9 @@
 // the world's players become persons of the ported routines' layout in place (their class pointer a table
 // of the player class whose locator places the full object below it, the full object's vbptr, the
 // vtordisp below the class pointer), so that the person the routines take is the player the reader reads,
-// his birth date the reader's and his contract the reader's, given a class of the contract kinds. The
+// his birth date, nation and contract the reader's. The contract gets a class of the contract kinds with
+// its date and kind getters, the player's team as its team and the expiry the reader finds as the game's
+// contract date; clubs beside the player's own tie to it through a club link or end the chain. The
 // world records what the routines answer for them on the world's one date, today's date at G 0x57ca3b8
 // (the date the reader finds through the game's date instruction; the date mode byte G 0x581c351 of Gate
 // 1's share is 0, so the game reads today there).
@@ -30,6 +32,12 @@ enum class FoundationRoutine {
     WholeYearsBetween,
     ContractVt88,
     KnownClassCall,
+    DaysToToday,
+    DaysSinceGameDate,
+    ContractDate,
+    ContractDateUnset,
+    ContractExpiryNear,
+    ClubLinkChain,
 };
 std::string_view foundation_routine_name(FoundationRoutine routine);
 
@@ -49,7 +57,13 @@ inline constexpr std::uint32_t PLAYER_PERSON_TABLE_OFFSET = 0x200;
 // - whole_years_between: the birth day and year, today's day word and year;
 // - contract_vt88: the contract (the pointer at the person base + 0x88, 0 for a player without one);
 // - known_class_call (the person's slot 0x1c8): S; the value is the player's nation object, the pointer
-//   the reader reads at his anchor + 96.
+//   the reader reads at his anchor + 96;
+// - days_to_today: the address of the date (the birth date); days_since_game_date: its day and year; the
+//   value is the signed day count, sign-extended;
+// - contract_date, contract_date_unset and contract_expiry_near: the contract; the date as read_game_today's,
+//   the booleans as 0 or 1;
+// - club_link_chain: S (the person's base at vbtable byte 4 plus 8) and the club; the value is the contract
+//   (0: none).
 struct FoundationCase {
     FoundationRoutine routine = FoundationRoutine::ReadGameToday;
     std::string what; // what the case shows

@@ -11,6 +11,9 @@
 #include <set>
 #include <string>
 
+#include "interest27/native/club_link_chain.hpp"
+#include "interest27/native/contract_accessors.hpp"
+#include "interest27/native/contract_expiry.hpp"
 #include "interest27/native/contract_vt88.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
@@ -82,6 +85,18 @@ Answer run(FoundationRoutine routine, const std::vector<std::uint64_t>& a, const
         return answer_of(contract_vt88(memory, base, a.at(0)));
     case FoundationRoutine::KnownClassCall:
         return answer_of(known_class_call(memory, a.at(0), base));
+    case FoundationRoutine::DaysToToday:
+        return answer_of(days_to_today(memory, base, a.at(0)));
+    case FoundationRoutine::DaysSinceGameDate:
+        return answer_of(days_since_game_date(memory, base, u16(0), u16(1)));
+    case FoundationRoutine::ContractDate:
+        return answer_of(contract_date(memory, base, a.at(0)));
+    case FoundationRoutine::ContractDateUnset:
+        return answer_of(contract_date_unset(memory, a.at(0)));
+    case FoundationRoutine::ContractExpiryNear:
+        return answer_of(contract_expiry_near(memory, base, a.at(0)));
+    case FoundationRoutine::ClubLinkChain:
+        return answer_of(club_link_chain(memory, base, a.at(0), a.at(1)));
     }
     return {};
 }
@@ -116,17 +131,23 @@ Ported<std::vector<std::uint64_t>> found_arguments(const synthetic::FoundationCa
     case FoundationRoutine::ReadPersonDob:
     case FoundationRoutine::PersonAgeYears:
     case FoundationRoutine::KnownClassCall:
+    case FoundationRoutine::ClubLinkChain:
         arguments.at(0) = found.sub_object;
         break;
     case FoundationRoutine::ReadGameDate:
+    case FoundationRoutine::DaysToToday:
         // The birth date at the person base + 0x68, where the date readers of both families find it.
         arguments.at(0) = found.base + 0x68;
         break;
     case FoundationRoutine::ContractVt88:
+    case FoundationRoutine::ContractDate:
+    case FoundationRoutine::ContractDateUnset:
+    case FoundationRoutine::ContractExpiryNear:
         arguments.at(0) = TRY(read_u64(memory, found.base + 0x88, "person contract"));
         break;
     case FoundationRoutine::ReadGameToday:
     case FoundationRoutine::WholeYearsBetween:
+    case FoundationRoutine::DaysSinceGameDate:
         break;
     }
     return arguments;
@@ -217,7 +238,10 @@ TEST_F(FoundationRunningWorld, EveryRecordedAnswerIsThePortsOnThePlayersOfAFullR
     for (auto routine : {FoundationRoutine::ReadGameToday, FoundationRoutine::ReadGameDate,
                          FoundationRoutine::ReadPersonDob, FoundationRoutine::PersonAgeYears,
                          FoundationRoutine::PersonAge, FoundationRoutine::WholeYearsBetween,
-                         FoundationRoutine::ContractVt88, FoundationRoutine::KnownClassCall})
+                         FoundationRoutine::ContractVt88, FoundationRoutine::KnownClassCall,
+                         FoundationRoutine::DaysToToday, FoundationRoutine::DaysSinceGameDate,
+                         FoundationRoutine::ContractDate, FoundationRoutine::ContractDateUnset,
+                         FoundationRoutine::ContractExpiryNear, FoundationRoutine::ClubLinkChain})
         EXPECT_TRUE(std::ranges::any_of(world_->foundation_cases, [&](const synthetic::FoundationCase& c) {
             return c.routine == routine && c.value;
         })) << synthetic::foundation_routine_name(routine);
