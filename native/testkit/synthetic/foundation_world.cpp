@@ -293,6 +293,7 @@ private:
             record(FoundationRoutine::ContractVt88, {contract}, std::nullopt, *role.kind_refusal);
         else
             record(FoundationRoutine::ContractVt88, {contract}, *role.kind);
+        record(FoundationRoutine::RttiDynamicCast, {person.sub_object}, 0);
         lay_out_dates(role, p, contract);
         if (role.chain) lay_out_chain(role, p, person, contract, club);
         if (role.nation_refusal)
@@ -346,6 +347,8 @@ std::string_view foundation_routine_name(FoundationRoutine routine) {
         return "contract_expiry_near";
     case FoundationRoutine::ClubLinkChain:
         return "club_link_chain";
+    case FoundationRoutine::RttiDynamicCast:
+        return "rtti_dynamic_cast";
     }
     return "?";
 }

@@ -38,6 +38,7 @@ enum class FoundationRoutine {
     ContractDateUnset,
     ContractExpiryNear,
     ClubLinkChain,
+    RttiDynamicCast,
 };
 std::string_view foundation_routine_name(FoundationRoutine routine);
 
@@ -63,7 +64,9 @@ inline constexpr std::uint32_t PLAYER_PERSON_TABLE_OFFSET = 0x200;
 // - contract_date, contract_date_unset and contract_expiry_near: the contract; the date as read_game_today's,
 //   the booleans as 0 or 1;
 // - club_link_chain: S (the person's base at vbtable byte 4 plus 8) and the club; the value is the contract
-//   (0: none).
+//   (0: none);
+// - rtti_dynamic_cast: S, whose class table's locator, hierarchy and base record the cast walks; the player
+//   class is no objective entry, so the value is 0.
 struct FoundationCase {
     FoundationRoutine routine = FoundationRoutine::ReadGameToday;
     std::string what; // what the case shows

@@ -18,6 +18,7 @@
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/known_class_call.hpp"
+#include "interest27/native/rtti_cast.hpp"
 #include "reader/full_read.hpp"
 #include "reader/ingest/game_date.hpp"
 #include "reader/process_memory.hpp"
@@ -97,6 +98,8 @@ Answer run(FoundationRoutine routine, const std::vector<std::uint64_t>& a, const
         return answer_of(contract_expiry_near(memory, base, a.at(0)));
     case FoundationRoutine::ClubLinkChain:
         return answer_of(club_link_chain(memory, base, a.at(0), a.at(1)));
+    case FoundationRoutine::RttiDynamicCast:
+        return answer_of(rtti_dynamic_cast(memory, base, a.at(0)));
     }
     return {};
 }
@@ -132,6 +135,7 @@ Ported<std::vector<std::uint64_t>> found_arguments(const synthetic::FoundationCa
     case FoundationRoutine::PersonAgeYears:
     case FoundationRoutine::KnownClassCall:
     case FoundationRoutine::ClubLinkChain:
+    case FoundationRoutine::RttiDynamicCast:
         arguments.at(0) = found.sub_object;
         break;
     case FoundationRoutine::ReadGameDate:
@@ -235,13 +239,14 @@ TEST_F(FoundationRunningWorld, TodayIsOneDateForTheReaderAndTheRoutines) {
 // the objects the world laid out: the person is the player the reader reads.
 TEST_F(FoundationRunningWorld, EveryRecordedAnswerIsThePortsOnThePlayersOfAFullRead) {
     const std::uint64_t base = world_->image.module_base;
-    for (auto routine : {FoundationRoutine::ReadGameToday, FoundationRoutine::ReadGameDate,
-                         FoundationRoutine::ReadPersonDob, FoundationRoutine::PersonAgeYears,
-                         FoundationRoutine::PersonAge, FoundationRoutine::WholeYearsBetween,
-                         FoundationRoutine::ContractVt88, FoundationRoutine::KnownClassCall,
-                         FoundationRoutine::DaysToToday, FoundationRoutine::DaysSinceGameDate,
-                         FoundationRoutine::ContractDate, FoundationRoutine::ContractDateUnset,
-                         FoundationRoutine::ContractExpiryNear, FoundationRoutine::ClubLinkChain})
+    for (auto routine :
+         {FoundationRoutine::ReadGameToday, FoundationRoutine::ReadGameDate, FoundationRoutine::ReadPersonDob,
+          FoundationRoutine::PersonAgeYears, FoundationRoutine::PersonAge,
+          FoundationRoutine::WholeYearsBetween, FoundationRoutine::ContractVt88,
+          FoundationRoutine::KnownClassCall, FoundationRoutine::DaysToToday,
+          FoundationRoutine::DaysSinceGameDate, FoundationRoutine::ContractDate,
+          FoundationRoutine::ContractDateUnset, FoundationRoutine::ContractExpiryNear,
+          FoundationRoutine::ClubLinkChain, FoundationRoutine::RttiDynamicCast})
         EXPECT_TRUE(std::ranges::any_of(world_->foundation_cases, [&](const synthetic::FoundationCase& c) {
             return c.routine == routine && c.value;
         })) << synthetic::foundation_routine_name(routine);
