@@ -27,6 +27,7 @@ constexpr std::uint64_t CONTRACT_C3_GETTER = 0x319ab0;
 constexpr std::uint64_t CONTRACT_FLAGS = 0x2b;
 constexpr std::uint64_t CONTRACT_DATE = 0x48;
 constexpr std::uint64_t CONTRACT_TEAM = 0x10;
+constexpr std::uint64_t CONTRACT_MAIN_TEAM = 0x18;
 // The player's team (the FM27 club object) below his anchor; its club at +0x30.
 constexpr std::uint64_t TEAM_BELOW_ANCHOR = 0x160;
 constexpr std::uint64_t TEAM_CLUB = 0x30;
@@ -77,6 +78,8 @@ public:
     FoundationWorld(ImageBuilder& builder, GameWriter& writer, std::span<const reader::NativePlayer> players,
                     G1StoredDate today)
         : builder_(builder), writer_(writer), players_(players), today_(today) {
+        for (const auto& p : players)
+            if (first_anchor_ == 0 || p.anchor_addr < first_anchor_) first_anchor_ = p.anchor_addr;
         const auto [month, day] = reader::month_and_day(today.day & 0x1ff, today.year);
         // By the calendar a birthday is reached on the same month and day, which is the game's rule too
         // except around the end of February, where a leap year's day 60 and a common year's part ways.
@@ -141,12 +144,15 @@ private:
     }
 
     // The first player of the array not taken yet who fits the role: no player-coach (his record lies
-    // elsewhere), a birth date of the calendar, his contract as the role asks; a contracted one plays for a
+    // elsewhere) and not the array's first (his full object would reach below the array), a birth date of
+    // the calendar, his contract as the role asks; a contracted one plays for a
     // first team (his contract's club is his team's) and is on no loan (his loan slot, the person's further
     // contract slots, stays empty). A small world may have none.
     const reader::NativePlayer* pick(const Role& role) {
         for (const auto& p : players_) {
-            if (p.is_player_coach || taken_.contains(p.uid) || p.birth_month == 0) continue;
+            if (p.is_player_coach || p.anchor_addr == first_anchor_ || taken_.contains(p.uid) ||
+                p.birth_month == 0)
+                continue;
             if (p.club_id.has_value() != role.contracted) continue;
             if (role.contracted && (p.parent_club_id || p.loan_buy_fee || p.loan_transfer_date)) continue;
             if (birthday_passed(p) != (role.birthday == Birthday::Passed)) continue;
@@ -260,6 +266,7 @@ private:
             const std::uint64_t team = builder_.read_u64(p.anchor_addr - TEAM_BELOW_ANCHOR);
             if (team == 0) PANIC("a contracted player of the FM27 world has no team");
             writer_.write_u64(contract + CONTRACT_TEAM, team);
+            writer_.write_u64(contract + CONTRACT_MAIN_TEAM, team);
             club = builder_.read_u64(team + TEAM_CLUB);
             // The game's contract date is the expiry the reader finds (as the latest date of the contract);
             // the flag byte is the top of the start year, whose bit 3 is clear for every year the world
@@ -294,6 +301,14 @@ private:
         else
             record(FoundationRoutine::ContractVt88, {contract}, *role.kind);
         record(FoundationRoutine::RttiDynamicCast, {person.sub_object}, 0);
+        if (contract == 0)
+            record(FoundationRoutine::PersonMainContract, {person.sub_object}, 0);
+        else if (role.contract_class == PLAIN_CONTRACT)
+            record(FoundationRoutine::PersonMainContract, {person.sub_object},
+                   builder_.read_u64(contract + CONTRACT_MAIN_TEAM));
+        else
+            record(FoundationRoutine::PersonMainContract, {person.sub_object}, std::nullopt,
+                   "contract vt+0x88");
         lay_out_dates(role, p, contract);
         if (role.chain) lay_out_chain(role, p, person, contract, club);
         if (role.nation_refusal)
@@ -310,6 +325,7 @@ private:
     G1StoredDate today_;
     std::uint8_t today_month_ = 0;
     std::uint8_t today_day_ = 0;
+    std::uint64_t first_anchor_ = 0;
     std::set<std::uint32_t> taken_;
     std::vector<FoundationCase> cases_;
 };
@@ -349,6 +365,8 @@ std::string_view foundation_routine_name(FoundationRoutine routine) {
         return "club_link_chain";
     case FoundationRoutine::RttiDynamicCast:
         return "rtti_dynamic_cast";
+    case FoundationRoutine::PersonMainContract:
+        return "person_main_contract";
     }
     return "?";
 }

@@ -39,12 +39,15 @@ enum class FoundationRoutine {
     ContractExpiryNear,
     ClubLinkChain,
     RttiDynamicCast,
+    PersonMainContract,
 };
 std::string_view foundation_routine_name(FoundationRoutine routine);
 
 // Where the class pointer at a person's anchor - 8 lies in his full object: the offset his class table's
-// locator gives.
-inline constexpr std::uint32_t PLAYER_PERSON_TABLE_OFFSET = 0x200;
+// locator gives. With it the 0x166 family's vtordisp is 0, the team of the person's slot 0x228 (O + 0x130) is
+// the player's team below his anchor (anchor - 0x160), and the full object's vbptr lies in the gap below
+// the player's record (anchor - 0x288), which the array's first record has not.
+inline constexpr std::uint32_t PLAYER_PERSON_TABLE_OFFSET = 0x288;
 
 // One recorded answer: the routine, its arguments after the memory source (and the module base, for the
 // routines that take one), and its answer: a value, the refusal's text, or neither (whole_years_between's
@@ -66,7 +69,8 @@ inline constexpr std::uint32_t PLAYER_PERSON_TABLE_OFFSET = 0x200;
 // - club_link_chain: S (the person's base at vbtable byte 4 plus 8) and the club; the value is the contract
 //   (0: none);
 // - rtti_dynamic_cast: S, whose class table's locator, hierarchy and base record the cast walks; the player
-//   class is no objective entry, so the value is 0.
+//   class is no objective entry, so the value is 0;
+// - person_main_contract: S; the value is the team of his main contract (his own team), 0 for a free agent.
 struct FoundationCase {
     FoundationRoutine routine = FoundationRoutine::ReadGameToday;
     std::string what; // what the case shows

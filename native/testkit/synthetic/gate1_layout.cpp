@@ -503,6 +503,10 @@ G1Person lay_out_g1_person_on_player(GameWriter& writer, std::uint64_t module_ba
                      lay_out_vbtable(writer,
                                      static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase)),
                                      static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.vbase))));
+    writer.write_u64(
+        laid.vbase2 + 8,
+        lay_out_vbtable(writer, static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase2 + 8)),
+                        0));
     write_i32(writer, laid.sub_object - 4, vtordisp);
     writer.write_u64(laid.sub_object, laid.vtable);
     return laid;

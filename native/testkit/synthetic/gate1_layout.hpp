@@ -179,9 +179,10 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
 // the person base V = anchor + 0x18 (VB2 = V + 8), so that the player's nation (anchor + 96), birth date
 // (anchor + 128), contract (anchor + 160) and loan slot (anchor + 168) are V + 0x48, V + 0x68, V + 0x88
 // and V + 0x90. The vtordisp below S makes S - d - k land on O's vbptr (k 0x280 for layout A, 0x378 for
-// B). `class_table` is the player class's table with that locator and room for every person slot; its
-// slots are written with the layout's own implementations, overridden by `slots`. The bytes written are
-// O + 8 (the vbptr), anchor - 12 (the vtordisp), anchor - 8 and the table; the player's own fields stay.
+// B). VB2 + 8 (the anchor + 0x28) holds a table whose entry 4 leads back to S. `class_table` is the player
+// class's table with that locator and room for every person slot; its slots are written with the layout's
+// own implementations, overridden by `slots`. The bytes written are O + 8 (the vbptr), anchor - 12 (the
+// vtordisp), anchor - 8, anchor + 0x28 and the table; the player's own fields stay.
 struct G1PlayerPersonLayout {
     PersonClass layout = PersonClass::A;
     std::uint64_t anchor = 0;

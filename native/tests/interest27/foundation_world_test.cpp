@@ -18,6 +18,7 @@
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/known_class_call.hpp"
+#include "interest27/native/person_team_job.hpp"
 #include "interest27/native/rtti_cast.hpp"
 #include "reader/full_read.hpp"
 #include "reader/ingest/game_date.hpp"
@@ -100,6 +101,8 @@ Answer run(FoundationRoutine routine, const std::vector<std::uint64_t>& a, const
         return answer_of(club_link_chain(memory, base, a.at(0), a.at(1)));
     case FoundationRoutine::RttiDynamicCast:
         return answer_of(rtti_dynamic_cast(memory, base, a.at(0)));
+    case FoundationRoutine::PersonMainContract:
+        return answer_of(person_main_contract(memory, base, a.at(0)));
     }
     return {};
 }
@@ -136,6 +139,7 @@ Ported<std::vector<std::uint64_t>> found_arguments(const synthetic::FoundationCa
     case FoundationRoutine::KnownClassCall:
     case FoundationRoutine::ClubLinkChain:
     case FoundationRoutine::RttiDynamicCast:
+    case FoundationRoutine::PersonMainContract:
         arguments.at(0) = found.sub_object;
         break;
     case FoundationRoutine::ReadGameDate:
@@ -239,14 +243,14 @@ TEST_F(FoundationRunningWorld, TodayIsOneDateForTheReaderAndTheRoutines) {
 // the objects the world laid out: the person is the player the reader reads.
 TEST_F(FoundationRunningWorld, EveryRecordedAnswerIsThePortsOnThePlayersOfAFullRead) {
     const std::uint64_t base = world_->image.module_base;
-    for (auto routine :
-         {FoundationRoutine::ReadGameToday, FoundationRoutine::ReadGameDate, FoundationRoutine::ReadPersonDob,
-          FoundationRoutine::PersonAgeYears, FoundationRoutine::PersonAge,
-          FoundationRoutine::WholeYearsBetween, FoundationRoutine::ContractVt88,
-          FoundationRoutine::KnownClassCall, FoundationRoutine::DaysToToday,
-          FoundationRoutine::DaysSinceGameDate, FoundationRoutine::ContractDate,
-          FoundationRoutine::ContractDateUnset, FoundationRoutine::ContractExpiryNear,
-          FoundationRoutine::ClubLinkChain, FoundationRoutine::RttiDynamicCast})
+    for (auto routine : {FoundationRoutine::ReadGameToday, FoundationRoutine::ReadGameDate,
+                         FoundationRoutine::ReadPersonDob, FoundationRoutine::PersonAgeYears,
+                         FoundationRoutine::PersonAge, FoundationRoutine::WholeYearsBetween,
+                         FoundationRoutine::ContractVt88, FoundationRoutine::KnownClassCall,
+                         FoundationRoutine::DaysToToday, FoundationRoutine::DaysSinceGameDate,
+                         FoundationRoutine::ContractDate, FoundationRoutine::ContractDateUnset,
+                         FoundationRoutine::ContractExpiryNear, FoundationRoutine::ClubLinkChain,
+                         FoundationRoutine::RttiDynamicCast, FoundationRoutine::PersonMainContract})
         EXPECT_TRUE(std::ranges::any_of(world_->foundation_cases, [&](const synthetic::FoundationCase& c) {
             return c.routine == routine && c.value;
         })) << synthetic::foundation_routine_name(routine);
@@ -299,6 +303,9 @@ TEST_F(FoundationRunningWorld, ThePersonsStayThePlayersTheReaderReads) {
         EXPECT_EQ(found->base + 0x68, player->anchor_addr + 128);
         EXPECT_EQ(found->base + 0x88, player->anchor_addr + 160);
         EXPECT_EQ(found->base + 0x90, player->anchor_addr + 168);
+        // The team the person's slot 0x228 reads (the full object + 0x130) is the player's team below his
+        // anchor.
+        EXPECT_EQ(found->person + 0x130, player->anchor_addr - 0x160);
         EXPECT_EQ(player->birth_year, laid->birth_year);
         EXPECT_EQ(player->native_contract_expiry, laid->native_contract_expiry);
         EXPECT_EQ(player->nation_id, laid->nation_id);
