@@ -23,7 +23,8 @@ constexpr std::uint64_t OTHER_FUNCTION = 0x319b40;
 // The contract's getters of its date (slot 0xe8) and kind byte (slot 0xd0).
 constexpr std::uint64_t CONTRACT_DATE_GETTER = 0x23ca7e0;
 constexpr std::uint64_t CONTRACT_C3_GETTER = 0x319ab0;
-// The contract's flag byte (bit 3: it runs a year from today), its date and its kind byte.
+// The contract's flag byte (bit 3: it runs a year from today), its date and its two team fields (the one the
+// club-link chain reads and the main contract's).
 constexpr std::uint64_t CONTRACT_FLAGS = 0x2b;
 constexpr std::uint64_t CONTRACT_DATE = 0x48;
 constexpr std::uint64_t CONTRACT_TEAM = 0x10;
