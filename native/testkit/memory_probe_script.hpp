@@ -45,6 +45,17 @@
 //                        running-build RVA) and whose reverse table their swaps; with no pair both tables
 //                        are present and empty. `translate off` installs the reference build's again, the
 //                        one in force at the start
+//   build 27.1.0 | build reference
+//                        installs that compiled-in build profile (27.1.0's, which translates through its
+//                        table, or the reference build's, which translates nothing) for the lines that
+//                        follow, in place of a translate line's
+//   process PID          the memory of that running process, read through the process layer, lies beneath
+//                        the script's own bytes, which win byte by byte: a byte a memory line wrote is read
+//                        from the script, any other from the process where it maps one, else as the
+//                        script's page holds it (zero) or not at all. Every line that reads memory reads it
+//                        so. The module is then the process's game_plugin.dll unless a module line came
+//                        before (one after replaces it, as always); a process without that module needs
+//                        one. A later process line replaces the process
 //   port ROUTINE [ARG...] runs the routine named as the game-memory access layer names it (read_u8 ...
 //                        read_u64, read_f32, read_pair, read_vector, virtual_base, virtual_target,
 //                        expect_virtual_target, person_vbase4, person_id_e8, resolve_link, person_age,
@@ -84,8 +95,16 @@
 //                        contract checks contract_byte_57 ... rater_boost, rule G3's scan_rule_list,
 //                        read_club_relation, read_player_club_relation, collect_relations, and
 //                        known_class_call, contract_vt88, contract_clauses; scan_rule_list takes its
-//                        inputs as words), with its arguments after the memory source, module base and
-//                        context, in its order; a label is one word, ids, day
+//                        inputs as words), or the thread's translation records (profile_port_lines.hpp:
+//                        rva_diagnostics, the first reference RVA that had no translation, and
+//                        target_diagnostics, the first slot target that matched no expected function;
+//                        no arguments), or one of the known-class calls (known_class_port_lines.hpp:
+//                        person_vcall_1c8 ... person_vcall_3f0, contract_vcall_88, contract_vcall_slots,
+//                        vtordisp_back, virtual_slot_rva, club_record_jump_table, read_team_club,
+//                        jump_table_case, person_vcall_1a8 ... person_vcall_6a0, staff_select_ctx_field,
+//                        contract_vcall_50 ... contract_vcall_68, staff_select_manager_link,
+//                        first_team_manager_check), with its arguments after the memory source, module
+//                        base and context, in its order; a label is one word, ids, day
 //                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's
 //                        value. A routine taking Gate 1's context or today's date gets this memory, the
 //                        module in force and the ctx line's day and year; one taking an evaluation context
@@ -106,9 +125,10 @@
 //                        found then the offer (none when none was found), search_context's c (signed) then
 //                        the rater, record_kind_parts' level then bonus, score_cache_read's `hit` and the
 //                        level or `miss`, read_today's day then year, doubles as %.17g (league_rating_mean
-//                        `none` without a mean), club_team_value_raw's value signed or `none`
+//                        `none` without a mean), club_team_value_raw's value signed or `none`, the
+//                        translation records' recorded RVA or `clear` while nothing is recorded
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
-// address is unreadable.
+// address is unreadable (beneath them all, a process line's process).
 namespace tessary::testkit {
 
 // Runs the script: one answer line on `out` for each line that answers. A malformed or unknown line writes

@@ -167,6 +167,16 @@ constexpr std::uint64_t CLUB_HOOK_FUNCTIONS[] = {0x15fe840, 0x15fe7d0, 0x319ab0,
                                                  0x23ca7e0, 0x5ff820,  0xf706c0, 0xf706b0};
 constexpr std::uint64_t CLUB_HOOK_GLOBALS[] = {0x581c353, 0x581c351, 0x57ca3b8, 0x57ca3ba};
 
+// The classes the known-class calls recognise, the case targets their tests' switch tables lead to, and
+// the switch tables themselves (the club record table and the tests' own).
+constexpr std::uint64_t KNOWN_CLASS_FUNCTIONS[] = {
+    0x166a980, 0x3b55b40, 0x166ab80, 0x3b55d40, 0x166c470, 0x3b578e0, 0x166ab70, 0x3b55d30,
+    0x166cb30, 0x3b58210, 0x166c040, 0x3b574b0, 0x5ff2e0,  0x1811c30, 0x319a50,  0xf6e340,
+    0xfd0190,  0xf6fbb0,  0x166c0a0, 0x1830350, 0x3b57510, 0xf70640,  0x1830cd0, 0x5ff810,
+    0xf706a0,  0x5ff820,  0xf706b0,  0xf70650,  0x1830ce0, 0x3199e0,  0x3199f0,  0x319a10,
+};
+constexpr std::uint64_t KNOWN_CLASS_TABLES[] = {CLUB_RECORD_TABLE_RVA, KNOWN_CASE_TABLE_RVA};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -224,6 +234,12 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : DATE_ACCESSOR_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : TYPE_CAST_DESCRIPTORS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : KNOWN_CLASS_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : KNOWN_CASE_TARGETS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : KNOWN_CLASS_TABLES)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1420,6 +1436,25 @@ G1SortedRows lay_out_g1_sorted_rows(GameWriter& writer, std::span<const std::int
     for (std::size_t i = 0; i < keys.size(); ++i)
         writer.write_u32(rows.first + i * row_size, static_cast<std::uint32_t>(keys[i]));
     return rows;
+}
+
+KnownClassObject lay_out_known_class_object(GameWriter& writer, std::uint64_t module_base,
+                                            const BuildRvas& rvas, const KnownClassObjectLayout& layout) {
+    // One block holds the object; the vtordisp and the table's place move within it.
+    if (layout.vtordisp <= -0x400 || layout.vtordisp > 0x400)
+        PANIC("vtordisp {} is outside the known-class layout's range", layout.vtordisp);
+    KnownClassObject laid;
+    const std::uint64_t block = writer.allocate(0x3000);
+    laid.sub_object = (block + 0x1fff) & ~std::uint64_t{0xfff};
+    laid.adjusted = laid.sub_object - static_cast<std::uint64_t>(std::int64_t{layout.vtordisp});
+    write_i32(writer, laid.sub_object - 4, layout.vtordisp);
+    laid.vtable = lay_out_vtable(writer, module_base, rvas, layout.slots);
+    writer.write_u64(laid.sub_object, laid.vtable);
+    if (layout.table_below != 0) {
+        laid.table = lay_out_vbtable(writer, 0, layout.displacement);
+        writer.write_u64(laid.adjusted - layout.table_below, laid.table);
+    }
+    return laid;
 }
 
 } // namespace tessary::testkit::synthetic

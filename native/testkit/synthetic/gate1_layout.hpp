@@ -815,4 +815,29 @@ struct G1SortedRows {
 G1SortedRows lay_out_g1_sorted_rows(GameWriter& writer, std::span<const std::int32_t> keys,
                                     std::uint32_t row_size = 4);
 
+// The known-class calls' objects. The club record switch table, and a switch table of the tests' own whose
+// cases lead to KNOWN_CASE_TARGETS (both translated as data, the targets as code).
+inline constexpr std::uint64_t CLUB_RECORD_TABLE_RVA = 0x4e9cb44;
+inline constexpr std::uint64_t KNOWN_CASE_TABLE_RVA = 0x4e9d000;
+inline constexpr std::uint64_t KNOWN_CASE_TARGETS[] = {0x1a00100, 0x1a00200, 0x1a00300};
+// A sub-object P as a known-class call is made through: its table at P (slot -> reference RVA), its
+// vtordisp at P - 4, and, when `table_below` is not 0, the class's virtual-base table pointer at
+// X - table_below (X = P - vtordisp) whose byte 8 holds `displacement`. P starts a page and lies in a
+// zeroed block with at least 0x1000 bytes before and after it, so the fields a class keeps below or above X
+// can be written into it and the vtordisp lies on the page before P's.
+struct KnownClassObjectLayout {
+    std::int32_t vtordisp = 0;
+    std::map<std::uint64_t, std::uint64_t> slots;
+    std::uint64_t table_below = 0;
+    std::int32_t displacement = 0;
+};
+struct KnownClassObject {
+    std::uint64_t sub_object = 0; // P
+    std::uint64_t adjusted = 0;   // X
+    std::uint64_t vtable = 0;
+    std::uint64_t table = 0; // the virtual-base table, 0 for none
+};
+KnownClassObject lay_out_known_class_object(GameWriter& writer, std::uint64_t module_base,
+                                            const BuildRvas& rvas, const KnownClassObjectLayout& layout);
+
 } // namespace tessary::testkit::synthetic
