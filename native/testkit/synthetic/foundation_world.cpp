@@ -302,6 +302,9 @@ private:
         else
             record(FoundationRoutine::ContractVt88, {contract}, *role.kind);
         record(FoundationRoutine::RttiDynamicCast, {person.sub_object}, 0);
+        record(FoundationRoutine::PersonTeam, {person.sub_object},
+               builder_.read_u64(p.anchor_addr - TEAM_BELOW_ANCHOR));
+        record(FoundationRoutine::PersonCompleteObject, {person.sub_object}, person.person);
         if (contract == 0)
             record(FoundationRoutine::PersonMainContract, {person.sub_object}, 0);
         else if (role.contract_class == PLAIN_CONTRACT)
@@ -368,6 +371,10 @@ std::string_view foundation_routine_name(FoundationRoutine routine) {
         return "rtti_dynamic_cast";
     case FoundationRoutine::PersonMainContract:
         return "person_main_contract";
+    case FoundationRoutine::PersonTeam:
+        return "person_vcall_228";
+    case FoundationRoutine::PersonCompleteObject:
+        return "person_vcall_680";
     }
     return "?";
 }

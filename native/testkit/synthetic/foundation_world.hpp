@@ -40,6 +40,8 @@ enum class FoundationRoutine {
     ClubLinkChain,
     RttiDynamicCast,
     PersonMainContract,
+    PersonTeam,
+    PersonCompleteObject,
 };
 std::string_view foundation_routine_name(FoundationRoutine routine);
 
@@ -70,7 +72,9 @@ inline constexpr std::uint32_t PLAYER_PERSON_TABLE_OFFSET = 0x288;
 //   (0: none);
 // - rtti_dynamic_cast: S, whose class table's locator, hierarchy and base record the cast walks; the player
 //   class is no objective entry, so the value is 0;
-// - person_main_contract: S; the value is the team of his main contract (his own team), 0 for a free agent.
+// - person_main_contract: S; the value is the team of his main contract (his own team), 0 for a free agent;
+// - person_vcall_228 (the person's team) and person_vcall_680 (the complete object): S; the values are the
+//   player's team below his anchor (0 for a free agent) and the full object.
 struct FoundationCase {
     FoundationRoutine routine = FoundationRoutine::ReadGameToday;
     std::string what; // what the case shows

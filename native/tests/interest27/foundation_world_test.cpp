@@ -103,6 +103,10 @@ Answer run(FoundationRoutine routine, const std::vector<std::uint64_t>& a, const
         return answer_of(rtti_dynamic_cast(memory, base, a.at(0)));
     case FoundationRoutine::PersonMainContract:
         return answer_of(person_main_contract(memory, base, a.at(0)));
+    case FoundationRoutine::PersonTeam:
+        return answer_of(person_vcall_228(memory, a.at(0), base));
+    case FoundationRoutine::PersonCompleteObject:
+        return answer_of(person_vcall_680(memory, a.at(0), base));
     }
     return {};
 }
@@ -140,6 +144,8 @@ Ported<std::vector<std::uint64_t>> found_arguments(const synthetic::FoundationCa
     case FoundationRoutine::ClubLinkChain:
     case FoundationRoutine::RttiDynamicCast:
     case FoundationRoutine::PersonMainContract:
+    case FoundationRoutine::PersonTeam:
+    case FoundationRoutine::PersonCompleteObject:
         arguments.at(0) = found.sub_object;
         break;
     case FoundationRoutine::ReadGameDate:
@@ -250,7 +256,8 @@ TEST_F(FoundationRunningWorld, EveryRecordedAnswerIsThePortsOnThePlayersOfAFullR
                          FoundationRoutine::DaysToToday, FoundationRoutine::DaysSinceGameDate,
                          FoundationRoutine::ContractDate, FoundationRoutine::ContractDateUnset,
                          FoundationRoutine::ContractExpiryNear, FoundationRoutine::ClubLinkChain,
-                         FoundationRoutine::RttiDynamicCast, FoundationRoutine::PersonMainContract})
+                         FoundationRoutine::RttiDynamicCast, FoundationRoutine::PersonMainContract,
+                         FoundationRoutine::PersonTeam, FoundationRoutine::PersonCompleteObject})
         EXPECT_TRUE(std::ranges::any_of(world_->foundation_cases, [&](const synthetic::FoundationCase& c) {
             return c.routine == routine && c.value;
         })) << synthetic::foundation_routine_name(routine);
