@@ -18,8 +18,11 @@
 
 #include <fmt/format.h>
 
+#include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
+#include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
+#include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
@@ -651,7 +654,7 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
             return port_answer(read(source, address, label), print);
         };
     };
-    // Gate 1's routines, the score, rater, club and modifier routines from their tables;
+    // Gate 1's routines, the score, rater, club, modifier and hook routines from their tables;
     // the access layer's and the translation's here.
     if (auto gate1 = probe::gate1_port_reader(routine)) {
         run = gate1(args, {&source, context});
@@ -663,8 +666,14 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = club(args, {&source, context});
     } else if (auto modifier = probe::modifier_port_reader(routine)) {
         run = modifier(args, {&source, context});
+    } else if (auto hook = probe::hook_port_reader(routine)) {
+        run = hook(args, {&source, context});
+    } else if (auto chain = probe::chain_port_reader(routine)) {
+        run = chain(args, {&source, context});
     } else if (auto profile = probe::profile_port_reader(routine)) {
         run = profile(args, {&source, context});
+    } else if (auto date = probe::date_port_reader(routine)) {
+        run = date(args, {&source, context});
     } else if (auto known_class = probe::known_class_port_reader(routine)) {
         run = known_class(args, {&source, context});
     } else if (routine == "read_u8") {

@@ -129,6 +129,16 @@ constexpr std::array<std::uint64_t, 6> MANAGER_LEVEL_GLOBALS = {0x4e90824, 0x4c0
 // The type descriptors of the run-time type cast: the class it casts to and the class it casts from.
 constexpr std::array<std::uint64_t, 2> TYPE_CAST_DESCRIPTORS = {0x57df270, 0x579b970};
 
+// The club evaluator hooks' twins: the switch, the date walk and the stage dates test at their game RVAs,
+// and where the twins of the routines the hooks never name by RVA go.
+constexpr std::array<std::uint64_t, 8> HOOK_TWIN_FUNCTIONS = {0x109f310,
+                                                              0x1256f50,
+                                                              0x1342e30,
+                                                              0x23ca7e0,
+                                                              HOOK_TWIN_LINKS_ENTRY_RVA,
+                                                              HOOK_TWIN_END_DATE_CALL_RVA,
+                                                              HOOK_TWIN_TEAM_VALUE_RVA,
+                                                              HOOK_TWIN_FINANCE_RVA};
 // The date and contract accessors': the contract classes they check and the release's slot class; today's
 // day and year, the fallback year, the date mode and object, and the shared entry table.
 constexpr std::array<std::uint64_t, 7> DATE_ACCESSOR_FUNCTIONS = {0x319ab0,  0x319ad0, 0x319ae0, 0x319b20,
@@ -229,6 +239,8 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : MANAGER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : HOOK_TWIN_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : DATE_ACCESSOR_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : DATE_ACCESSOR_GLOBALS)
@@ -294,12 +306,13 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 6> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
-                                                        "rater_twins", "club_twins",        "modifier_twins"};
+constexpr std::array<std::string_view, 7> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
+                                                        "rater_twins", "club_twins",        "modifier_twins",
+                                                        "hook_twins"};
 
-// A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
-// instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
-// + the build's RVA of `target_rva`.
+// A twin's RIP-relative reference to game data (a jump table) or call of another routine, which the
+// placement resolves: the instruction ends `end_offset` bytes into the twin of `twin_rva`, and its
+// displacement reaches module base + the build's RVA of `target_rva`.
 struct RipFixup {
     std::uint64_t twin_rva = 0;
     std::uint64_t end_offset = 0;
@@ -634,13 +647,14 @@ std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club) {
     return object;
 }
 
-std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std::uint64_t owner,
-                                   std::uint8_t type) {
-    std::uint64_t link = writer.allocate(0x40);
-    writer.write_u64(link, target);
-    writer.write_u64(link + 0x8, owner);
-    writer.write_u8(link + 0x30, type);
-    return link;
+std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link) {
+    const std::uint64_t address = writer.allocate(0x40);
+    writer.write_u64(address + 0x0, link.target);
+    writer.write_u64(address + 0x8, link.owner);
+    writer.write_u8(address + 0x15, link.flags_15);
+    writer.write_u32(address + 0x1c, link.flags_1c);
+    writer.write_u8(address + 0x30, link.type);
+    return address;
 }
 
 void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links) {
@@ -1223,16 +1237,6 @@ std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t i
     return object;
 }
 
-std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link) {
-    const std::uint64_t address = writer.allocate(0x38);
-    writer.write_u64(address + 0x0, link.target);
-    writer.write_u64(address + 0x8, link.owner);
-    writer.write_u8(address + 0x15, link.flags_15);
-    writer.write_u32(address + 0x1c, link.flags_1c);
-    writer.write_u8(address + 0x30, link.type);
-    return address;
-}
-
 std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163) {
     const std::uint64_t club = writer.allocate(0x170);
     writer.write_u8(club + 0x163, flags_163);
@@ -1243,6 +1247,38 @@ std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163) {
 void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                std::span<const std::uint64_t> targets) {
     lay_out_g1_jump_table(writer, module_base, rvas, CLUB_SWITCH_TABLE, targets);
+}
+
+std::span<const std::uint64_t> club_switch_table_targets() {
+    static const std::array<std::uint64_t, 204> targets = [] {
+        std::array<std::uint64_t, 204> laid{};
+        for (std::size_t i = 0; i < laid.size(); ++i)
+            laid[i] = i % 17 == 16 ? CLUB_SWITCH_OTHER_CASE
+                      : i % 3 == 0 ? CLUB_SWITCH_TRUE_CASE
+                                   : CLUB_SWITCH_FALSE_CASE;
+        return laid;
+    }();
+    return targets;
+}
+
+void lay_out_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_club_switch_table(writer, module_base, rvas, club_switch_table_targets());
+}
+
+std::uint64_t lay_out_hook_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const HookContractLayout& contract) {
+    const std::uint64_t table =
+        lay_out_vtable(writer, module_base, rvas,
+                       {{0x88, contract.kind_rva}, {0xd0, 0x319ab0}, {0xe8, 0x23ca7e0}, {0x120, 0x319b20}});
+    const std::uint64_t laid = lay_out_object(writer, 0xd0, table);
+    writer.write_u64(laid + 0x18, contract.team);
+    writer.write_u64(laid + 0x30, contract.ring);
+    writer.write_u8(laid + 0x2a, contract.byte_2a);
+    writer.write_u8(laid + 0x2b, contract.byte_2b);
+    write_date(writer, laid + 0x48, contract.end);
+    writer.write_u8(laid + 0x57, contract.byte_57);
+    writer.write_u8(laid + 0xc3, contract.byte_c3);
+    return laid;
 }
 
 std::uint64_t lay_out_competition_object(GameWriter& writer, const CompetitionObjectLayout& object) {
@@ -1313,6 +1349,50 @@ std::uint64_t lay_out_g1_competition_entry(GameWriter& writer, std::uint64_t com
     writer.write_u64(competition + 0x60, table);
     writer.write_u8(competition + 0xf9, index);
     return entry;
+}
+
+void write_hook_twin_switch_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  std::size_t index, std::uint64_t target, bool untranslated) {
+    const std::uint64_t table = rvas(CLUB_SWITCH_TABLE);
+    const std::uint64_t build_target = untranslated ? target : rvas(target);
+    write_i32(writer, module_base + table + 4 * index, static_cast<std::int64_t>(build_target - table));
+}
+
+std::uint64_t lay_out_hook_twin_end_contract(GameWriter& writer, std::uint64_t module_base,
+                                             const BuildRvas& rvas, const HookTwinEndContract& contract) {
+    const std::uint64_t object = lay_out_object(
+        writer, 0x100, lay_out_vtable(writer, module_base, rvas, {{0xe8, contract.end_date_rva}}));
+    writer.write_u8(object + 0x2b, contract.byte_2b);
+    write_date(writer, object + 0x48, contract.end);
+    return object;
+}
+
+std::uint64_t lay_out_hook_twin_child_chain(GameWriter& writer, std::uint64_t leaf, int links,
+                                            const CompetitionObjectLayout& link) {
+    std::uint64_t top = leaf;
+    for (int i = 0; i < links; ++i) {
+        CompetitionObjectLayout above = link;
+        above.children = {top};
+        top = lay_out_competition_object(writer, above);
+    }
+    return top;
+}
+
+std::uint64_t lay_out_hook_twin_value_team(GameWriter& writer, const G1TeamLayout& team,
+                                           std::optional<std::int16_t> object_value) {
+    const std::uint64_t laid = lay_out_g1_team(writer, team);
+    if (object_value) {
+        const std::uint64_t object = writer.allocate(0x190);
+        writer.write_u16(object + 0x188, static_cast<std::uint16_t>(*object_value));
+        writer.write_u64(laid + 0x98, object);
+    }
+    return laid;
+}
+
+std::uint64_t lay_out_hook_twin_finance(GameWriter& writer, std::uint8_t kind) {
+    const std::uint64_t record = writer.allocate(0x40);
+    writer.write_u8(record + 0x34, kind);
+    return record;
 }
 
 // Run-time type records, club chains, contract slots, block chains and sorted rows.
@@ -1390,8 +1470,8 @@ std::vector<std::uint64_t> lay_out_g1_club_chain(GameWriter& writer, const G1Clu
             write_g1_club_links(writer, clubs[i], {});
             continue;
         }
-        const std::uint64_t link =
-            lay_out_g1_club_link(writer, clubs[last ? 0 : i + 1], clubs[i], chain.type);
+        const std::uint64_t link = lay_out_club_link(
+            writer, {.target = clubs[last ? 0 : i + 1], .owner = clubs[i], .type = chain.type});
         const std::array<std::uint64_t, 1> links{link};
         write_g1_club_links(writer, clubs[i], links);
     }

@@ -286,10 +286,17 @@ struct G1ClubLayout {
 };
 std::uint64_t lay_out_g1_club(GameWriter& writer, const G1ClubLayout& club);
 
-// A club's link (0x40 bytes): the target club at +0x0, the owner club at +0x8, the type at +0x30 (4 to 8
-// and 20 are followed).
-std::uint64_t lay_out_g1_club_link(GameWriter& writer, std::uint64_t target, std::uint64_t owner,
-                                   std::uint8_t type = 4);
+// A club's link (0x40 bytes): the target club at +0x0, the owner club at +0x8, the flag bytes +0x15 (bit 5:
+// skipped by the link test) and +0x1c (bit 30: skipped; bit 1: the test's answer), the type at +0x30 (4 to 8
+// and 20: a parent link, followed by the score's link walk).
+struct ClubLinkLayout {
+    std::uint64_t target = 0;   // +0x0
+    std::uint64_t owner = 0;    // +0x8
+    std::uint8_t flags_15 = 0;  // +0x15
+    std::uint32_t flags_1c = 0; // +0x1c
+    std::uint8_t type = 0;      // +0x30
+};
+std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link);
 // The club's links vector (+0x118, +0x120) over these link pointers.
 void write_g1_club_links(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> links);
 
@@ -573,8 +580,9 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
 // link and object table functions (testkit/routines/score_twins.S), and the rater's readers and the staff
 // specialism (testkit/routines/rater_twins.S), and the interest modifiers' smaller routines
-// (testkit/routines/modifier_twins.S), as machine code: each written at module
-// base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
+// (testkit/routines/modifier_twins.S), and the routines the club evaluator's hooks share
+// (testkit/routines/hook_twins.S), as machine code: each written at module base + the build's RVA of its
+// reference RVA, and each reference to a jump table, a global, a constant or another twin's routine
 // resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
 // first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs
 // placed, ascending.
@@ -684,23 +692,23 @@ std::uint64_t lay_out_g1_level_nation(GameWriter& writer, const G1LevelNationLay
 // A competition as lay_out_g1_competition lays one out, with its signed reputation at +0x188.
 std::uint64_t lay_out_g1_reputed_competition(GameWriter& writer, std::uint32_t id, std::int16_t reputation);
 
-// Clubs tied through club links: the club object with its flag byte at +0x163 and its vector of link
-// pointers at +0x118 / +0x120, and the links themselves.
-struct ClubLinkLayout {
-    std::uint64_t target = 0;   // +0x0
-    std::uint64_t owner = 0;    // +0x8
-    std::uint8_t flags_15 = 0;  // +0x15
-    std::uint32_t flags_1c = 0; // +0x1c
-    std::uint8_t type = 0;      // +0x30
-};
-std::uint64_t lay_out_club_link(GameWriter& writer, const ClubLinkLayout& link);
-// A club with no links (its vector empty, both bounds non-null) and the given flag byte.
+// Clubs tied through club links (lay_out_club_link): a club with no links (its vector at +0x118 / +0x120
+// empty, both bounds non-null) and the given flag byte at +0x163.
 std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163 = 0);
 
 // The game's switch table over ids 591 to 794 at K 0x4dd9d70: entry i leads to targets[i].
 inline constexpr std::uint64_t CLUB_SWITCH_TABLE = 0x4dd9d70;
 void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                std::span<const std::uint64_t> targets);
+// The switch's 204 entries as the test kit's module holds them (entry i for id 591 + i): most ids lead to
+// the case that answers false, every third one to the case that answers true, and every seventeenth to
+// one of the switch's other cases.
+inline constexpr std::uint64_t CLUB_SWITCH_TRUE_CASE = 0x109f333;
+inline constexpr std::uint64_t CLUB_SWITCH_FALSE_CASE = 0x109f334;
+inline constexpr std::uint64_t CLUB_SWITCH_OTHER_CASE = 0x109f3c0;
+std::span<const std::uint64_t> club_switch_table_targets();
+// The switch table with those entries, at module base + the build's RVA of K 0x4dd9d70.
+void lay_out_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
 
 // A competition object (0x800 bytes) with the fields the date walks read.
 struct CompetitionObjectLayout {
@@ -742,6 +750,61 @@ std::uint64_t lay_out_g1_negotiation(GameWriter& writer, std::uint64_t link);
 // over these pointers; G 0x580fc30 is written to point to it.
 std::uint64_t lay_out_g1_contract_manager(GameWriter& writer, std::uint64_t module_base,
                                           const BuildRvas& rvas, std::span<const std::uint64_t> negotiations);
+
+// The club evaluator's hooks' objects.
+// A contract as the hooks read one (0xd0 bytes): its table holds slots 0x88 (`kind_rva`, the class its kind
+// is told by), 0xd0 (0x319ab0: the byte +0xc3), 0xe8 (0x23ca7e0: the end date) and 0x120 (0x319b20: the
+// byte +0x57); its team at +0x18, its history ring at +0x30, the bytes +0x2a and +0x2b (bit 3: the end date
+// follows today's), its end date at +0x48 and the bytes +0x57 and +0xc3.
+struct HookContractLayout {
+    std::uint64_t kind_rva = 0x319a50;
+    std::uint64_t team = 0;
+    std::uint64_t ring = 0;
+    std::uint8_t byte_2a = 0;
+    std::uint8_t byte_2b = 0;
+    G1StoredDate end;
+    std::uint8_t byte_57 = 0;
+    std::uint8_t byte_c3 = 0;
+};
+std::uint64_t lay_out_hook_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const HookContractLayout& contract);
+
+// The twins of the club evaluator's hooks (testkit/routines/hook_twins.S): the switch over ids 591 to 794
+// (0x109f310), the date walk of a competition object (0x1256f50), the stage dates test (0x1342e30) and the
+// plain contract's end date (0x23ca7e0) at their reference RVAs; the club link test, the end date's call
+// through a contract's slot 0xe8, the ring guard's comparison of first teams and the finance test it calls
+// at RVAs of the test kit's own.
+inline constexpr std::uint64_t HOOK_TWIN_LINKS_ENTRY_RVA = 0x4800;
+inline constexpr std::uint64_t HOOK_TWIN_END_DATE_CALL_RVA = 0x4c00;
+inline constexpr std::uint64_t HOOK_TWIN_TEAM_VALUE_RVA = 0x5000;
+inline constexpr std::uint64_t HOOK_TWIN_FINANCE_RVA = 0x5400;
+
+// Entry `index` of the switch table laid out at K 0x4dd9d70 (lay_out_switch_table) leading to `target`:
+// the build's RVA of that reference RVA, or the reference RVA itself with `untranslated`.
+void write_hook_twin_switch_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  std::size_t index, std::uint64_t target, bool untranslated = false);
+
+// A contract (0x100 bytes) whose table holds `end_date_rva` at slot 0xe8 (0 a null slot), with its byte
+// +0x2b and its stored end date at +0x48.
+struct HookTwinEndContract {
+    std::uint64_t end_date_rva = 0x23ca7e0;
+    std::uint8_t byte_2b = 0;
+    G1StoredDate end;
+};
+std::uint64_t lay_out_hook_twin_end_contract(GameWriter& writer, std::uint64_t module_base,
+                                             const BuildRvas& rvas, const HookTwinEndContract& contract);
+
+// A chain of `links` competition objects above `leaf`, each the only child of the one before; gives the
+// top (the leaf itself for 0 links).
+std::uint64_t lay_out_hook_twin_child_chain(GameWriter& writer, std::uint64_t leaf, int links,
+                                            const CompetitionObjectLayout& link = {.date = 0x07d0'0005});
+
+// A first team as the ring guard compares them (lay_out_g1_team) whose +0x98 points to an object (0x190
+// bytes) with the signed value `object_value` at +0x188, or holds 0 without one.
+std::uint64_t lay_out_hook_twin_value_team(GameWriter& writer, const G1TeamLayout& team,
+                                           std::optional<std::int16_t> object_value);
+// A club's finance record (0x40 bytes) with its kind byte at +0x34 (1: the restricted kind).
+std::uint64_t lay_out_hook_twin_finance(GameWriter& writer, std::uint8_t kind);
 
 // Run-time type records of the Microsoft x64 layout, as the game's type casts read them: the complete-object
 // locator (signature +0, the table's offset in the complete object +4, constructor displacement offset +8,

@@ -9,6 +9,7 @@
 #include "assembled_routines.hpp"
 #include "synthetic/gate1_layout.hpp"
 #include "synthetic/gate1_pairing_layout.hpp"
+#include "synthetic/hook_world.hpp"
 #include "synthetic/modifier_world.hpp"
 #include "synthetic/rater_world.hpp"
 #include "synthetic/score_world.hpp"
@@ -366,6 +367,9 @@ void add_fm27_sections(ImageBuilder& builder) {
     for (std::size_t i = 0; i < std::size(FM27_MODIFIER_CONSTANT_PAGES); ++i)
         sections.push_back(
             {".mk" + std::to_string(i), FM27_MODIFIER_CONSTANT_PAGES[i], page, SectionKind::ReadOnlyData});
+    for (std::size_t i = 0; i < std::size(FM27_HOOK_CONSTANT_PAGES); ++i)
+        sections.push_back(
+            {".hk" + std::to_string(i), FM27_HOOK_CONSTANT_PAGES[i], page, SectionKind::ReadOnlyData});
     // The image's sections follow one another.
     std::ranges::sort(sections, {}, &Section::rva);
     for (const Section& section : sections)

@@ -78,7 +78,8 @@ private:
     void links(const Club& from, std::initializer_list<std::pair<const Club*, std::uint8_t>> to) {
         std::vector<std::uint64_t> laid;
         for (const auto& [target, type] : to)
-            laid.push_back(lay_out_g1_club_link(writer_, target->club, from.club, type));
+            laid.push_back(
+                lay_out_club_link(writer_, {.target = target->club, .owner = from.club, .type = type}));
         write_g1_club_links(writer_, from.club, laid);
     }
 

@@ -11,6 +11,7 @@
 #include "synthetic/fm27_layout.hpp"
 #include "synthetic/game_date_layout.hpp"
 #include "synthetic/gate1_world.hpp"
+#include "synthetic/hook_world.hpp"
 #include "synthetic/knowledge_layout.hpp"
 #include "synthetic/manager_layout.hpp"
 #include "synthetic/modifier_world.hpp"
@@ -1170,6 +1171,7 @@ World build_world(const WorldOptions& options) {
             lay_out_score_world(writer, builder.module_base(), today_day, today_year, person_table);
         world.rater_cases = lay_out_rater_world(writer, builder.module_base(), today_day, today_year);
         world.modifier_cases = lay_out_modifier_world(writer, builder.module_base(), today_day, today_year);
+        world.hook_cases = lay_out_hook_world(writer, builder.module_base(), today_day, today_year);
         world.foundation_cases = lay_out_foundation_world(builder, writer, world.players,
                                                           {game_date_day_word(today_day), today_year});
     }

@@ -19,6 +19,7 @@
 #include "reader/transfer_manager.hpp"
 #include "synthetic/foundation_world.hpp"
 #include "synthetic/gate1_world.hpp"
+#include "synthetic/hook_world.hpp"
 #include "synthetic/image.hpp"
 #include "synthetic/modifier_world.hpp"
 #include "synthetic/rater_world.hpp"
@@ -143,6 +144,11 @@ struct World {
     // relations, links and PREV clubs; clubs with relations, first teams and managers; nations with their
     // entries; contracts with history rings).
     std::vector<ModifierCase> modifier_cases;
+    // What the club evaluator's hooks and the routines they are built from answer for the objects laid out
+    // after the modifiers' (candidates with events, negotiations and contracts with history rings; clubs
+    // with links, finance records and first teams; competition objects; the contract manager, the event and
+    // switch tables), with the paths the oracle's driver runs over the ring guard's unknown points.
+    std::vector<HookCase> hook_cases;
     // What the dates, ages and contract kinds answer for persons laid out on a few of the players above
     // (the player's anchor - 8 the person's class pointer, his birth date and contract the reader's), on
     // the world's one date.

@@ -34,7 +34,7 @@ struct ChainMemory : ScoreMemory {
     // `owner`'s own link, of `type`, to the link object `object`, after any links of `others`.
     std::uint64_t own_link(std::uint64_t owner, std::uint64_t object, std::uint8_t type = 4,
                            std::vector<std::uint64_t> others = {}) {
-        std::uint64_t link = kit::lay_out_g1_club_link(writer, object, owner, type);
+        std::uint64_t link = kit::lay_out_club_link(writer, {.target = object, .owner = owner, .type = type});
         others.push_back(link);
         kit::write_g1_club_links(writer, owner, others);
         return link;
@@ -119,7 +119,8 @@ TEST(ClubLinkToSelf, TakesTheFirstOwnLinkOfAChainType) {
         std::uint64_t other = m.club();
         std::vector<std::uint64_t> links;
         for (const auto& [owned, type] : c.links)
-            links.push_back(kit::lay_out_g1_club_link(m.writer, m.club(), owned ? club : other, type));
+            links.push_back(kit::lay_out_club_link(
+                m.writer, {.target = m.club(), .owner = owned ? club : other, .type = type}));
         kit::write_g1_club_links(m.writer, club, links);
         EXPECT_EQ(outcome(club_link_to_self(m.memory, club)),
                   c.expected < 0 ? "none" : hex(links[c.expected]))

@@ -207,6 +207,14 @@ TEST(ContractExpiryNear, ReadsTheKindTheDateTwiceThenTodaysYearAndDay) {
         EXPECT_EQ(log[13], (ReadRecord{contract + 0x4a, 2}));
         EXPECT_EQ(log[14], (ReadRecord{SpreadToday::YEAR, 2}));
         EXPECT_EQ(log[15], (ReadRecord{SpreadToday::DAY, 2}));
+
+        // Day 2 of 1900 answers after the first date, without reading the year again or today.
+        const std::uint64_t day2 = lay_out_contract(spread.m, {.date = {2, 1900}});
+        spread.m.memory.clear_read_log();
+        ASSERT_EQ(outcome(contract_expiry_near(spread.m.memory, MODULE, day2)), "true");
+        const std::vector<ReadRecord> short_log = spread.m.memory.read_log();
+        ASSERT_EQ(short_log.size(), 8U);
+        EXPECT_EQ(short_log.back(), (ReadRecord{day2 + 0x4a, 2}));
     }).join();
 }
 

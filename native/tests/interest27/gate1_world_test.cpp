@@ -11,15 +11,23 @@
 
 #include "assembled_routines.hpp"
 #include "interest27/interp/interpreted_gate1.hpp"
+#include "interest27/native/candidate_offer.hpp"
+#include "interest27/native/club_finance.hpp"
+#include "interest27/native/club_hooks.hpp"
 #include "interest27/native/club_level.hpp"
+#include "interest27/native/club_links.hpp"
 #include "interest27/native/club_move.hpp"
 #include "interest27/native/contract_checks.hpp"
+#include "interest27/native/contract_ring_hooks.hpp"
+#include "interest27/native/evaluator_walks.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/gate1_clauses.hpp"
 #include "interest27/native/gate1_entry.hpp"
 #include "interest27/native/gate1_lists.hpp"
 #include "interest27/native/gate1_objects.hpp"
+#include "interest27/native/hook_adapters.hpp"
+#include "interest27/native/manager_level.hpp"
 #include "interest27/native/nation_change.hpp"
 #include "interest27/native/nationality.hpp"
 #include "interest27/native/rater_estimate.hpp"
@@ -28,6 +36,7 @@
 #include "interest27/native/rule_g3.hpp"
 #include "interest27/native/score_entry.hpp"
 #include "interest27/native/score_person_club.hpp"
+#include "interest27/oracle/oracle.hpp"
 #include "reader/process_memory.hpp"
 #include "recruit27/setup.hpp"
 #include "synthetic/game_date_layout.hpp"
@@ -35,6 +44,19 @@
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/image_facts.hpp"
 #include "synthetic/world.hpp"
+
+// A path of the oracle's driver written out as "prefix: answer".
+namespace tessary::testkit::synthetic {
+inline void PrintTo(const HookPath& path, std::ostream* out) {
+    for (std::uint32_t entry : path.prefix)
+        *out << entry;
+    *out << ": ";
+    if (path.value)
+        *out << "value " << *path.value;
+    else
+        *out << "refusal \"" << path.refusal << '"';
+}
+} // namespace tessary::testkit::synthetic
 
 namespace interest27_gate1_world_test {
 
@@ -262,6 +284,115 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
     return {};
 }
 
+// A hook's answer as the case records it: a signed value, none, or the refusal's text; a passing guard is 0.
+template <class T> SignedAnswer hook_answer_of(const Ported<T>& ported) {
+    if (!ported) return {std::nullopt, std::string(ported.error().text())};
+    if constexpr (std::is_void_v<T>) {
+        return {0, {}};
+    } else if constexpr (requires { ported->has_value(); }) {
+        if (!*ported) return {};
+        return {static_cast<std::int64_t>(**ported), {}};
+    } else {
+        return {static_cast<std::int64_t>(*ported), {}};
+    }
+}
+
+EvalContext hook_context(const synthetic::HookCase& c, std::uint64_t base, std::uint8_t mode = 4) {
+    return {.person = c.arguments.at(0),
+            .club = c.arguments.at(1),
+            .module_base = base,
+            .day = synthetic::WORLD_GAME_DAY,
+            .year = synthetic::WORLD_SEASON_YEAR,
+            .mode = mode};
+}
+
+// The paths of the oracle's driver as the case records them.
+std::vector<synthetic::HookPath> ring_paths(const synthetic::HookCase& c, const reader::MemorySource& memory,
+                                            std::uint64_t base) {
+    const auto& a = c.arguments;
+    const EvalContext context = hook_context(c, base);
+    std::vector<synthetic::HookPath> out;
+    for (const auto& path : interest27::oracle::oracle_enumerate(
+             [&] { return contract_ring_guard(memory, context, a.at(2), a.at(3)); })) {
+        const SignedAnswer answer = hook_answer_of(path.outcome);
+        out.push_back({path.prefix, answer.value, answer.refusal});
+    }
+    return out;
+}
+
+SignedAnswer run(const synthetic::HookCase& c, const reader::MemorySource& memory, std::uint64_t base) {
+    using enum synthetic::HookRoutine;
+    const auto& a = c.arguments;
+    const auto as_i32 = [](std::uint64_t v) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    };
+    switch (c.routine) {
+    case HookClubLinks:
+        // The adapter leaves the context alone: none is made.
+        return hook_answer_of(hook_club_links(memory, EvalContext{}, a.at(0), a.at(1)));
+    case HookJumpTable:
+        return hook_answer_of(
+            hook_jump_table(memory, EvalContext{.module_base = base}, static_cast<std::uint16_t>(a.at(0))));
+    case ObjectChildrenWalk:
+        return hook_answer_of(object_children_walk(memory, a.at(0)));
+    case ObjectFirstChild:
+        return hook_answer_of(object_first_child(memory, a.at(0)));
+    case StageDatesBefore:
+        return hook_answer_of(stage_dates_before(memory, a.at(0), static_cast<std::uint16_t>(a.at(1)),
+                                                 static_cast<std::uint16_t>(a.at(2))));
+    case ClubFinanceCompetition:
+        return hook_answer_of(club_finance_competition(memory, a.at(0)));
+    case CandidateOfferPath: {
+        EvalContext context = hook_context(c, base, static_cast<std::uint8_t>(a.at(2)));
+        context.flags = static_cast<std::uint16_t>(a.at(3));
+        return hook_answer_of(candidate_offer_path(memory, context, as_i32(a.at(4))));
+    }
+    case NegotiationGuard:
+        return hook_answer_of(negotiation_guard(memory, base, a.at(0), a.at(1), a.at(2)));
+    case SpecialTeamHook:
+        return hook_answer_of(special_team_hook(memory, hook_context(c, base), a.at(2)));
+    case ClubListGuard:
+        return hook_answer_of(club_list_guard(memory, hook_context(c, base), a.at(2)));
+    case YouthGuard:
+        return hook_answer_of(youth_guard(memory, hook_context(c, base), a.at(2), as_i32(a.at(3))));
+    case ContractFlagHook:
+        return hook_answer_of(contract_flag_hook(memory, hook_context(c, base), a.at(2)));
+    case TeamValueGuard:
+        return hook_answer_of(team_value_guard(memory, a.at(0), a.at(1)));
+    case ContractRingGuard:
+        return hook_answer_of(contract_ring_guard(memory, hook_context(c, base), a.at(2), a.at(3)));
+    case ContractRingPaths:
+        return {};
+    case ContractExpiryGuard:
+        return hook_answer_of(contract_expiry_guard(memory, hook_context(c, base)));
+    case ManagerLevelPath: {
+        EvalContext context = hook_context(c, base);
+        context.rater = a.at(2);
+        ManagerFlagPair flags{as_i32(a.at(3)), as_i32(a.at(4))};
+        const ScopedClubNationFinance finance([](const reader::MemorySource&, const EvalContext&) {
+            return Ported<std::uint8_t>{synthetic::HOOK_NATION_FINANCE_ANSWER};
+        });
+        const SignedAnswer answer =
+            hook_answer_of(manager_level_path(memory, context, flags, as_i32(a.at(5))));
+        EXPECT_EQ((std::pair{flags.validity, flags.value}), c.flags_after) << "the flag pair it leaves";
+        return answer;
+    }
+    }
+    return {};
+}
+
+// Each hook's recorded answers, and the enumerations' paths, on `memory`.
+void expect_hook_answers(const synthetic::World& world, const reader::MemorySource& memory) {
+    for (const auto& c : world.hook_cases) {
+        SCOPED_TRACE(std::string(synthetic::hook_routine_name(c.routine)) + ": " + c.what);
+        if (c.routine == synthetic::HookRoutine::ContractRingPaths) {
+            EXPECT_EQ(ring_paths(c, memory, world.image.module_base), c.paths);
+            continue;
+        }
+        EXPECT_EQ(run(c, memory, world.image.module_base), (SignedAnswer{c.value, c.refusal}));
+    }
+}
+
 // One running FM27 game and the same world built here, shared by the suite.
 class Gate1RunningWorld : public ::testing::Test {
 protected:
@@ -445,6 +576,23 @@ TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame)
     }
 }
 
+TEST_F(Gate1RunningWorld, EveryRecordedHookAnswerIsThePortsOnTheRunningGame) {
+    using enum synthetic::HookRoutine;
+    // Each routine has cases; each of the enumerations runs more than one path.
+    for (auto routine : {HookClubLinks, HookJumpTable, ObjectChildrenWalk, ObjectFirstChild, StageDatesBefore,
+                         ClubFinanceCompetition, CandidateOfferPath, NegotiationGuard, SpecialTeamHook,
+                         ClubListGuard, YouthGuard, ContractFlagHook, TeamValueGuard, ContractRingGuard,
+                         ContractRingPaths, ContractExpiryGuard, ManagerLevelPath})
+        EXPECT_TRUE(std::ranges::any_of(world_->hook_cases, [&](const synthetic::HookCase& c) {
+            return c.routine == routine;
+        })) << synthetic::hook_routine_name(routine);
+    // The switch's whole range is asked, and answered by its three kinds of entry.
+    EXPECT_EQ(std::ranges::count_if(world_->hook_cases,
+                                    [](const synthetic::HookCase& c) { return c.routine == HookJumpTable; }),
+              204 + 2);
+    expect_hook_answers(*world_, *memory_);
+}
+
 // The same answers from the world's own memory, the unit tests' view of it.
 TEST_F(Gate1RunningWorld, TheBuiltImageGivesTheSameAnswers) {
     auto memory = synthetic::memory_of(world_->image);
@@ -464,6 +612,7 @@ TEST_F(Gate1RunningWorld, TheBuiltImageGivesTheSameAnswers) {
         SCOPED_TRACE(std::string(synthetic::modifier_routine_name(c.routine)) + ": " + c.what);
         EXPECT_EQ(run(c, *memory, world_->image.module_base), (SignedAnswer{c.value, c.refusal}));
     }
+    expect_hook_answers(*world_, *memory);
 }
 
 } // namespace

@@ -229,7 +229,7 @@ const std::vector<EntryCase>& entry_cases() {
          [](EntryWorld& w, FakeScore&) {
              const std::uint64_t parent = synthetic::lay_out_g1_club(w.writer, {.id = 8});
              const std::array<std::uint64_t, 1> links = {
-                 synthetic::lay_out_g1_club_link(w.writer, parent, w.club)};
+                 synthetic::lay_out_club_link(w.writer, {.target = parent, .owner = w.club, .type = 4})};
              synthetic::write_g1_club_links(w.writer, w.club, links);
              w.writer.write_u8(w.club + 0x163, 0);
          },

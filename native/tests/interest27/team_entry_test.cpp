@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.hpp"
 #include "gate1_fixture.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "score_fixture.hpp"
@@ -214,6 +215,19 @@ TEST(SortedRowsFind, SearchesAMillionRowsAndRefusesMore) {
               "sorted table bounds");
     EXPECT_EQ(outcome(sorted_rows_find(first, first + 4'000'000, 0, 1, reader, row_key)),
               "sorted table bounds");
+}
+
+TEST(SortedRowsFind, RefusesATableEndingBeforeItBeginsWithoutReadingAKey) {
+    // An end before the begin is no table, rather than one whose first row is read.
+    TeamMemory m(Build::Reference);
+    const std::array<std::int32_t, 4> keys = {0, 0, 0, 0};
+    const kit::G1SortedRows rows = kit::lay_out_g1_sorted_rows(m.writer, keys);
+    KeyReader reader{&m.memory};
+    EXPECT_EQ(outcome(sorted_rows_find(rows.first + 8, rows.first, 4, 0, reader, row_key)),
+              "sorted table bounds");
+    EXPECT_EQ(outcome(sorted_rows_find(rows.first + 8, rows.first + 5, 4, 0, reader, row_key)),
+              "sorted table bounds");
+    EXPECT_EQ(reader.calls, 0);
 }
 
 TEST(SortedRowsFind, PassesTheKeyReadersRefusalOn) {

@@ -6,6 +6,7 @@
 #include "core/result.hpp"
 #include "interest27/native/contract_vt88.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/native/person_team_job.hpp"
 
 namespace tessary::interest27::native {
 
@@ -101,7 +102,7 @@ Ported<std::uint64_t> club_link_chain(const reader::MemorySource& source, std::u
     const std::uint64_t rva = TRY(virtual_target(source, b8, 0x3b8, module_base, "person vt+0x3b8"));
     const auto known = std::ranges::find(link_chain::HOLDER_CLASSES, rva, &link_chain::HolderClass::rva);
     if (known == link_chain::HOLDER_CLASSES.end()) return refuse("person vt+0x3b8: untranscribed class");
-    const std::uint64_t adjusted = b8 - link_chain::sign_extended(TRY(read_u32(source, b8 - 4, "vtordisp")));
+    const std::uint64_t adjusted = TRY(vtordisp_back(source, b8));
     const std::uint64_t table =
         TRY(read_u64(source, adjusted - known->table_below, "contract holder vbtable"));
     const std::uint32_t displacement = TRY(read_u32(source, table + 8, "contract holder vbtable"));

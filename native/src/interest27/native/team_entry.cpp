@@ -5,18 +5,13 @@
 #include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/native/person_team_job.hpp"
 
 namespace tessary::interest27::native {
 
 // File-local names in a namespace of their own: the library is compiled in batches of sources.
 namespace {
 namespace team_entry {
-
-// The object a virtual base steps back to by the vtordisp stored just below it.
-Ported<std::uint64_t> vtordisp_back(const reader::MemorySource& source, std::uint64_t base) {
-    const std::uint32_t vtordisp = TRY(read_u32(source, base - 4, "vtordisp"));
-    return base - static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(vtordisp)));
-}
 
 // How far before the manager's virtual base its cast object lies.
 constexpr std::uint64_t CAST_OBJECT_BEFORE = 0x440;
@@ -64,7 +59,7 @@ Ported<std::uint8_t> team_manager_check(const reader::MemorySource& source, std:
     const std::uint64_t rva = to_reference_rva(target - module_base);
     if (std::ranges::find(MANAGER_CAST_NONE_RVAS, rva) != std::end(MANAGER_CAST_NONE_RVAS)) return 0;
     if (rva != MANAGER_CAST_OBJECT_RVA) return refuse("manager vt+0x6a0: class not transcribed");
-    return TRY(team_entry::vtordisp_back(source, base)) != team_entry::CAST_OBJECT_BEFORE ? 1 : 0;
+    return TRY(vtordisp_back(source, base)) != team_entry::CAST_OBJECT_BEFORE ? 1 : 0;
 }
 
 } // namespace tessary::interest27::native

@@ -38,13 +38,16 @@ concept RowKeyReader = requires(const KeyFn& key_fn, const Context& ctx, std::ui
 
 // The first row from `first` up to `last` (one past the end), rows of `row_size` bytes sorted ascending by
 // key, whose key is at least `key`, when its key is `key`; none otherwise. Rows are found by halving, so a
-// table that is not sorted gives some row of that key or none. More than MAX_SORTED_ROWS rows, or rows of
-// no bytes, refuse with "sorted table bounds"; a refusal of key_fn ends the search with it.
+// table that is not sorted gives some row of that key or none. More than MAX_SORTED_ROWS rows, a `last`
+// below `first` or rows of no bytes refuse with "sorted table bounds"; a refusal of key_fn ends the search
+// with it.
 template <class Context, class KeyFn>
 requires RowKeyReader<KeyFn, Context> Ported<std::optional<std::uint64_t>>
 sorted_rows_find(std::uint64_t first, std::uint64_t last, std::uint32_t row_size, std::int32_t key,
                  const Context& ctx, const KeyFn& key_fn) {
-    if (row_size == 0) return refuse("sorted table bounds");
+    // A table ending before it begins holds no row (the game would still take its first as found), and
+    // rows of no bytes none either.
+    if (row_size == 0 || last < first) return refuse("sorted table bounds");
     const std::int64_t size = static_cast<std::int64_t>(row_size);
     std::int64_t count = static_cast<std::int64_t>(last - first) / size;
     if (count > MAX_SORTED_ROWS) return refuse("sorted table bounds");
