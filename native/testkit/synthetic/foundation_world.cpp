@@ -232,7 +232,7 @@ private:
                        std::uint64_t contract, std::uint64_t club) {
         add(FoundationRoutine::ClubLinkChain, role, p, {person.sub_object, club}, contract);
         const std::uint64_t linked = lay_out_g1_club(writer_, {.id = 740001});
-        const std::uint64_t link = lay_out_g1_club_link(writer_, club, linked, 4);
+        const std::uint64_t link = lay_out_club_link(writer_, {.target = club, .owner = linked, .type = 4});
         write_g1_club_links(writer_, linked, std::span(&link, 1));
         add(FoundationRoutine::ClubLinkChain, role, p, {person.sub_object, linked}, contract);
         const std::uint64_t stopping = lay_out_g1_club(writer_, {.id = 740002, .byte_ba = 1});
