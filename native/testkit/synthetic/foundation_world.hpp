@@ -72,7 +72,8 @@ inline constexpr std::uint32_t PLAYER_PERSON_TABLE_OFFSET = 0x288;
 //   (0: none);
 // - rtti_dynamic_cast: S, whose class table's locator, hierarchy and base record the cast walks; the player
 //   class is no objective entry, so the value is 0;
-// - person_main_contract: S; the value is the team of his main contract (his own team), 0 for a free agent;
+// - person_main_contract: S; the value is the team of his main contract (his own team), 0 for a free agent
+//   (a contract of another class than the plain one refuses);
 // - person_vcall_228 (the person's team) and person_vcall_680 (the complete object): S; the values are the
 //   player's team below his anchor (0 for a free agent) and the full object.
 struct FoundationCase {
