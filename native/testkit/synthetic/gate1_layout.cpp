@@ -127,6 +127,17 @@ constexpr std::array<std::uint64_t, 2> CANDIDATE_OFFER_GLOBALS = {0x5046934, 0x5
 constexpr std::array<std::uint64_t, 6> MANAGER_LEVEL_GLOBALS = {0x4e90824, 0x4c058b4, 0x4d905e4,
                                                                 0x4d90608, 0x4c435b8, 0x4d903e4};
 
+// The club evaluator hooks' twins: the switch, the date walk and the stage dates test at their game RVAs,
+// and where the twins of the routines the hooks never name by RVA go.
+constexpr std::array<std::uint64_t, 8> HOOK_TWIN_FUNCTIONS = {0x109f310,
+                                                              0x1256f50,
+                                                              0x1342e30,
+                                                              0x23ca7e0,
+                                                              HOOK_TWIN_LINKS_ENTRY_RVA,
+                                                              HOOK_TWIN_END_DATE_CALL_RVA,
+                                                              HOOK_TWIN_TEAM_VALUE_RVA,
+                                                              HOOK_TWIN_FINANCE_RVA};
+
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
@@ -210,6 +221,8 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : MANAGER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : HOOK_TWIN_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -263,8 +276,9 @@ void write_pointer_elements(GameWriter& writer, std::uint64_t record,
 }
 
 // The assembled files whose twin_<rva> labels place_gate1_twins places.
-constexpr std::array<std::string_view, 6> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
-                                                        "rater_twins", "club_twins",        "modifier_twins"};
+constexpr std::array<std::string_view, 7> TWIN_FILES = {"gate1_twins", "gate1_check_twins", "score_twins",
+                                                        "rater_twins", "club_twins",        "modifier_twins",
+                                                        "hook_twins"};
 
 // A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
 // instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
@@ -1166,22 +1180,6 @@ void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, co
     lay_out_g1_jump_table(writer, module_base, rvas, CLUB_SWITCH_TABLE, targets);
 }
 
-std::span<const std::uint64_t> club_switch_table_targets() {
-    static const std::array<std::uint64_t, 204> targets = [] {
-        std::array<std::uint64_t, 204> laid{};
-        for (std::size_t i = 0; i < laid.size(); ++i)
-            laid[i] = i % 17 == 16 ? CLUB_SWITCH_OTHER_CASE
-                      : i % 3 == 0 ? CLUB_SWITCH_TRUE_CASE
-                                   : CLUB_SWITCH_FALSE_CASE;
-        return laid;
-    }();
-    return targets;
-}
-
-void lay_out_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
-    lay_out_club_switch_table(writer, module_base, rvas, club_switch_table_targets());
-}
-
 std::uint64_t lay_out_hook_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const HookContractLayout& contract) {
     const std::uint64_t table =
@@ -1266,6 +1264,68 @@ std::uint64_t lay_out_g1_competition_entry(GameWriter& writer, std::uint64_t com
     writer.write_u64(competition + 0x60, table);
     writer.write_u8(competition + 0xf9, index);
     return entry;
+}
+
+std::span<const std::uint64_t> hook_twin_switch_targets() {
+    // True for the ids of the table's runs that lead to the answering case, false for the others.
+    static const std::array<std::uint64_t, 204> targets = [] {
+        std::array<std::uint64_t, 204> all{};
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const std::size_t id = 591 + i;
+            const bool answers = (id >= 600 && id <= 612) || id % 7 == 3 || (id >= 780 && id <= 794);
+            all[i] = answers ? 0x109f333 : 0x109f334;
+        }
+        return all;
+    }();
+    return targets;
+}
+
+void lay_out_hook_twin_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_club_switch_table(writer, module_base, rvas, hook_twin_switch_targets());
+}
+
+void write_hook_twin_switch_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  std::size_t index, std::uint64_t target, bool untranslated) {
+    const std::uint64_t table = rvas(CLUB_SWITCH_TABLE);
+    const std::uint64_t build_target = untranslated ? target : rvas(target);
+    write_i32(writer, module_base + table + 4 * index, static_cast<std::int64_t>(build_target - table));
+}
+
+std::uint64_t lay_out_hook_twin_end_contract(GameWriter& writer, std::uint64_t module_base,
+                                             const BuildRvas& rvas, const HookTwinEndContract& contract) {
+    const std::uint64_t object = lay_out_object(
+        writer, 0x100, lay_out_vtable(writer, module_base, rvas, {{0xe8, contract.end_date_rva}}));
+    writer.write_u8(object + 0x2b, contract.byte_2b);
+    write_date(writer, object + 0x48, contract.end);
+    return object;
+}
+
+std::uint64_t lay_out_hook_twin_child_chain(GameWriter& writer, std::uint64_t leaf, int links,
+                                            const CompetitionObjectLayout& link) {
+    std::uint64_t top = leaf;
+    for (int i = 0; i < links; ++i) {
+        CompetitionObjectLayout above = link;
+        above.children = {top};
+        top = lay_out_competition_object(writer, above);
+    }
+    return top;
+}
+
+std::uint64_t lay_out_hook_twin_value_team(GameWriter& writer, const G1TeamLayout& team,
+                                           std::optional<std::int16_t> object_value) {
+    const std::uint64_t laid = lay_out_g1_team(writer, team);
+    if (object_value) {
+        const std::uint64_t object = writer.allocate(0x190);
+        writer.write_u16(object + 0x188, static_cast<std::uint16_t>(*object_value));
+        writer.write_u64(laid + 0x98, object);
+    }
+    return laid;
+}
+
+std::uint64_t lay_out_hook_twin_finance(GameWriter& writer, std::uint8_t kind) {
+    const std::uint64_t record = writer.allocate(0x40);
+    writer.write_u8(record + 0x34, kind);
+    return record;
 }
 
 } // namespace tessary::testkit::synthetic

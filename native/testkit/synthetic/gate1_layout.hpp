@@ -677,15 +677,6 @@ std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163 = 0
 inline constexpr std::uint64_t CLUB_SWITCH_TABLE = 0x4dd9d70;
 void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                std::span<const std::uint64_t> targets);
-// The switch's 204 entries as the test kit's module holds them (entry i for id 591 + i): most ids lead to
-// the case that answers false, every third one to the case that answers true, and every seventeenth to
-// one of the switch's other cases.
-inline constexpr std::uint64_t CLUB_SWITCH_TRUE_CASE = 0x109f333;
-inline constexpr std::uint64_t CLUB_SWITCH_FALSE_CASE = 0x109f334;
-inline constexpr std::uint64_t CLUB_SWITCH_OTHER_CASE = 0x109f3c0;
-std::span<const std::uint64_t> club_switch_table_targets();
-// The switch table with those entries, at module base + the build's RVA of K 0x4dd9d70.
-void lay_out_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
 
 // A competition object (0x800 bytes) with the fields the date walks read.
 struct CompetitionObjectLayout {
@@ -745,5 +736,47 @@ struct HookContractLayout {
 };
 std::uint64_t lay_out_hook_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const HookContractLayout& contract);
+
+// The twins of the club evaluator's hooks (testkit/routines/hook_twins.S): the switch over ids 591 to 794
+// (0x109f310), the date walk of a competition object (0x1256f50), the stage dates test (0x1342e30) and the
+// plain contract's end date (0x23ca7e0) at their reference RVAs; the club link test, the end date's call
+// through a contract's slot 0xe8, the ring guard's comparison of first teams and the finance test it calls
+// at RVAs of the test kit's own.
+inline constexpr std::uint64_t HOOK_TWIN_LINKS_ENTRY_RVA = 0x4800;
+inline constexpr std::uint64_t HOOK_TWIN_END_DATE_CALL_RVA = 0x4c00;
+inline constexpr std::uint64_t HOOK_TWIN_TEAM_VALUE_RVA = 0x5000;
+inline constexpr std::uint64_t HOOK_TWIN_FINANCE_RVA = 0x5400;
+
+// The targets of the switch table at K 0x4dd9d70 (entry i for id 591 + i), as the reference build's 204
+// entries lead: each to the case that answers true (0x109f333) or false (0x109f334).
+std::span<const std::uint64_t> hook_twin_switch_targets();
+// That table, laid out at module base + the build's RVA of 0x4dd9d70.
+void lay_out_hook_twin_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
+// Entry `index` of the laid-out table leading to `target`: the build's RVA of that reference RVA, or the
+// reference RVA itself with `untranslated`.
+void write_hook_twin_switch_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  std::size_t index, std::uint64_t target, bool untranslated = false);
+
+// A contract (0x100 bytes) whose table holds `end_date_rva` at slot 0xe8 (0 a null slot), with its byte
+// +0x2b and its stored end date at +0x48.
+struct HookTwinEndContract {
+    std::uint64_t end_date_rva = 0x23ca7e0;
+    std::uint8_t byte_2b = 0;
+    G1StoredDate end;
+};
+std::uint64_t lay_out_hook_twin_end_contract(GameWriter& writer, std::uint64_t module_base,
+                                             const BuildRvas& rvas, const HookTwinEndContract& contract);
+
+// A chain of `links` competition objects above `leaf`, each the only child of the one before; gives the
+// top (the leaf itself for 0 links).
+std::uint64_t lay_out_hook_twin_child_chain(GameWriter& writer, std::uint64_t leaf, int links,
+                                            const CompetitionObjectLayout& link = {.date = 0x07d0'0005});
+
+// A first team as the ring guard compares them (lay_out_g1_team) whose +0x98 points to an object (0x190
+// bytes) with the signed value `object_value` at +0x188, or holds 0 without one.
+std::uint64_t lay_out_hook_twin_value_team(GameWriter& writer, const G1TeamLayout& team,
+                                           std::optional<std::int16_t> object_value);
+// A club's finance record (0x40 bytes) with its kind byte at +0x34 (1: the restricted kind).
+std::uint64_t lay_out_hook_twin_finance(GameWriter& writer, std::uint8_t kind);
 
 } // namespace tessary::testkit::synthetic

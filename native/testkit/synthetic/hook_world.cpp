@@ -19,6 +19,9 @@ constexpr std::uint64_t KIND_2_CONTRACT = 0xc29f40;
 constexpr std::uint64_t NEGOTIATION_CLASS_A = 0x166b2c0;
 constexpr std::uint64_t LIST_GUARD_2A0 = 0x15fe840;
 constexpr std::uint64_t LIST_GUARD_2B8 = 0x15fe7d0;
+// The switch's cases that answer true and false.
+constexpr std::uint64_t SWITCH_TRUE_CASE = 0x109f333;
+constexpr std::uint64_t SWITCH_FALSE_CASE = 0x109f334;
 // The game's event jump table.
 constexpr std::uint64_t EVENT_TABLE = 0x5046934;
 
@@ -179,17 +182,17 @@ void HookWorld::lay_out_club_links() {
     add(HookClubLinks, "a link of type 24 is never used", {type_24.first, type_24.second}, 0);
 }
 
-// Every id of the switch's range follows its entry; the ids just outside it are false.
+// Every id of the switch's range follows its entry in the game's table; the ids just outside it are false.
 void HookWorld::lay_out_switch() {
-    lay_out_switch_table(writer_, base_, reference_rvas());
-    const auto targets = club_switch_table_targets();
+    lay_out_hook_twin_switch_table(writer_, base_, reference_rvas());
+    const auto targets = hook_twin_switch_targets();
     add(HookRoutine::HookJumpTable, "id 590, below the range", {590}, 0);
     add(HookRoutine::HookJumpTable, "id 795, above the range", {795}, 0);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         std::string what = "id " + std::to_string(591 + i);
-        if (targets[i] == CLUB_SWITCH_TRUE_CASE)
+        if (targets[i] == SWITCH_TRUE_CASE)
             add(HookRoutine::HookJumpTable, what, {591 + i}, 1);
-        else if (targets[i] == CLUB_SWITCH_FALSE_CASE)
+        else if (targets[i] == SWITCH_FALSE_CASE)
             add(HookRoutine::HookJumpTable, what, {591 + i}, 0);
         else
             add(HookRoutine::HookJumpTable, what, {591 + i}, std::nullopt, "0x109f310 jump table target");
@@ -237,10 +240,9 @@ void HookWorld::lay_out_competition_dates() {
         "0x126bd20 @0x126bed0 (sub-stage recompute) not ported");
 
     const auto chain = [&](int descents) {
-        std::uint64_t at = competition_object({.date = packed(50, year_), .sub_date = packed(60, year_)});
-        for (int i = 0; i < descents; ++i)
-            at = competition_object({.children = {at}});
-        return at;
+        return lay_out_hook_twin_child_chain(
+            writer_, competition_object({.date = packed(50, year_), .sub_date = packed(60, year_)}), descents,
+            {});
     };
     const std::uint64_t deep = chain(MAX_DESCENTS);
     add(ObjectChildrenWalk, "a chain of 64 first children", {deep}, packed(50, year_));
@@ -258,17 +260,12 @@ void HookWorld::lay_out_finance() {
     using enum HookRoutine;
     add(ClubFinanceCompetition, "an exempt club id", {club(EXEMPT_CLUB)}, 1);
     add(ClubFinanceCompetition, "club id 826", {club(PLAIN_CLUB)}, 0);
-    const auto finance = [&](std::uint8_t kind) {
-        const std::uint64_t record = writer_.allocate(0x40);
-        writer_.write_u8(record + 0x34, kind);
-        return record;
-    };
     const auto with_team = [&](std::int16_t reputation, std::uint32_t competition_id, std::uint8_t kind,
                                std::int8_t closed = 0) {
         const std::uint64_t competition =
             lay_out_g1_competition(writer_, {.id = competition_id, .stage_1aa = closed});
         return club(OTHER_CLUB, team({.id = 1, .competition_50 = competition, .value_a8 = reputation}), 0x10,
-                    finance(kind));
+                    lay_out_hook_twin_finance(writer_, kind));
     };
     add(ClubFinanceCompetition, "a restricted record in an open competition", {with_team(100, 5, 1)}, 1);
     add(ClubFinanceCompetition, "a restricted record in a closed competition", {with_team(100, 5, 1, 1)}, 0);
