@@ -80,6 +80,7 @@ private:
         std::uint64_t contract = 0;
         std::uint64_t list = 0;
         std::uint64_t negotiations = 0;
+        std::uint64_t nation = 0;
     };
     G1Person person(const PersonSpec& spec) {
         G1PersonLayout layout;
@@ -90,6 +91,7 @@ private:
         layout.contract = spec.contract;
         layout.field_88 = spec.list;
         layout.offers = spec.negotiations;
+        layout.slot_1c8_object = spec.nation;
         layout.full_object_slots = {{0x2a0, LIST_GUARD_2A0}, {0x2b8, LIST_GUARD_2B8}};
         return lay_out_g1_person(writer_, base_, reference_rvas(), layout);
     }
@@ -131,6 +133,8 @@ private:
     void lay_out_finance();
     void lay_out_offers();
     void lay_out_special_teams();
+    void lay_out_nation_veto();
+    void lay_out_team_managers();
     void lay_out_candidate_guards();
     void lay_out_ring_guard();
     void lay_out_expiry_guard();
@@ -385,6 +389,92 @@ void HookWorld::lay_out_special_teams() {
         {candidate.person, evaluated(0), special}, 0);
 }
 
+// The nation reputation veto of a candidate of another nation whose current club plays in a stronger
+// competition than the evaluated club: only in mode 9, not for nations 792 and 776, with the bonus of -10
+// for nations of one parent, and the level the evaluated club's competition must reach (3 with a manager).
+void HookWorld::lay_out_nation_veto() {
+    using enum HookRoutine;
+    const std::uint64_t parent = lay_out_object(writer_, 0x20);
+    const std::uint64_t other_parent = lay_out_object(writer_, 0x20);
+    const std::uint64_t own = lay_out_g1_nation(writer_, {.id = 300});
+    const G1Person candidate = person({.nation = own});
+    // The candidate's team's nation, through its entry.
+    const auto entry_of = [&](std::uint32_t id, std::uint64_t f8) {
+        return lay_out_g1_nation_entry(writer_, id, lay_out_g1_nation(writer_, {.id = id, .object_f8 = f8}));
+    };
+    const auto competition = [&](std::int16_t reputation, std::int8_t byte_1aa) {
+        const std::uint64_t laid = lay_out_g1_reputed_competition(writer_, 70, reputation);
+        writer_.write_u8(laid + 0x1aa, static_cast<std::uint8_t>(byte_1aa));
+        return laid;
+    };
+    // The evaluated club of a nation, its first team in a competition, managed or not.
+    const auto evaluated = [&](std::uint32_t nation_id, std::int16_t reputation, std::int8_t byte_1aa,
+                               bool managed = false) {
+        const std::uint64_t nation = lay_out_g1_nation(writer_, {.id = nation_id, .object_f8 = parent});
+        G1TeamLayout layout{.id = 70, .competition_50 = competition(reputation, byte_1aa)};
+        if (managed) layout.manager = lay_out_g1_manager(writer_, base_, reference_rvas(), {}).manager;
+        G1ClubLayout club_layout{.id = OTHER_CLUB + 60, .teams = {team(layout)}, .nation_d8 = nation};
+        const std::uint64_t laid = lay_out_g1_club(writer_, club_layout);
+        writer_.write_u64(club_layout.teams.front() + 0x30, laid);
+        return laid;
+    };
+    const std::uint64_t current_nation = lay_out_g1_nation(writer_, {.id = 400});
+    const auto current = [&](std::int16_t reputation) {
+        const std::uint64_t first = team({.id = 71, .competition_50 = competition(reputation, 0)});
+        const std::uint64_t laid =
+            lay_out_g1_club(writer_, {.id = OTHER_CLUB + 61, .teams = {first}, .nation_d8 = current_nation});
+        writer_.write_u64(first + 0x30, laid);
+        return laid;
+    };
+    const auto veto = [&](std::string what, std::uint64_t at, std::uint64_t from, std::uint8_t mode,
+                          std::uint64_t entry, std::int32_t result) {
+        add(NationReputationVeto, std::move(what), {candidate.person, at, from, mode, entry}, result);
+    };
+    const std::uint64_t foreign = entry_of(200, other_parent);
+    veto("a stronger current competition, mode 9", evaluated(100, 5000, 2), current(5001), 9, foreign,
+         -100'000);
+    veto("the same in mode 4", evaluated(100, 5000, 2), current(5001), 4, foreign, 0);
+    veto("an equal current competition", evaluated(100, 5000, 2), current(5000), 9, foreign, 0);
+    veto("nations 792 and 776", evaluated(792, 5000, 2), current(5001), 9, entry_of(776, other_parent), 0);
+    veto("nation 792 and another", evaluated(792, 5000, 2), current(5001), 9, foreign, -100'000);
+    const std::uint64_t kin = entry_of(201, parent);
+    veto("nations of one parent: 10 more is not enough", evaluated(100, 5000, 2), current(5010), 9, kin, 0);
+    veto("nations of one parent: 11 more vetoes", evaluated(100, 5000, 2), current(5011), 9, kin, -100'000);
+    veto("a competition below level 2", evaluated(100, 5000, 1), current(5001), 9, foreign, 0);
+    veto("a managed first team asks for level 3", evaluated(100, 5000, 2, true), current(5001), 9, foreign,
+         0);
+    veto("a managed first team at level 3", evaluated(100, 5000, 3, true), current(5001), 9, foreign,
+         -100'000);
+    veto("no nation entry", evaluated(100, 5000, 2), current(5001), 9, 0, 0);
+}
+
+// The managers of first teams: none, the lookup the game makes for a team of byte +0x28, and the classes of
+// the manager's slot 0x6a0.
+void HookWorld::lay_out_team_managers() {
+    using enum HookRoutine;
+    const auto managed = [&](std::uint64_t slot_6a0) {
+        return lay_out_g1_manager(writer_, base_, reference_rvas(), {.slot_6a0 = slot_6a0});
+    };
+    add(TeamManager, "a team without a manager", {team({.id = 80})}, 0);
+    add(TeamManager, "a team of byte +0x28", {team({.id = 81, .byte_28 = 1})}, std::nullopt,
+        "0x120c4d0 (team manager lookup) not ported");
+    const G1Manager human = managed(0xf706b0);
+    add(TeamManager, "a manager with his human object", {team({.id = 82, .manager = human.manager})},
+        static_cast<std::int64_t>(human.human));
+    add(TeamManager, "a manager of class 0x5ff820", {team({.id = 83, .manager = managed(0x5ff820).manager})},
+        0);
+    add(TeamManager, "a manager of class 0xf706c0", {team({.id = 84, .manager = managed(0xf706c0).manager})},
+        0);
+    add(TeamManager, "a manager of another class", {team({.id = 85, .manager = managed(0xf706a0).manager})},
+        std::nullopt, "manager vt+0x6a0: class not transcribed");
+
+    // A contract's end date: stored, or today's a year on (the day word as the game keeps it, with the
+    // flags of its high byte).
+    add(ContractEndDate, "the stored end date", {contract({.end = {200, 2028}})}, packed(200, 2028));
+    add(ContractEndDate, "today's date a year on", {contract({.byte_2b = 8, .end = {200, 2028}})},
+        packed(static_cast<std::uint16_t>(0xa000 | day_), static_cast<std::uint16_t>(year_ + 1)));
+}
+
 // The candidate guards by age, contract and current club: the youth guard at 17 and 18, the club list
 // guard at 23 and 24 and over the current club's list record, the contract flag hook over the contract's
 // class, its byte +0x2a and the candidate's list.
@@ -604,6 +694,8 @@ std::vector<HookCase> HookWorld::lay_out() {
     lay_out_finance();
     lay_out_offers();
     lay_out_special_teams();
+    lay_out_nation_veto();
+    lay_out_team_managers();
     lay_out_candidate_guards();
     lay_out_ring_guard();
     lay_out_expiry_guard();
@@ -634,6 +726,12 @@ std::string_view hook_routine_name(HookRoutine routine) {
         return "negotiation_guard";
     case HookRoutine::SpecialTeamHook:
         return "special_team_hook";
+    case HookRoutine::NationReputationVeto:
+        return "nation_reputation_veto";
+    case HookRoutine::TeamManager:
+        return "team_manager";
+    case HookRoutine::ContractEndDate:
+        return "contract_end_date";
     case HookRoutine::ClubListGuard:
         return "club_list_guard";
     case HookRoutine::YouthGuard:

@@ -38,6 +38,9 @@ enum class HookRoutine {
     CandidateOfferPath,
     NegotiationGuard,
     SpecialTeamHook,
+    NationReputationVeto,
+    TeamManager,
+    ContractEndDate,
     ClubListGuard,
     YouthGuard,
     ContractFlagHook,
@@ -67,9 +70,11 @@ struct HookPath {
 //   the person sub-object and the club; team_value_guard: the evaluated club and the current club;
 // - candidate_offer_path: person, club, mode, flags, score;
 // - special_team_hook, club_list_guard, contract_flag_hook: person, club, the current club; youth_guard
-//   those and the score; contract_ring_guard: person, club, the contract, the current club, answered
-//   outside an enumeration; contract_ring_paths: the same, answered by the paths the oracle's driver runs;
-//   contract_expiry_guard: person, club;
+//   those and the score; nation_reputation_veto those, the mode and the nation entry through which the
+//   candidate's team's club belongs to its nation (what the test hands the calling thread as
+//   team_club_nation's answer); team_manager: the team; contract_end_date: the contract; contract_ring_guard:
+//   person, club, the contract, the current club, answered outside an enumeration; contract_ring_paths: the
+//   same, answered by the paths the oracle's driver runs; contract_expiry_guard: person, club;
 // - manager_level_path: person, club, rater, the flag pair's validity and value, then u (sign-extended);
 //   `flags_after` is the pair as the path leaves it, with the club nation finance test answering
 //   HOOK_NATION_FINANCE_ANSWER.

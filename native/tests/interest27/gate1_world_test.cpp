@@ -36,6 +36,7 @@
 #include "interest27/native/rule_g3.hpp"
 #include "interest27/native/score_entry.hpp"
 #include "interest27/native/score_person_club.hpp"
+#include "interest27/native/team_club_nation.hpp"
 #include "interest27/oracle/oracle.hpp"
 #include "reader/process_memory.hpp"
 #include "recruit27/setup.hpp"
@@ -351,6 +352,21 @@ SignedAnswer run(const synthetic::HookCase& c, const reader::MemorySource& memor
         return hook_answer_of(negotiation_guard(memory, base, a.at(0), a.at(1), a.at(2)));
     case SpecialTeamHook:
         return hook_answer_of(special_team_hook(memory, hook_context(c, base), a.at(2)));
+    case NationReputationVeto: {
+        const ScopedTeamClubNation nation(
+            [entry = a.at(4)](const reader::MemorySource&, std::uint64_t, std::uint64_t) {
+                return Ported<std::uint64_t>{entry};
+            });
+        return hook_answer_of(nation_reputation_veto(
+            memory, hook_context(c, base, static_cast<std::uint8_t>(a.at(3))), a.at(2)));
+    }
+    case TeamManager:
+        return hook_answer_of(team_manager(memory, base, a.at(0)));
+    case ContractEndDate: {
+        const Ported<GameDate> date = contract_end_date(memory, base, a.at(0));
+        if (!date) return {std::nullopt, std::string(date.error().text())};
+        return {std::int64_t{date->year} << 16 | date->day, {}};
+    }
     case ClubListGuard:
         return hook_answer_of(club_list_guard(memory, hook_context(c, base), a.at(2)));
     case YouthGuard:
@@ -579,10 +595,13 @@ TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame)
 TEST_F(Gate1RunningWorld, EveryRecordedHookAnswerIsThePortsOnTheRunningGame) {
     using enum synthetic::HookRoutine;
     // Each routine has cases; each of the enumerations runs more than one path.
-    for (auto routine : {HookClubLinks, HookJumpTable, ObjectChildrenWalk, ObjectFirstChild, StageDatesBefore,
-                         ClubFinanceCompetition, CandidateOfferPath, NegotiationGuard, SpecialTeamHook,
-                         ClubListGuard, YouthGuard, ContractFlagHook, TeamValueGuard, ContractRingGuard,
-                         ContractRingPaths, ContractExpiryGuard, ManagerLevelPath})
+    for (auto routine : {HookClubLinks,        HookJumpTable,     ObjectChildrenWalk,
+                         ObjectFirstChild,     StageDatesBefore,  ClubFinanceCompetition,
+                         CandidateOfferPath,   NegotiationGuard,  SpecialTeamHook,
+                         NationReputationVeto, TeamManager,       ContractEndDate,
+                         ClubListGuard,        YouthGuard,        ContractFlagHook,
+                         TeamValueGuard,       ContractRingGuard, ContractRingPaths,
+                         ContractExpiryGuard,  ManagerLevelPath})
         EXPECT_TRUE(std::ranges::any_of(world_->hook_cases, [&](const synthetic::HookCase& c) {
             return c.routine == routine;
         })) << synthetic::hook_routine_name(routine);
