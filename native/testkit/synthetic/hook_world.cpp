@@ -294,8 +294,9 @@ void HookWorld::lay_out_offers() {
     const std::uint64_t unfollowed = club(OTHER_CLUB + 2, team({.id = 4}), 0);
     const std::uint64_t elsewhere = club(OTHER_CLUB + 3, team({.id = 5}), 0x10);
     const G1StoredDate dated{10, year_};
-    const auto with_events = [&](std::vector<G1EventLayout> events, std::uint64_t negotiations = 0) {
-        const G1Person laid = person({.negotiations = negotiations});
+    const auto with_events = [&](std::vector<G1EventLayout> events, std::uint64_t negotiations = 0,
+                                 std::uint64_t under_contract = 0) {
+        const G1Person laid = person({.contract = under_contract, .negotiations = negotiations});
         std::vector<std::uint64_t> pointers;
         for (const G1EventLayout& event : events)
             pointers.push_back(lay_out_g1_event(writer_, event));
@@ -322,6 +323,11 @@ void HookWorld::lay_out_offers() {
     });
     offer("events that change nothing, the contract manager empty", quiet, followed, 4, 0, START, START);
     offer("mode 8 skips the contract manager", quiet, unfollowed, 8, 0, START, START);
+    // A candidate under contract at another club: his contract is not the path's business.
+    const G1Person bound =
+        with_events({{.date = dated, .code = 0xe2, .kind = 1}}, 0,
+                    contract({.team = lay_out_g1_team(writer_, {.id = 6, .club = elsewhere})}));
+    offer("a candidate under contract at another club", bound, followed, 4, 0, START, START);
     offer("a club whose parent links are followed", quiet, unfollowed, 4, 0, START, std::nullopt,
           "0x18a76c2: club +0x118 parent scan not ported");
     offer("flags bit 7", quiet, followed, 4, 0x80, START, std::nullopt,
@@ -681,6 +687,37 @@ void HookWorld::lay_out_manager_level() {
          "person contract: vt+0x88 and the contract branches not ported", {1, HOOK_NATION_FINANCE_ANSWER});
     path("the main contract, the pair (0, 0) kept", bound, {0, 0}, START, std::nullopt,
          "person contract: vt+0x88 and the contract branches not ported", {0, 0});
+    // Past the age test to the club's level (3,000, raised to 8,500) and the finance step, without a rater.
+    const auto levelled = [&](std::uint32_t competition_id, std::optional<std::uint8_t> finance) {
+        const std::uint64_t first =
+            team({.id = 51,
+                  .competition_50 = lay_out_g1_competition(writer_, {.id = competition_id, .stage_1aa = 1})});
+        G1ClubLayout layout{
+            .id = OTHER_CLUB + 51, .teams = {first}, .idn = lay_out_g1_idn(writer_, {day_, year_}, 3000)};
+        if (finance) layout.object_150 = lay_out_hook_twin_finance(writer_, *finance);
+        const std::uint64_t laid = lay_out_g1_club(writer_, layout);
+        writer_.write_u64(first + 0x30, laid);
+        return laid;
+    };
+    const G1Person young = person({.age = 25});
+    const auto unrated = [&](std::string what, std::uint64_t at, std::string refusal) {
+        cases_.push_back({ManagerLevelPath,
+                          std::move(what),
+                          {young.person, at, 0, 1, 1, score_of(START)},
+                          std::nullopt,
+                          std::move(refusal),
+                          {},
+                          std::pair{1, 1}});
+    };
+    unrated("no rater, after the finance step", levelled(60, std::nullopt),
+            "0x10e5b10 fallback rater not ported");
+    unrated("no rater, a restricted record in competition 16", levelled(16, 1),
+            "0x10e5b10 fallback rater not ported");
+    unrated("a restricted record in competition 130931 refuses first", levelled(130931, 1),
+            "0xf9ff50 not ported");
+    unrated("an open record in competition 130931", levelled(130931, 0),
+            "0x10e5b10 fallback rater not ported");
+
     const G1Person veteran = person({.age = 31});
     write_g1_move_person(writer_, veteran, {.value_262 = 6250});
     path("a candidate of 31 of 6,250 at a club in a competition of +0x1aa 1", veteran, {1, 1}, START,

@@ -278,8 +278,13 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
                 rater_boost(memory, context, a.at(2), static_cast<std::uint8_t>(a.at(3)), score()));
         if (c.routine == RejoinPathClubMove)
             return signed_answer_of(rejoin_path_club_move(memory, context, score()));
-        return signed_answer_of(
+        // The club evaluator's slot 6 hands the same arguments on unchanged.
+        const auto through_hook = signed_answer_of(
+            hook_person_c262(memory, context, a.at(2), static_cast<std::uint8_t>(a.at(3)), score()));
+        const auto answer = signed_answer_of(
             person_c262(memory, context, a.at(2), static_cast<std::uint8_t>(a.at(3)), score()));
+        EXPECT_EQ(through_hook, answer) << "through hook_person_c262";
+        return answer;
     }
     }
     return {};
