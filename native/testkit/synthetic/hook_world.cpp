@@ -62,6 +62,7 @@ struct RingItem {
     std::uint8_t type = 0;
     std::int8_t s = 0;
     bool dated = false;
+    std::uint16_t code = 0;
 };
 
 class HookWorld {
@@ -113,9 +114,11 @@ private:
     std::uint64_t ring(const std::vector<RingItem>& items) {
         std::vector<std::uint64_t> slots;
         for (auto it = items.rbegin(); it != items.rend(); ++it)
-            slots.push_back(lay_out_g1_ring_item(
-                writer_,
-                {.date = it->dated ? G1StoredDate{40, 2025} : UNDATED, .byte_18 = it->s, .type = it->type}));
+            slots.push_back(
+                lay_out_g1_ring_item(writer_, {.date = it->dated ? G1StoredDate{40, 2025} : UNDATED,
+                                               .code = it->code,
+                                               .byte_18 = it->s,
+                                               .type = it->type}));
         return lay_out_g1_history_ring(writer_, static_cast<std::uint8_t>(slots.size()), 0, slots);
     }
     std::uint64_t competition_object(const CompetitionObjectLayout& layout) {
@@ -358,6 +361,15 @@ void HookWorld::lay_out_offers() {
     offer("a negotiation with the evaluated club", negotiating(followed), followed, 4, 0, START, std::nullopt,
           "0x195be80: matching negotiation not ported");
     offer("a negotiation with another club", negotiating(elsewhere), followed, 4, 0, START, START);
+    // A negotiation whose holder is missing counts as one of club 0, which a first team without a club has.
+    const std::uint64_t clubless =
+        lay_out_g1_club(writer_, {.id = OTHER_CLUB + 4, .teams = {team({.id = 7})}, .byte_163 = 0x10});
+    const std::array<std::uint64_t, 1> unheld = {
+        lay_out_g1_negotiation(writer_, lay_out_object(writer_, 0x20))};
+    offer("a negotiation without a holder, a first team without a club",
+          with_events({}, lay_out_pointer_vector(writer_, unheld)), clubless, 4, 0, START, std::nullopt,
+          "0x195be80: matching negotiation not ported");
+    offer("no negotiation, a first team without a club", quiet, clubless, 4, 0, START, START);
 
     add(NegotiationGuard, "the game's contract manager, empty", {manager, quiet.sub_object, followed}, 0);
     add(NegotiationGuard, "a contract manager holding a negotiation",
@@ -595,7 +607,74 @@ void HookWorld::lay_out_ring_guard() {
     paths("two points, each prefix reaching the second", ring({{.type = 5, .s = 0}, {.type = 5, .s = 1}}),
           exempt, {{{0, 0}, zero, {}}, {{0, 1}, zero, {}}, {{1, 0}, zero, {}}, {{1, 1}, zero, {}}});
 
+    const auto found_refuses = [&](std::string what, RingItem item, const char* text) {
+        paths(std::move(what), ring({item}), exempt, {{{0}, std::nullopt, text}, {{1}, zero, {}}});
+    };
+    found_refuses("an item of type 41 with s = 2", {.type = 41, .s = 2}, TYPE_12);
+    found_refuses("an item of type 10", {.type = 10, .s = 1},
+                  "0x3758b60 @0x37596b8 (type 0xa item) not ported");
+    found_refuses("an item of type 24", {.type = 24, .s = 1},
+                  "0x3758b60 @0x3759a56 (type 0x18 item) not ported");
+    found_refuses("an item of type 30", {.type = 30, .s = 1},
+                  "0x3758b60 @0x3759b32 (type 0x1e item) not ported");
+    paths("an item of type 12 with s = 1 is no type-12 find", ring({{.type = 12, .s = 1}}), exempt,
+          {{{0}, zero, {}}, {{1}, zero, {}}});
+
+    // A code-675 item between clubs of one nation, weighed by their competitions' +0x1aa bytes.
+    const std::uint64_t shared = lay_out_g1_nation(writer_, {.id = 500});
+    const auto in_nation = [&](std::int8_t byte_1aa) {
+        const std::uint64_t first = team(
+            {.id = 90, .competition_50 = lay_out_g1_competition(writer_, {.id = 90, .stage_1aa = byte_1aa})});
+        const std::uint64_t laid =
+            lay_out_g1_club(writer_, {.id = OTHER_CLUB + 31, .teams = {first}, .nation_d8 = shared});
+        writer_.write_u64(first + 0x30, laid);
+        return laid;
+    };
+    const std::uint64_t coded = ring({{.type = 5, .s = 1, .code = 675}});
+    const std::uint64_t current_1 = in_nation(1);
+    const auto coded_paths = [&](std::string what, std::uint64_t at, std::vector<HookPath> run) {
+        cases_.push_back({ContractRingPaths,
+                          std::move(what),
+                          {candidate.person, at, contract({.ring = coded}), current_1},
+                          std::nullopt,
+                          {},
+                          std::move(run),
+                          {}});
+    };
+    coded_paths("a code-675 item, the evaluated club's competition as high", in_nation(1),
+                {{{0}, std::nullopt, "0x3758b60 @0x375950c not ported"}, {{1}, zero, {}}});
+    coded_paths("a code-675 item, the evaluated club's competition lower", in_nation(0),
+                {{{0}, zero, {}}, {{1}, zero, {}}});
+
     add(TeamValueGuard, "no first teams at an exempt club", {exempt, current}, 0);
+    // First teams of club 826 (no exemption) and of the current club, with their competitions' reputations,
+    // their values and their +0x98 objects: the current club's value is 1,000.
+    const std::uint64_t shared_competition = lay_out_g1_reputed_competition(writer_, 91, 100);
+    const auto valued = [&](std::uint32_t id, std::uint64_t competition, std::int16_t value,
+                            std::optional<std::int16_t> object) {
+        return club(id, lay_out_hook_twin_value_team(
+                            writer_, {.id = 91, .competition_50 = competition, .value_a8 = value}, object));
+    };
+    const auto compared = [&](std::string what, std::int16_t r2, std::int16_t x1, bool passes,
+                              std::optional<std::int16_t> w1 = {}, std::optional<std::int16_t> w2 = {}) {
+        const std::uint64_t evaluated = valued(PLAIN_CLUB, shared_competition, x1, w1);
+        const std::uint64_t competition =
+            r2 == 100 ? shared_competition : lay_out_g1_reputed_competition(writer_, 92, r2);
+        const std::uint64_t from = valued(OTHER_CLUB + 32, competition, 1000, w2);
+        add(TeamValueGuard, std::move(what), {evaluated, from}, passes ? zero : std::nullopt,
+            passes ? std::string{} : std::string{TEAM_VALUE});
+    };
+    compared("reputations 100 and 84: -500, a value of 500 passes", 84, 500, true);
+    compared("reputations 100 and 84: -500, a value of 499 refuses", 84, 499, false);
+    compared("reputations 100 and 85: 0, a value of 1,000 passes", 85, 1000, true);
+    compared("reputations 100 and 85: 0, a value of 999 refuses", 85, 999, false);
+    compared("one competition: 100, a value of 1,100 passes", 100, 1100, true);
+    compared("one competition: 100, a value of 1,099 refuses", 100, 1099, false);
+    compared("a stronger +0x98 object: 100 off", 85, 900, true, 10, 5);
+    compared("a stronger +0x98 object: 100 off, 899 refuses", 85, 899, false, 10, 5);
+    compared("a weaker +0x98 object: nothing off", 85, 999, false, 5, 10);
+    compared("only the evaluated club's +0x98 object: 300 off", 85, 700, true, 10);
+    compared("only the evaluated club's +0x98 object: 300 off, 699 refuses", 85, 699, false, 10);
     add(TeamValueGuard, "no first teams at club 826", {plain, current}, std::nullopt, TEAM_VALUE);
 }
 
