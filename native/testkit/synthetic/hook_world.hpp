@@ -13,9 +13,10 @@
 // the reputation and loyalty events, kinds 6 to 11, flagged and earlier events) and negotiation lists; the
 // contract manager with an empty negotiation vector (and a second one, not the game's, with a negotiation);
 // contracts with history rings of undated items (s from -3 to 2, the ring item types the searches look
-// for), end dates and flag bytes; clubs with parent links and link flags, finance records, first teams with
-// their ids, values and competitions (nation entries, stage objects); competition objects with season
-// records, markers and trees of children; the club switch's table and the special team ids. The world
+// for, codes), end dates and flag bytes; clubs with parent links and link flags, nations, finance records,
+// first teams with their ids, values, managers and competitions (nation entries, reputations, stage
+// objects); competition objects with season records, markers, trees and chains of children; the club
+// switch's table (lay_out_hook_twin_switch_table) and the special team ids. The world
 // records what the hooks and the routines they are built from answer for them, worked out from how they
 // are laid out.
 namespace tessary::testkit::synthetic {

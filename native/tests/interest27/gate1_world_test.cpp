@@ -1,7 +1,8 @@
 // The FM27 synthetic game running as a child process, read through the real process layer: every answer
-// the world recorded for its Gate 1 objects, its score objects and its rater estimates is what the ported
-// routine gives on the running game, and with the interpreted Gate 1 armed over that game, its stand-in Gate
-// 1 routine answers in place of the entry's refusals.
+// the world recorded for its Gate 1 objects, its score objects, its rater estimates, its modifiers' and its
+// club evaluator hooks' objects is what the ported routine gives on the running game (the ring guard's
+// unknown points enumerated by the oracle's driver), and with the interpreted Gate 1 armed over that game,
+// its stand-in Gate 1 routine answers in place of the entry's refusals.
 
 #include <gtest/gtest.h>
 
