@@ -596,6 +596,9 @@ void HookWorld::lay_out_ring_guard() {
           {{{0, 0}, zero, {}}, {{0, 1}, zero, {}}, {{1, 0}, zero, {}}, {{1, 1}, zero, {}}});
     paths("an item of s = -1 and type 6 is found on outcome 0", ring({{.type = 6, .s = -1}}), exempt,
           {{{0}, std::nullopt, TYPE_6}, {{1}, zero, {}}});
+    paths("a found type-6 item first in the walk ends the scan at its point",
+          ring({{.type = 6, .s = -1}, {.type = 5, .s = 0}}), exempt,
+          {{{0}, std::nullopt, TYPE_6}, {{1, 0}, zero, {}}, {{1, 1}, zero, {}}});
     paths("an item of type 8 is passed over", ring({{.type = 8, .s = 1}}), exempt,
           {{{0}, zero, {}}, {{1}, zero, {}}});
     paths("an item of type 12 with s = 2", ring({{.type = 12, .s = 2}}), exempt,
