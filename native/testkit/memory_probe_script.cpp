@@ -18,16 +18,24 @@
 
 #include <fmt/format.h>
 
+#include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
+#include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
+#include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "known_class_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
+#include "overlaid_memory.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
+#include "profile_port_lines.hpp"
 #include "rater_port_lines.hpp"
+#include "reader/process.hpp"
+#include "reader/process_memory.hpp"
 #include "recruit27/image.hpp"
 #include "recruit27/imports.hpp"
 #include "recruit27/paths.hpp"
@@ -221,8 +229,21 @@ private:
     std::optional<std::string> ctx_line(const Words& words);
     std::optional<std::string> translate_line(const Words& words);
     std::optional<std::string> port_line(const Words& words, std::ostream& out);
+    std::optional<std::string> build_line(const Words& words);
+    std::optional<std::string> process_line(const Words& words);
+
+    // What the lines read: the script's bytes, over the process of a process line when there was one.
+    const reader::MemorySource& source() const {
+        if (process_) return *process_;
+        return memory_;
+    }
 
     SegmentMemory memory_;
+    // The bytes the memory lines wrote, which win over the process's.
+    WrittenBytes written_;
+    std::unique_ptr<OverlaidMemory> process_;
+    // Whether a module line named the module, which a process line then leaves as it is.
+    bool module_given_ = false;
     std::uint64_t module_base_ = PROBE_MODULE_BASE;
     std::uint64_t module_size_ = PROBE_MODULE_SIZE;
     // The run configuration of the enumerate lines.
@@ -266,6 +287,8 @@ std::optional<std::string> MemoryProbe::line(const Words& words, std::ostream& o
     if (kind == "ctx") return ctx_line(words);
     if (kind == "translate") return translate_line(words);
     if (kind == "port") return port_line(words, out);
+    if (kind == "build") return build_line(words);
+    if (kind == "process") return process_line(words);
     return fmt::format("unknown line type \"{}\"", kind);
 }
 
@@ -279,6 +302,7 @@ std::optional<std::string> MemoryProbe::memory_line(const Words& words) {
     if (bytes->size() - 1 > ~*address)
         return fmt::format("{} bytes at {} pass the top of the address space", bytes->size(), words[1]);
     memory_.write(*address, *bytes);
+    written_.add(*address, bytes->size());
     return std::nullopt;
 }
 
@@ -293,6 +317,7 @@ std::optional<std::string> MemoryProbe::module_line(const Words& words) {
         return "the module's end passes the top of the address space";
     module_base_ = *base;
     module_size_ = *size;
+    module_given_ = true;
     return std::nullopt;
 }
 
@@ -308,7 +333,7 @@ std::optional<std::string> MemoryProbe::call_line(const Words& words, std::ostre
     }
     // A fresh machine over a fresh page source of the memory as it stands: nothing carries over from one
     // call to the next. An empty wall, hooks that decline every address.
-    native_exec::PageSource pages(memory_, module_base_, module_base_ + module_size_);
+    native_exec::PageSource pages(source(), module_base_, module_base_ + module_size_);
     native_exec::Machine machine(pages, 0, 0, native_exec::DEFAULT_BUDGET);
     native_exec::NoHooks hooks;
     out << result_text(machine.call(*entry, arguments, hooks)) << '\n';
@@ -329,7 +354,7 @@ std::optional<std::string> MemoryProbe::image_line(const Words& words, std::ostr
     auto base = parse_address(words[1], module_base_);
     if (!base) return base.error();
     if (words[0] == "imports") {
-        auto imports = recruit27::parse_game_image_imports(memory_, memory_, *base);
+        auto imports = recruit27::parse_game_image_imports(source(), source(), *base);
         if (!imports) {
             out << "failed " << imports.error() << '\n';
             return std::nullopt;
@@ -340,7 +365,7 @@ std::optional<std::string> MemoryProbe::image_line(const Words& words, std::ostr
         out << '\n';
         return std::nullopt;
     }
-    auto tls = recruit27::parse_game_image_tls(memory_, *base);
+    auto tls = recruit27::parse_game_image_tls(source(), *base);
     if (!tls) {
         out << "failed " << tls.error() << '\n';
         return std::nullopt;
@@ -361,7 +386,7 @@ std::optional<std::string> MemoryProbe::score_args_line(const Words& words, std:
         if (!value) return value.error();
         values[i] = *value;
     }
-    native_exec::PageSource pages(memory_, module_base_, module_base_ + module_size_);
+    native_exec::PageSource pages(source(), module_base_, module_base_ + module_size_);
     native_exec::Machine machine(pages, 0, 0, native_exec::DEFAULT_BUDGET);
     auto arguments =
         recruit27::score_arguments(machine, values[0], {values[1], values[2], values[3], values[4]});
@@ -526,14 +551,14 @@ std::optional<std::string> MemoryProbe::enumerate_line(const Words& words, std::
         arguments.push_back(*argument);
     }
     // Nothing shared with another line but the memory (which this line does not change).
-    std::shared_ptr<const reader::MemorySource> memory(&memory_, [](const reader::MemorySource*) {});
+    std::shared_ptr<const reader::MemorySource> memory(&source(), [](const reader::MemorySource*) {});
     recruit27::RunConfig config;
     config.image = std::make_shared<const recruit27::ImageFacts>(facts_);
     config.memory = memory;
     config.pages =
-        std::make_shared<const native_exec::PageSource>(memory_, module_base_, module_base_ + module_size_);
+        std::make_shared<const native_exec::PageSource>(source(), module_base_, module_base_ + module_size_);
     // A module without a readable import directory has no modelled imports.
-    auto imports = recruit27::parse_game_image_imports(memory_, memory_, module_base_);
+    auto imports = recruit27::parse_game_image_imports(source(), source(), module_base_);
     config.imports =
         std::make_shared<const recruit27::ImportMap>(imports ? std::move(*imports) : recruit27::ImportMap{});
     config.module_base = module_base_;
@@ -617,7 +642,7 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
     if (words.size() < 2) return "port needs a routine";
     std::string_view routine = words[1];
     probe::PortArguments args(words, labels_);
-    const reader::MemorySource& source = memory_;
+    const reader::MemorySource& source = this->source();
     ported::EvalContext context = context_;
     context.module_base = module_base_;
     // Each routine's arguments are read before it runs, in the order it takes them.
@@ -629,7 +654,7 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
             return port_answer(read(source, address, label), print);
         };
     };
-    // Gate 1's routines, the score, rater, club and modifier routines from their tables;
+    // Gate 1's routines, the score, rater, club, modifier and hook routines from their tables;
     // the access layer's and the translation's here.
     if (auto gate1 = probe::gate1_port_reader(routine)) {
         run = gate1(args, {&source, context});
@@ -641,6 +666,16 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = club(args, {&source, context});
     } else if (auto modifier = probe::modifier_port_reader(routine)) {
         run = modifier(args, {&source, context});
+    } else if (auto hook = probe::hook_port_reader(routine)) {
+        run = hook(args, {&source, context});
+    } else if (auto chain = probe::chain_port_reader(routine)) {
+        run = chain(args, {&source, context});
+    } else if (auto profile = probe::profile_port_reader(routine)) {
+        run = profile(args, {&source, context});
+    } else if (auto date = probe::date_port_reader(routine)) {
+        run = date(args, {&source, context});
+    } else if (auto known_class = probe::known_class_port_reader(routine)) {
+        run = known_class(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
@@ -718,6 +753,36 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
     }
     if (auto error = args.error()) return error;
     out << run() << '\n';
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::build_line(const Words& words) {
+    if (words.size() < 2) return "build needs 27.1.0 or reference";
+    if (auto extra = extra_word(words, 2, "the build")) return extra;
+    const interest27::native::BuildProfile* profile = probe::compiled_in_profile_named(words[1]);
+    if (profile == nullptr) return fmt::format("unknown build \"{}\" (27.1.0 or reference)", words[1]);
+    interest27::native::active_build_profile().set(*profile);
+    translation_.reset();
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::process_line(const Words& words) {
+    if (words.size() < 2) return "process needs a process id";
+    if (auto extra = extra_word(words, 2, "the process id")) return extra;
+    auto pid = parse_u32(words[1], "the process id");
+    if (!pid) return pid.error();
+    auto opened = reader::open_game_process(*pid);
+    if (!opened) return fmt::format("process {} cannot be read: {}", *pid, opened.error());
+    if (!module_given_) {
+        auto module = reader::find_game_module(*pid, "game_plugin.dll");
+        if (!module)
+            return fmt::format("process {} has no game_plugin.dll; a module line before this one names the "
+                               "module",
+                               *pid);
+        module_base_ = module->base;
+        module_size_ = module->size;
+    }
+    process_ = std::make_unique<OverlaidMemory>(memory_, written_, std::move(*opened));
     return std::nullopt;
 }
 

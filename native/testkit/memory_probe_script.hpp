@@ -45,6 +45,17 @@
 //                        running-build RVA) and whose reverse table their swaps; with no pair both tables
 //                        are present and empty. `translate off` installs the reference build's again, the
 //                        one in force at the start
+//   build 27.1.0 | build reference
+//                        installs that compiled-in build profile (27.1.0's, which translates through its
+//                        table, or the reference build's, which translates nothing) for the lines that
+//                        follow, in place of a translate line's
+//   process PID          the memory of that running process, read through the process layer, lies beneath
+//                        the script's own bytes, which win byte by byte: a byte a memory line wrote is read
+//                        from the script, any other from the process where it maps one, else as the
+//                        script's page holds it (zero) or not at all. Every line that reads memory reads it
+//                        so. The module is then the process's game_plugin.dll unless a module line came
+//                        before (one after replaces it, as always); a process without that module needs
+//                        one. A later process line replaces the process
 //   port ROUTINE [ARG...] runs the routine named as the game-memory access layer names it (read_u8 ...
 //                        read_u64, read_f32, read_pair, read_vector, virtual_base, virtual_target,
 //                        expect_virtual_target, person_vbase4, person_id_e8, resolve_link, person_age,
@@ -84,21 +95,52 @@
 //                        contract checks contract_byte_57 ... rater_boost, rule G3's scan_rule_list,
 //                        read_club_relation, read_player_club_relation, collect_relations, and
 //                        known_class_call, contract_vt88, contract_clauses; scan_rule_list takes its
-//                        inputs as words), with its arguments after the memory source, module base and
-//                        context, in its order; a label is one word, ids, day
-//                        counts and estimates may be negative, flags 0 or 1, a float as an f32 line's
-//                        value. A routine taking Gate 1's context or today's date gets this memory, the
-//                        module in force and the ctx line's day and year; one taking an evaluation context
-//                        runs on the ctx line's whole context (score_club_entry then takes the cache mode,
-//                        rater_estimate the type, the rater and the two flags, rater_staff_path R, the
-//                        mode and the skip flag, club_nation_entry the club and the value, team_score_closure
-//                        the team).
-//                        score_cache_lookup takes PERSON TEAM RATER MODE (the default option bytes);
-//                        score_main takes PERSON TEAM CLUB NON_CLUB RATER, NON_CLUB 1 passing the team as
-//                        a non-club team; the routines that reach SCORE's operations use the production
-//                        table. gate1_entry takes its input as one word, PERSON,CLUB,MODULE_BASE,
-//                        SEARCH_CONTEXT,DAY,YEAR,VERDICT_VALUE, and runs at that module base.
-//                        rater_modes takes PERSON RATER POSITION_CODE MODE (the option bytes 0).
+//                        inputs as words), or one of the hook routines (hook_port_lines.hpp: the manager
+//                        level path manager_level_path, club_comp_flag, club_comp_flag_fallback,
+//                        comp_entry_negative, read_k_tthr, read_k_dbl, person_c150_flag, the club links'
+//                        club_parent_link, club_links_entry, jump_table_target, the competition-object
+//                        dates object_children_walk, object_first_child, stage_dates_before, the hook
+//                        adapters league_stage_dispatch, league_stage_environment, hook_club_links ...
+//                        hook_jump_table, the candidate-offer path's candidate_offer_path,
+//                        offer_path_hook, events_since, negotiation_guard, the club-evaluator hooks
+//                        special_team_ids, special_team_hook ... contract_flag_hook and their readers
+//                        person_list_guard ... contract_end_date, club_finance_competition, the
+//                        evaluators' walks club_nation_finance, walk_club_teams_objectives,
+//                        walk_person_links_nation, eval_person_team_competition, league_stage_entry
+//                        (refused: no answers are handed to them), and the ring hooks ring_find,
+//                        ring_find_oracle, team_value_guard, team0_value, club_competition,
+//                        contract_ring_guard, contract_expiry_guard, date_31_days_before), or one of the
+//                        chain routines (chain_port_lines.hpp: the club-link chain's contract_kind_entry ...
+//                        club_link_to_self, team_club, block_chain_count, sorted_rows_find,
+//                        team_manager_check, rtti_dynamic_cast), or the
+//                        thread's translation records (profile_port_lines.hpp: rva_diagnostics, the
+//                        first reference RVA that had no translation, and target_diagnostics, the first
+//                        slot target that matched no expected function; no arguments), or one of the date
+//                        routines (date_port_lines.hpp: the dates and ages read_game_today ...
+//                        days_to_today, the evaluators' contract accessors contract_clause_present ...
+//                        id_refs_release_check, the contract date and expiry test contract_byte_56 ...
+//                        days_since_game_date, and date_year_day_math), or one of the known-class calls
+//                        (known_class_port_lines.hpp: person_vcall_1c8 ... person_vcall_3f0,
+//                        contract_vcall_88, contract_vcall_slots, vtordisp_back, virtual_slot_rva,
+//                        club_record_jump_table, read_team_club, jump_table_case, person_vcall_1a8 ...
+//                        person_vcall_6a0, staff_select_ctx_field, contract_vcall_50 ... contract_vcall_68,
+//                        staff_select_manager_link, first_team_manager_check), with its
+//                        arguments after the memory source, module base and context, in its order; a label is
+//                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
+//                        f32 line's value. A routine taking Gate 1's context or today's date gets this
+//                        memory, the module in force and the ctx line's day and year; one taking an
+//                        evaluation context runs on the ctx line's whole context (score_club_entry then takes
+//                        the cache mode, rater_estimate the type, the rater and the two flags,
+//                        rater_staff_path R, the mode and the skip flag, club_nation_entry the club and the
+//                        value, team_score_closure the team). score_cache_lookup takes PERSON TEAM RATER MODE
+//                        (the default option bytes); score_main takes PERSON TEAM CLUB NON_CLUB RATER,
+//                        NON_CLUB 1 passing the team as a non-club team; the routines that reach SCORE's
+//                        operations use the production table. gate1_entry takes its input as one word,
+//                        PERSON,CLUB,MODULE_BASE, SEARCH_CONTEXT,DAY,YEAR,VERDICT_VALUE, and runs at that
+//                        module base. rater_modes takes PERSON RATER POSITION_CODE MODE (the option bytes 0).
+//                        manager_level_path takes the flag pair as one word VALIDITY,VALUE and the
+//                        running value and answers the new value followed by the pair as the routine
+//                        left it; ring_find names its predicate (type_6 ... second_code).
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as
 //                        %.9g, booleans true or false, `none` for no value, read_vector's begin then count,
@@ -106,9 +148,12 @@
 //                        found then the offer (none when none was found), search_context's c (signed) then
 //                        the rater, record_kind_parts' level then bonus, score_cache_read's `hit` and the
 //                        level or `miss`, read_today's day then year, doubles as %.17g (league_rating_mean
-//                        `none` without a mean), club_team_value_raw's value signed or `none`
+//                        `none` without a mean), club_team_value_raw's value signed or `none`, the hook
+//                        routines' dates as the day word then the year, their lists blank-separated or
+//                        `empty`, a routine that passes as `none`, the translation records' recorded RVA or
+//                        `clear` while nothing is recorded
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
-// address is unreadable.
+// address is unreadable (beneath them all, a process line's process).
 namespace tessary::testkit {
 
 // Runs the script: one answer line on `out` for each line that answers. A malformed or unknown line writes

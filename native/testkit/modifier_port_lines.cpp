@@ -27,19 +27,6 @@ namespace modifier_lines {
 
 namespace ported = interest27::native;
 
-// Call(source, context, score): the modifiers of the running score.
-template <auto Call> PortRun on_score(PortArguments& args, const PortScope& scope) {
-    std::int32_t score = args.i32("a score");
-    return [scope, score] { return port_answer(Call(*scope.source, scope.context, score), signed_decimal); };
-}
-
-// Call(source, context, object).
-template <auto Call, auto Print, What Object>
-PortRun on_context_object(PortArguments& args, const PortScope& scope) {
-    std::uint64_t object = args.u64(Object.view());
-    return [scope, object] { return port_answer(Call(*scope.source, scope.context, object), Print); };
-}
-
 PortRun relations_entry(PortArguments& args, const PortScope& scope) {
     std::uint64_t club = args.u64("a club");
     std::uint64_t target = args.u64("a target");

@@ -177,4 +177,17 @@ PortRun on_pair(PortArguments& args, const PortScope& scope) {
     };
 }
 
+// Call(source, context, object).
+template <auto Call, auto Print, What Object>
+PortRun on_context_object(PortArguments& args, const PortScope& scope) {
+    std::uint64_t object = args.u64(Object.view());
+    return [scope, object] { return port_answer(Call(*scope.source, scope.context, object), Print); };
+}
+
+// Call(source, context, score): the routines of the running score.
+template <auto Call> PortRun on_score(PortArguments& args, const PortScope& scope) {
+    std::int32_t score = args.i32("a score");
+    return [scope, score] { return port_answer(Call(*scope.source, scope.context, score), signed_decimal); };
+}
+
 } // namespace tessary::testkit::probe

@@ -126,6 +126,8 @@ constexpr std::array<std::uint64_t, 2> CANDIDATE_OFFER_GLOBALS = {0x5046934, 0x5
 // The manager level path's constants (the others it reads are named above).
 constexpr std::array<std::uint64_t, 6> MANAGER_LEVEL_GLOBALS = {0x4e90824, 0x4c058b4, 0x4d905e4,
                                                                 0x4d90608, 0x4c435b8, 0x4d903e4};
+// The type descriptors of the run-time type cast: the class it casts to and the class it casts from.
+constexpr std::array<std::uint64_t, 2> TYPE_CAST_DESCRIPTORS = {0x57df270, 0x579b970};
 
 // The club evaluator hooks' twins: the switch, the date walk and the stage dates test at their game RVAs,
 // and where the twins of the routines the hooks never name by RVA go.
@@ -137,6 +139,12 @@ constexpr std::array<std::uint64_t, 8> HOOK_TWIN_FUNCTIONS = {0x109f310,
                                                               HOOK_TWIN_END_DATE_CALL_RVA,
                                                               HOOK_TWIN_TEAM_VALUE_RVA,
                                                               HOOK_TWIN_FINANCE_RVA};
+// The date and contract accessors': the contract classes they check and the release's slot class; today's
+// day and year, the fallback year, the date mode and object, and the shared entry table.
+constexpr std::array<std::uint64_t, 7> DATE_ACCESSOR_FUNCTIONS = {0x319ab0,  0x319ad0, 0x319ae0, 0x319b20,
+                                                                  0x23ca7e0, 0x319a60, 0xfa79b0};
+constexpr std::array<std::uint64_t, 6> DATE_ACCESSOR_GLOBALS = {0x57ca3b8, 0x57ca3ba, 0x57e4130,
+                                                                0x581c351, 0x58262c0, 0x580ff30};
 
 // Where the translated build moved them: the code by one shift, the data by another, so that a global's
 // neighbouring words (the year after the day) stay neighbours.
@@ -168,6 +176,16 @@ constexpr std::array<std::uint64_t, PERSON_SLOTS.size()> PERSON_SLOT_OFFSETS = s
 constexpr std::uint64_t CLUB_HOOK_FUNCTIONS[] = {0x15fe840, 0x15fe7d0, 0x319ab0, 0x319b20,
                                                  0x23ca7e0, 0x5ff820,  0xf706c0, 0xf706b0};
 constexpr std::uint64_t CLUB_HOOK_GLOBALS[] = {0x581c353, 0x581c351, 0x57ca3b8, 0x57ca3ba};
+
+// The classes the known-class calls recognise, the case targets their tests' switch tables lead to, and
+// the switch tables themselves (the club record table and the tests' own).
+constexpr std::uint64_t KNOWN_CLASS_FUNCTIONS[] = {
+    0x166a980, 0x3b55b40, 0x166ab80, 0x3b55d40, 0x166c470, 0x3b578e0, 0x166ab70, 0x3b55d30,
+    0x166cb30, 0x3b58210, 0x166c040, 0x3b574b0, 0x5ff2e0,  0x1811c30, 0x319a50,  0xf6e340,
+    0xfd0190,  0xf6fbb0,  0x166c0a0, 0x1830350, 0x3b57510, 0xf70640,  0x1830cd0, 0x5ff810,
+    0xf706a0,  0x5ff820,  0xf706b0,  0xf70650,  0x1830ce0, 0x3199e0,  0x3199f0,  0x319a10,
+};
+constexpr std::uint64_t KNOWN_CLASS_TABLES[] = {CLUB_RECORD_TABLE_RVA, KNOWN_CASE_TABLE_RVA};
 
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
@@ -223,6 +241,18 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : HOOK_TWIN_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : DATE_ACCESSOR_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : DATE_ACCESSOR_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : TYPE_CAST_DESCRIPTORS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : KNOWN_CLASS_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : KNOWN_CASE_TARGETS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : KNOWN_CLASS_TABLES)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -280,9 +310,9 @@ constexpr std::array<std::string_view, 7> TWIN_FILES = {"gate1_twins", "gate1_ch
                                                         "rater_twins", "club_twins",        "modifier_twins",
                                                         "hook_twins"};
 
-// A twin's RIP-relative reference to game data (a jump table), which the placement resolves: the
-// instruction ends `end_offset` bytes into the twin of `twin_rva`, and its displacement reaches module base
-// + the build's RVA of `target_rva`.
+// A twin's RIP-relative reference to game data (a jump table) or call of another routine, which the
+// placement resolves: the instruction ends `end_offset` bytes into the twin of `twin_rva`, and its
+// displacement reaches module base + the build's RVA of `target_rva`.
 struct RipFixup {
     std::uint64_t twin_rva = 0;
     std::uint64_t end_offset = 0;
@@ -1180,6 +1210,22 @@ void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, co
     lay_out_g1_jump_table(writer, module_base, rvas, CLUB_SWITCH_TABLE, targets);
 }
 
+std::span<const std::uint64_t> club_switch_table_targets() {
+    static const std::array<std::uint64_t, 204> targets = [] {
+        std::array<std::uint64_t, 204> laid{};
+        for (std::size_t i = 0; i < laid.size(); ++i)
+            laid[i] = i % 17 == 16 ? CLUB_SWITCH_OTHER_CASE
+                      : i % 3 == 0 ? CLUB_SWITCH_TRUE_CASE
+                                   : CLUB_SWITCH_FALSE_CASE;
+        return laid;
+    }();
+    return targets;
+}
+
+void lay_out_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
+    lay_out_club_switch_table(writer, module_base, rvas, club_switch_table_targets());
+}
+
 std::uint64_t lay_out_hook_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const HookContractLayout& contract) {
     const std::uint64_t table =
@@ -1266,24 +1312,6 @@ std::uint64_t lay_out_g1_competition_entry(GameWriter& writer, std::uint64_t com
     return entry;
 }
 
-std::span<const std::uint64_t> hook_twin_switch_targets() {
-    // True for the ids of the table's runs that lead to the answering case, false for the others.
-    static const std::array<std::uint64_t, 204> targets = [] {
-        std::array<std::uint64_t, 204> all{};
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            const std::size_t id = 591 + i;
-            const bool answers = (id >= 600 && id <= 612) || id % 7 == 3 || (id >= 780 && id <= 794);
-            all[i] = answers ? 0x109f333 : 0x109f334;
-        }
-        return all;
-    }();
-    return targets;
-}
-
-void lay_out_hook_twin_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas) {
-    lay_out_club_switch_table(writer, module_base, rvas, hook_twin_switch_targets());
-}
-
 void write_hook_twin_switch_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   std::size_t index, std::uint64_t target, bool untranslated) {
     const std::uint64_t table = rvas(CLUB_SWITCH_TABLE);
@@ -1326,6 +1354,148 @@ std::uint64_t lay_out_hook_twin_finance(GameWriter& writer, std::uint8_t kind) {
     const std::uint64_t record = writer.allocate(0x40);
     writer.write_u8(record + 0x34, kind);
     return record;
+}
+
+// Run-time type records, club chains, contract slots, block chains and sorted rows.
+
+namespace {
+namespace type_records {
+
+// A record's 32-bit RVA from the module base; a record beyond the reach of one panics.
+std::uint32_t module_rva(std::uint64_t module_base, std::uint64_t address) {
+    if (address < module_base || address - module_base > 0xffffffff)
+        PANIC("record at {:#x} lies beyond 4 GiB of the module at {:#x}", address, module_base);
+    return static_cast<std::uint32_t>(address - module_base);
+}
+
+std::uint32_t type_rva(const BuildRvas& rvas, std::uint64_t reference_rva) {
+    const std::uint64_t rva = rvas(reference_rva);
+    if (rva > 0xffffffff) PANIC("type descriptor RVA {:#x} does not fit 32 bits", rva);
+    return static_cast<std::uint32_t>(rva);
+}
+
+} // namespace type_records
+} // namespace
+
+RttiRecords lay_out_rtti_records(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const RttiClassLayout& layout) {
+    using type_records::module_rva;
+    RttiRecords records;
+    for (const RttiBaseClassLayout& base : layout.bases) {
+        const std::uint64_t descriptor = writer.allocate(0x1c);
+        writer.write_u32(descriptor, type_records::type_rva(rvas, base.type_rva));
+        writer.write_u32(descriptor + 0x4, base.contained_bases);
+        writer.write_u32(descriptor + 0x8, static_cast<std::uint32_t>(base.member_displacement));
+        writer.write_u32(descriptor + 0xc, static_cast<std::uint32_t>(base.vbtable_displacement));
+        writer.write_u32(descriptor + 0x10, static_cast<std::uint32_t>(base.vbtable_entry));
+        writer.write_u32(descriptor + 0x14, base.attributes);
+        records.descriptors.push_back(descriptor);
+    }
+    records.base_array = writer.allocate(4 * std::max<std::uint64_t>(records.descriptors.size(), 1));
+    for (std::size_t i = 0; i < records.descriptors.size(); ++i)
+        writer.write_u32(records.base_array + 4 * i, module_rva(module_base, records.descriptors[i]));
+    records.hierarchy = writer.allocate(0x10);
+    writer.write_u32(records.hierarchy + 0x4, layout.hierarchy_attributes);
+    writer.write_u32(records.hierarchy + 0x8,
+                     layout.count.value_or(static_cast<std::uint32_t>(layout.bases.size())));
+    writer.write_u32(records.hierarchy + 0xc, module_rva(module_base, records.base_array));
+    records.locator = writer.allocate(0x18);
+    writer.write_u32(records.locator, layout.signature);
+    writer.write_u32(records.locator + 0x4, layout.offset);
+    writer.write_u32(records.locator + 0x8, layout.constructor_displacement);
+    if (layout.type_rva != 0)
+        writer.write_u32(records.locator + 0xc, type_records::type_rva(rvas, layout.type_rva));
+    writer.write_u32(records.locator + 0x10, module_rva(module_base, records.hierarchy));
+    writer.write_u32(records.locator + 0x14, module_rva(module_base, records.locator));
+    return records;
+}
+
+std::uint64_t lay_out_rtti_vtable(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  std::uint64_t locator,
+                                  const std::map<std::uint64_t, std::uint64_t>& slots) {
+    const std::uint64_t size = slots.empty() ? 8 : slots.rbegin()->first + 8;
+    const std::uint64_t table = writer.allocate(8 + size) + 8;
+    writer.write_u64(table - 8, locator);
+    for (const auto& [slot, rva] : slots)
+        if (rva != 0) writer.write_u64(table + slot, module_base + rvas(rva));
+    return table;
+}
+
+std::vector<std::uint64_t> lay_out_g1_club_chain(GameWriter& writer, const G1ClubChainLayout& chain) {
+    std::vector<std::uint64_t> clubs;
+    for (std::size_t i = 0; i < chain.clubs; ++i)
+        clubs.push_back(lay_out_g1_club(writer, G1ClubLayout{.id = static_cast<std::uint32_t>(i + 1)}));
+    for (std::size_t i = 0; i < clubs.size(); ++i) {
+        const bool last = i + 1 == clubs.size();
+        if (last && !chain.closed) {
+            write_g1_club_links(writer, clubs[i], {});
+            continue;
+        }
+        const std::uint64_t link = lay_out_club_link(
+            writer, {.target = clubs[last ? 0 : i + 1], .owner = clubs[i], .type = chain.type});
+        const std::array<std::uint64_t, 1> links{link};
+        write_g1_club_links(writer, clubs[i], links);
+    }
+    return clubs;
+}
+
+void write_g1_club_flags(GameWriter& writer, std::uint64_t club, std::uint8_t byte_ba,
+                         std::uint8_t byte_163) {
+    writer.write_u8(club + 0xba, byte_ba);
+    writer.write_u8(club + 0x163, byte_163);
+}
+
+std::uint64_t lay_out_g1_contract_slots(GameWriter& writer, const std::array<std::uint64_t, 4>& contracts) {
+    const std::uint64_t slots = writer.allocate(0x20);
+    for (std::size_t i = 0; i < contracts.size(); ++i)
+        writer.write_u64(slots + 8 * i, contracts[i]);
+    return slots;
+}
+
+std::uint64_t lay_out_g1_block_chain(GameWriter& writer, std::span<const std::uint64_t> element_counts) {
+    std::uint64_t first = 0;
+    std::uint64_t previous = 0;
+    for (std::uint64_t count : element_counts) {
+        const std::uint64_t block = writer.allocate(0x70);
+        // An empty block's begin and end are its own address: any non-null pointer does.
+        const std::uint64_t begin = count == 0 ? block : writer.allocate(8 * count);
+        writer.write_u64(block + 0x8, begin);
+        writer.write_u64(block + 0x10, begin + 8 * count);
+        if (previous != 0) writer.write_u64(previous + 0x68, block);
+        if (first == 0) first = block;
+        previous = block;
+    }
+    return first;
+}
+
+G1SortedRows lay_out_g1_sorted_rows(GameWriter& writer, std::span<const std::int32_t> keys,
+                                    std::uint32_t row_size) {
+    if (row_size < 4) PANIC("a row of {} bytes cannot hold its key", row_size);
+    G1SortedRows rows;
+    rows.first = writer.allocate(std::max<std::uint64_t>(keys.size(), 1) * row_size);
+    rows.last = rows.first + keys.size() * std::uint64_t{row_size};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        writer.write_u32(rows.first + i * row_size, static_cast<std::uint32_t>(keys[i]));
+    return rows;
+}
+
+KnownClassObject lay_out_known_class_object(GameWriter& writer, std::uint64_t module_base,
+                                            const BuildRvas& rvas, const KnownClassObjectLayout& layout) {
+    // One block holds the object; the vtordisp and the table's place move within it.
+    if (layout.vtordisp <= -0x400 || layout.vtordisp > 0x400)
+        PANIC("vtordisp {} is outside the known-class layout's range", layout.vtordisp);
+    KnownClassObject laid;
+    const std::uint64_t block = writer.allocate(0x3000);
+    laid.sub_object = (block + 0x1fff) & ~std::uint64_t{0xfff};
+    laid.adjusted = laid.sub_object - static_cast<std::uint64_t>(std::int64_t{layout.vtordisp});
+    write_i32(writer, laid.sub_object - 4, layout.vtordisp);
+    laid.vtable = lay_out_vtable(writer, module_base, rvas, layout.slots);
+    writer.write_u64(laid.sub_object, laid.vtable);
+    if (layout.table_below != 0) {
+        laid.table = lay_out_vbtable(writer, 0, layout.displacement);
+        writer.write_u64(laid.adjusted - layout.table_below, laid.table);
+    }
+    return laid;
 }
 
 } // namespace tessary::testkit::synthetic

@@ -558,8 +558,9 @@ void write_competition_cache(GameWriter& writer, std::uint64_t module_base, cons
 // contract club check (testkit/routines/gate1_check_twins.S), and the score routines' staff job, position,
 // link and object table functions (testkit/routines/score_twins.S), and the rater's readers and the staff
 // specialism (testkit/routines/rater_twins.S), and the interest modifiers' smaller routines
-// (testkit/routines/modifier_twins.S), as machine code: each written at module
-// base + the build's RVA of its reference RVA, and each reference to a jump table, a global or a constant
+// (testkit/routines/modifier_twins.S), and the routines the club evaluator's hooks share
+// (testkit/routines/hook_twins.S), as machine code: each written at module base + the build's RVA of its
+// reference RVA, and each reference to a jump table, a global, a constant or another twin's routine
 // resolved to module base + the build's RVA of it. With `trap_pages`, every 4096-byte page a twin lies in is
 // first filled with int3, so that a call anywhere else in those pages stops at once. Gives the reference RVAs
 // placed, ascending.
@@ -677,6 +678,15 @@ std::uint64_t lay_out_linked_club(GameWriter& writer, std::uint8_t flags_163 = 0
 inline constexpr std::uint64_t CLUB_SWITCH_TABLE = 0x4dd9d70;
 void lay_out_club_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                std::span<const std::uint64_t> targets);
+// The switch's 204 entries as the test kit's module holds them (entry i for id 591 + i): most ids lead to
+// the case that answers false, every third one to the case that answers true, and every seventeenth to
+// one of the switch's other cases.
+inline constexpr std::uint64_t CLUB_SWITCH_TRUE_CASE = 0x109f333;
+inline constexpr std::uint64_t CLUB_SWITCH_FALSE_CASE = 0x109f334;
+inline constexpr std::uint64_t CLUB_SWITCH_OTHER_CASE = 0x109f3c0;
+std::span<const std::uint64_t> club_switch_table_targets();
+// The switch table with those entries, at module base + the build's RVA of K 0x4dd9d70.
+void lay_out_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
 
 // A competition object (0x800 bytes) with the fields the date walks read.
 struct CompetitionObjectLayout {
@@ -747,13 +757,8 @@ inline constexpr std::uint64_t HOOK_TWIN_END_DATE_CALL_RVA = 0x4c00;
 inline constexpr std::uint64_t HOOK_TWIN_TEAM_VALUE_RVA = 0x5000;
 inline constexpr std::uint64_t HOOK_TWIN_FINANCE_RVA = 0x5400;
 
-// The targets of the switch table at K 0x4dd9d70 (entry i for id 591 + i), as the reference build's 204
-// entries lead: each to the case that answers true (0x109f333) or false (0x109f334).
-std::span<const std::uint64_t> hook_twin_switch_targets();
-// That table, laid out at module base + the build's RVA of 0x4dd9d70.
-void lay_out_hook_twin_switch_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas);
-// Entry `index` of the laid-out table leading to `target`: the build's RVA of that reference RVA, or the
-// reference RVA itself with `untranslated`.
+// Entry `index` of the switch table laid out at K 0x4dd9d70 (lay_out_switch_table) leading to `target`:
+// the build's RVA of that reference RVA, or the reference RVA itself with `untranslated`.
 void write_hook_twin_switch_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                   std::size_t index, std::uint64_t target, bool untranslated = false);
 
@@ -778,5 +783,102 @@ std::uint64_t lay_out_hook_twin_value_team(GameWriter& writer, const G1TeamLayou
                                            std::optional<std::int16_t> object_value);
 // A club's finance record (0x40 bytes) with its kind byte at +0x34 (1: the restricted kind).
 std::uint64_t lay_out_hook_twin_finance(GameWriter& writer, std::uint8_t kind);
+
+// Run-time type records of the Microsoft x64 layout, as the game's type casts read them: the complete-object
+// locator (signature +0, the table's offset in the complete object +4, constructor displacement offset +8,
+// type descriptor +0xc, hierarchy +0x10, its own RVA +0x14), the class hierarchy (attributes +4, number of
+// bases +8, base-class array +0xc) and one base-class descriptor per base (type descriptor +0, contained
+// bases +4, member displacement +8, vbtable displacement +0xc, its entry +0x10, attributes +0x14). The
+// records name each other by 32-bit RVAs from the module base, so they must lie within 4 GiB above it (a
+// record beyond that panics); type descriptors are named by the build's RVA of a reference RVA and are not
+// laid out (0 leaves the locator's type empty).
+struct RttiBaseClassLayout {
+    std::uint64_t type_rva = 0;
+    std::uint32_t contained_bases = 0;
+    std::int32_t member_displacement = 0;
+    std::int32_t vbtable_displacement = -1;
+    std::int32_t vbtable_entry = 0;
+    std::uint32_t attributes = 0;
+};
+struct RttiClassLayout {
+    std::uint64_t type_rva = 0;
+    std::uint32_t signature = 1;
+    std::uint32_t offset = 0;
+    std::uint32_t constructor_displacement = 0;
+    std::uint32_t hierarchy_attributes = 0;
+    // The hierarchy's number of bases; the size of `bases` when not given.
+    std::optional<std::uint32_t> count;
+    // The base-class array in order; the game puts the class itself first.
+    std::vector<RttiBaseClassLayout> bases;
+};
+struct RttiRecords {
+    std::uint64_t locator = 0;
+    std::uint64_t hierarchy = 0;
+    std::uint64_t base_array = 0;
+    std::vector<std::uint64_t> descriptors; // in the array's order
+};
+RttiRecords lay_out_rtti_records(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const RttiClassLayout& layout);
+// A virtual table as lay_out_vtable lays one out, with the pointer to `locator` in the 8 bytes before it.
+std::uint64_t lay_out_rtti_vtable(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  std::uint64_t locator,
+                                  const std::map<std::uint64_t, std::uint64_t>& slots = {});
+
+// Clubs (as lay_out_g1_club lays them out, ids 1, 2, ...) in a row of club links: club i owns one link, of
+// `type`, whose link object (+0x0) is club i + 1; the last club has no links, or, when `closed`, a link
+// back to the first club.
+struct G1ClubChainLayout {
+    std::size_t clubs = 2;
+    bool closed = false;
+    std::uint8_t type = 4;
+};
+std::vector<std::uint64_t> lay_out_g1_club_chain(GameWriter& writer, const G1ClubChainLayout& chain);
+// The club's flag bytes: +0xba (non-zero: a chain of club links stops here) and +0x163 (bit 0x10: the
+// club takes no part in club links).
+void write_g1_club_flags(GameWriter& writer, std::uint64_t club, std::uint8_t byte_ba, std::uint8_t byte_163);
+
+// A person's four further contract slots (null slots as given), as G1PersonLayout::field_88 points to them:
+// with the main contract (G1PersonLayout::contract) they form the contract holder that the person's slot
+// 0x3b8 leads to.
+std::uint64_t lay_out_g1_contract_slots(GameWriter& writer, const std::array<std::uint64_t, 4>& contracts);
+
+// A chain of storage blocks (0x70 bytes each): block i holds element_counts[i] 8-byte elements between its
+// +0x8 and +0x10, and +0x68 leads to the next block (0 after the last). Gives the first block; an empty span
+// gives 0.
+std::uint64_t lay_out_g1_block_chain(GameWriter& writer, std::span<const std::uint64_t> element_counts);
+
+// A table of rows of `row_size` bytes (4 at least) with the signed 32-bit key of row i at its +0, from
+// `first` to `last` (one past the end).
+struct G1SortedRows {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+G1SortedRows lay_out_g1_sorted_rows(GameWriter& writer, std::span<const std::int32_t> keys,
+                                    std::uint32_t row_size = 4);
+
+// The known-class calls' objects. The club record switch table, and a switch table of the tests' own whose
+// cases lead to KNOWN_CASE_TARGETS (both translated as data, the targets as code).
+inline constexpr std::uint64_t CLUB_RECORD_TABLE_RVA = 0x4e9cb44;
+inline constexpr std::uint64_t KNOWN_CASE_TABLE_RVA = 0x4e9d000;
+inline constexpr std::uint64_t KNOWN_CASE_TARGETS[] = {0x1a00100, 0x1a00200, 0x1a00300};
+// A sub-object P as a known-class call is made through: its table at P (slot -> reference RVA), its
+// vtordisp at P - 4, and, when `table_below` is not 0, the class's virtual-base table pointer at
+// X - table_below (X = P - vtordisp) whose byte 8 holds `displacement`. P starts a page and lies in a
+// zeroed block with at least 0x1000 bytes before and after it, so the fields a class keeps below or above X
+// can be written into it and the vtordisp lies on the page before P's.
+struct KnownClassObjectLayout {
+    std::int32_t vtordisp = 0;
+    std::map<std::uint64_t, std::uint64_t> slots;
+    std::uint64_t table_below = 0;
+    std::int32_t displacement = 0;
+};
+struct KnownClassObject {
+    std::uint64_t sub_object = 0; // P
+    std::uint64_t adjusted = 0;   // X
+    std::uint64_t vtable = 0;
+    std::uint64_t table = 0; // the virtual-base table, 0 for none
+};
+KnownClassObject lay_out_known_class_object(GameWriter& writer, std::uint64_t module_base,
+                                            const BuildRvas& rvas, const KnownClassObjectLayout& layout);
 
 } // namespace tessary::testkit::synthetic

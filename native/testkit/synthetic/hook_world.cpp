@@ -19,9 +19,6 @@ constexpr std::uint64_t KIND_2_CONTRACT = 0xc29f40;
 constexpr std::uint64_t NEGOTIATION_CLASS_A = 0x166b2c0;
 constexpr std::uint64_t LIST_GUARD_2A0 = 0x15fe840;
 constexpr std::uint64_t LIST_GUARD_2B8 = 0x15fe7d0;
-// The switch's cases that answer true and false.
-constexpr std::uint64_t SWITCH_TRUE_CASE = 0x109f333;
-constexpr std::uint64_t SWITCH_FALSE_CASE = 0x109f334;
 // The game's event jump table.
 constexpr std::uint64_t EVENT_TABLE = 0x5046934;
 
@@ -189,17 +186,17 @@ void HookWorld::lay_out_club_links() {
     add(HookClubLinks, "a link of type 24 is never used", {type_24.first, type_24.second}, 0);
 }
 
-// Every id of the switch's range follows its entry in the game's table; the ids just outside it are false.
+// Every id of the switch's range follows its entry in the module's table; the ids just outside it are false.
 void HookWorld::lay_out_switch() {
-    lay_out_hook_twin_switch_table(writer_, base_, reference_rvas());
-    const auto targets = hook_twin_switch_targets();
+    lay_out_switch_table(writer_, base_, reference_rvas());
+    const auto targets = club_switch_table_targets();
     add(HookRoutine::HookJumpTable, "id 590, below the range", {590}, 0);
     add(HookRoutine::HookJumpTable, "id 795, above the range", {795}, 0);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         std::string what = "id " + std::to_string(591 + i);
-        if (targets[i] == SWITCH_TRUE_CASE)
+        if (targets[i] == CLUB_SWITCH_TRUE_CASE)
             add(HookRoutine::HookJumpTable, what, {591 + i}, 1);
-        else if (targets[i] == SWITCH_FALSE_CASE)
+        else if (targets[i] == CLUB_SWITCH_FALSE_CASE)
             add(HookRoutine::HookJumpTable, what, {591 + i}, 0);
         else
             add(HookRoutine::HookJumpTable, what, {591 + i}, std::nullopt, "0x109f310 jump table target");

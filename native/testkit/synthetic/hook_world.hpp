@@ -16,7 +16,7 @@
 // for, codes), end dates and flag bytes; clubs with parent links and link flags, nations, finance records,
 // first teams with their ids, values, managers and competitions (nation entries, reputations, stage
 // objects); competition objects with season records, markers, trees and chains of children; the club
-// switch's table (lay_out_hook_twin_switch_table) and the special team ids. The world
+// switch's table (lay_out_switch_table) and the special team ids. The world
 // records what the hooks and the routines they are built from answer for them, worked out from how they
 // are laid out.
 namespace tessary::testkit::synthetic {

@@ -152,6 +152,97 @@ TEST(BuildProfile, TargetDiagnosticsKeepTheFirstTargetNoted) {
     });
 }
 
+// The rows of build 27.1.0 that the ported routines depend on, and the table's first and last keys.
+const std::vector<RvaPair> BUILD_27_1_0_ROWS = {
+    {0x1001f0, 0xfd410},    {0x3199e0, 0x31e3a0},   {0x5ff2e0, 0x60baf0},   {0xfa79b0, 0xfde8a0},
+    {0x166a930, 0x16b37e0}, {0x3b55a70, 0x3b9c3a0}, {0x4c074f4, 0x4c60994}, {0x504668c, 0x50abf1c},
+    {0x57ca3b8, 0x58268e0}, {0x57ca3ba, 0x58268e2}, {0x581c351, 0x5879199}, {0x5820e20, 0x587bec8},
+    {0x58333e0, 0x588ed48},
+};
+
+bool strictly_ascending(const RvaPair* table, std::uint64_t count) {
+    for (std::uint64_t i = 1; i < count; ++i)
+        if (table[i - 1].key >= table[i].key) return false;
+    return true;
+}
+
+TEST(CompiledInProfiles, AreTheReferenceBuildThen27_1_0) {
+    const auto profiles = compiled_in_build_profiles();
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[0], &reference_build_profile());
+    EXPECT_EQ(profiles[1], &build_27_1_0_profile());
+    const BuildProfile& later = build_27_1_0_profile();
+    EXPECT_EQ(later.label, "27.1.0 (Steam 26620374)");
+    EXPECT_EQ(later.finance_flag_offset, 0x8a9u);
+    EXPECT_FALSE(later.needs_experimental);
+    // Neither digest is known here: both hold the placeholder, which no real module has.
+    for (const BuildProfile* profile : profiles) {
+        SCOPED_TRACE(profile->label);
+        EXPECT_EQ(profile->digest, BUILD_DIGEST_PLACEHOLDER);
+    }
+    EXPECT_EQ(BUILD_DIGEST_PLACEHOLDER.size(), 64u);
+    EXPECT_EQ(BUILD_DIGEST_PLACEHOLDER.find_first_not_of("0123456789abcdef"), std::string_view::npos);
+}
+
+TEST(CompiledInProfiles, The27_1_0TablesAreOnePairingSortedBothWays) {
+    const BuildProfile& later = build_27_1_0_profile();
+    ASSERT_NE(later.forward, nullptr);
+    ASSERT_NE(later.reverse, nullptr);
+    ASSERT_EQ(later.forward_count, later.reverse_count);
+    EXPECT_TRUE(strictly_ascending(later.forward, later.forward_count));
+    EXPECT_TRUE(strictly_ascending(later.reverse, later.reverse_count));
+    for (std::uint64_t i = 0; i < later.forward_count; ++i) {
+        const RvaPair& pair = later.forward[i];
+        const RvaPair* back = find_rva_pair(later.reverse, later.reverse_count, pair.value);
+        ASSERT_NE(back, nullptr) << pair.key;
+        EXPECT_EQ(back->value, pair.key);
+    }
+    EXPECT_EQ(later.forward[0], (RvaPair{0x1001f0, 0xfd410}));
+    EXPECT_EQ(later.forward[later.forward_count - 1], (RvaPair{0x58333e0, 0x588ed48}));
+}
+
+TEST(CompiledInProfiles, The27_1_0ProfileTranslatesItsRowsBothWays) {
+    on_fresh_thread([] {
+        ScopedBuildProfile installed(build_27_1_0_profile());
+        for (const RvaPair& row : BUILD_27_1_0_ROWS) {
+            SCOPED_TRACE(row.key);
+            EXPECT_EQ(to_build_rva(row.key), row.value);
+            EXPECT_EQ(to_reference_rva(row.value), row.key);
+        }
+        EXPECT_FALSE(rva_diagnostics().set);
+        EXPECT_FALSE(target_diagnostics().set);
+    });
+}
+
+TEST(CompiledInProfiles, The27_1_0MissesGiveTheirValuesAndOnlyTheFirstForwardMissIsKept) {
+    on_fresh_thread([] {
+        ScopedBuildProfile installed(build_27_1_0_profile());
+        // Beside a key, below the first, above the last, and a 27.1.0 RVA taken for a reference one.
+        EXPECT_EQ(to_build_rva(0x57ca3b9), UNTRANSLATED_BUILD_RVA);
+        EXPECT_EQ(rva_diagnostics().value, 0x57ca3b9u);
+        for (std::uint64_t rva :
+             {std::uint64_t{0x1001ef}, std::uint64_t{0x58333e1}, std::uint64_t{0x58268e0}}) {
+            SCOPED_TRACE(rva);
+            EXPECT_EQ(to_build_rva(rva), UNTRANSLATED_BUILD_RVA);
+        }
+        EXPECT_TRUE(rva_diagnostics().set);
+        EXPECT_EQ(rva_diagnostics().value, 0x57ca3b9u);
+        // Reverse misses record nothing, in either record.
+        for (std::uint64_t rva :
+             {std::uint64_t{0x57ca3b8}, std::uint64_t{0xfd40f}, std::uint64_t{0x588ed49}}) {
+            SCOPED_TRACE(rva);
+            EXPECT_EQ(to_reference_rva(rva), UNTRANSLATED_REFERENCE_RVA);
+        }
+        EXPECT_EQ(rva_diagnostics().value, 0x57ca3b9u);
+        EXPECT_FALSE(target_diagnostics().set);
+        // Going back to the reference build neither clears the record nor adds to it.
+        active_build_profile().set(reference_build_profile());
+        EXPECT_EQ(to_build_rva(0x57ca3b9), 0x57ca3b9u);
+        EXPECT_TRUE(rva_diagnostics().set);
+        EXPECT_EQ(rva_diagnostics().value, 0x57ca3b9u);
+    });
+}
+
 TEST(FindRvaPair, FindsEveryKeyAndNothingBetweenOrBeyondForEachTableSize) {
     for (std::uint64_t count = 0; count <= 9; ++count) {
         SCOPED_TRACE(count);

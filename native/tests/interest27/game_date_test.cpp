@@ -10,11 +10,13 @@
 
 #include "interest27/native/build_profile.hpp"
 #include "plausible_read.hpp"
+#include "score_fixture.hpp"
 #include "translating_profile.hpp"
 
 namespace tessary::interest27::native {
 namespace {
 
+using gate1_fixture::Build;
 using testkit::SegmentMemory;
 using ReadRecord = SegmentMemory::ReadRecord;
 
@@ -305,6 +307,104 @@ TEST(PersonAgeYears, ReadsTheBirthDateAfterItsAddress) {
                                                           {person.table + 8, 4},
                                                           {person.dob, 2},
                                                           {person.dob + 2, 2}}));
+}
+
+// --- days to today ---
+
+struct DaysCase {
+    const char* what;
+    GameDate today;
+    std::uint16_t fallback_year;
+    GameDate stored;
+    std::int32_t days;
+};
+
+TEST(DaysToToday, CountsYearsOf365DaysFromTheStoredDate) {
+    const DaysCase cases[] = {
+        {"same year", {100, 2027}, 2026, {40, 2027}, 60},
+        {"a year back, leap days not counted", {100, 2029}, 2026, {40, 2028}, 425},
+        {"a stored date after today", {100, 2027}, 2026, {130, 2028}, -395},
+        {"days compare by their low 9 bits", {100 | 0xfe00, 2027}, 2026, {40 | 0x200, 2027}, 60},
+        {"the unset today stands for day 182 of the fallback year, at most 2026",
+         {1, 1900},
+         2030,
+         {100, 2026},
+         82},
+        {"the unset today compares its day's low 9 bits", {1 | 0x400, 1900}, 2030, {100, 2026}, 82},
+        {"a leap fallback year gives day 183", {1, 1900}, 2024, {100, 2024}, 83},
+        {"a fallback year before 2026 is kept", {1, 1900}, 2025, {100, 2024}, 447},
+        {"day 2 of 1900 is a today", {2, 1900}, 2030, {1, 1900}, 1},
+        {"day 1 of 1901 is a today", {1, 1901}, 2030, {1, 1900}, 365},
+    };
+    for (Build build : gate1_fixture::BUILDS)
+        for (const DaysCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + gate1_fixture::build_name(build));
+            score_fixture::ScoreMemory m(build);
+            testkit::synthetic::write_game_today(m.writer, score_fixture::MODULE, m.rvas,
+                                                 {c.today.day, c.today.year});
+            testkit::synthetic::write_global_u16(m.writer, score_fixture::MODULE, m.rvas, 0x57e4130,
+                                                 c.fallback_year);
+            const std::uint64_t stored = m.object(16);
+            write_date(m.memory, stored, c.stored);
+            EXPECT_EQ(days_to_today(m.memory, score_fixture::MODULE, stored), c.days);
+        }
+}
+
+// Today's year, its day, the fallback year and the stored date each on a page of their own.
+struct SpreadToday {
+    testkit::TranslatingProfile profile{
+        std::vector<RvaPair>{{0x57ca3b8, 0x1000000}, {0x57ca3ba, 0x2000000}, {0x57e4130, 0x3000000}}};
+    ScopedBuildProfile installed{profile.profile()};
+    SegmentMemory memory;
+    static constexpr std::uint64_t STORED = 0x30000ffe; // day at a page's end, year on the next page
+
+    SpreadToday(GameDate today, std::uint16_t fallback_year) {
+        write_u16(memory, MODULE_BASE + 0x2000000, today.year);
+        write_u16(memory, MODULE_BASE + 0x1000000, today.day);
+        write_u16(memory, MODULE_BASE + 0x3000000, fallback_year);
+        write_date(memory, STORED, {.day = 10, .year = 2020});
+    }
+};
+
+TEST(DaysToToday, ReadsTodaysYearThenItsDayThenTheFallbackThenTheStoredDate) {
+    std::thread([] {
+        SpreadToday set({.day = 1, .year = 1900}, 2030);
+        set.memory.clear_read_log();
+        EXPECT_EQ(days_to_today(set.memory, MODULE_BASE, SpreadToday::STORED), 182 + 6 * 365 - 10);
+        EXPECT_EQ(set.memory.read_log(), (std::vector<ReadRecord>{{MODULE_BASE + 0x2000000, 2},
+                                                                  {MODULE_BASE + 0x1000000, 2},
+                                                                  {MODULE_BASE + 0x3000000, 2},
+                                                                  {SpreadToday::STORED, 2},
+                                                                  {SpreadToday::STORED + 2, 2}}));
+        // A set today leaves the fallback year unread.
+        SpreadToday dated({.day = 20, .year = 2020}, 2030);
+        dated.memory.clear_read_log();
+        EXPECT_EQ(days_to_today(dated.memory, MODULE_BASE, SpreadToday::STORED), 10);
+        EXPECT_EQ(dated.memory.read_log().size(), 4U);
+    }).join();
+}
+
+TEST(DaysToToday, RefusesWithTheLabelOfTheReadThatFailed) {
+    struct Case {
+        const char* what;
+        std::uint64_t unreadable_page;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"today's year", MODULE_BASE + 0x2000000, "today year"},
+        {"today's day", MODULE_BASE + 0x1000000, "today day"},
+        {"the fallback year", MODULE_BASE + 0x3000000, "G 0x57e4130 year"},
+        {"the stored day", page_of(SpreadToday::STORED), "date day"},
+        {"the stored year", page_of(SpreadToday::STORED + 2), "date year"},
+    };
+    std::thread([&cases] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SpreadToday set({.day = 1, .year = 1900}, 2030);
+            set.memory.make_unreadable(c.unreadable_page);
+            EXPECT_EQ(days_to_today(set.memory, MODULE_BASE, SpreadToday::STORED).error(), c.refusal);
+        }
+    }).join();
 }
 
 } // namespace

@@ -333,6 +333,31 @@ TEST(ExpectVirtualTarget, KeepsTheThreadsFirstMismatch) {
     });
 }
 
+TEST(ExpectVirtualTarget, On27_1_0KnowsTheTranslatedFunctionAndKeepsTheUntranslatedFirstMismatch) {
+    on_fresh_thread([] {
+        ScopedBuildProfile installed(build_27_1_0_profile());
+        const SegmentMemory expected = object_with_slot(0x130, MODULE + 0xfde8a0);
+        const SegmentMemory reference_rva = object_with_slot(0x130, MODULE + 0xfa79b0);
+        const SegmentMemory other_function = object_with_slot(0x130, MODULE + 0x16b37e0);
+        EXPECT_TRUE(
+            expect_virtual_target(expected, HEAP + 0x100, 0x130, MODULE, 0xfa79b0, LABEL).has_value());
+        EXPECT_FALSE(target_diagnostics().set);
+        // The reference RVA is no 27.1.0 function: refused, and the running-build RVA noted as it was read.
+        EXPECT_EQ(expect_virtual_target(reference_rva, HEAP + 0x100, 0x130, MODULE, 0xfa79b0, LABEL).error(),
+                  LABEL);
+        EXPECT_EQ(target_diagnostics().value, 0xfa79b0u);
+        // A known function, but not the one expected: refused, the first mismatch stays.
+        EXPECT_EQ(expect_virtual_target(other_function, HEAP + 0x100, 0x130, MODULE, 0xfa79b0, LABEL).error(),
+                  LABEL);
+        EXPECT_EQ(target_diagnostics().value, 0xfa79b0u);
+        EXPECT_TRUE(
+            expect_virtual_target(expected, HEAP + 0x100, 0x130, MODULE, 0xfa79b0, LABEL).has_value());
+        EXPECT_TRUE(target_diagnostics().set);
+        EXPECT_EQ(target_diagnostics().value, 0xfa79b0u);
+        EXPECT_FALSE(rva_diagnostics().set);
+    });
+}
+
 TEST(GameGlobals, AnRvaTheBuildLacksGivesAnAddressNoReadReaches) {
     on_fresh_thread([] {
         const TranslatingProfile translated({{0x57ca3b8, 0x58268e0}});

@@ -95,7 +95,7 @@ std::vector<std::uint16_t> switch_ids() {
 }
 
 TEST_P(HookTwins, JumpTableTargetIsWhereTheGameSwitchesForEveryId) {
-    lay_out_hook_twin_switch_table(writer_, MODULE, rvas_);
+    lay_out_switch_table(writer_, MODULE, rvas_);
     int answering = 0;
     for (std::uint16_t id : switch_ids()) {
         const Outcome port = low_bits(of_port(jump_table_target(memory_, MODULE, id)), 8);
@@ -103,11 +103,12 @@ TEST_P(HookTwins, JumpTableTargetIsWhereTheGameSwitchesForEveryId) {
         expect_same(port, low_bits(run(SWITCH, {0xdead'beef'0000ULL | id}), 8), "id " + std::to_string(id));
         if (port.value == 1) ++answering;
     }
-    EXPECT_EQ(refused_, 0);
-    const auto targets = hook_twin_switch_targets();
-    EXPECT_EQ(answering, std::ranges::count(targets, CLUB_SWITCH_TRUE_TARGET));
+    // The table's entries that lead to neither known case are the port's refusals.
+    const auto targets = club_switch_table_targets();
+    EXPECT_EQ(answering, std::ranges::count(targets, CLUB_SWITCH_TRUE_CASE));
+    EXPECT_EQ(refused_, std::ranges::count(targets, CLUB_SWITCH_OTHER_CASE));
     EXPECT_GT(answering, 0);
-    EXPECT_LT(answering, static_cast<int>(targets.size()));
+    EXPECT_GT(answered_, answering);
 }
 
 TEST_P(HookTwins, JumpTableTargetRefusesWhereAnEntryLeadsElsewhere) {
@@ -122,12 +123,12 @@ TEST_P(HookTwins, JumpTableTargetRefusesWhereAnEntryLeadsElsewhere) {
         {"the switch itself", SWITCH},
         {"past the cases", 0x109f400},
         {"before the switch", 0x109f000},
-        {"the answering case's reference RVA", CLUB_SWITCH_TRUE_TARGET, true},
-        {"the other case's reference RVA", CLUB_SWITCH_FALSE_TARGET, true},
+        {"the true case's reference RVA", CLUB_SWITCH_TRUE_TARGET, true},
+        {"the false case's reference RVA", CLUB_SWITCH_FALSE_TARGET, true},
     };
     for (const Case& c : cases) {
-        for (std::size_t index : {std::size_t{0}, std::size_t{9}, std::size_t{203}}) {
-            lay_out_hook_twin_switch_table(writer_, MODULE, rvas_);
+        for (std::size_t index : {std::size_t{0}, std::size_t{9}, std::size_t{202}}) {
+            lay_out_switch_table(writer_, MODULE, rvas_);
             write_hook_twin_switch_entry(writer_, MODULE, rvas_, index, c.target, c.untranslated);
             for (std::uint16_t id = 589; id <= 796; ++id) {
                 expect_same(low_bits(of_port(jump_table_target(memory_, MODULE, id)), 8),

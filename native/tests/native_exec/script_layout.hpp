@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -83,9 +84,12 @@ struct Case {
     std::string answers;
 };
 
+// The probe's translation records belong to its thread and are never cleared, as a probe process's would
+// not be: each script runs on a thread of its own, so no script sees what an earlier one recorded.
 inline void expect_answers(const ScriptLayout& layout, const Case& c) {
     SCOPED_TRACE(c.name);
-    memory_probe_run::ProbeRun result = memory_probe_run::run(layout.lines() + c.lines);
+    memory_probe_run::ProbeRun result;
+    std::thread([&] { result = memory_probe_run::run(layout.lines() + c.lines); }).join();
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.answers);
     EXPECT_EQ(result.status, 0);

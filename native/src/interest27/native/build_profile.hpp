@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // The ported game routines name the game's code and data by RVAs of one reference build of
@@ -35,8 +36,18 @@ inline constexpr std::uint64_t UNTRANSLATED_BUILD_RVA = 0x7fff000000000000;
 // A reverse miss: equal to no function a port knows, so the comparison takes its unknown-class path.
 inline constexpr std::uint64_t UNTRANSLATED_REFERENCE_RVA = 0xffffffffffffa5a5;
 
+// Neither build's module digest is known to this program: both compiled-in profiles hold this
+// placeholder, which is well formed and matches no real file, so no real game_plugin.dll selects either.
+inline constexpr std::string_view BUILD_DIGEST_PLACEHOLDER =
+    "0000000000000000000000000000000000000000000000000000000000000000";
+
 // The reference build, game 27.0.1 (Steam 2503222): no tables.
 const BuildProfile& reference_build_profile();
+// Game 27.1.0 (Steam 26620374), translated through its table.
+const BuildProfile& build_27_1_0_profile();
+// The compiled-in profiles in the order a running build's digest is compared with theirs: the reference
+// build first.
+std::span<const BuildProfile* const> compiled_in_build_profiles();
 
 // The calling thread's active-profile slot.
 class ActiveProfileSlot {

@@ -87,7 +87,7 @@ Ported<std::uint64_t> negotiation_list(const reader::MemorySource& source, std::
     const std::uint64_t table = TRY(read_u64(source, sub_object, "person-sub vtable"));
     const std::uint64_t slot = TRY(read_u64(source, table + 0x320, "person-sub vt+0x320"));
     const std::uint64_t rva = to_reference_rva(slot - module_base);
-    const std::uint64_t adjusted = TRY(vtordisp_adjust(source, sub_object));
+    const std::uint64_t adjusted = TRY(vtordisp_back(source, sub_object));
     for (const ListClass& known : LIST_CLASSES) {
         if (known.rva != rva) continue;
         const std::uint64_t base = adjusted - known.outer;

@@ -279,8 +279,7 @@ Ported<std::uint64_t> team_manager(const reader::MemorySource& source, std::uint
     if (std::ranges::find(club_hooks::MANAGER_NONE_TARGETS, reference) !=
         std::end(club_hooks::MANAGER_NONE_TARGETS))
         return 0;
-    if (reference == club_hooks::MANAGER_FIELD_TARGET)
-        return TRY(vtordisp_adjust(source, sub_object)) - 0x440;
+    if (reference == club_hooks::MANAGER_FIELD_TARGET) return TRY(vtordisp_back(source, sub_object)) - 0x440;
     return refuse("manager vt+0x6a0: class not transcribed");
 }
 

@@ -29,4 +29,19 @@ struct EvalContext {
     bool operator==(const EvalContext&) const = default;
 };
 
+// A value the person and club evaluators share between their terms: created unknown, filled or cleared by
+// the terms that work it out. `known` is a whole word holding 0 or 1; some of the game's readers test only
+// its low byte.
+struct StateCell {
+    std::uint32_t known = 0;
+    std::int32_t value = 0;
+    bool operator==(const StateCell&) const = default;
+};
+
+// The scores of the ported SCORE routine: the early exit, the ruled-out score (also the floor every
+// evaluator's answer is raised to) and certain interest.
+inline constexpr std::int32_t SCORE_EARLY_EXIT = -2'000;
+inline constexpr std::int32_t SCORE_RULED_OUT = -100'000;
+inline constexpr std::int32_t SCORE_CERTAIN = 100'000;
+
 } // namespace tessary::interest27::native

@@ -25,6 +25,18 @@ constexpr bool is_unset_date(std::uint16_t day, std::uint16_t year) {
     return year == UNSET_DATE_YEAR && (day & GAME_DAY_MASK) == 1;
 }
 
+// The game's leap-year test: the year AND 15 (for a multiple of 25) or AND 3 (otherwise) is 0, which is the
+// Gregorian rule.
+constexpr bool is_game_leap_year(std::uint16_t year) {
+    const std::uint16_t mask = year % 25 == 0 ? 15 : 3;
+    return (year & mask) == 0;
+}
+
+// 366 for a leap year, else 365.
+constexpr std::uint16_t game_year_length(std::uint16_t year) {
+    return is_game_leap_year(year) ? 366 : 365;
+}
+
 // The date stored at `address`: the day word there ("date day"), the year two bytes on ("date year").
 Ported<GameDate> read_game_date(const reader::MemorySource& source, std::uint64_t address);
 
@@ -47,5 +59,12 @@ Ported<std::uint8_t> person_age_years(const reader::MemorySource& source, std::u
 // nothing when `year` is 1900.
 std::optional<std::uint16_t> whole_years_between(std::uint16_t birth_day, std::uint16_t birth_year,
                                                  std::uint16_t day, std::uint16_t year);
+
+// Days from the date stored at `address` to today, in 365-day years (leap days are not counted). Today is
+// read year first, at G 0x57ca3ba ("today year") then G 0x57ca3b8 ("today day"); when it is the unset
+// date, today is the middle of the year at G 0x57e4130 ("G 0x57e4130 year"), at most 2026: its day 183 in
+// a leap year, else 182. Then the stored date ("date day", "date year").
+Ported<std::int32_t> days_to_today(const reader::MemorySource& source, std::uint64_t module_base,
+                                   std::uint64_t address);
 
 } // namespace tessary::interest27::native

@@ -105,7 +105,7 @@ Ported<std::optional<std::uint64_t>> first_team_manager(const reader::MemorySour
     const std::uint64_t base = TRY(virtual_base(source, manager, 0, 4, "manager vbtable[4]"));
     TRY_VOID(
         expect_virtual_target(source, base, MANAGER_SLOT, module_base, MANAGER_TARGET, "manager vt+0x6a0"));
-    return TRY(vtordisp_adjust(source, base));
+    return TRY(vtordisp_back(source, base));
 }
 
 // What the path knows of the game routine 0xec1620: the flag, or the refusal to report where the flag

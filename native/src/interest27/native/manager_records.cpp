@@ -78,7 +78,7 @@ Ported<bool> record_is_current(const reader::MemorySource& source, std::uint64_t
         distance = 0x380;
     else
         return refuse("entry vt+0x680: untranscribed class");
-    auto person = TRY(vtordisp_adjust(source, entry)) - distance;
+    auto person = TRY(vtordisp_back(source, entry)) - distance;
     if (person == 0) return false;
 
     auto current_club = TRY(person_contract_team(source, module_base, person)).value_or(0);
@@ -151,7 +151,7 @@ Ported<std::optional<std::uint64_t>> first_team_manager_record(const reader::Mem
         return refuse("manager vt+0x1a8: untranscribed class");
     if (TRY(virtual_target(source, sub_object, 0x698, module_base, "manager vt+0x698")) != 0xf706a0)
         return refuse("manager vt+0x698: untranscribed class");
-    auto adjusted = TRY(vtordisp_adjust(source, sub_object));
+    auto adjusted = TRY(vtordisp_back(source, sub_object));
     if (adjusted == 0x440) return std::optional<std::uint64_t>{};
     auto list_offset = TRY(read_u8(source, team + 0x2f, "TEAM +0x2f")) == 0 ? 0xbd8 : 0xdb8;
     auto area = TRY(read_u64(source, adjusted - 0xb8, "human +0x388"));

@@ -9,6 +9,7 @@
 #include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/known_class_call.hpp"
+#include "interest27/native/person_team_job.hpp"
 #include "interest27/native/score_main.hpp"
 #include "interest27/native/team_club_nation.hpp"
 
@@ -32,28 +33,10 @@ constexpr bool counted(std::uint32_t id) {
     return std::ranges::find(COUNTED_NATIONS, id) != COUNTED_NATIONS.end();
 }
 
-// A known implementation of a person slot and how far below the adjusted sub-object its answer lies.
-struct KnownSlot {
-    std::uint64_t rva;
-    std::uint64_t below;
-    Refusal label;
-};
-
-constexpr std::array<KnownSlot, 2> TEAM_SLOTS = {
-    {{0x166ab70, 0x158, "person team (0x166ab70)"}, {0x3b55d30, 0x250, "person team (0x3b55d30)"}}};
-constexpr std::array<std::uint64_t, 2> SUB_680_SLOTS_BELOW = {0x288, 0x380};
-constexpr std::array<std::uint64_t, 2> SUB_680_SLOTS = {0x166cb30, 0x3b58210};
-
 constexpr std::uint64_t FLAG_MANAGER_CLASS = 0xf706b0;
 constexpr std::array<std::uint64_t, 2> NO_FLAG_MANAGER_CLASSES = {0x5ff820, 0xf706c0};
 // The manager's human object lies this far below the adjusted sub-object.
 constexpr std::uint64_t MANAGER_HUMAN_BELOW = 0x440;
-
-// The sub-object less its vtordisp (the signed 32-bit value 4 bytes below it).
-Ported<std::uint64_t> adjusted(const reader::MemorySource& source, std::uint64_t object) {
-    const std::uint32_t vtordisp = TRY(read_u32(source, object - 4, "vtordisp"));
-    return object - static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(vtordisp)});
-}
 
 // Step 5 of the check: a person whose value is too high for his age and team does not count.
 Ported<bool> too_valuable(const reader::MemorySource& source, const EvalContext& context,
@@ -61,9 +44,7 @@ Ported<bool> too_valuable(const reader::MemorySource& source, const EvalContext&
     const std::uint64_t complete = TRY(person_sub_680(source, sub_object, context.module_base));
     if (complete == 0) return false;
     const std::uint64_t team = TRY(person_team_slot(source, sub_object, context.module_base));
-    bool team_flag = true;
-    if (team != 0 && TRY(read_u8(source, team + 0x2f, "team +0x2f")) == 0)
-        team_flag = TRY(read_u64(source, team + 0x30, "team club")) == 0;
+    const bool team_flag = TRY(read_team_club(source, team)) == 0;
     const std::uint16_t u = TRY(read_u16(source, candidate + 0x10c, "Q +0x10c"));
     if (age >= 32 && team_flag && u >= 50 &&
         static_cast<std::int16_t>(TRY(read_u16(source, complete + 0x262, "complete +0x262"))) >= 3250)
@@ -98,20 +79,12 @@ Ported<bool> second_nation_counts(const reader::MemorySource& source, std::uint6
 
 Ported<std::uint64_t> person_team_slot(const reader::MemorySource& source, std::uint64_t object,
                                        std::uint64_t module_base) {
-    const std::uint64_t base = TRY(nationality::adjusted(source, object));
-    const std::uint64_t target = TRY(virtual_target(source, object, 0x228, module_base, "person vt+0x228"));
-    for (const nationality::KnownSlot& known : nationality::TEAM_SLOTS)
-        if (known.rva == target) return read_u64(source, base - known.below, known.label);
-    return refuse("person vt+0x228: untranscribed class");
+    return person_vcall_228(source, object, module_base);
 }
 
 Ported<std::uint64_t> person_sub_680(const reader::MemorySource& source, std::uint64_t object,
                                      std::uint64_t module_base) {
-    const std::uint64_t base = TRY(nationality::adjusted(source, object));
-    const std::uint64_t target = TRY(virtual_target(source, object, 0x680, module_base, "person vt+0x680"));
-    for (std::size_t i = 0; i < nationality::SUB_680_SLOTS.size(); ++i)
-        if (nationality::SUB_680_SLOTS[i] == target) return base - nationality::SUB_680_SLOTS_BELOW[i];
-    return refuse("person vt+0x680: untranscribed class");
+    return person_vcall_680(source, object, module_base);
 }
 
 Ported<bool> manager_flag_6a0(const reader::MemorySource& source, std::uint64_t manager,
@@ -123,7 +96,7 @@ Ported<bool> manager_flag_6a0(const reader::MemorySource& source, std::uint64_t 
         nationality::NO_FLAG_MANAGER_CLASSES.end())
         return false;
     if (target != nationality::FLAG_MANAGER_CLASS) return refuse("manager vt+0x6a0: class not transcribed");
-    return TRY(nationality::adjusted(source, sub_object)) - nationality::MANAGER_HUMAN_BELOW != 0;
+    return TRY(vtordisp_back(source, sub_object)) - nationality::MANAGER_HUMAN_BELOW != 0;
 }
 
 Ported<bool> nationality_check(const reader::MemorySource& source, const EvalContext& context,

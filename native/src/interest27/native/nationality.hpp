@@ -30,11 +30,11 @@ Ported<std::int32_t> nationality_factor(const reader::MemorySource& source, cons
 Ported<bool> nationality_check(const reader::MemorySource& source, const EvalContext& context,
                                std::uint64_t candidate, bool skip_ids);
 
-// The team of the person sub-object as its slot 0x228 answers it.
+// The team of the person sub-object as its slot 0x228 answers it (person_vcall_228).
 Ported<std::uint64_t> person_team_slot(const reader::MemorySource& source, std::uint64_t object,
                                        std::uint64_t module_base);
 
-// The object the person sub-object's slot 0x680 answers.
+// The object the person sub-object's slot 0x680 answers (person_vcall_680).
 Ported<std::uint64_t> person_sub_680(const reader::MemorySource& source, std::uint64_t object,
                                      std::uint64_t module_base);
 

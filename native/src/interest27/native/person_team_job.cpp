@@ -70,7 +70,7 @@ Ported<std::uint64_t> team_or_job(const reader::MemorySource& source, std::uint6
                                   std::uint64_t q, const TeamQuestion& question) {
     auto rva = TRY(slot_target(source, module_base, q, 0x228, question.dispatch));
     auto distance = TRY(known_distance(TEAM_TARGETS, rva, "person vt+0x228: untranscribed class"));
-    auto team = TRY(read_u64(source, TRY(vtordisp_adjust(source, q)) - distance, "person team (vt+0x228)"));
+    auto team = TRY(read_u64(source, TRY(vtordisp_back(source, q)) - distance, "person team (vt+0x228)"));
     if (team == 0) return staff_job(source, module_base, q);
     auto held = TRY(read_u64(source, question.held_address, question.held_label));
     auto list = TRY(read_u64(source, question.list_address, question.list_label));
@@ -98,7 +98,7 @@ Ported<std::uint64_t> base_team_or_job(const reader::MemorySource& source, std::
 } // namespace team_job
 } // namespace
 
-Ported<std::uint64_t> vtordisp_adjust(const reader::MemorySource& source, std::uint64_t address) {
+Ported<std::uint64_t> vtordisp_back(const reader::MemorySource& source, std::uint64_t address) {
     auto vtordisp = TRY(read_u32(source, address - 4, "vtordisp"));
     return address -
            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(vtordisp)));
@@ -109,7 +109,7 @@ Ported<std::uint64_t> person_main_contract(const reader::MemorySource& source, s
     auto rva = TRY(team_job::slot_target(source, module_base, sub_object, 0x3e0, team_job::PLAIN_LABELS));
     auto distance = TRY(team_job::known_distance(team_job::MAIN_CONTRACT_TARGETS, rva,
                                                  "person vt+0x3e0: untranscribed class"));
-    auto object = TRY(vtordisp_adjust(source, sub_object)) - distance;
+    auto object = TRY(vtordisp_back(source, sub_object)) - distance;
     auto base = TRY(team_job::displaced(source, object, "person vbtable", "person vbtable[8]"));
     auto contract = TRY(read_u64(source, base + 0x80, "person contract"));
     if (contract != 0) {
@@ -148,7 +148,7 @@ Ported<std::uint64_t> staff_job(const reader::MemorySource& source, std::uint64_
     auto rva = TRY(team_job::slot_target(source, module_base, object, 0x3f0, team_job::PLAIN_LABELS));
     if (rva == team_job::NO_JOB_TARGET) return std::uint64_t{0};
     if (rva != team_job::STAFF_TARGET) return refuse("person vt+0x3f0: untranscribed class");
-    auto staff = TRY(vtordisp_adjust(source, object)) - 0x100;
+    auto staff = TRY(vtordisp_back(source, object)) - 0x100;
     auto base = TRY(team_job::displaced(source, staff, "staff vbtable", "staff vbtable[8]"));
     auto job = TRY(read_u64(source, base + 0x80, "staff job"));
     if (job == 0) return std::uint64_t{0};

@@ -11,8 +11,13 @@
 // and is no refusal.
 namespace tessary::interest27::native {
 
-// The address of a virtual-base sub-object less its vtordisp (the signed 32-bit value 4 bytes below it).
-Ported<std::uint64_t> vtordisp_adjust(const reader::MemorySource& source, std::uint64_t address);
+// The address of a virtual-base sub-object less its vtordisp (the signed 32-bit value 4 bytes below it,
+// "vtordisp"): every step back from a virtual base by its vtordisp is this one.
+Ported<std::uint64_t> vtordisp_back(const reader::MemorySource& source, std::uint64_t address);
+// The same step under the name the score routines first gave it.
+inline Ported<std::uint64_t> vtordisp_adjust(const reader::MemorySource& source, std::uint64_t address) {
+    return vtordisp_back(source, address);
+}
 
 // The team of the main contract of the person sub-object `sub_object`, or what the person's team or job
 // gives when he has no main contract.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/result.hpp"
 #include "interest27/native/game_memory.hpp"
 
 namespace tessary::interest27::native {

@@ -95,7 +95,7 @@ Ported<std::optional<std::uint64_t>> hybrid_job_team(const reader::MemorySource&
     auto target = TRY(virtual_target(source, q, 0x3f0, module_base, "person vt+0x3f0"));
     if (target == 0x5ff2e0) return std::optional<std::uint64_t>{};
     if (target != 0x1811c30) return refuse("person vt+0x3f0: untranscribed class");
-    auto adjusted = TRY(vtordisp_adjust(source, q));
+    auto adjusted = TRY(vtordisp_back(source, q));
     auto vbptr = TRY(read_u64(source, adjusted - 0x100, "hybrid vbptr"));
     auto displacement = TRY(person_club::read_i32(source, vbptr + 8, "hybrid vbtable[8]"));
     auto job =
@@ -130,7 +130,7 @@ Ported<std::optional<std::uint64_t>> person_contract_team(const reader::MemorySo
         else
             return refuse("person vt+0x228: untranscribed class");
         auto own_team =
-            TRY(read_u64(source, TRY(vtordisp_adjust(source, q)) - offset, "person vt+0x228 field"));
+            TRY(read_u64(source, TRY(vtordisp_back(source, q)) - offset, "person vt+0x228 field"));
         bool own = false;
         if (own_team != 0) {
             auto held = TRY(read_u64(source, base + 0x88, "person +0x88"));
@@ -180,7 +180,7 @@ Ported<std::optional<std::uint64_t>> person_contract_at_club(const reader::Memor
     } else {
         return refuse("person vt+0x3b8: untranscribed class");
     }
-    auto adjusted = TRY(vtordisp_adjust(source, sub_object));
+    auto adjusted = TRY(vtordisp_back(source, sub_object));
     auto vbptr = TRY(read_u64(source, adjusted - vbptr_offset, "person vbptr"));
     auto displacement = TRY(person_club::read_i32(source, vbptr + 8, "person vbtable[8]"));
     auto holder = adjusted - holder_offset + static_cast<std::uint64_t>(displacement);

@@ -140,7 +140,7 @@ Ported<std::int32_t> staff_job_level(const reader::MemorySource& source, std::ui
     const std::uint64_t sub_object = TRY(virtual_base(source, staff, 0, 4, "staff vbtable[4]"));
     TRY_VOID(expect_virtual_target(source, sub_object, 0x3c0, module_base, STAFF_SLOT_3C0_CLASS,
                                    "staff vt+0x3c0"));
-    const std::uint64_t object = TRY(vtordisp_adjust(source, sub_object)) - 0x100;
+    const std::uint64_t object = TRY(vtordisp_back(source, sub_object)) - 0x100;
     const std::uint64_t job =
         TRY(based_job(source, object, "staff vbtable", "staff vbtable[8]", "staff job"));
     if (job == 0) return 0;
@@ -239,7 +239,7 @@ Ported<std::uint8_t> manager_style_code(const reader::MemorySource& source, std:
     const std::uint64_t sub_object = TRY(virtual_base(source, manager, 0, 4, "manager vbtable[4]"));
     TRY_VOID(expect_virtual_target(source, sub_object, 0x6a0, module_base, MANAGER_SLOT_6A0_CLASS,
                                    "manager vt+0x6a0"));
-    const std::uint64_t adjusted = TRY(vtordisp_adjust(source, sub_object));
+    const std::uint64_t adjusted = TRY(vtordisp_back(source, sub_object));
     const std::uint64_t complete = adjusted - 0x440;
 
     std::optional<std::uint8_t> index;

@@ -1,7 +1,9 @@
 #include "interest27/staff_select/staff_select.hpp"
 
+#include <array>
+
 #include "core/result.hpp"
-#include "interest27/native/game_memory.hpp"
+#include "interest27/native/known_class_call.hpp"
 
 namespace tessary::interest27::staff_select {
 
@@ -12,9 +14,9 @@ using native::Refusal;
 
 constexpr Refusal NOT_PORTED = "staff selection not ported";
 
-// The classes of a selected object's slot 0x660 and how far below the object its context lies.
-constexpr std::uint64_t CTX_CLASS_STAFF = 0xf70650;
-constexpr std::uint64_t CTX_CLASS_OTHER = 0x1830ce0;
+// The classes of a selected object's slot 0x660 and how far below the object less its vtordisp its context
+// lies.
+constexpr std::array<native::KnownCast, 2> CTX_CLASSES{{{0xf70650, 0x440}, {0x1830ce0, 0x100}}};
 
 } // namespace selection
 } // namespace
@@ -28,19 +30,8 @@ Ported<TeamRater> staff_select_team_rater(const reader::MemorySource&, std::uint
 Ported<std::uint64_t> staff_select_ctx_field(const reader::MemorySource& source, std::uint64_t module_base,
                                              std::uint64_t object) {
     if (object == 0) return 0;
-    const std::uint64_t target =
-        TRY(native::virtual_target(source, object, 0x660, module_base, "ctx field vt+0x660"));
-    std::uint64_t below = 0;
-    if (target == selection::CTX_CLASS_STAFF) {
-        below = 0x440;
-    } else if (target == selection::CTX_CLASS_OTHER) {
-        below = 0x100;
-    } else {
-        return native::refuse("ctx field vt+0x660: untranscribed class");
-    }
-    const std::uint32_t raw = TRY(native::read_u32(source, object - 4, "vtordisp"));
-    const auto vtordisp = static_cast<std::int64_t>(static_cast<std::int32_t>(raw));
-    return object - static_cast<std::uint64_t>(vtordisp) - below;
+    return native::known_class_cast(source, module_base, object, 0x660, "ctx field vt+0x660",
+                                    "ctx field vt+0x660: untranscribed class", selection::CTX_CLASSES);
 }
 
 Ported<std::uint64_t> staff_select_club_rater(const reader::MemorySource&, std::uint64_t, std::uint64_t) {
