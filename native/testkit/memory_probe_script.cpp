@@ -29,6 +29,7 @@
 #include "known_class_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
+#include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
@@ -229,6 +230,10 @@ private:
     std::optional<std::string> ctx_line(const Words& words);
     std::optional<std::string> translate_line(const Words& words);
     std::optional<std::string> port_line(const Words& words, std::ostream& out);
+    // The run of the port line `words` (`port NAME ARGS`), once its arguments are read.
+    std::optional<std::string> port_run(const Words& words, probe::PortRun& run);
+    std::optional<std::string> choices_line(const Words& words);
+    std::optional<std::string> drive_line(const Words& words, std::ostream& out);
     std::optional<std::string> build_line(const Words& words);
     std::optional<std::string> process_line(const Words& words);
 
@@ -256,6 +261,8 @@ private:
     interest27::native::EvalContext context_;
     std::unique_ptr<TranslatingProfile> translation_;
     std::set<std::string, std::less<>> labels_;
+    // The oracle's prefix the port lines run with, none outside any enumeration.
+    probe::Choices choices_;
 };
 
 // How a run ended, as the call line answers it.
@@ -287,6 +294,8 @@ std::optional<std::string> MemoryProbe::line(const Words& words, std::ostream& o
     if (kind == "ctx") return ctx_line(words);
     if (kind == "translate") return translate_line(words);
     if (kind == "port") return port_line(words, out);
+    if (kind == "choices") return choices_line(words);
+    if (kind == "drive") return drive_line(words, out);
     if (kind == "build") return build_line(words);
     if (kind == "process") return process_line(words);
     return fmt::format("unknown line type \"{}\"", kind);
@@ -638,6 +647,31 @@ std::optional<std::string> MemoryProbe::translate_line(const Words& words) {
 }
 
 std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostream& out) {
+    probe::PortRun run;
+    if (auto error = port_run(words, run)) return error;
+    out << probe::run_port(words[1], run, choices_) << '\n';
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::choices_line(const Words& words) {
+    if (words.size() < 2) return "choices needs option indexes I1,I2,..., - or off";
+    if (auto extra = extra_word(words, 2, "the choices")) return extra;
+    auto choices = probe::parse_choices(words[1]);
+    if (!choices) return choices.error();
+    choices_ = std::move(*choices);
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::drive_line(const Words& words, std::ostream& out) {
+    if (words.size() < 3 || words[1] != "port") return "drive needs port ROUTINE ARGUMENTS";
+    const Words port(words.begin() + 1, words.end());
+    probe::PortRun run;
+    if (auto error = port_run(port, run)) return error;
+    out << probe::drive_port(run) << '\n';
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::PortRun& run) {
     namespace ported = interest27::native;
     if (words.size() < 2) return "port needs a routine";
     std::string_view routine = words[1];
@@ -646,7 +680,6 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
     ported::EvalContext context = context_;
     context.module_base = module_base_;
     // Each routine's arguments are read before it runs, in the order it takes them.
-    probe::PortRun run;
     auto typed = [&](auto read, auto print) {
         std::uint64_t address = args.u64("an address");
         ported::Refusal label = args.label();
@@ -672,6 +705,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = chain(args, {&source, context});
     } else if (auto profile = probe::profile_port_reader(routine)) {
         run = profile(args, {&source, context});
+    } else if (auto oracle = probe::oracle_port_reader(routine)) {
+        run = oracle(args, {&source, context});
     } else if (auto date = probe::date_port_reader(routine)) {
         run = date(args, {&source, context});
     } else if (auto known_class = probe::known_class_port_reader(routine)) {
@@ -751,9 +786,7 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
     } else {
         return fmt::format("unknown routine \"{}\"", routine);
     }
-    if (auto error = args.error()) return error;
-    out << run() << '\n';
-    return std::nullopt;
+    return args.error();
 }
 
 std::optional<std::string> MemoryProbe::build_line(const Words& words) {
