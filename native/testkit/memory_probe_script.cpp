@@ -41,6 +41,7 @@
 #include "recruit27/imports.hpp"
 #include "recruit27/paths.hpp"
 #include "recruit27/run_args.hpp"
+#include "relation_port_lines.hpp"
 #include "score_port_lines.hpp"
 #include "translating_profile.hpp"
 
@@ -677,6 +678,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = date(args, {&source, context});
     } else if (auto known_class = probe::known_class_port_reader(routine)) {
         run = known_class(args, {&source, context});
+    } else if (auto relation = probe::relation_port_reader(routine)) {
+        run = relation(args, {&source, context});
     } else if (auto accessor = probe::accessor_port_reader(routine)) {
         run = accessor(args, {&source, context});
     } else if (routine == "read_u8") {

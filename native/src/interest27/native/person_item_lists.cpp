@@ -6,6 +6,7 @@
 
 #include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
+#include "interest27/native/club_record_lookup.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/person_team_job.hpp"
 
@@ -28,22 +29,6 @@ constexpr std::array<std::uint8_t, 7> UNCOUNTED_TYPES = {2, 3, 4, 15, 16, 20, 25
 
 // The record kind the game treats like the uncounted types.
 constexpr std::uint8_t UNCOUNTED_KIND = 7;
-
-// A record's kind by the class of its slot 0x70, as the manager records know them.
-struct RecordClass {
-    std::uint64_t rva;
-    std::uint8_t kind;
-};
-constexpr std::array<RecordClass, 5> RECORD_CLASSES = {
-    {{0x37e1550, 2}, {0x2664df0, 3}, {0xc37640, 4}, {0xc375f0, 7}, {0xc28580, 10}}};
-
-Ported<std::uint8_t> record_kind(const reader::MemorySource& source, std::uint64_t module_base,
-                                 std::uint64_t record) {
-    const std::uint64_t rva = TRY(virtual_target(source, record, 0x70, module_base, "record vt+0x70"));
-    for (const RecordClass& known : RECORD_CLASSES)
-        if (known.rva == rva) return known.kind;
-    return refuse("record vt+0x70: untranscribed class");
-}
 
 constexpr std::uint64_t ITEMS_CHECK_OBJECT_RVA = 0x581f370;
 constexpr std::uint64_t PERSON_ITEMS_CLASS_RVA = 0x162b200;
@@ -82,7 +67,9 @@ Ported<std::optional<bool>> check_entry(const reader::MemorySource& source, std:
     const auto references = static_cast<std::int32_t>(TRY(read_u32(source, entry + 0x8, "entry refcount")));
     const std::uint8_t type = TRY(read_u8(source, entry + 0x8d, "entry +0x8d"));
     bool counted = std::ranges::find(UNCOUNTED_TYPES, type) == UNCOUNTED_TYPES.end();
-    if (counted) counted = TRY(record_kind(source, module_base, entry)) != UNCOUNTED_KIND;
+    // The table's records are known by the five classes of the manager records' form.
+    if (counted)
+        counted = TRY(record_kind(source, module_base, RecordLookupForm::Manager, entry)) != UNCOUNTED_KIND;
     if (counted) {
         if (references != 0) return true;
         return refuse("0x1a8a9d0: refcount reaches 0, destructor (0x1a8aa98)");
