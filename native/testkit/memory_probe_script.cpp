@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "accessor_port_lines.hpp"
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
@@ -42,6 +43,7 @@
 #include "recruit27/imports.hpp"
 #include "recruit27/paths.hpp"
 #include "recruit27/run_args.hpp"
+#include "relation_port_lines.hpp"
 #include "score_port_lines.hpp"
 #include "translating_profile.hpp"
 
@@ -714,6 +716,10 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = known_class(args, {&source, context});
     } else if (auto build_run = probe::build_run_port_reader(routine)) {
         run = build_run(args, {&source, context});
+    } else if (auto relation = probe::relation_port_reader(routine)) {
+        run = relation(args, {&source, context});
+    } else if (auto accessor = probe::accessor_port_reader(routine)) {
+        run = accessor(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
