@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "accessor_port_lines.hpp"
 #include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
@@ -679,6 +680,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = known_class(args, {&source, context});
     } else if (auto grade = probe::grade_port_reader(routine)) {
         run = grade(args, {&source, context});
+    } else if (auto accessor = probe::accessor_port_reader(routine)) {
+        run = accessor(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

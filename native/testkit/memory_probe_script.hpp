@@ -124,9 +124,10 @@
 //                        contract_vcall_88, contract_vcall_slots, vtordisp_back, virtual_slot_rva,
 //                        club_record_jump_table, read_team_club, jump_table_case, person_vcall_1a8 ...
 //                        person_vcall_6a0, staff_select_ctx_field, contract_vcall_50 ... contract_vcall_68,
-//                        staff_select_manager_link, first_team_manager_check), or one of the contract
-//                        grade and loan term routines (grade_port_lines.hpp), with its arguments after
-//                        the memory source, module base and context, in its order; a label is
+//                        staff_select_manager_link, first_team_manager_check), or one of the team
+//                        accessors and person item lists (accessor_port_lines.hpp), or one of the
+//                        contract grade and loan term routines (grade_port_lines.hpp), with its
+//                        arguments after the memory source, module base and context, in its order; a label is
 //                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
 //                        f32 line's value. A routine taking Gate 1's context or today's date gets this
 //                        memory, the module in force and the ctx line's day and year; one taking an

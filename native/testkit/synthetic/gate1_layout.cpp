@@ -193,6 +193,13 @@ constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x
 constexpr std::uint64_t GRADE_GLOBALS[] = {0x5046294, 0x4d90710, 0x581c353, 0x581c351,
                                            0x5820e58, 0x57ca3b8, 0x57ca3ba};
 
+// The person item lists' and the team accessors' classes (the list classes of slot 0x438, the item
+// checks' classes and the record kinds of the shared entry table) and their globals and constants.
+constexpr std::uint64_t ITEM_LIST_FUNCTIONS[] = {0x166bc20, 0x3b56f50, 0x162b200, 0x377a860, 0x37e1550,
+                                                 0x2664df0, 0xc37640,  0xc375f0,  0xc28580};
+constexpr std::uint64_t ITEM_LIST_GLOBALS[] = {0x580ff30, 0x581f370, 0x57ca3b8,
+                                               0x57ca3ba, 0x4bff888, 0x4c04408};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -262,6 +269,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : ITEM_LIST_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : ITEM_LIST_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1564,6 +1575,41 @@ std::uint64_t lay_out_loan_contract(GameWriter& writer, std::uint64_t module_bas
     writer.write_u16(object + 0x46, loan.year);
     writer.write_u8(object + 0x5a, static_cast<std::uint8_t>(loan.byte_5a));
     return object;
+}
+
+std::uint64_t lay_out_shared_entry_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         std::span<const std::uint64_t> entries) {
+    const std::uint64_t table = writer.allocate(0x20);
+    write_pointer_elements(writer, table + 0x8, entries);
+    write_global_u64(writer, module_base, rvas, 0x580ff30, table);
+    return table;
+}
+
+std::uint64_t lay_out_shared_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const SharedEntryLayout& entry) {
+    const std::uint64_t vtable =
+        entry.record_class == 0 ? 0 : lay_out_vtable(writer, module_base, rvas, {{0x70, entry.record_class}});
+    const std::uint64_t laid = lay_out_object(writer, 0x90, vtable);
+    write_i32(writer, laid + 0x8, entry.references);
+    writer.write_u8(laid + 0x8d, entry.type);
+    return laid;
+}
+
+std::uint64_t lay_out_person_item_list(GameWriter& writer,
+                                       std::span<const std::optional<std::uint8_t>> types) {
+    const std::uint64_t list = writer.allocate(0x28);
+    std::vector<std::uint64_t> items;
+    for (const std::optional<std::uint8_t>& type : types) {
+        if (!type) {
+            items.push_back(0);
+            continue;
+        }
+        const std::uint64_t item = lay_out_object(writer, 0x10);
+        writer.write_u8(item + 5, *type);
+        items.push_back(item);
+    }
+    write_pointer_elements(writer, list + 0x18, items);
+    return list;
 }
 
 } // namespace tessary::testkit::synthetic

@@ -939,4 +939,22 @@ struct LoanContractLayout {
 std::uint64_t lay_out_loan_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const LoanContractLayout& loan);
 
+// The shared entry table: the object held in G 0x580ff30, its entry pointers (0 a null entry) as the
+// vector at +0x8/+0x10; gives the table.
+std::uint64_t lay_out_shared_entry_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         std::span<const std::uint64_t> entries);
+// An entry of that table: a record whose slot 0x70 holds `record_class` (a reference RVA; 0 a null slot),
+// its reference count at +0x8 and its type at +0x8d.
+struct SharedEntryLayout {
+    std::int32_t references = 1;
+    std::uint8_t type = 0;
+    std::uint64_t record_class = 0;
+};
+std::uint64_t lay_out_shared_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const SharedEntryLayout& entry);
+// A person's item list (the object at +0xf8) with its item pointers as the vector at +0x18/+0x20, each
+// item an object with its type at +0x5 (a type of nothing: a null item); gives the list.
+std::uint64_t lay_out_person_item_list(GameWriter& writer,
+                                       std::span<const std::optional<std::uint8_t>> types);
+
 } // namespace tessary::testkit::synthetic
