@@ -24,6 +24,7 @@
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
+#include "grade_port_lines.hpp"
 #include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
@@ -718,6 +719,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = build_run(args, {&source, context});
     } else if (auto relation = probe::relation_port_reader(routine)) {
         run = relation(args, {&source, context});
+    } else if (auto grade = probe::grade_port_reader(routine)) {
+        run = grade(args, {&source, context});
     } else if (auto accessor = probe::accessor_port_reader(routine)) {
         run = accessor(args, {&source, context});
     } else if (routine == "read_u8") {

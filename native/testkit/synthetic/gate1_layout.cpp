@@ -187,6 +187,12 @@ constexpr std::uint64_t KNOWN_CLASS_FUNCTIONS[] = {
 };
 constexpr std::uint64_t KNOWN_CLASS_TABLES[] = {CLUB_RECORD_TABLE_RVA, KNOWN_CASE_TABLE_RVA};
 
+// What the contract grades and the loan term recognise and read.
+constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
+                                             0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
+constexpr std::uint64_t GRADE_GLOBALS[] = {0x5046294, 0x4d90710, 0x581c353, 0x581c351,
+                                           0x5820e58, 0x57ca3b8, 0x57ca3ba};
+
 // The person item lists' classes (the list classes of slot 0x438 and the item checks' classes; the
 // record kinds of the shared entry table are the club record lookup's) and the globals and constants of
 // the item lists and the team accessors.
@@ -264,6 +270,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : KNOWN_CASE_TARGETS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : KNOWN_CLASS_TABLES)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : GRADE_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : GRADE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : ITEM_LIST_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
@@ -1555,6 +1565,64 @@ KnownClassObject lay_out_known_class_object(GameWriter& writer, std::uint64_t mo
         writer.write_u64(laid.adjusted - layout.table_below, laid.table);
     }
     return laid;
+}
+
+std::uint64_t lay_out_grade_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const GradeContractLayout& contract) {
+    const std::uint64_t object = writer.allocate(0x100);
+    writer.write_u64(object, lay_out_vtable(writer, module_base, rvas,
+                                            {{0x88, contract.kind_rva},
+                                             {0xf8, contract.slot_f8_rva},
+                                             {0x120, contract.slot_120_rva}}));
+    writer.write_u64(object + 0x8, contract.person);
+    writer.write_u64(object + 0x10, contract.team);
+    writer.write_u8(object + 0x28, contract.flags_28);
+    writer.write_u64(object + 0x30, contract.ring);
+    writer.write_u8(object + 0x54, contract.type_54);
+    writer.write_u8(object + 0x57, contract.flags_57);
+    writer.write_u8(object + 0x5b, static_cast<std::uint8_t>(contract.byte_5b));
+    writer.write_u8(object + 0x5c, static_cast<std::uint8_t>(contract.byte_5c));
+    return object;
+}
+
+void write_grade_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                       std::span<const std::uint8_t, 22> grades) {
+    for (std::size_t i = 0; i < grades.size(); ++i)
+        writer.write_u8(module_base + rvas(0x5046294) + i, grades[i]);
+}
+
+std::uint64_t lay_out_grade_team(GameWriter& writer, const GradeTeamLayout& team) {
+    const std::uint64_t object = writer.allocate(0x100);
+    writer.write_u8(object + 0x2f, team.byte_2f);
+    writer.write_u64(object + 0x30, team.club);
+    writer.write_u64(object + 0x50, team.competition_50);
+    writer.write_u64(object + 0x58, team.competition_58);
+    writer.write_u64(object + 0x98, team.competition_98);
+    writer.write_u64(object + 0xa0, team.holder_a0);
+    return object;
+}
+
+std::uint64_t lay_out_grade_competition(GameWriter& writer, const GradeCompetitionLayout& competition) {
+    const std::uint64_t object = writer.allocate(0x200);
+    writer.write_u32(object + 0xc, competition.id);
+    writer.write_u64(object + 0x60, competition.list_60);
+    writer.write_u64(object + 0xb0, competition.season);
+    writer.write_u8(object + 0xf8, competition.type);
+    writer.write_u8(object + 0xf9, competition.index);
+    writer.write_u16(object + 0x188, static_cast<std::uint16_t>(competition.reputation));
+    return object;
+}
+
+std::uint64_t lay_out_loan_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const LoanContractLayout& loan) {
+    const std::uint64_t object = writer.allocate(0x80);
+    writer.write_u64(
+        object, lay_out_vtable(writer, module_base, rvas, {{0x88, loan.kind_rva}, {0xe0, loan.slot_e0_rva}}));
+    writer.write_u64(object + 0x10, loan.team);
+    writer.write_u16(object + 0x44, loan.day);
+    writer.write_u16(object + 0x46, loan.year);
+    writer.write_u8(object + 0x5a, static_cast<std::uint8_t>(loan.byte_5a));
+    return object;
 }
 
 std::uint64_t lay_out_shared_entry_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,

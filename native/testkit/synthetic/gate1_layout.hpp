@@ -903,6 +903,64 @@ struct KnownClassObject {
 KnownClassObject lay_out_known_class_object(GameWriter& writer, std::uint64_t module_base,
                                             const BuildRvas& rvas, const KnownClassObjectLayout& layout);
 
+// ---- Contract grades and the loan term ----
+
+// A contract the grading routines read: its table's slots 0x88 (its class), 0xf8 (the byte +0x54) and
+// 0x120 (the byte +0x57) as reference RVAs, its person +0x8, team +0x10, flag byte +0x28, history ring +0x30
+// and bytes +0x54, +0x57, +0x5b and +0x5c.
+struct GradeContractLayout {
+    std::uint64_t kind_rva = 0x319a50;
+    std::uint64_t slot_f8_rva = 0x319ad0;
+    std::uint64_t slot_120_rva = 0x319b20;
+    std::uint64_t person = 0;
+    std::uint64_t team = 0;
+    std::uint8_t flags_28 = 0;
+    std::uint64_t ring = 0;
+    std::uint8_t type_54 = 0;
+    std::uint8_t flags_57 = 0;
+    std::int8_t byte_5b = 0;
+    std::int8_t byte_5c = -1;
+};
+std::uint64_t lay_out_grade_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const GradeContractLayout& contract);
+// The game's per-type grade table (22 bytes, type 1 first).
+void write_grade_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                       std::span<const std::uint8_t, 22> grades);
+// A team whose +0x2f is `byte_2f`, +0x30 the club, +0x50 and +0x58 two competitions, +0x98 a competition
+// and +0xa0 the object of its competitions (read at +0x50/+0x58, and +0xe0).
+struct GradeTeamLayout {
+    std::uint64_t club = 0;
+    std::uint8_t byte_2f = 0;
+    std::uint64_t competition_50 = 0;
+    std::uint64_t competition_58 = 0;
+    std::uint64_t competition_98 = 0;
+    std::uint64_t holder_a0 = 0;
+};
+std::uint64_t lay_out_grade_team(GameWriter& writer, const GradeTeamLayout& team);
+// A competition as the grading routines read it: id +0xc, +0x60, type +0xf8, index +0xf9, reputation +0x188
+// and its season object +0xb0.
+struct GradeCompetitionLayout {
+    std::uint32_t id = 0;
+    std::uint64_t list_60 = 0;
+    std::uint8_t type = 0;
+    std::uint8_t index = 0;
+    std::int16_t reputation = 0;
+    std::uint64_t season = 0;
+};
+std::uint64_t lay_out_grade_competition(GameWriter& writer, const GradeCompetitionLayout& competition);
+// A loan contract: slots 0x88 and 0xe0 (reference RVAs), its team +0x10, the loan date +0x44/+0x46 and the
+// byte +0x5a.
+struct LoanContractLayout {
+    std::uint64_t kind_rva = 0x1d4e270;
+    std::uint64_t slot_e0_rva = 0x319ac0;
+    std::uint64_t team = 0;
+    std::uint16_t day = 1;
+    std::uint16_t year = 2026;
+    std::int8_t byte_5a = 0;
+};
+std::uint64_t lay_out_loan_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const LoanContractLayout& loan);
+
 // The shared entry table: the object held in G 0x580ff30, its entry pointers (0 a null entry) as the
 // vector at +0x8/+0x10; gives the table.
 std::uint64_t lay_out_shared_entry_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
