@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "accessor_port_lines.hpp"
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
@@ -714,12 +715,14 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = date(args, {&source, context});
     } else if (auto known_class = probe::known_class_port_reader(routine)) {
         run = known_class(args, {&source, context});
+    } else if (auto build_run = probe::build_run_port_reader(routine)) {
+        run = build_run(args, {&source, context});
     } else if (auto relation = probe::relation_port_reader(routine)) {
         run = relation(args, {&source, context});
     } else if (auto grade = probe::grade_port_reader(routine)) {
         run = grade(args, {&source, context});
-    } else if (auto build_run = probe::build_run_port_reader(routine)) {
-        run = build_run(args, {&source, context});
+    } else if (auto accessor = probe::accessor_port_reader(routine)) {
+        run = accessor(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

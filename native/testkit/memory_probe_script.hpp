@@ -133,13 +133,14 @@
 //                        an empty evaluation under the profile chosen for a game module of that digest, the
 //                        experimental option 0 or 1, the FMT_INTEREST27_ANY_BUILD test switch read from
 //                        the probe's environment; the profile in force before it is again after it), or one
-//                        of the contract grade and loan term routines (grade_port_lines.hpp), or one of the
-//                        relation routines (relation_port_lines.hpp: person_links_relations ...
-//                        record_lazy_value), with its arguments after the memory source, module base and
-//                        context, in its order; a label is one word, ids, day counts and estimates may be
-//                        negative, flags 0 or 1, a float as an f32 line's value. A routine taking Gate 1's
-//                        context or today's date gets this memory, the module in force and the ctx line's
-//                        day and year; one taking an
+//                        of the relation routines (relation_port_lines.hpp: person_links_relations ...
+//                        record_lazy_value), or one of the team accessors and person item lists
+//                        (accessor_port_lines.hpp), or one of the contract grade and loan term routines
+//                        (grade_port_lines.hpp), with its
+//                        arguments after the memory source, module base and context, in its order; a label is
+//                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
+//                        f32 line's value. A routine taking Gate 1's context or today's date gets this
+//                        memory, the module in force and the ctx line's day and year; one taking an
 //                        evaluation context runs on the ctx line's whole context (score_club_entry then takes
 //                        the cache mode, rater_estimate the type, the rater and the two flags,
 //                        rater_staff_path R, the mode and the skip flag, club_nation_entry the club and the

@@ -606,5 +606,33 @@ TEST(OtherClubCompetition, WalksTheRingFromItsLastItemBack) {
     }
 }
 
+TEST(OtherClubCompetition, StopsTheRingWalkAtTheFirstMatchWithFifthArgument7) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(gate1_fixture::build_name(build));
+        ScoreMemory m(build);
+        const OtherLaid laid = lay_out_other(m, {.e0 = true, .ring = {UNDATED_12, UNDATED_12, UNDATED_12}});
+        m.memory.clear_read_log();
+        ASSERT_EQ(outcome(other_club_competition(m.memory, laid.context, laid.other_club, 7, 0, false)),
+                  hex(laid.e0));
+        std::vector<std::uint64_t> slots;
+        for (const auto& read : m.memory.read_log())
+            if (read.address >= laid.ring + 8 && read.address < laid.ring + 0x58)
+                slots.push_back((read.address - laid.ring - 8) / 8);
+        EXPECT_EQ(slots, (std::vector<std::uint64_t>{2}));
+    }
+}
+
+TEST(OtherClubCompetition, AFailedNationReadRefusesWithItsLabel) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(gate1_fixture::build_name(build));
+        ScoreMemory m(build);
+        OtherLaid laid = lay_out_other(m, {.e0 = true});
+        EXPECT_EQ(outcome(other_club_competition(m.memory, laid.context, 0x10, 0, 0, false)), "OTHER nation");
+        laid.context.club = 0x10;
+        EXPECT_EQ(outcome(other_club_competition(m.memory, laid.context, laid.other_club, 0, 0, false)),
+                  "CLUB nation");
+    }
+}
+
 } // namespace
 } // namespace tessary::interest27::native::contract_grades_test

@@ -8,6 +8,7 @@
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/score_main.hpp"
+#include "interest27/native/team_accessors.hpp"
 
 namespace tessary::interest27::native {
 namespace {
@@ -19,15 +20,6 @@ constexpr std::uint64_t KIND_2_CONTRACT = 0xc29f40;
 constexpr std::uint64_t LOAN_CONTRACT = 0x1d4e270;
 constexpr std::uint64_t LOAN_SLOT_E0 = 0x319ac0;
 constexpr std::uint64_t K_LOAN_DIVISOR = 0x4d90710;
-constexpr std::uint64_t TODAY_DAY = 0x57ca3b8;
-constexpr std::uint64_t TODAY_YEAR = 0x57ca3ba;
-
-// Today's day (its low 9 bits) and year, read day first.
-Ported<GameDate> read_today_day_year(const reader::MemorySource& source, std::uint64_t module_base) {
-    const std::uint16_t day = TRY(read_u16(source, module_base + to_build_rva(TODAY_DAY), "today day"));
-    const std::uint16_t year = TRY(read_u16(source, module_base + to_build_rva(TODAY_YEAR), "today year"));
-    return GameDate{static_cast<std::uint16_t>(day & GAME_DAY_MASK), year};
-}
 
 // The date `LOAN_TERM_AGE_DAYS` days before `today` (a masked day), as the game steps back over a year's
 // start: day + 357, and one more when the previous year is a leap year.
