@@ -23,6 +23,7 @@
 #include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "hook_port_lines.hpp"
+#include "interp_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
@@ -256,6 +257,8 @@ private:
     interest27::native::EvalContext context_;
     std::unique_ptr<TranslatingProfile> translation_;
     std::set<std::string, std::less<>> labels_;
+    // Whether an interpreter line armed the interpreter for the port lines.
+    bool interpreter_armed_ = false;
 };
 
 // How a run ended, as the call line answers it.
@@ -289,6 +292,7 @@ std::optional<std::string> MemoryProbe::line(const Words& words, std::ostream& o
     if (kind == "port") return port_line(words, out);
     if (kind == "build") return build_line(words);
     if (kind == "process") return process_line(words);
+    if (kind == "interpreter") return probe::interpreter_line(words, interpreter_armed_);
     return fmt::format("unknown line type \"{}\"", kind);
 }
 
@@ -676,6 +680,8 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = date(args, {&source, context});
     } else if (auto known_class = probe::known_class_port_reader(routine)) {
         run = known_class(args, {&source, context});
+    } else if (auto interp = probe::interp_port_reader(routine)) {
+        run = interp(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
@@ -752,6 +758,11 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         return fmt::format("unknown routine \"{}\"", routine);
     }
     if (auto error = args.error()) return error;
+    if (interpreter_armed_) {
+        auto armed = probe::armed_run(source, module_base_, module_size_, std::move(run));
+        if (!armed) return armed.error();
+        run = std::move(*armed);
+    }
     out << run() << '\n';
     return std::nullopt;
 }
