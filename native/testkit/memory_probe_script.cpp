@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
@@ -30,6 +31,7 @@
 #include "known_class_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
+#include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
@@ -230,6 +232,10 @@ private:
     std::optional<std::string> ctx_line(const Words& words);
     std::optional<std::string> translate_line(const Words& words);
     std::optional<std::string> port_line(const Words& words, std::ostream& out);
+    // The run of the port line `words` (`port NAME ARGS`), once its arguments are read.
+    std::optional<std::string> port_run(const Words& words, probe::PortRun& run);
+    std::optional<std::string> choices_line(const Words& words);
+    std::optional<std::string> drive_line(const Words& words, std::ostream& out);
     std::optional<std::string> build_line(const Words& words);
     std::optional<std::string> process_line(const Words& words);
 
@@ -257,6 +263,8 @@ private:
     interest27::native::EvalContext context_;
     std::unique_ptr<TranslatingProfile> translation_;
     std::set<std::string, std::less<>> labels_;
+    // The oracle's prefix the port lines run with, none outside any enumeration.
+    probe::Choices choices_;
     // Whether an interpreter line armed the interpreter for the port lines.
     bool interpreter_armed_ = false;
 };
@@ -290,6 +298,8 @@ std::optional<std::string> MemoryProbe::line(const Words& words, std::ostream& o
     if (kind == "ctx") return ctx_line(words);
     if (kind == "translate") return translate_line(words);
     if (kind == "port") return port_line(words, out);
+    if (kind == "choices") return choices_line(words);
+    if (kind == "drive") return drive_line(words, out);
     if (kind == "build") return build_line(words);
     if (kind == "process") return process_line(words);
     if (kind == "interpreter") return probe::interpreter_line(words, interpreter_armed_);
@@ -642,6 +652,31 @@ std::optional<std::string> MemoryProbe::translate_line(const Words& words) {
 }
 
 std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostream& out) {
+    probe::PortRun run;
+    if (auto error = port_run(words, run)) return error;
+    out << probe::run_port(words[1], run, choices_) << '\n';
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::choices_line(const Words& words) {
+    if (words.size() < 2) return "choices needs option indexes I1,I2,..., - or off";
+    if (auto extra = extra_word(words, 2, "the choices")) return extra;
+    auto choices = probe::parse_choices(words[1]);
+    if (!choices) return choices.error();
+    choices_ = std::move(*choices);
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::drive_line(const Words& words, std::ostream& out) {
+    if (words.size() < 3 || words[1] != "port") return "drive needs port ROUTINE ARGUMENTS";
+    const Words port(words.begin() + 1, words.end());
+    probe::PortRun run;
+    if (auto error = port_run(port, run)) return error;
+    out << probe::drive_port(run) << '\n';
+    return std::nullopt;
+}
+
+std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::PortRun& run) {
     namespace ported = interest27::native;
     if (words.size() < 2) return "port needs a routine";
     std::string_view routine = words[1];
@@ -650,7 +685,6 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
     ported::EvalContext context = context_;
     context.module_base = module_base_;
     // Each routine's arguments are read before it runs, in the order it takes them.
-    probe::PortRun run;
     auto typed = [&](auto read, auto print) {
         std::uint64_t address = args.u64("an address");
         ported::Refusal label = args.label();
@@ -676,10 +710,14 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         run = chain(args, {&source, context});
     } else if (auto profile = probe::profile_port_reader(routine)) {
         run = profile(args, {&source, context});
+    } else if (auto oracle = probe::oracle_port_reader(routine)) {
+        run = oracle(args, {&source, context});
     } else if (auto date = probe::date_port_reader(routine)) {
         run = date(args, {&source, context});
     } else if (auto known_class = probe::known_class_port_reader(routine)) {
         run = known_class(args, {&source, context});
+    } else if (auto build_run = probe::build_run_port_reader(routine)) {
+        run = build_run(args, {&source, context});
     } else if (auto interp = probe::interp_port_reader(routine)) {
         run = interp(args, {&source, context});
     } else if (routine == "read_u8") {
@@ -763,7 +801,6 @@ std::optional<std::string> MemoryProbe::port_line(const Words& words, std::ostre
         if (!armed) return armed.error();
         run = std::move(*armed);
     }
-    out << run() << '\n';
     return std::nullopt;
 }
 

@@ -128,8 +128,16 @@
 //                        contract_vcall_88, contract_vcall_slots, vtordisp_back, virtual_slot_rva,
 //                        club_record_jump_table, read_team_club, jump_table_case, person_vcall_1a8 ...
 //                        person_vcall_6a0, staff_select_ctx_field, contract_vcall_50 ... contract_vcall_68,
-//                        staff_select_manager_link, first_team_manager_check), or the interpreted SCORE
-//                        (interp_port_lines.hpp: interpreted_score), with its
+//                        staff_select_manager_link, first_team_manager_check), or the oracle's
+//                        (oracle_port_lines.hpp: oracle_pending, no arguments, the option count of the
+//                        point the last other port line left pending, or `none`, and the contract-history
+//                        ring's contract_ring_slots, its slot addresses blank-separated or `none`,
+//                        ring_item_undated, contract_ring_clause_check, contract_ring_best_item), or the
+//                        profile run (build_run_port_lines.hpp: install_build_profile DIGEST EXPERIMENTAL,
+//                        an empty evaluation under the profile chosen for a game module of that digest, the
+//                        experimental option 0 or 1, the FMT_INTEREST27_ANY_BUILD test switch read from
+//                        the probe's environment; the profile in force before it is again after it), or
+//                        the interpreted SCORE (interp_port_lines.hpp: interpreted_score), with its
 //                        arguments after the memory source, module base and context, in its order; a label is
 //                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
 //                        f32 line's value. A routine taking Gate 1's context or today's date gets this
@@ -155,8 +163,19 @@
 //                        level or `miss`, read_today's day then year, doubles as %.17g (league_rating_mean
 //                        `none` without a mean), club_team_value_raw's value signed or `none`, the hook
 //                        routines' dates as the day word then the year, their lists blank-separated or
-//                        `empty`, a routine that passes as `none`, the translation records' recorded RVA or
-//                        `clear` while nothing is recorded
+//                        `empty`, a routine that passes as `none`, the translation records' recorded RVA
+//                        or `clear` while nothing is recorded, install_build_profile's label of the profile
+//                        the evaluation ran under, or `refusal` and the run's code (buildUnsupported,
+//                        experimentalOff)
+//   choices LIST | choices off
+//                        each port line that follows runs, from its start, inside an enumeration of the
+//                        oracle whose prefix is LIST (option indexes joined by commas, `-` for the empty
+//                        prefix), or outside any (`off`, the start state)
+//   drive port ROUTINE [ARG...]
+//                        runs that port line's routine under the oracle's driver, whatever the choices
+//                        line: `paths N`, then for each completed path in the driver's order ` | `, its
+//                        option indexes joined by commas (`-` for none), a blank and the answer as the
+//                        port line prints it; no point is pending after it
 // Every 4 KiB page a memory line wrote a byte of is readable, zero where nothing was written; every other
 // address is unreadable (beneath them all, a process line's process).
 namespace tessary::testkit {

@@ -9,9 +9,7 @@ std::int64_t lay_out_game_date(ImageBuilder& builder, std::uint16_t year, std::u
                                std::uint64_t* address, std::optional<std::uint64_t> at) {
     const std::uint64_t date = at ? *at : builder.allocate_in_module(8, 8);
     if (address) *address = date;
-    // Byte 1 holds the day's ninth bit among flags the game keeps beside it.
-    builder.write_u8(date, static_cast<std::uint8_t>(day & 0xFF));
-    builder.write_u8(date + 1, static_cast<std::uint8_t>(0xA0 | ((day >> 8) & 1)));
+    builder.write_u16(date, game_date_day_word(day));
     builder.write_u16(date + 2, year);
 
     const std::uint64_t code = builder.allocate_in_module(16, 16);

@@ -502,6 +502,45 @@ G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const 
     return laid;
 }
 
+G1Person g1_player_person_at(std::uint64_t anchor, std::uint32_t table_offset) {
+    G1Person at;
+    at.sub_object = anchor - 8;
+    at.person = at.sub_object - table_offset;
+    at.vbase = at.person + 8;
+    at.vbase2 = anchor + 0x20;
+    return at;
+}
+
+G1Person lay_out_g1_person_on_player(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const G1PlayerPersonLayout& person) {
+    if (person.table_offset < 0x18) PANIC("the person's vbptr would overlap its vtordisp");
+    G1Person laid = g1_player_person_at(person.anchor, person.table_offset);
+    laid.vtable = person.class_table;
+    const std::uint64_t k = person.layout == PersonClass::A ? 0x280 : 0x378;
+    const auto vtordisp =
+        static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase)) - static_cast<std::int64_t>(k);
+
+    std::map<std::uint64_t, std::uint64_t> slots;
+    for (std::uint64_t slot : person_slots())
+        if (std::uint64_t rva = person_slot_rva(person.layout, slot)) slots[slot] = rva;
+    for (const auto& [slot, rva] : person.slots)
+        slots[slot] = rva;
+    for (const auto& [slot, rva] : slots)
+        writer.write_u64(laid.vtable + slot, rva == 0 ? 0 : module_base + rvas(rva));
+
+    writer.write_u64(laid.vbase,
+                     lay_out_vbtable(writer,
+                                     static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase)),
+                                     static_cast<std::int64_t>(signed_offset(laid.vbase2, laid.vbase))));
+    writer.write_u64(
+        laid.vbase2 + 8,
+        lay_out_vbtable(writer, static_cast<std::int64_t>(signed_offset(laid.sub_object, laid.vbase2 + 8)),
+                        0));
+    write_i32(writer, laid.sub_object - 4, vtordisp);
+    writer.write_u64(laid.sub_object, laid.vtable);
+    return laid;
+}
+
 std::uint64_t lay_out_vtable(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                              const std::map<std::uint64_t, std::uint64_t>& slots) {
     const std::uint64_t size = slots.empty() ? 8 : slots.rbegin()->first + 8;

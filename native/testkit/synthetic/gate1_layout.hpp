@@ -173,6 +173,28 @@ struct G1Person {
 G1Person lay_out_g1_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                            const G1PersonLayout& person);
 
+// A person laid out on a player the reader reads, one object with him: the class pointer at the anchor - 8
+// is S itself, and the full object O lies `table_offset` below it, the offset the class table's locator
+// gives (O = anchor - 8 - table_offset). O's vbptr at +8 leads through entry 4 to S and through entry 8 to
+// the person base V = anchor + 0x18 (VB2 = V + 8), so that the player's nation (anchor + 96), birth date
+// (anchor + 128), contract (anchor + 160) and loan slot (anchor + 168) are V + 0x48, V + 0x68, V + 0x88
+// and V + 0x90. The vtordisp below S makes S - d - k land on O's vbptr (k 0x280 for layout A, 0x378 for
+// B). VB2 + 8 (the anchor + 0x28) holds a table whose entry 4 leads back to S. `class_table` is the player
+// class's table with that locator and room for every person slot; its slots are written with the layout's
+// own implementations, overridden by `slots`. The bytes written are O + 8 (the vbptr), anchor - 12 (the
+// vtordisp), anchor - 8, anchor + 0x28 and the table; the player's own fields stay.
+struct G1PlayerPersonLayout {
+    PersonClass layout = PersonClass::A;
+    std::uint64_t anchor = 0;
+    std::uint64_t class_table = 0;
+    std::uint32_t table_offset = 0;
+    std::map<std::uint64_t, std::uint64_t> slots;
+};
+// Where a player person's parts lie for an anchor and a table offset (no memory is read or written).
+G1Person g1_player_person_at(std::uint64_t anchor, std::uint32_t table_offset);
+G1Person lay_out_g1_person_on_player(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const G1PlayerPersonLayout& person);
+
 // A virtual table whose slots (byte offset -> reference RVA; 0 a null slot) hold module base + the build's
 // RVA, as long as its last slot needs.
 std::uint64_t lay_out_vtable(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,

@@ -59,6 +59,7 @@ struct RingItem {
     std::uint8_t type = 0;
     std::int8_t s = 0;
     bool dated = false;
+    std::uint16_t code = 0;
 };
 
 class HookWorld {
@@ -77,6 +78,7 @@ private:
         std::uint64_t contract = 0;
         std::uint64_t list = 0;
         std::uint64_t negotiations = 0;
+        std::uint64_t nation = 0;
     };
     G1Person person(const PersonSpec& spec) {
         G1PersonLayout layout;
@@ -87,6 +89,7 @@ private:
         layout.contract = spec.contract;
         layout.field_88 = spec.list;
         layout.offers = spec.negotiations;
+        layout.slot_1c8_object = spec.nation;
         layout.full_object_slots = {{0x2a0, LIST_GUARD_2A0}, {0x2b8, LIST_GUARD_2B8}};
         return lay_out_g1_person(writer_, base_, reference_rvas(), layout);
     }
@@ -108,9 +111,11 @@ private:
     std::uint64_t ring(const std::vector<RingItem>& items) {
         std::vector<std::uint64_t> slots;
         for (auto it = items.rbegin(); it != items.rend(); ++it)
-            slots.push_back(lay_out_g1_ring_item(
-                writer_,
-                {.date = it->dated ? G1StoredDate{40, 2025} : UNDATED, .byte_18 = it->s, .type = it->type}));
+            slots.push_back(
+                lay_out_g1_ring_item(writer_, {.date = it->dated ? G1StoredDate{40, 2025} : UNDATED,
+                                               .code = it->code,
+                                               .byte_18 = it->s,
+                                               .type = it->type}));
         return lay_out_g1_history_ring(writer_, static_cast<std::uint8_t>(slots.size()), 0, slots);
     }
     std::uint64_t competition_object(const CompetitionObjectLayout& layout) {
@@ -128,6 +133,8 @@ private:
     void lay_out_finance();
     void lay_out_offers();
     void lay_out_special_teams();
+    void lay_out_nation_veto();
+    void lay_out_team_managers();
     void lay_out_candidate_guards();
     void lay_out_ring_guard();
     void lay_out_expiry_guard();
@@ -179,7 +186,7 @@ void HookWorld::lay_out_club_links() {
     add(HookClubLinks, "a link of type 24 is never used", {type_24.first, type_24.second}, 0);
 }
 
-// Every id of the switch's range follows its entry; the ids just outside it are false.
+// Every id of the switch's range follows its entry in the module's table; the ids just outside it are false.
 void HookWorld::lay_out_switch() {
     lay_out_switch_table(writer_, base_, reference_rvas());
     const auto targets = club_switch_table_targets();
@@ -237,10 +244,9 @@ void HookWorld::lay_out_competition_dates() {
         "0x126bd20 @0x126bed0 (sub-stage recompute) not ported");
 
     const auto chain = [&](int descents) {
-        std::uint64_t at = competition_object({.date = packed(50, year_), .sub_date = packed(60, year_)});
-        for (int i = 0; i < descents; ++i)
-            at = competition_object({.children = {at}});
-        return at;
+        return lay_out_hook_twin_child_chain(
+            writer_, competition_object({.date = packed(50, year_), .sub_date = packed(60, year_)}), descents,
+            {});
     };
     const std::uint64_t deep = chain(MAX_DESCENTS);
     add(ObjectChildrenWalk, "a chain of 64 first children", {deep}, packed(50, year_));
@@ -258,17 +264,12 @@ void HookWorld::lay_out_finance() {
     using enum HookRoutine;
     add(ClubFinanceCompetition, "an exempt club id", {club(EXEMPT_CLUB)}, 1);
     add(ClubFinanceCompetition, "club id 826", {club(PLAIN_CLUB)}, 0);
-    const auto finance = [&](std::uint8_t kind) {
-        const std::uint64_t record = writer_.allocate(0x40);
-        writer_.write_u8(record + 0x34, kind);
-        return record;
-    };
     const auto with_team = [&](std::int16_t reputation, std::uint32_t competition_id, std::uint8_t kind,
                                std::int8_t closed = 0) {
         const std::uint64_t competition =
             lay_out_g1_competition(writer_, {.id = competition_id, .stage_1aa = closed});
         return club(OTHER_CLUB, team({.id = 1, .competition_50 = competition, .value_a8 = reputation}), 0x10,
-                    finance(kind));
+                    lay_out_hook_twin_finance(writer_, kind));
     };
     add(ClubFinanceCompetition, "a restricted record in an open competition", {with_team(100, 5, 1)}, 1);
     add(ClubFinanceCompetition, "a restricted record in a closed competition", {with_team(100, 5, 1, 1)}, 0);
@@ -293,8 +294,9 @@ void HookWorld::lay_out_offers() {
     const std::uint64_t unfollowed = club(OTHER_CLUB + 2, team({.id = 4}), 0);
     const std::uint64_t elsewhere = club(OTHER_CLUB + 3, team({.id = 5}), 0x10);
     const G1StoredDate dated{10, year_};
-    const auto with_events = [&](std::vector<G1EventLayout> events, std::uint64_t negotiations = 0) {
-        const G1Person laid = person({.negotiations = negotiations});
+    const auto with_events = [&](std::vector<G1EventLayout> events, std::uint64_t negotiations = 0,
+                                 std::uint64_t under_contract = 0) {
+        const G1Person laid = person({.contract = under_contract, .negotiations = negotiations});
         std::vector<std::uint64_t> pointers;
         for (const G1EventLayout& event : events)
             pointers.push_back(lay_out_g1_event(writer_, event));
@@ -321,6 +323,11 @@ void HookWorld::lay_out_offers() {
     });
     offer("events that change nothing, the contract manager empty", quiet, followed, 4, 0, START, START);
     offer("mode 8 skips the contract manager", quiet, unfollowed, 8, 0, START, START);
+    // A candidate under contract at another club: his contract is not the path's business.
+    const G1Person bound =
+        with_events({{.date = dated, .code = 0xe2, .kind = 1}}, 0,
+                    contract({.team = lay_out_g1_team(writer_, {.id = 6, .club = elsewhere})}));
+    offer("a candidate under contract at another club", bound, followed, 4, 0, START, START);
     offer("a club whose parent links are followed", quiet, unfollowed, 4, 0, START, std::nullopt,
           "0x18a76c2: club +0x118 parent scan not ported");
     offer("flags bit 7", quiet, followed, 4, 0x80, START, std::nullopt,
@@ -351,6 +358,15 @@ void HookWorld::lay_out_offers() {
     offer("a negotiation with the evaluated club", negotiating(followed), followed, 4, 0, START, std::nullopt,
           "0x195be80: matching negotiation not ported");
     offer("a negotiation with another club", negotiating(elsewhere), followed, 4, 0, START, START);
+    // A negotiation whose holder is missing counts as one of club 0, which a first team without a club has.
+    const std::uint64_t clubless =
+        lay_out_g1_club(writer_, {.id = OTHER_CLUB + 4, .teams = {team({.id = 7})}, .byte_163 = 0x10});
+    const std::array<std::uint64_t, 1> unheld = {
+        lay_out_g1_negotiation(writer_, lay_out_object(writer_, 0x20))};
+    offer("a negotiation without a holder, a first team without a club",
+          with_events({}, lay_out_pointer_vector(writer_, unheld)), clubless, 4, 0, START, std::nullopt,
+          "0x195be80: matching negotiation not ported");
+    offer("no negotiation, a first team without a club", quiet, clubless, 4, 0, START, START);
 
     add(NegotiationGuard, "the game's contract manager, empty", {manager, quiet.sub_object, followed}, 0);
     add(NegotiationGuard, "a contract manager holding a negotiation",
@@ -386,6 +402,92 @@ void HookWorld::lay_out_special_teams() {
         {candidate.person, evaluated(-128), special}, std::nullopt, SPECIAL_REFUSAL);
     add(SpecialTeamHook, "the evaluated club's nation entry unmarked",
         {candidate.person, evaluated(0), special}, 0);
+}
+
+// The nation reputation veto of a candidate of another nation whose current club plays in a stronger
+// competition than the evaluated club: only in mode 9, not for nations 792 and 776, with the bonus of -10
+// for nations of one parent, and the level the evaluated club's competition must reach (3 with a manager).
+void HookWorld::lay_out_nation_veto() {
+    using enum HookRoutine;
+    const std::uint64_t parent = lay_out_object(writer_, 0x20);
+    const std::uint64_t other_parent = lay_out_object(writer_, 0x20);
+    const std::uint64_t own = lay_out_g1_nation(writer_, {.id = 300});
+    const G1Person candidate = person({.nation = own});
+    // The candidate's team's nation, through its entry.
+    const auto entry_of = [&](std::uint32_t id, std::uint64_t f8) {
+        return lay_out_g1_nation_entry(writer_, id, lay_out_g1_nation(writer_, {.id = id, .object_f8 = f8}));
+    };
+    const auto competition = [&](std::int16_t reputation, std::int8_t byte_1aa) {
+        const std::uint64_t laid = lay_out_g1_reputed_competition(writer_, 70, reputation);
+        writer_.write_u8(laid + 0x1aa, static_cast<std::uint8_t>(byte_1aa));
+        return laid;
+    };
+    // The evaluated club of a nation, its first team in a competition, managed or not.
+    const auto evaluated = [&](std::uint32_t nation_id, std::int16_t reputation, std::int8_t byte_1aa,
+                               bool managed = false) {
+        const std::uint64_t nation = lay_out_g1_nation(writer_, {.id = nation_id, .object_f8 = parent});
+        G1TeamLayout layout{.id = 70, .competition_50 = competition(reputation, byte_1aa)};
+        if (managed) layout.manager = lay_out_g1_manager(writer_, base_, reference_rvas(), {}).manager;
+        G1ClubLayout club_layout{.id = OTHER_CLUB + 60, .teams = {team(layout)}, .nation_d8 = nation};
+        const std::uint64_t laid = lay_out_g1_club(writer_, club_layout);
+        writer_.write_u64(club_layout.teams.front() + 0x30, laid);
+        return laid;
+    };
+    const std::uint64_t current_nation = lay_out_g1_nation(writer_, {.id = 400});
+    const auto current = [&](std::int16_t reputation) {
+        const std::uint64_t first = team({.id = 71, .competition_50 = competition(reputation, 0)});
+        const std::uint64_t laid =
+            lay_out_g1_club(writer_, {.id = OTHER_CLUB + 61, .teams = {first}, .nation_d8 = current_nation});
+        writer_.write_u64(first + 0x30, laid);
+        return laid;
+    };
+    const auto veto = [&](std::string what, std::uint64_t at, std::uint64_t from, std::uint8_t mode,
+                          std::uint64_t entry, std::int32_t result) {
+        add(NationReputationVeto, std::move(what), {candidate.person, at, from, mode, entry}, result);
+    };
+    const std::uint64_t foreign = entry_of(200, other_parent);
+    veto("a stronger current competition, mode 9", evaluated(100, 5000, 2), current(5001), 9, foreign,
+         -100'000);
+    veto("the same in mode 4", evaluated(100, 5000, 2), current(5001), 4, foreign, 0);
+    veto("an equal current competition", evaluated(100, 5000, 2), current(5000), 9, foreign, 0);
+    veto("nations 792 and 776", evaluated(792, 5000, 2), current(5001), 9, entry_of(776, other_parent), 0);
+    veto("nation 792 and another", evaluated(792, 5000, 2), current(5001), 9, foreign, -100'000);
+    const std::uint64_t kin = entry_of(201, parent);
+    veto("nations of one parent: 10 more is not enough", evaluated(100, 5000, 2), current(5010), 9, kin, 0);
+    veto("nations of one parent: 11 more vetoes", evaluated(100, 5000, 2), current(5011), 9, kin, -100'000);
+    veto("a competition below level 2", evaluated(100, 5000, 1), current(5001), 9, foreign, 0);
+    veto("a managed first team asks for level 3", evaluated(100, 5000, 2, true), current(5001), 9, foreign,
+         0);
+    veto("a managed first team at level 3", evaluated(100, 5000, 3, true), current(5001), 9, foreign,
+         -100'000);
+    veto("no nation entry", evaluated(100, 5000, 2), current(5001), 9, 0, 0);
+}
+
+// The managers of first teams: none, the lookup the game makes for a team of byte +0x28, and the classes of
+// the manager's slot 0x6a0.
+void HookWorld::lay_out_team_managers() {
+    using enum HookRoutine;
+    const auto managed = [&](std::uint64_t slot_6a0) {
+        return lay_out_g1_manager(writer_, base_, reference_rvas(), {.slot_6a0 = slot_6a0});
+    };
+    add(TeamManager, "a team without a manager", {team({.id = 80})}, 0);
+    add(TeamManager, "a team of byte +0x28", {team({.id = 81, .byte_28 = 1})}, std::nullopt,
+        "0x120c4d0 (team manager lookup) not ported");
+    const G1Manager human = managed(0xf706b0);
+    add(TeamManager, "a manager with his human object", {team({.id = 82, .manager = human.manager})},
+        static_cast<std::int64_t>(human.human));
+    add(TeamManager, "a manager of class 0x5ff820", {team({.id = 83, .manager = managed(0x5ff820).manager})},
+        0);
+    add(TeamManager, "a manager of class 0xf706c0", {team({.id = 84, .manager = managed(0xf706c0).manager})},
+        0);
+    add(TeamManager, "a manager of another class", {team({.id = 85, .manager = managed(0xf706a0).manager})},
+        std::nullopt, "manager vt+0x6a0: class not transcribed");
+
+    // A contract's end date: stored, or today's a year on (the day word as the game keeps it, with the
+    // flags of its high byte).
+    add(ContractEndDate, "the stored end date", {contract({.end = {200, 2028}})}, packed(200, 2028));
+    add(ContractEndDate, "today's date a year on", {contract({.byte_2b = 8, .end = {200, 2028}})},
+        packed(static_cast<std::uint16_t>(0xa000 | day_), static_cast<std::uint16_t>(year_ + 1)));
 }
 
 // The candidate guards by age, contract and current club: the youth guard at 17 and 18, the club list
@@ -491,6 +593,9 @@ void HookWorld::lay_out_ring_guard() {
           {{{0, 0}, zero, {}}, {{0, 1}, zero, {}}, {{1, 0}, zero, {}}, {{1, 1}, zero, {}}});
     paths("an item of s = -1 and type 6 is found on outcome 0", ring({{.type = 6, .s = -1}}), exempt,
           {{{0}, std::nullopt, TYPE_6}, {{1}, zero, {}}});
+    paths("a found type-6 item first in the walk ends the scan at its point",
+          ring({{.type = 6, .s = -1}, {.type = 5, .s = 0}}), exempt,
+          {{{0}, std::nullopt, TYPE_6}, {{1, 0}, zero, {}}, {{1, 1}, zero, {}}});
     paths("an item of type 8 is passed over", ring({{.type = 8, .s = 1}}), exempt,
           {{{0}, zero, {}}, {{1}, zero, {}}});
     paths("an item of type 12 with s = 2", ring({{.type = 12, .s = 2}}), exempt,
@@ -502,7 +607,74 @@ void HookWorld::lay_out_ring_guard() {
     paths("two points, each prefix reaching the second", ring({{.type = 5, .s = 0}, {.type = 5, .s = 1}}),
           exempt, {{{0, 0}, zero, {}}, {{0, 1}, zero, {}}, {{1, 0}, zero, {}}, {{1, 1}, zero, {}}});
 
+    const auto found_refuses = [&](std::string what, RingItem item, const char* text) {
+        paths(std::move(what), ring({item}), exempt, {{{0}, std::nullopt, text}, {{1}, zero, {}}});
+    };
+    found_refuses("an item of type 41 with s = 2", {.type = 41, .s = 2}, TYPE_12);
+    found_refuses("an item of type 10", {.type = 10, .s = 1},
+                  "0x3758b60 @0x37596b8 (type 0xa item) not ported");
+    found_refuses("an item of type 24", {.type = 24, .s = 1},
+                  "0x3758b60 @0x3759a56 (type 0x18 item) not ported");
+    found_refuses("an item of type 30", {.type = 30, .s = 1},
+                  "0x3758b60 @0x3759b32 (type 0x1e item) not ported");
+    paths("an item of type 12 with s = 1 is no type-12 find", ring({{.type = 12, .s = 1}}), exempt,
+          {{{0}, zero, {}}, {{1}, zero, {}}});
+
+    // A code-675 item between clubs of one nation, weighed by their competitions' +0x1aa bytes.
+    const std::uint64_t shared = lay_out_g1_nation(writer_, {.id = 500});
+    const auto in_nation = [&](std::int8_t byte_1aa) {
+        const std::uint64_t first = team(
+            {.id = 90, .competition_50 = lay_out_g1_competition(writer_, {.id = 90, .stage_1aa = byte_1aa})});
+        const std::uint64_t laid =
+            lay_out_g1_club(writer_, {.id = OTHER_CLUB + 31, .teams = {first}, .nation_d8 = shared});
+        writer_.write_u64(first + 0x30, laid);
+        return laid;
+    };
+    const std::uint64_t coded = ring({{.type = 5, .s = 1, .code = 675}});
+    const std::uint64_t current_1 = in_nation(1);
+    const auto coded_paths = [&](std::string what, std::uint64_t at, std::vector<HookPath> run) {
+        cases_.push_back({ContractRingPaths,
+                          std::move(what),
+                          {candidate.person, at, contract({.ring = coded}), current_1},
+                          std::nullopt,
+                          {},
+                          std::move(run),
+                          {}});
+    };
+    coded_paths("a code-675 item, the evaluated club's competition as high", in_nation(1),
+                {{{0}, std::nullopt, "0x3758b60 @0x375950c not ported"}, {{1}, zero, {}}});
+    coded_paths("a code-675 item, the evaluated club's competition lower", in_nation(0),
+                {{{0}, zero, {}}, {{1}, zero, {}}});
+
     add(TeamValueGuard, "no first teams at an exempt club", {exempt, current}, 0);
+    // First teams of club 826 (no exemption) and of the current club, with their competitions' reputations,
+    // their values and their +0x98 objects: the current club's value is 1,000.
+    const std::uint64_t shared_competition = lay_out_g1_reputed_competition(writer_, 91, 100);
+    const auto valued = [&](std::uint32_t id, std::uint64_t competition, std::int16_t value,
+                            std::optional<std::int16_t> object) {
+        return club(id, lay_out_hook_twin_value_team(
+                            writer_, {.id = 91, .competition_50 = competition, .value_a8 = value}, object));
+    };
+    const auto compared = [&](std::string what, std::int16_t r2, std::int16_t x1, bool passes,
+                              std::optional<std::int16_t> w1 = {}, std::optional<std::int16_t> w2 = {}) {
+        const std::uint64_t evaluated = valued(PLAIN_CLUB, shared_competition, x1, w1);
+        const std::uint64_t competition =
+            r2 == 100 ? shared_competition : lay_out_g1_reputed_competition(writer_, 92, r2);
+        const std::uint64_t from = valued(OTHER_CLUB + 32, competition, 1000, w2);
+        add(TeamValueGuard, std::move(what), {evaluated, from}, passes ? zero : std::nullopt,
+            passes ? std::string{} : std::string{TEAM_VALUE});
+    };
+    compared("reputations 100 and 84: -500, a value of 500 passes", 84, 500, true);
+    compared("reputations 100 and 84: -500, a value of 499 refuses", 84, 499, false);
+    compared("reputations 100 and 85: 0, a value of 1,000 passes", 85, 1000, true);
+    compared("reputations 100 and 85: 0, a value of 999 refuses", 85, 999, false);
+    compared("one competition: 100, a value of 1,100 passes", 100, 1100, true);
+    compared("one competition: 100, a value of 1,099 refuses", 100, 1099, false);
+    compared("a stronger +0x98 object: 100 off", 85, 900, true, 10, 5);
+    compared("a stronger +0x98 object: 100 off, 899 refuses", 85, 899, false, 10, 5);
+    compared("a weaker +0x98 object: nothing off", 85, 999, false, 5, 10);
+    compared("only the evaluated club's +0x98 object: 300 off", 85, 700, true, 10);
+    compared("only the evaluated club's +0x98 object: 300 off, 699 refuses", 85, 699, false, 10);
     add(TeamValueGuard, "no first teams at club 826", {plain, current}, std::nullopt, TEAM_VALUE);
 }
 
@@ -594,6 +766,37 @@ void HookWorld::lay_out_manager_level() {
          "person contract: vt+0x88 and the contract branches not ported", {1, HOOK_NATION_FINANCE_ANSWER});
     path("the main contract, the pair (0, 0) kept", bound, {0, 0}, START, std::nullopt,
          "person contract: vt+0x88 and the contract branches not ported", {0, 0});
+    // Past the age test to the club's level (3,000, raised to 8,500) and the finance step, without a rater.
+    const auto levelled = [&](std::uint32_t competition_id, std::optional<std::uint8_t> finance) {
+        const std::uint64_t first =
+            team({.id = 51,
+                  .competition_50 = lay_out_g1_competition(writer_, {.id = competition_id, .stage_1aa = 1})});
+        G1ClubLayout layout{
+            .id = OTHER_CLUB + 51, .teams = {first}, .idn = lay_out_g1_idn(writer_, {day_, year_}, 3000)};
+        if (finance) layout.object_150 = lay_out_hook_twin_finance(writer_, *finance);
+        const std::uint64_t laid = lay_out_g1_club(writer_, layout);
+        writer_.write_u64(first + 0x30, laid);
+        return laid;
+    };
+    const G1Person young = person({.age = 25});
+    const auto unrated = [&](std::string what, std::uint64_t at, std::string refusal) {
+        cases_.push_back({ManagerLevelPath,
+                          std::move(what),
+                          {young.person, at, 0, 1, 1, score_of(START)},
+                          std::nullopt,
+                          std::move(refusal),
+                          {},
+                          std::pair{1, 1}});
+    };
+    unrated("no rater, after the finance step", levelled(60, std::nullopt),
+            "0x10e5b10 fallback rater not ported");
+    unrated("no rater, a restricted record in competition 16", levelled(16, 1),
+            "0x10e5b10 fallback rater not ported");
+    unrated("a restricted record in competition 130931 refuses first", levelled(130931, 1),
+            "0xf9ff50 not ported");
+    unrated("an open record in competition 130931", levelled(130931, 0),
+            "0x10e5b10 fallback rater not ported");
+
     const G1Person veteran = person({.age = 31});
     write_g1_move_person(writer_, veteran, {.value_262 = 6250});
     path("a candidate of 31 of 6,250 at a club in a competition of +0x1aa 1", veteran, {1, 1}, START,
@@ -607,6 +810,8 @@ std::vector<HookCase> HookWorld::lay_out() {
     lay_out_finance();
     lay_out_offers();
     lay_out_special_teams();
+    lay_out_nation_veto();
+    lay_out_team_managers();
     lay_out_candidate_guards();
     lay_out_ring_guard();
     lay_out_expiry_guard();
@@ -637,6 +842,12 @@ std::string_view hook_routine_name(HookRoutine routine) {
         return "negotiation_guard";
     case HookRoutine::SpecialTeamHook:
         return "special_team_hook";
+    case HookRoutine::NationReputationVeto:
+        return "nation_reputation_veto";
+    case HookRoutine::TeamManager:
+        return "team_manager";
+    case HookRoutine::ContractEndDate:
+        return "contract_end_date";
     case HookRoutine::ClubListGuard:
         return "club_list_guard";
     case HookRoutine::YouthGuard:

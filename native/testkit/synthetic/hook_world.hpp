@@ -13,9 +13,10 @@
 // the reputation and loyalty events, kinds 6 to 11, flagged and earlier events) and negotiation lists; the
 // contract manager with an empty negotiation vector (and a second one, not the game's, with a negotiation);
 // contracts with history rings of undated items (s from -3 to 2, the ring item types the searches look
-// for), end dates and flag bytes; clubs with parent links and link flags, finance records, first teams with
-// their ids, values and competitions (nation entries, stage objects); competition objects with season
-// records, markers and trees of children; the club switch's table and the special team ids. The world
+// for, codes), end dates and flag bytes; clubs with parent links and link flags, nations, finance records,
+// first teams with their ids, values, managers and competitions (nation entries, reputations, stage
+// objects); competition objects with season records, markers, trees and chains of children; the club
+// switch's table (lay_out_switch_table) and the special team ids. The world
 // records what the hooks and the routines they are built from answer for them, worked out from how they
 // are laid out.
 namespace tessary::testkit::synthetic {
@@ -38,6 +39,9 @@ enum class HookRoutine {
     CandidateOfferPath,
     NegotiationGuard,
     SpecialTeamHook,
+    NationReputationVeto,
+    TeamManager,
+    ContractEndDate,
     ClubListGuard,
     YouthGuard,
     ContractFlagHook,
@@ -67,9 +71,11 @@ struct HookPath {
 //   the person sub-object and the club; team_value_guard: the evaluated club and the current club;
 // - candidate_offer_path: person, club, mode, flags, score;
 // - special_team_hook, club_list_guard, contract_flag_hook: person, club, the current club; youth_guard
-//   those and the score; contract_ring_guard: person, club, the contract, the current club, answered
-//   outside an enumeration; contract_ring_paths: the same, answered by the paths the oracle's driver runs;
-//   contract_expiry_guard: person, club;
+//   those and the score; nation_reputation_veto those, the mode and the nation entry through which the
+//   candidate's team's club belongs to its nation (what the test hands the calling thread as
+//   team_club_nation's answer); team_manager: the team; contract_end_date: the contract; contract_ring_guard:
+//   person, club, the contract, the current club, answered outside an enumeration; contract_ring_paths: the
+//   same, answered by the paths the oracle's driver runs; contract_expiry_guard: person, club;
 // - manager_level_path: person, club, rater, the flag pair's validity and value, then u (sign-extended);
 //   `flags_after` is the pair as the path leaves it, with the club nation finance test answering
 //   HOOK_NATION_FINANCE_ANSWER.

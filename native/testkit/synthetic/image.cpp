@@ -301,6 +301,21 @@ std::uint8_t* ImageBuilder::at(std::uint64_t address, std::size_t length) {
     PANIC("write of {} bytes at {:#x} lies outside the allocated memory", length, address);
 }
 
+std::uint64_t ImageBuilder::read_u64(std::uint64_t address) const {
+    const std::uint8_t* bytes = nullptr;
+    const std::uint64_t rdata = module_base_ + RDATA_RVA;
+    if (address >= heap_base_ && address - heap_base_ <= heap_.size() &&
+        8 <= heap_.size() - (address - heap_base_))
+        bytes = heap_.data() + (address - heap_base_);
+    else if (address >= rdata && address - rdata <= rdata_.size() && 8 <= rdata_.size() - (address - rdata))
+        bytes = rdata_.data() + (address - rdata);
+    else
+        PANIC("read of 8 bytes at {:#x} lies outside the allocated memory", address);
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes, 8);
+    return value;
+}
+
 ImageBuilder::FarSection* ImageBuilder::far_section_of(std::uint64_t address) {
     if (address < module_base_) return nullptr;
     const std::uint64_t rva = address - module_base_;

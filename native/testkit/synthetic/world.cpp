@@ -1160,18 +1160,20 @@ World build_world(const WorldOptions& options) {
                           first_index + static_cast<std::uint32_t>(world.player_array_records), world);
     if (options.edition == Edition::Fm27) {
         record_fm27_expectations(clubs, world);
-        // Last, so that everything the reader reads lies where it lay before.
+        // Last, so that everything the reader reads lies where it lay before. Every share takes today
+        // from the one date the module holds, which the reader takes through the game's instruction.
+        const auto today_day = static_cast<std::uint16_t>(world.game_date_packed >> 8 & 0x1FF);
+        const auto today_year = static_cast<std::uint16_t>(world.game_date_packed >> 17);
         std::vector<G1Pairing> person_table;
-        world.gate1_cases = lay_out_gate1_world(writer, builder.module_base(), WORLD_GAME_DAY,
-                                                WORLD_SEASON_YEAR, &person_table);
-        world.score_cases = lay_out_score_world(writer, builder.module_base(), WORLD_GAME_DAY,
-                                                WORLD_SEASON_YEAR, person_table);
-        world.rater_cases =
-            lay_out_rater_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
-        world.modifier_cases =
-            lay_out_modifier_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
-        world.hook_cases =
-            lay_out_hook_world(writer, builder.module_base(), WORLD_GAME_DAY, WORLD_SEASON_YEAR);
+        world.gate1_cases =
+            lay_out_gate1_world(writer, builder.module_base(), today_day, today_year, &person_table);
+        world.score_cases =
+            lay_out_score_world(writer, builder.module_base(), today_day, today_year, person_table);
+        world.rater_cases = lay_out_rater_world(writer, builder.module_base(), today_day, today_year);
+        world.modifier_cases = lay_out_modifier_world(writer, builder.module_base(), today_day, today_year);
+        world.hook_cases = lay_out_hook_world(writer, builder.module_base(), today_day, today_year);
+        world.foundation_cases = lay_out_foundation_world(builder, writer, world.players,
+                                                          {game_date_day_word(today_day), today_year});
     }
     world.image = builder.build();
     return world;
@@ -1205,9 +1207,9 @@ std::vector<MemoryPatch> advance_game_date(World& world, std::uint16_t days) {
     const auto day = static_cast<std::uint16_t>(std::min(current + days, leap ? 366 : 365));
     world.game_date_packed = (static_cast<std::int64_t>(year) << 17) | (static_cast<std::int64_t>(day) << 8);
     // The day's ninth bit shares its byte with flags the game keeps beside it.
-    return {MemoryPatch{
-        world.game_date_address,
-        {static_cast<std::uint8_t>(day & 0xFF), static_cast<std::uint8_t>(0xA0 | ((day >> 8) & 1))}}};
+    const std::uint16_t word = game_date_day_word(day);
+    return {MemoryPatch{world.game_date_address,
+                        {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)}}};
 }
 
 } // namespace tessary::testkit::synthetic

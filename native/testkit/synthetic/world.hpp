@@ -17,6 +17,7 @@
 #include "reader/record.hpp"
 #include "reader/stats.hpp"
 #include "reader/transfer_manager.hpp"
+#include "synthetic/foundation_world.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/hook_world.hpp"
 #include "synthetic/image.hpp"
@@ -148,6 +149,10 @@ struct World {
     // with links, finance records and first teams; competition objects; the contract manager, the event and
     // switch tables), with the paths the oracle's driver runs over the ring guard's unknown points.
     std::vector<HookCase> hook_cases;
+    // What the dates, ages and contract kinds answer for persons laid out on a few of the players above
+    // (the player's anchor - 8 the person's class pointer, his birth date and contract the reader's), on
+    // the world's one date.
+    std::vector<FoundationCase> foundation_cases;
 };
 
 // A change of game memory in place.

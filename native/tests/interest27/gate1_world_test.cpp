@@ -1,7 +1,8 @@
 // The FM27 synthetic game running as a child process, read through the real process layer: every answer
-// the world recorded for its Gate 1 objects, its score objects and its rater estimates is what the ported
-// routine gives on the running game, and with the interpreted Gate 1 armed over that game, its stand-in Gate
-// 1 routine answers in place of the entry's refusals.
+// the world recorded for its Gate 1 objects, its score objects, its rater estimates, its modifiers' and its
+// club evaluator hooks' objects is what the ported routine gives on the running game (the ring guard's
+// unknown points enumerated by the oracle's driver), and with the interpreted Gate 1 armed over that game,
+// its stand-in Gate 1 routine answers in place of the entry's refusals.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include "interest27/native/rule_g3.hpp"
 #include "interest27/native/score_entry.hpp"
 #include "interest27/native/score_person_club.hpp"
+#include "interest27/native/team_club_nation.hpp"
 #include "interest27/oracle/oracle.hpp"
 #include "reader/process_memory.hpp"
 #include "recruit27/setup.hpp"
@@ -278,8 +280,13 @@ SignedAnswer run(const synthetic::ModifierCase& c, const reader::MemorySource& m
                 rater_boost(memory, context, a.at(2), static_cast<std::uint8_t>(a.at(3)), score()));
         if (c.routine == RejoinPathClubMove)
             return signed_answer_of(rejoin_path_club_move(memory, context, score()));
-        return signed_answer_of(
+        // The club evaluator's slot 6 hands the same arguments on unchanged.
+        const auto through_hook = signed_answer_of(
+            hook_person_c262(memory, context, a.at(2), static_cast<std::uint8_t>(a.at(3)), score()));
+        const auto answer = signed_answer_of(
             person_c262(memory, context, a.at(2), static_cast<std::uint8_t>(a.at(3)), score()));
+        EXPECT_EQ(through_hook, answer) << "through hook_person_c262";
+        return answer;
     }
     }
     return {};
@@ -352,6 +359,21 @@ SignedAnswer run(const synthetic::HookCase& c, const reader::MemorySource& memor
         return hook_answer_of(negotiation_guard(memory, base, a.at(0), a.at(1), a.at(2)));
     case SpecialTeamHook:
         return hook_answer_of(special_team_hook(memory, hook_context(c, base), a.at(2)));
+    case NationReputationVeto: {
+        const ScopedTeamClubNation nation(
+            [entry = a.at(4)](const reader::MemorySource&, std::uint64_t, std::uint64_t) {
+                return Ported<std::uint64_t>{entry};
+            });
+        return hook_answer_of(nation_reputation_veto(
+            memory, hook_context(c, base, static_cast<std::uint8_t>(a.at(3))), a.at(2)));
+    }
+    case TeamManager:
+        return hook_answer_of(team_manager(memory, base, a.at(0)));
+    case ContractEndDate: {
+        const Ported<GameDate> date = contract_end_date(memory, base, a.at(0));
+        if (!date) return {std::nullopt, std::string(date.error().text())};
+        return {std::int64_t{date->year} << 16 | date->day, {}};
+    }
     case ClubListGuard:
         return hook_answer_of(club_list_guard(memory, hook_context(c, base), a.at(2)));
     case YouthGuard:
@@ -613,10 +635,13 @@ TEST_F(Gate1RunningWorld, EveryRecordedModifierAnswerIsThePortsOnTheRunningGame)
 TEST_F(Gate1RunningWorld, EveryRecordedHookAnswerIsThePortsOnTheRunningGame) {
     using enum synthetic::HookRoutine;
     // Each routine has cases; each of the enumerations runs more than one path.
-    for (auto routine : {HookClubLinks, HookJumpTable, ObjectChildrenWalk, ObjectFirstChild, StageDatesBefore,
-                         ClubFinanceCompetition, CandidateOfferPath, NegotiationGuard, SpecialTeamHook,
-                         ClubListGuard, YouthGuard, ContractFlagHook, TeamValueGuard, ContractRingGuard,
-                         ContractRingPaths, ContractExpiryGuard, ManagerLevelPath})
+    for (auto routine : {HookClubLinks,        HookJumpTable,     ObjectChildrenWalk,
+                         ObjectFirstChild,     StageDatesBefore,  ClubFinanceCompetition,
+                         CandidateOfferPath,   NegotiationGuard,  SpecialTeamHook,
+                         NationReputationVeto, TeamManager,       ContractEndDate,
+                         ClubListGuard,        YouthGuard,        ContractFlagHook,
+                         TeamValueGuard,       ContractRingGuard, ContractRingPaths,
+                         ContractExpiryGuard,  ManagerLevelPath})
         EXPECT_TRUE(std::ranges::any_of(world_->hook_cases, [&](const synthetic::HookCase& c) {
             return c.routine == routine;
         })) << synthetic::hook_routine_name(routine);

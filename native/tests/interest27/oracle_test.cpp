@@ -2,14 +2,19 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/panic.hpp"
 #include "core/result.hpp"
+#include "interest27/native/build_profile.hpp"
+#include "translating_profile.hpp"
 
 namespace tessary::interest27::oracle::oracle_test {
 namespace {
@@ -167,6 +172,118 @@ TEST(OracleEnumerate, AnEnumerationInsideARunKeepsTheOuterState) {
     });
     const std::vector<ShownPath> expected{{{0, 0}, "0"}, {{0, 1}, "1"}, {{1, 0}, "10"}, {{1, 1}, "11"}};
     EXPECT_EQ(shown(paths), expected);
+}
+
+// One point as both askers see it on the thread's state: the value or the refusal's text, then the cursor
+// and the pending record the ask left.
+struct Asked {
+    std::string answer;
+    std::size_t cursor = 0;
+    bool pending = false;
+    std::uint32_t pending_options = 0;
+    bool operator==(const Asked&) const = default;
+};
+
+void PrintTo(const Asked& asked, std::ostream* out) {
+    *out << asked.answer << " cursor " << asked.cursor << (asked.pending ? " pending " : " ")
+         << asked.pending_options;
+}
+
+template <class Ask> Asked asked(Ask ask_once) {
+    const Ported<std::uint64_t> answer = ask_once();
+    const OracleState& state = thread_oracle_state();
+    return {answer ? std::to_string(*answer) : std::string(answer.error().text()), state.cursor,
+            state.pending, state.pending_options};
+}
+
+TEST(OracleChooseWithKey, GivesTheAnswersAndRefusalsOfTheThreadsState) {
+    struct Case {
+        const char* name;
+        std::optional<Prefix> prefix; // none: outside any enumeration
+        Asked expected;
+    };
+    const std::vector<Case> cases{
+        {"outside an enumeration", std::nullopt, {"unknown point outside an enumeration", 0, false, 0}},
+        {"an entry of the prefix", Prefix{2}, {"10", 1, false, 0}},
+        {"the prefix used up", Prefix{}, {"oracle: unknown point (enumerated by the driver)", 0, true, 3}},
+        {"an entry beyond the options",
+         Prefix{3},
+         {"oracle: prefix entry beyond the point's options", 0, false, 0}},
+    };
+    for (const Case& c : cases) {
+        for (const bool with_key : {false, true}) {
+            std::optional<ScopedOracleRun> run;
+            if (c.prefix) run.emplace(*c.prefix);
+            const Asked got = asked([&] { return with_key ? oracle_choose_with_key(THREE) : ask(THREE); });
+            EXPECT_EQ(got, c.expected) << c.name << (with_key ? " (with the key)" : "");
+        }
+    }
+}
+
+TEST(OracleChooseWithKey, EnumeratesLikeTheThreadsState) {
+    std::vector<Prefix> installed;
+    const auto direct = shown(oracle_enumerate([&] { return nested_evaluation(installed); }));
+    const auto keyed = shown(oracle_enumerate([]() -> Ported<std::int64_t> {
+        const std::uint64_t first = TRY(oracle_choose_with_key(THREE));
+        if (first != 20) return static_cast<std::int64_t>(first);
+        const std::uint64_t second = TRY(oracle_choose_with_key(BYTES));
+        if (second == 1) return refuse("game branch not ported");
+        return 100;
+    }));
+    EXPECT_EQ(keyed, direct);
+    EXPECT_EQ(keyed.size(), 4u);
+}
+
+TEST(OracleChooseWithKey, AFreshThreadsKeyHoldsItsOwnStateAndAnEmptyKeyPanics) {
+    std::thread([] {
+        EXPECT_EQ(oracle_state_key(), &thread_oracle_state());
+        EXPECT_EQ(oracle_choose_with_key(BYTES).error(), ORACLE_OUTSIDE_ENUMERATION);
+        oracle_state_key() = nullptr;
+        EXPECT_THROW((void)oracle_choose_with_key(BYTES), Panic);
+        oracle_state_key() = &thread_oracle_state();
+        ScopedOracleRun run({1});
+        EXPECT_EQ(oracle_choose_with_key(BYTES), 1u);
+    }).join();
+}
+
+// A record of the test's own, per thread.
+native::FirstNoted& test_record() {
+    thread_local native::FirstNoted record;
+    return record;
+}
+
+TEST(OracleTlsInit, StoresTheFirstValueOnlyAndAnswersTheRecord) {
+    std::thread([] {
+        EXPECT_FALSE(test_record().set);
+        native::FirstNoted& first = oracle_tls_init(test_record, 0x581c351);
+        EXPECT_EQ(&first, &test_record());
+        EXPECT_TRUE(first.set);
+        EXPECT_EQ(first.value, 0x581c351u);
+        EXPECT_EQ(oracle_tls_init(test_record, 0).value, 0x581c351u);
+        EXPECT_EQ(oracle_tls_init(test_record, 0x57ca3b8).value, 0x581c351u);
+    }).join();
+    // Every thread has a record of its own.
+    std::thread([] { EXPECT_EQ(oracle_tls_init(test_record, 0x7).value, 0x7u); }).join();
+}
+
+TEST(OracleTlsInit, KeepsTheFirstUntranslatedRvaTheTranslationNoted) {
+    std::thread([] {
+        EXPECT_FALSE(native::rva_diagnostics().set);
+        EXPECT_EQ(oracle_tls_init(native::rva_diagnostics, 0x1001f0).value, 0x1001f0u);
+        testkit::TranslatingProfile later({{0x57ca3b8, 0x58268e0}});
+        native::ScopedBuildProfile installed(later.profile());
+        // A later miss of the translation leaves the record as it was.
+        EXPECT_EQ(native::to_build_rva(0x581c351), native::UNTRANSLATED_BUILD_RVA);
+        EXPECT_EQ(&oracle_tls_init(native::rva_diagnostics, 0x581c351), &native::rva_diagnostics());
+        EXPECT_EQ(native::rva_diagnostics().value, 0x1001f0u);
+    }).join();
+    std::thread([] {
+        // The translation's first miss fills the record; the routine's own value comes too late.
+        testkit::TranslatingProfile later({{0x57ca3b8, 0x58268e0}});
+        native::ScopedBuildProfile installed(later.profile());
+        EXPECT_EQ(native::to_build_rva(0x581c351), native::UNTRANSLATED_BUILD_RVA);
+        EXPECT_EQ(oracle_tls_init(native::rva_diagnostics, 0x1001f0).value, 0x581c351u);
+    }).join();
 }
 
 } // namespace

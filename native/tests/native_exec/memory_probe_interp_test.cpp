@@ -91,8 +91,8 @@ TEST(MemoryProbeInterpreter, MalformedLinesEndTheRun) {
 }
 
 // Armed over the running synthetic game, the port runs the module's own routines as SCORE: one that
-// returns 7, one whose value stub answers 3 or 5 (13 or 15: an unknown point, outside an enumeration
-// here) and one that runs into the wall.
+// returns 7, one whose value stub answers 3 or 5 (13 or 15: an unknown point of the oracle) and one that
+// runs into the wall.
 TEST(MemoryProbeInterpreter, ArmedOverTheRunningGameItRunsTheRoutine) {
     synthetic::SyntheticGame::Options options;
     options.edition = synthetic::Edition::Fm27;
@@ -114,6 +114,14 @@ TEST(MemoryProbeInterpreter, ArmedOverTheRunningGameItRunsTheRoutine) {
         {"two values outside an enumeration",
          start + score_object(routine("value_plus_ten")) + "interpreter on\nport interpreted_score\n",
          "refusal unknown point outside an enumeration\n"},
+        {"inside an enumeration, the choice picks the value; with none left the point is pending",
+         start + score_object(routine("value_plus_ten")) +
+             "interpreter on\nchoices 1\nport interpreted_score\nchoices 0\nport interpreted_score\n"
+             "choices -\nport interpreted_score\nport oracle_pending\n",
+         "value 15\nvalue 13\nrefusal oracle: unknown point (enumerated by the driver)\nvalue 2\n"},
+        {"under the driver, one path per value",
+         start + score_object(routine("value_plus_ten")) + "interpreter on\ndrive port interpreted_score\n",
+         "paths 2 | 0 value 13 | 1 value 15\n"},
         {"no path returns",
          start + score_object(routine("calls_trap")) + "interpreter on\nport interpreted_score\n",
          "refusal interpreted SCORE: no complete answer\n"},

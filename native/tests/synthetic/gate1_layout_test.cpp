@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/game_date.hpp"
@@ -106,6 +107,62 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PersonCase{PersonClass::A, 0, false}, PersonCase{PersonClass::B, 0, false},
                     PersonCase{PersonClass::A, 0x10, true}, PersonCase{PersonClass::B, -0x20, true},
                     PersonCase{PersonClass::B, 0x100, false}, PersonCase{PersonClass::A, -0xe8, true}));
+
+// A person laid out on a player's record: only the person's own bytes change, and the access layer finds
+// the player's fields as the person's.
+class Gate1PlayerPerson : public testing::TestWithParam<PersonClass> {};
+
+TEST_P(Gate1PlayerPerson, KeepsThePlayersBytesAndReadsThemAsThePersons) {
+    const bool b = GetParam() == PersonClass::B;
+    SegmentMemory memory;
+    GameWriter writer = segment_writer(memory, HEAP, 0x10000);
+    constexpr std::uint64_t BELOW = 0x300, ABOVE = 0x100, OFFSET = 0x288;
+    const std::uint64_t record = writer.allocate(BELOW + ABOVE);
+    const std::vector<std::uint8_t> pattern(BELOW + ABOVE, 0xab);
+    writer.write_bytes(record, pattern);
+    const std::uint64_t anchor = record + BELOW;
+    writer.write_u16(anchor + 128, 40); // the player's birth date
+    writer.write_u16(anchor + 130, 2001);
+    writer.write_u64(anchor + 96, 0x7a7e);
+    writer.write_u64(anchor + 160, 0xc0ffee);
+    const std::uint64_t table = writer.allocate(0x688);
+
+    const G1Person person = lay_out_g1_person_on_player(
+        writer, MODULE, reference_rvas(),
+        {.layout = GetParam(), .anchor = anchor, .class_table = table, .table_offset = OFFSET});
+    EXPECT_EQ(person.sub_object, anchor - 8);
+    EXPECT_EQ(person.person, anchor - 8 - OFFSET);
+    EXPECT_EQ(value_of(interest27::native::person_vbase4(memory, person.person)), anchor - 8);
+    const std::uint64_t base =
+        value_of(interest27::native::virtual_base(memory, person.person, 8, 8, "base"));
+    EXPECT_EQ(base, anchor + 0x18);
+    EXPECT_EQ(value_of(interest27::native::virtual_base(memory, base + 0x10, 0, 4, "s2")), anchor - 8);
+    const std::uint64_t dob = value_of(interest27::native::read_person_dob(memory, person.sub_object, b));
+    EXPECT_EQ(dob, anchor + 128);
+    EXPECT_EQ(value_of(interest27::native::read_u64(memory, base + 0x48, "nation")), 0x7a7eu);
+    EXPECT_EQ(value_of(interest27::native::read_u64(memory, base + 0x88, "contract")), 0xc0ffeeu);
+    EXPECT_EQ(value_of(interest27::native::virtual_target(memory, person.sub_object, 0x1b0, MODULE, "dob")),
+              person_slot_rva(GetParam(), 0x1b0));
+    EXPECT_EQ(value_of(interest27::native::read_u32(memory, anchor - 12, "vtordisp")),
+              static_cast<std::uint32_t>(static_cast<std::int32_t>(OFFSET - 8) - (b ? 0x378 : 0x280)));
+
+    // Every other byte of the record is the player's.
+    const auto bytes = memory.read(record, BELOW + ABOVE);
+    ASSERT_TRUE(bytes && bytes->size() == BELOW + ABOVE);
+    const auto written = [&](std::uint64_t at) {
+        const auto in = [&](std::uint64_t from, std::uint64_t size) {
+            return at >= from && at < from + size;
+        };
+        return in(person.person + 8, 8) || in(anchor - 12, 12) || in(anchor + 0x28, 8) ||
+               in(anchor + 96, 8) || in(anchor + 128, 4) || in(anchor + 160, 8);
+    };
+    for (std::uint64_t i = 0; i < bytes->size(); ++i) {
+        if (written(record + i)) continue;
+        EXPECT_EQ((*bytes)[i], 0xab) << "byte at the anchor " << static_cast<std::int64_t>(i - BELOW);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Gate1PlayerPerson, testing::Values(PersonClass::A, PersonClass::B));
 
 TEST(Gate1LayoutSlots, EachLayoutHasItsOwnImplementations) {
     EXPECT_EQ(person_slot_rva(PersonClass::A, 0x670), 0x166cb00u);

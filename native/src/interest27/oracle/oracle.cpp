@@ -1,5 +1,7 @@
 #include "interest27/oracle/oracle.hpp"
 
+#include "core/panic.hpp"
+
 namespace tessary::interest27::oracle {
 
 OracleState& thread_oracle_state() {
@@ -23,6 +25,23 @@ native::Ported<std::uint64_t> oracle_choose(OracleState& state, std::span<const 
         state.pending_options = static_cast<std::uint32_t>(candidates.size());
     }
     return native::refuse(ORACLE_UNKNOWN_POINT);
+}
+
+OracleState*& oracle_state_key() {
+    thread_local OracleState* key = &thread_oracle_state();
+    return key;
+}
+
+native::Ported<std::uint64_t> oracle_choose_with_key(std::span<const std::uint64_t> candidates) {
+    OracleState* const state = oracle_state_key();
+    if (state == nullptr) PANIC("oracle: the thread's oracle key holds no state");
+    return oracle_choose(*state, candidates);
+}
+
+native::FirstNoted& oracle_tls_init(native::FirstNoted& (*record)(), std::uint64_t value) {
+    native::FirstNoted& noted = record();
+    noted.note(value);
+    return noted;
 }
 
 ScopedOracleRun::ScopedOracleRun(std::vector<std::uint32_t> prefix)

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "interest27/native/build_profile.hpp"
 #include "interest27/native/refusal.hpp"
 
 // The oracle of unknown points: outcomes of the game's code that the ported routines do not compute. A
@@ -43,6 +44,20 @@ OracleState& thread_oracle_state();
 // refusal once the prefix is used up (the point is recorded as pending), or the refusal outside an
 // enumeration.
 native::Ported<std::uint64_t> oracle_choose(OracleState& state, std::span<const std::uint64_t> candidates);
+
+// The thread-local key through which the transcribed routines reach the thread's oracle state. It holds the
+// calling thread's own state (thread_oracle_state) from its first use on; only a caller that clears it on
+// purpose leaves it empty.
+OracleState*& oracle_state_key();
+
+// oracle_choose on the state behind the thread's key: the same answers and refusals. An empty key is a bug
+// of the caller and panics.
+native::Ported<std::uint64_t> oracle_choose_with_key(std::span<const std::uint64_t> candidates);
+
+// The thread's record that `record` gives, with `value` stored in it when it is still empty; a filled
+// record keeps its first value. The transcribed routines pass rva_diagnostics and the reference RVA that
+// had no translation.
+native::FirstNoted& oracle_tls_init(native::FirstNoted& (*record)(), std::uint64_t value);
 
 // One run of an enumeration: the prefix that steered it and what the evaluation answered.
 template <class T> struct OraclePath {
