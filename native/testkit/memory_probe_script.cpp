@@ -29,6 +29,7 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interp_port_lines.hpp"
 #include "known_class_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
@@ -267,6 +268,8 @@ private:
     std::set<std::string, std::less<>> labels_;
     // The oracle's prefix the port lines run with, none outside any enumeration.
     probe::Choices choices_;
+    // Whether an interpreter line armed the interpreter for the port lines.
+    bool interpreter_armed_ = false;
 };
 
 // How a run ended, as the call line answers it.
@@ -302,6 +305,7 @@ std::optional<std::string> MemoryProbe::line(const Words& words, std::ostream& o
     if (kind == "drive") return drive_line(words, out);
     if (kind == "build") return build_line(words);
     if (kind == "process") return process_line(words);
+    if (kind == "interpreter") return probe::interpreter_line(words, interpreter_armed_);
     return fmt::format("unknown line type \"{}\"", kind);
 }
 
@@ -723,6 +727,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = grade(args, {&source, context});
     } else if (auto accessor = probe::accessor_port_reader(routine)) {
         run = accessor(args, {&source, context});
+    } else if (auto interp = probe::interp_port_reader(routine)) {
+        run = interp(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
@@ -798,7 +804,13 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
     } else {
         return fmt::format("unknown routine \"{}\"", routine);
     }
-    return args.error();
+    if (auto error = args.error()) return error;
+    if (interpreter_armed_) {
+        auto armed = probe::armed_run(source, module_base_, module_size_, std::move(run));
+        if (!armed) return armed.error();
+        run = std::move(*armed);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> MemoryProbe::build_line(const Words& words) {

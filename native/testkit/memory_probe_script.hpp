@@ -56,6 +56,10 @@
 //                        so. The module is then the process's game_plugin.dll unless a module line came
 //                        before (one after replaces it, as always); a process without that module needs
 //                        one. A later process line replaces the process
+//   interpreter on|off   arms the interpreter on the script's thread for the port and drive lines that
+//                        follow (off at the start; interp_port_lines.hpp): each runs under a configuration
+//                        made afresh over the memory and module as they stand, with the synthetic module's
+//                        image facts; a set-up that fails is the line's error
 //   port ROUTINE [ARG...] runs the routine named as the game-memory access layer names it (read_u8 ...
 //                        read_u64, read_f32, read_pair, read_vector, virtual_base, virtual_target,
 //                        expect_virtual_target, person_vbase4, person_id_e8, resolve_link, person_age,
@@ -136,7 +140,8 @@
 //                        of the relation routines (relation_port_lines.hpp: person_links_relations ...
 //                        record_lazy_value), or one of the team accessors and person item lists
 //                        (accessor_port_lines.hpp), or one of the contract grade and loan term routines
-//                        (grade_port_lines.hpp), with its
+//                        (grade_port_lines.hpp), or the interpreted SCORE (interp_port_lines.hpp:
+//                        interpreted_score), with its
 //                        arguments after the memory source, module base and context, in its order; a label is
 //                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
 //                        f32 line's value. A routine taking Gate 1's context or today's date gets this

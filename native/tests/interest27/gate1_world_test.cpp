@@ -12,6 +12,7 @@
 
 #include "assembled_routines.hpp"
 #include "interest27/interp/interpreted_gate1.hpp"
+#include "interest27/interp/interpreted_score.hpp"
 #include "interest27/native/candidate_offer.hpp"
 #include "interest27/native/club_finance.hpp"
 #include "interest27/native/club_hooks.hpp"
@@ -528,6 +529,39 @@ TEST_F(Gate1RunningWorld, TheStandInAnswersInPlaceOfTheEntrysRefusals) {
         EXPECT_EQ(run(c, *memory_, found->base), expected);
     }
     EXPECT_GT(replaced, 0);
+}
+
+// Armed over the running game, the interpreted SCORE runs routines of the module: one that returns 7, one
+// whose value stub answers 3 or 5 (13 or 15: an oracle point, one path per value inside an enumeration) and
+// one that runs into the wall.
+TEST_F(Gate1RunningWorld, TheInterpretedScoreRunsTheModulesRoutines) {
+    auto found = module();
+    ASSERT_TRUE(found.has_value());
+    const auto facts = std::make_shared<const recruit27::ImageFacts>(synthetic::module_image_facts());
+    // The process memory outlives the configuration.
+    const std::shared_ptr<const reader::MemorySource> memory(std::shared_ptr<void>{}, memory_.get());
+    auto config = recruit27::recruit_image_setup(memory, *found, facts);
+    ASSERT_TRUE(config) << config.error();
+    interest27::interp::ScopedGate1Interpreter armed(
+        std::make_shared<const recruit27::RunConfig>(std::move(*config)));
+    const interest27::native::EvalContext ctx{.module_base = found->base, .mode = 4};
+    // The SCORE object: an address of the module's data, which the routines only pass on.
+    const std::uint64_t object = found->base + synthetic::MODULE_DATA_RVA;
+    auto score = [&](std::string_view label) -> interest27::native::Ported<std::int32_t> {
+        auto answer =
+            interest27::interp::interpreted_score(object, found->base + synthetic::routine_rva(label), ctx);
+        if (!answer) return interest27::native::refuse("did not run");
+        return *answer;
+    };
+    EXPECT_EQ(score("locked_seven"), interest27::native::Ported<std::int32_t>{7});
+    EXPECT_EQ(score("calls_trap").error(), interest27::interp::INTERPRETED_SCORE_NO_ANSWER);
+    EXPECT_EQ(score("value_plus_ten").error(), interest27::oracle::ORACLE_OUTSIDE_ENUMERATION);
+    auto paths = interest27::oracle::oracle_enumerate([&] { return score("value_plus_ten"); });
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0].prefix, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(paths[0].outcome, interest27::native::Ported<std::int32_t>{13});
+    EXPECT_EQ(paths[1].prefix, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(paths[1].outcome, interest27::native::Ported<std::int32_t>{15});
 }
 
 TEST_F(Gate1RunningWorld, EveryRecordedScoreAnswerIsThePortsOnTheRunningGame) {

@@ -52,6 +52,10 @@ bool gate1_interpreter_armed() {
     return interpreted_steps::armed_config != nullptr;
 }
 
+std::shared_ptr<const recruit27::RunConfig> armed_interpreter_config() {
+    return interpreted_steps::armed_config;
+}
+
 std::optional<native::Ported<std::uint8_t>> interpreted_gate1(const reader::MemorySource& source,
                                                               const native::Gate1Input& input,
                                                               std::uint64_t sub_object) {

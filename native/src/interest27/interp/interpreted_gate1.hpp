@@ -30,6 +30,10 @@ private:
 // Whether the calling thread has the interpreted Gate 1 armed.
 bool gate1_interpreter_armed();
 
+// The configuration the calling thread is armed with (null when it is not), which the interpreted SCORE
+// runs under too.
+std::shared_ptr<const recruit27::RunConfig> armed_interpreter_config();
+
 // Nothing when it did not run; otherwise the routine's answer byte or why it has none.
 std::optional<native::Ported<std::uint8_t>> interpreted_gate1(const reader::MemorySource& source,
                                                               const native::Gate1Input& input,

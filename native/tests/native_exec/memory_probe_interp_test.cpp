@@ -1,0 +1,142 @@
+// The probe's interpreter lines and the interpreted SCORE port, over the script's memory and over the
+// running synthetic game.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "memory_probe_run.hpp"
+#include "reader/process.hpp"
+#include "synthetic/game_process.hpp"
+#include "synthetic/image.hpp"
+#include "synthetic/image_facts.hpp"
+
+namespace memory_probe_interp_test {
+
+namespace {
+
+using memory_probe_run::ProbeRun;
+namespace synthetic = tessary::testkit::synthetic;
+
+// The interpreter's arming and its last run belong to the thread: each script runs on a thread of its own.
+ProbeRun run_on_fresh_thread(const std::string& script) {
+    ProbeRun result;
+    std::thread thread([&] { result = memory_probe_run::run(script); });
+    thread.join();
+    return result;
+}
+
+struct Case {
+    const char* name;
+    std::string script;
+    std::string answers;
+};
+
+void expect_answers(const Case& c) {
+    SCOPED_TRACE(c.name);
+    ProbeRun result = run_on_fresh_thread(c.script);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, c.answers);
+    EXPECT_EQ(result.status, 0);
+}
+
+// The SCORE object at G 0x581f370 of the module in force, its virtual table holding `routine` at slot 0xd0.
+std::string score_object(const std::string& routine) {
+    return "u64 base+0x581f370 0x10000\nu64 0x10000 0x10100\nu64 0x101d0 " + routine + "\n";
+}
+
+TEST(MemoryProbeInterpreter, UnarmedTheEvaluationDoesNotRun) {
+    const Case cases[] = {
+        {"never armed", score_object("0x180002000") + "port interpreted_score\n", "value not run\n"},
+        {"armed, then not",
+         score_object("0x180002000") + "interpreter on\ninterpreter off\nport interpreted_score\n",
+         "value not run\n"},
+        {"the reads come first: no SCORE object", "port interpreted_score\n", "refusal G 0x581f370\n"},
+        {"no virtual table", "u64 base+0x581f370 0x10000\nport interpreted_score\n",
+         "refusal G 0x581f370 vt\n"},
+        {"no slot 0xd0", "u64 base+0x581f370 0x10000\nu64 0x10000 0x20000\nport interpreted_score\n",
+         "refusal SCORE vt+0xd0\n"},
+    };
+    for (const auto& c : cases)
+        expect_answers(c);
+}
+
+TEST(MemoryProbeInterpreter, MalformedLinesEndTheRun) {
+    struct BadLine {
+        std::string line;
+        std::string error;
+    };
+    const BadLine cases[] = {
+        {"interpreter", "interpreter needs on or off"},
+        {"interpreter maybe", "interpreter needs on or off"},
+        {"interpreter on now", "unexpected word \"now\" after on"},
+        {"port interpreted_score 1", "unexpected word \"1\" after the arguments of interpreted_score"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProbeRun result = run_on_fresh_thread("port to_build_rva 1\n" + c.line + "\nport to_build_rva 1\n");
+        EXPECT_EQ(result.out, "value 0x1\n");
+        EXPECT_EQ(result.err, "error 2: " + c.error + "\n");
+        EXPECT_EQ(result.status, 2);
+    }
+    // Armed over memory without a game image, a port line cannot set the interpreter up.
+    ProbeRun no_image = run_on_fresh_thread("interpreter on\nport to_build_rva 1\n");
+    EXPECT_EQ(no_image.out, "");
+    EXPECT_TRUE(no_image.err.starts_with("error 2: interpreter set-up: ")) << no_image.err;
+    EXPECT_EQ(no_image.status, 2);
+}
+
+// Armed over the running synthetic game, the port runs the module's own routines as SCORE: one that
+// returns 7, one whose value stub answers 3 or 5 (13 or 15: an unknown point of the oracle) and one that
+// runs into the wall.
+TEST(MemoryProbeInterpreter, ArmedOverTheRunningGameItRunsTheRoutine) {
+    synthetic::SyntheticGame::Options options;
+    options.edition = synthetic::Edition::Fm27;
+    // As few players as the build's data contract allows.
+    options.players = 1500;
+    auto game = synthetic::SyntheticGame::start(options);
+    ASSERT_TRUE(game.has_value()) << game.error();
+    const auto pid = (*game)->pid();
+    auto module = tessary::reader::find_game_module(pid, synthetic::MODULE_NAME);
+    ASSERT_TRUE(module.has_value());
+    auto routine = [&](std::string_view label) {
+        return fmt::format("{:#x}", module->base + synthetic::routine_rva(label));
+    };
+    const std::string start = fmt::format("process {}\nctx 0x20000 0x30000 0 0 0 0 4 2\n", pid);
+    const Case cases[] = {
+        {"one value",
+         start + score_object(routine("locked_seven")) + "interpreter on\nport interpreted_score\n",
+         "value 7\n"},
+        {"two values outside an enumeration",
+         start + score_object(routine("value_plus_ten")) + "interpreter on\nport interpreted_score\n",
+         "refusal unknown point outside an enumeration\n"},
+        {"inside an enumeration, the choice picks the value; with none left the point is pending",
+         start + score_object(routine("value_plus_ten")) +
+             "interpreter on\nchoices 1\nport interpreted_score\nchoices 0\nport interpreted_score\n"
+             "choices -\nport interpreted_score\nport oracle_pending\n",
+         "value 15\nvalue 13\nrefusal oracle: unknown point (enumerated by the driver)\nvalue 2\n"},
+        {"under the driver, one path per value",
+         start + score_object(routine("value_plus_ten")) + "interpreter on\ndrive port interpreted_score\n",
+         "paths 2 | 0 value 13 | 1 value 15\n"},
+        {"no path returns",
+         start + score_object(routine("calls_trap")) + "interpreter on\nport interpreted_score\n",
+         "refusal interpreted SCORE: no complete answer\n"},
+        {"off again",
+         start + score_object(routine("locked_seven")) +
+             "interpreter on\nport interpreted_score\ninterpreter off\nport interpreted_score\n",
+         "value 7\nvalue not run\n"},
+        {"each port line sees the memory as it stands",
+         start + score_object(routine("locked_seven")) + "interpreter on\nport interpreted_score\n" +
+             score_object(routine("calls_trap")) + "port interpreted_score\n",
+         "value 7\nrefusal interpreted SCORE: no complete answer\n"},
+    };
+    for (const auto& c : cases)
+        expect_answers(c);
+}
+
+} // namespace
+} // namespace memory_probe_interp_test
