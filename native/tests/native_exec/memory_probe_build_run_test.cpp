@@ -15,6 +15,7 @@ namespace {
 
 using script_layout::BadLine;
 using script_layout::Case;
+using script_layout::expect_answers;
 
 // The test switch as this process's environment holds it while the value lives; what it held before is
 // put back afterwards.
@@ -43,10 +44,6 @@ private:
 
 const std::string UNKNOWN_DIGEST = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 const std::string PLACEHOLDER_DIGEST = std::string(64, '0');
-
-void expect_answers(const Case& c) {
-    script_layout::expect_answers(script_layout::ScriptLayout(), c);
-}
 
 TEST(MemoryProbeBuildRun, NoRealModuleIsSupportedYet) {
     AnyBuildSwitch off(nullptr);

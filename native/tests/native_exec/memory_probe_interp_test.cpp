@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "memory_probe_run.hpp"
 #include "reader/process.hpp"
+#include "script_layout.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/image.hpp"
 #include "synthetic/image_facts.hpp"
@@ -22,27 +22,9 @@ namespace {
 using memory_probe_run::ProbeRun;
 namespace synthetic = tessary::testkit::synthetic;
 
-// The interpreter's arming and its last run belong to the thread: each script runs on a thread of its own.
-ProbeRun run_on_fresh_thread(const std::string& script) {
-    ProbeRun result;
-    std::thread thread([&] { result = memory_probe_run::run(script); });
-    thread.join();
-    return result;
-}
-
-struct Case {
-    const char* name;
-    std::string script;
-    std::string answers;
-};
-
-void expect_answers(const Case& c) {
-    SCOPED_TRACE(c.name);
-    ProbeRun result = run_on_fresh_thread(c.script);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, c.answers);
-    EXPECT_EQ(result.status, 0);
-}
+using script_layout::Case;
+using script_layout::expect_answers;
+using script_layout::run_on_fresh_thread;
 
 // The SCORE object at G 0x581f370 of the module in force, its virtual table holding `routine` at slot 0xd0.
 std::string score_object(const std::string& routine) {

@@ -17,6 +17,7 @@
 #include "memory_probe_run.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
+#include "script_layout.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/image.hpp"
 
@@ -27,28 +28,9 @@ namespace {
 using memory_probe_run::ProbeRun;
 namespace synthetic = tessary::testkit::synthetic;
 
-// The translation records belong to the thread and are never cleared: each script runs on a thread of its
-// own unless a test means them to carry.
-ProbeRun run_on_fresh_thread(const std::string& script) {
-    ProbeRun result;
-    std::thread thread([&] { result = memory_probe_run::run(script); });
-    thread.join();
-    return result;
-}
-
-struct Case {
-    const char* name;
-    std::string script;
-    std::string answers;
-};
-
-void expect_answers(const Case& c) {
-    SCOPED_TRACE(c.name);
-    ProbeRun result = run_on_fresh_thread(c.script);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, c.answers);
-    EXPECT_EQ(result.status, 0);
-}
+using script_layout::Case;
+using script_layout::expect_answers;
+using script_layout::run_on_fresh_thread;
 
 TEST(MemoryProbeBuild, InstallsTheCompiledInProfileForTheLinesAfterIt) {
     const Case cases[] = {

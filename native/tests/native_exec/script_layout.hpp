@@ -84,15 +84,26 @@ struct Case {
     std::string answers;
 };
 
-// The probe's translation records belong to its thread and are never cleared, as a probe process's would
-// not be: each script runs on a thread of its own, so no script sees what an earlier one recorded.
-inline void expect_answers(const ScriptLayout& layout, const Case& c) {
-    SCOPED_TRACE(c.name);
+// The probe's translation records, its oracle state and its interpreter's arming belong to its thread and
+// are never cleared, as a probe process's would not be: each script runs on a thread of its own, so no
+// script sees what an earlier one left.
+inline memory_probe_run::ProbeRun run_on_fresh_thread(const std::string& script) {
     memory_probe_run::ProbeRun result;
-    std::thread([&] { result = memory_probe_run::run(layout.lines() + c.lines); }).join();
+    std::thread([&] { result = memory_probe_run::run(script); }).join();
+    return result;
+}
+
+// A script of its own lines alone (`c.lines`), and what the probe must answer to them.
+inline void expect_answers(const Case& c) {
+    SCOPED_TRACE(c.name);
+    memory_probe_run::ProbeRun result = run_on_fresh_thread(c.lines);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.answers);
     EXPECT_EQ(result.status, 0);
+}
+
+inline void expect_answers(const ScriptLayout& layout, const Case& c) {
+    expect_answers(Case{c.name, layout.lines() + c.lines, c.answers});
 }
 
 // A line the probe refuses, and the error it prints for it.
