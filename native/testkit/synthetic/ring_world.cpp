@@ -14,6 +14,9 @@ using enum RingRoutine;
 
 constexpr std::string_view OUTSIDE = "unknown point outside an enumeration";
 
+// An address nothing of the game's memory holds.
+constexpr std::uint64_t NOWHERE = 0x10;
+
 // Every ring item below the null date's is dated today or on another day of 1900.
 constexpr G1StoredDate UNDATED{1, 1900};
 // The null date's day with bits above the low 9 set: still the null date.
@@ -72,6 +75,13 @@ private:
         slots("head 9 and count 1 is the head's slot alone", 1, 9, {9});
         cases_.push_back({RingSlots, "no ring", {contract(0)}, std::nullopt, {}, {}, {}});
         cases_.push_back({RingSlots,
+                          "a ring where nothing is mapped",
+                          {contract(NOWHERE)},
+                          std::nullopt,
+                          "ring count",
+                          {},
+                          {}});
+        cases_.push_back({RingSlots,
                           "a ring of no items",
                           {contract(lay_out_g1_history_ring(writer_, 0, 3, {}))},
                           {},
@@ -120,6 +130,10 @@ private:
         // Two of grade 5, types 1 then 12: the later of equal grades is best, and type 12 answers false.
         best("two items of grade 5, types 1 and 12", contract(ring({undated(5, 1), undated(5, 12)}, 7)),
              {{{0, 0, 0}, 0, {}}, {{0, 0, 1}, 1, {}}, {{0, 1, 0}, 0, {}}, {{0, 1, 1}, 0, {}}, {{1}, 1, {}}});
+        best("a null slot is passed over", contract(ring({0, undated(5, 1)})),
+             {{{0, 0}, 1, {}}, {{0, 1}, 0, {}}, {{1}, 1, {}}});
+        best("an item where nothing is mapped", contract(ring({NOWHERE})),
+             {{{0}, std::nullopt, "ring item year"}, {{1}, 1, {}}});
         // Types 19 and 20 never become best; a grade of 3 with type 11 answers true.
         best("types 19 and 20 passed over, grade 3 of type 11",
              contract(ring({undated(9, 19), undated(3, 11), undated(9, 20)})),
@@ -183,6 +197,8 @@ private:
                      contract(ring({undated(1, 5, 240)})), {{{0}, 1, {}}, {{1}, 1, {}}});
         clause_paths("an item of type 8 is passed over", recent, contract(ring({undated(1, 8)})),
                      {{{0}, 1, {}}, {{1}, 1, {}}});
+        clause_paths("a null slot before an undated item of code 0", recent,
+                     contract(ring({0, undated(0, 5)})), {{{0}, 0, {}}, {{1}, 1, {}}});
         // Grade -2 consumes its point before it is passed over.
         clause_paths("an item of grade -2 before one of grade 0", recent,
                      contract(ring({undated(-2, 5), undated(0, 5)})),

@@ -10,11 +10,11 @@
 
 // The contract history ring's share of the FM27 world, after every other share: contracts with history
 // rings (counts, heads, a full ring wrapping after slot 9, none, an empty one) of dated and undated items
-// (grades from -3 to 5, the types and codes the ring tests look for), contracts with and without bit 3 of
-// their byte +0x57 and of kind 3, and persons whose stored date at P +0xfc is today or two years back. The
-// world records what the ring's routines answer for them on the world's date, the two ring tests both
-// outside an enumeration and through the paths the oracle's driver runs, worked out from how they are laid
-// out.
+// (grades from -3 to 9, the types and codes the ring tests look for), null slots and pointers to where
+// nothing is mapped; contracts with and without bit 3 of their byte +0x57, of kind 3, ending 299 and 300
+// days after today; persons whose stored date at P +0xfc is today or two years back. The world records
+// what the ring's routines answer for them on the world's date, the two ring tests both outside an
+// enumeration and through the paths the oracle's driver runs, worked out from how they are laid out.
 namespace tessary::testkit::synthetic {
 
 enum class RingRoutine {

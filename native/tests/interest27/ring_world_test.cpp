@@ -128,6 +128,11 @@ TEST_F(RingRunningWorld, EveryRecordedAnswerIsThePortsOnTheRunningGame) {
         switch (c.routine) {
         case RingRoutine::RingSlots: {
             auto slots = contract_ring_slots(*memory_, c.arguments.at(0));
+            if (!c.refusal.empty()) {
+                ASSERT_FALSE(slots.has_value());
+                EXPECT_EQ(slots.error().text(), c.refusal);
+                break;
+            }
             ASSERT_TRUE(slots.has_value()) << slots.error();
             if (!c.value) {
                 EXPECT_FALSE(slots->has_value());
