@@ -18,11 +18,13 @@
 
 #include <fmt/format.h>
 
+#include "accessor_port_lines.hpp"
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
+#include "grade_port_lines.hpp"
 #include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
@@ -42,6 +44,7 @@
 #include "recruit27/imports.hpp"
 #include "recruit27/paths.hpp"
 #include "recruit27/run_args.hpp"
+#include "relation_port_lines.hpp"
 #include "score_port_lines.hpp"
 #include "translating_profile.hpp"
 
@@ -714,6 +717,12 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = known_class(args, {&source, context});
     } else if (auto build_run = probe::build_run_port_reader(routine)) {
         run = build_run(args, {&source, context});
+    } else if (auto relation = probe::relation_port_reader(routine)) {
+        run = relation(args, {&source, context});
+    } else if (auto grade = probe::grade_port_reader(routine)) {
+        run = grade(args, {&source, context});
+    } else if (auto accessor = probe::accessor_port_reader(routine)) {
+        run = accessor(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -132,7 +132,11 @@
 //                        profile run (build_run_port_lines.hpp: install_build_profile DIGEST EXPERIMENTAL,
 //                        an empty evaluation under the profile chosen for a game module of that digest, the
 //                        experimental option 0 or 1, the FMT_INTEREST27_ANY_BUILD test switch read from
-//                        the probe's environment; the profile in force before it is again after it), with its
+//                        the probe's environment; the profile in force before it is again after it), or one
+//                        of the relation routines (relation_port_lines.hpp: person_links_relations ...
+//                        record_lazy_value), or one of the team accessors and person item lists
+//                        (accessor_port_lines.hpp), or one of the contract grade and loan term routines
+//                        (grade_port_lines.hpp), with its
 //                        arguments after the memory source, module base and context, in its order; a label is
 //                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
 //                        f32 line's value. A routine taking Gate 1's context or today's date gets this

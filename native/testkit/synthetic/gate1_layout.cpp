@@ -187,6 +187,24 @@ constexpr std::uint64_t KNOWN_CLASS_FUNCTIONS[] = {
 };
 constexpr std::uint64_t KNOWN_CLASS_TABLES[] = {CLUB_RECORD_TABLE_RVA, KNOWN_CASE_TABLE_RVA};
 
+// What the contract grades and the loan term recognise and read.
+constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
+                                             0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
+constexpr std::uint64_t GRADE_GLOBALS[] = {0x5046294, 0x4d90710, 0x581c353, 0x581c351,
+                                           0x5820e58, 0x57ca3b8, 0x57ca3ba};
+
+// The person item lists' classes (the list classes of slot 0x438 and the item checks' classes; the
+// record kinds of the shared entry table are the club record lookup's) and the globals and constants of
+// the item lists and the team accessors.
+constexpr std::uint64_t ITEM_LIST_FUNCTIONS[] = {0x166bc20, 0x3b56f50, 0x162b200, 0x377a860};
+constexpr std::uint64_t ITEM_LIST_GLOBALS[] = {0x580ff30, 0x581f370, 0x57ca3b8,
+                                               0x57ca3ba, 0x4bff888, 0x4c04408};
+
+// The person links and relations term's constants and the classes it and the club record lookup know.
+constexpr std::uint64_t RELATION_TERM_CONSTANTS[] = {0x4d905d0, 0x5046098};
+constexpr std::uint64_t RECORD_CLASS_FUNCTIONS[] = {0x37e1550, 0x2664df0, 0xc37640,  0xc375f0,
+                                                    0xc28580,  0x166cac0, 0x3b581a0, 0x1669020};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -253,6 +271,18 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : KNOWN_CLASS_TABLES)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : GRADE_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : GRADE_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : ITEM_LIST_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : ITEM_LIST_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RELATION_TERM_CONSTANTS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RECORD_CLASS_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -1554,6 +1584,151 @@ std::uint64_t lay_out_walked_ring(GameWriter& writer, std::uint8_t head,
     for (std::size_t k = 0; k < count; ++k)
         slots[(head + count - 1 - k) % 10] = walked[k];
     return lay_out_g1_history_ring(writer, static_cast<std::uint8_t>(count), head, slots);
+}
+
+std::uint64_t lay_out_grade_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const GradeContractLayout& contract) {
+    const std::uint64_t object = writer.allocate(0x100);
+    writer.write_u64(object, lay_out_vtable(writer, module_base, rvas,
+                                            {{0x88, contract.kind_rva},
+                                             {0xf8, contract.slot_f8_rva},
+                                             {0x120, contract.slot_120_rva}}));
+    writer.write_u64(object + 0x8, contract.person);
+    writer.write_u64(object + 0x10, contract.team);
+    writer.write_u8(object + 0x28, contract.flags_28);
+    writer.write_u64(object + 0x30, contract.ring);
+    writer.write_u8(object + 0x54, contract.type_54);
+    writer.write_u8(object + 0x57, contract.flags_57);
+    writer.write_u8(object + 0x5b, static_cast<std::uint8_t>(contract.byte_5b));
+    writer.write_u8(object + 0x5c, static_cast<std::uint8_t>(contract.byte_5c));
+    return object;
+}
+
+void write_grade_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                       std::span<const std::uint8_t, 22> grades) {
+    for (std::size_t i = 0; i < grades.size(); ++i)
+        writer.write_u8(module_base + rvas(0x5046294) + i, grades[i]);
+}
+
+std::uint64_t lay_out_grade_team(GameWriter& writer, const GradeTeamLayout& team) {
+    const std::uint64_t object = writer.allocate(0x100);
+    writer.write_u8(object + 0x2f, team.byte_2f);
+    writer.write_u64(object + 0x30, team.club);
+    writer.write_u64(object + 0x50, team.competition_50);
+    writer.write_u64(object + 0x58, team.competition_58);
+    writer.write_u64(object + 0x98, team.competition_98);
+    writer.write_u64(object + 0xa0, team.holder_a0);
+    return object;
+}
+
+std::uint64_t lay_out_grade_competition(GameWriter& writer, const GradeCompetitionLayout& competition) {
+    const std::uint64_t object = writer.allocate(0x200);
+    writer.write_u32(object + 0xc, competition.id);
+    writer.write_u64(object + 0x60, competition.list_60);
+    writer.write_u64(object + 0xb0, competition.season);
+    writer.write_u8(object + 0xf8, competition.type);
+    writer.write_u8(object + 0xf9, competition.index);
+    writer.write_u16(object + 0x188, static_cast<std::uint16_t>(competition.reputation));
+    return object;
+}
+
+std::uint64_t lay_out_loan_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const LoanContractLayout& loan) {
+    const std::uint64_t object = writer.allocate(0x80);
+    writer.write_u64(
+        object, lay_out_vtable(writer, module_base, rvas, {{0x88, loan.kind_rva}, {0xe0, loan.slot_e0_rva}}));
+    writer.write_u64(object + 0x10, loan.team);
+    writer.write_u16(object + 0x44, loan.day);
+    writer.write_u16(object + 0x46, loan.year);
+    writer.write_u8(object + 0x5a, static_cast<std::uint8_t>(loan.byte_5a));
+    return object;
+}
+
+std::uint64_t lay_out_shared_entry_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         std::span<const std::uint64_t> entries) {
+    const std::uint64_t table = writer.allocate(0x20);
+    write_pointer_elements(writer, table + 0x8, entries);
+    write_global_u64(writer, module_base, rvas, 0x580ff30, table);
+    return table;
+}
+
+std::uint64_t lay_out_shared_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const SharedEntryLayout& entry) {
+    const std::uint64_t vtable =
+        entry.record_class == 0 ? 0 : lay_out_vtable(writer, module_base, rvas, {{0x70, entry.record_class}});
+    const std::uint64_t laid = lay_out_object(writer, 0x90, vtable);
+    write_i32(writer, laid + 0x8, entry.references);
+    writer.write_u8(laid + 0x8d, entry.type);
+    return laid;
+}
+
+std::uint64_t lay_out_person_item_list(GameWriter& writer,
+                                       std::span<const std::optional<std::uint8_t>> types) {
+    const std::uint64_t list = writer.allocate(0x28);
+    std::vector<std::uint64_t> items;
+    for (const std::optional<std::uint8_t>& type : types) {
+        if (!type) {
+            items.push_back(0);
+            continue;
+        }
+        const std::uint64_t item = lay_out_object(writer, 0x10);
+        writer.write_u8(item + 5, *type);
+        items.push_back(item);
+    }
+    write_pointer_elements(writer, list + 0x18, items);
+    return list;
+}
+
+std::uint64_t lay_out_relation_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        const RelationContractLayout& contract) {
+    const std::uint64_t object =
+        lay_out_object(writer, 0xd0, lay_out_vtable(writer, module_base, rvas, contract.slots));
+    writer.write_u64(object + 0x8, contract.person);
+    writer.write_u64(object + 0x10, contract.team);
+    writer.write_u8(object + 0x2b, contract.flags_2b);
+    write_date(writer, object + 0x48, contract.date);
+    writer.write_u8(object + 0x54, contract.kind_54);
+    writer.write_u8(object + 0x57, contract.flags_57);
+    writer.write_u8(object + 0x5b, static_cast<std::uint8_t>(contract.byte_5b));
+    writer.write_u8(object + 0x5c, static_cast<std::uint8_t>(contract.byte_5c));
+    writer.write_u8(object + 0xc3, contract.byte_c3);
+    return object;
+}
+
+void write_person_260(GameWriter& writer, const G1Person& person, std::int16_t value) {
+    writer.write_u16(person.person + 0x260, static_cast<std::uint16_t>(value));
+}
+
+std::uint64_t lay_out_club_record(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  const ClubRecordLayout& record) {
+    const std::uint64_t object =
+        lay_out_object(writer, 0x90, lay_out_vtable(writer, module_base, rvas, {{0x70, record.kind_rva}}));
+    writer.write_u64(object + 0x38, record.person);
+    writer.write_u64(object + 0x40, record.team);
+    writer.write_u64(object + 0x50, record.lazy_value);
+    writer.write_u8(object + 0x85, record.byte_85);
+    writer.write_u8(object + 0x8e, record.byte_8e);
+    return object;
+}
+
+std::uint64_t lay_out_club_record_table(GameWriter& writer, std::span<const std::uint64_t> records) {
+    const std::uint64_t holder = writer.allocate(0x18);
+    write_elements(writer, holder + 8, records.size(), 8,
+                   [&](std::uint64_t at, std::size_t i) { writer.write_u64(at, records[i]); });
+    return holder;
+}
+
+std::uint64_t write_club_record_index(GameWriter& writer, std::uint64_t club,
+                                      std::optional<std::span<const std::int32_t>> numbers) {
+    const std::uint64_t settings = writer.allocate(0x28);
+    const std::uint64_t index = numbers ? lay_out_index_vector(writer, *numbers) : 0;
+    writer.write_u64(settings + 0x20, index);
+    writer.write_u64(club + 0x100, settings);
+    return index;
+}
+
+std::uint64_t lay_out_record_person(GameWriter& writer, std::int32_t id) {
+    return lay_out_object(writer, 0x20, 0, static_cast<std::uint32_t>(id));
 }
 
 } // namespace tessary::testkit::synthetic

@@ -918,4 +918,123 @@ std::uint64_t lay_out_ring_item(GameWriter& writer, const RingItemLayout& item);
 std::uint64_t lay_out_walked_ring(GameWriter& writer, std::uint8_t head,
                                   std::span<const std::uint64_t> walked);
 
+// ---- Contract grades and the loan term ----
+
+// A contract the grading routines read: its table's slots 0x88 (its class), 0xf8 (the byte +0x54) and
+// 0x120 (the byte +0x57) as reference RVAs, its person +0x8, team +0x10, flag byte +0x28, history ring +0x30
+// and bytes +0x54, +0x57, +0x5b and +0x5c.
+struct GradeContractLayout {
+    std::uint64_t kind_rva = 0x319a50;
+    std::uint64_t slot_f8_rva = 0x319ad0;
+    std::uint64_t slot_120_rva = 0x319b20;
+    std::uint64_t person = 0;
+    std::uint64_t team = 0;
+    std::uint8_t flags_28 = 0;
+    std::uint64_t ring = 0;
+    std::uint8_t type_54 = 0;
+    std::uint8_t flags_57 = 0;
+    std::int8_t byte_5b = 0;
+    std::int8_t byte_5c = -1;
+};
+std::uint64_t lay_out_grade_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const GradeContractLayout& contract);
+// The game's per-type grade table (22 bytes, type 1 first).
+void write_grade_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                       std::span<const std::uint8_t, 22> grades);
+// A team whose +0x2f is `byte_2f`, +0x30 the club, +0x50 and +0x58 two competitions, +0x98 a competition
+// and +0xa0 the object of its competitions (read at +0x50/+0x58, and +0xe0).
+struct GradeTeamLayout {
+    std::uint64_t club = 0;
+    std::uint8_t byte_2f = 0;
+    std::uint64_t competition_50 = 0;
+    std::uint64_t competition_58 = 0;
+    std::uint64_t competition_98 = 0;
+    std::uint64_t holder_a0 = 0;
+};
+std::uint64_t lay_out_grade_team(GameWriter& writer, const GradeTeamLayout& team);
+// A competition as the grading routines read it: id +0xc, +0x60, type +0xf8, index +0xf9, reputation +0x188
+// and its season object +0xb0.
+struct GradeCompetitionLayout {
+    std::uint32_t id = 0;
+    std::uint64_t list_60 = 0;
+    std::uint8_t type = 0;
+    std::uint8_t index = 0;
+    std::int16_t reputation = 0;
+    std::uint64_t season = 0;
+};
+std::uint64_t lay_out_grade_competition(GameWriter& writer, const GradeCompetitionLayout& competition);
+// A loan contract: slots 0x88 and 0xe0 (reference RVAs), its team +0x10, the loan date +0x44/+0x46 and the
+// byte +0x5a.
+struct LoanContractLayout {
+    std::uint64_t kind_rva = 0x1d4e270;
+    std::uint64_t slot_e0_rva = 0x319ac0;
+    std::uint64_t team = 0;
+    std::uint16_t day = 1;
+    std::uint16_t year = 2026;
+    std::int8_t byte_5a = 0;
+};
+std::uint64_t lay_out_loan_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const LoanContractLayout& loan);
+
+// The shared entry table: the object held in G 0x580ff30, its entry pointers (0 a null entry) as the
+// vector at +0x8/+0x10; gives the table.
+std::uint64_t lay_out_shared_entry_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         std::span<const std::uint64_t> entries);
+// An entry of that table: a record whose slot 0x70 holds `record_class` (a reference RVA; 0 a null slot),
+// its reference count at +0x8 and its type at +0x8d.
+struct SharedEntryLayout {
+    std::int32_t references = 1;
+    std::uint8_t type = 0;
+    std::uint64_t record_class = 0;
+};
+std::uint64_t lay_out_shared_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const SharedEntryLayout& entry);
+// A person's item list (the object at +0xf8) with its item pointers as the vector at +0x18/+0x20, each
+// item an object with its type at +0x5 (a type of nothing: a null item); gives the list.
+std::uint64_t lay_out_person_item_list(GameWriter& writer,
+                                       std::span<const std::optional<std::uint8_t>> types);
+
+// The person links and relations term's objects. A person's contract with the club he would leave (0xd0
+// bytes): its table holds slots 0xd0 (the byte +0xc3), 0xe8 (the date), 0xf8 (the kind byte +0x54) and
+// 0x120 (the flag byte +0x57) by reference RVA (0: a null slot); its person at +0x8, team at +0x10, flag
+// byte +0x2b, date at +0x48, the signed bytes +0x5b and +0x5c.
+struct RelationContractLayout {
+    std::map<std::uint64_t, std::uint64_t> slots = {
+        {0xd0, 0x319ab0}, {0xe8, 0x23ca7e0}, {0xf8, 0x319ad0}, {0x120, 0x319b20}};
+    std::uint64_t person = 0;
+    std::uint64_t team = 0;
+    std::uint8_t flags_2b = 0;
+    G1StoredDate date{.day = 100, .year = 2030};
+    std::uint8_t kind_54 = 0;
+    std::uint8_t flags_57 = 0;
+    std::int8_t byte_5b = 0;
+    std::int8_t byte_5c = -1;
+    std::uint8_t byte_c3 = 0;
+};
+std::uint64_t lay_out_relation_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        const RelationContractLayout& contract);
+// A laid-out person's signed 16-bit +0x260 (on the full object).
+void write_person_260(GameWriter& writer, const G1Person& person, std::int16_t value);
+
+// The club record lookup's objects. A record (0x90 bytes): its table's slot 0x70 holds `kind_rva`, the
+// person sub-object +0x38, the team +0x40, the lazy value +0x50 and the bytes +0x85 and +0x8e.
+struct ClubRecordLayout {
+    std::uint64_t kind_rva = 0x37e1550;
+    std::uint64_t person = 0;
+    std::uint64_t team = 0;
+    std::uint64_t lazy_value = 0;
+    std::uint8_t byte_85 = 0;
+    std::uint8_t byte_8e = 0;
+};
+std::uint64_t lay_out_club_record(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                  const ClubRecordLayout& record);
+// The record table holder: the record pointers (begin +0x8, end +0x10), indexed by record number.
+std::uint64_t lay_out_club_record_table(GameWriter& writer, std::span<const std::uint64_t> records);
+// The club's record index: a settings object at club +0x100 whose +0x20 is a (begin, end) record of the
+// record numbers (`numbers` absent: a null index); gives the index record (0 for a null one).
+std::uint64_t write_club_record_index(GameWriter& writer, std::uint64_t club,
+                                      std::optional<std::span<const std::int32_t>> numbers);
+// A person sub-object as a record names one: its id at +0xc (-1 while the game has not resolved it).
+std::uint64_t lay_out_record_person(GameWriter& writer, std::int32_t id);
+
 } // namespace tessary::testkit::synthetic

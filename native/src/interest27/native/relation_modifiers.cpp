@@ -267,11 +267,18 @@ Ported<std::int32_t> person_relations(const reader::MemorySource& source, std::u
 
 Ported<std::int32_t> person_relations_links(const reader::MemorySource& source, const EvalContext& context,
                                             std::int32_t score) {
+    if (relations::passes_unchanged(score)) return score;
+    return TRY(person_links_own_relation(source, context, score)).score;
+}
+
+Ported<LinkedScore> person_links_own_relation(const reader::MemorySource& source, const EvalContext& context,
+                                              std::int32_t score) {
     using namespace relations;
-    if (passes_unchanged(score)) return score;
+    const LinkedScore linked{.score = score, .linked = true};
+    const LinkedScore unchanged{.score = score};
     const std::uint64_t base = TRY(person_base(source, context.person));
     const std::uint64_t club_nation = TRY(read_u64(source, context.club + CLUB_NATION, "CLUB nation"));
-    if (TRY(nation_entry(source, base + 8, 1, club_nation))) return score;
+    if (TRY(nation_entry(source, base + 8, 1, club_nation))) return linked;
 
     const std::uint64_t links = TRY(read_u64(source, base + PERSON_LINKS, "person links"));
     if (links != 0) {
@@ -282,12 +289,12 @@ Ported<std::int32_t> person_relations_links(const reader::MemorySource& source, 
         for (std::uint64_t item = begin; item != end; item += 8) {
             const std::uint64_t link = TRY(read_u64(source, item, "link item"));
             if (TRY(read_u8(source, link + LINK_TYPE, "link type")) != CLUB_LINK) continue;
-            if (TRY(resolve_link(source, link)) == context.club) return score;
+            if (TRY(resolve_link(source, link)) == context.club) return linked;
         }
     }
 
     const std::optional<RelationWalk> walk = TRY(person_relation_walk(source, base));
-    if (!walk) return score;
+    if (!walk) return unchanged;
     for (std::uint64_t i = 0; i < walk->count; ++i) {
         const std::uint64_t entry = walk->begin + i * ENTRY_SIZE;
         if (TRY(read_u64(source, entry, "relation target")) != context.club) continue;
@@ -301,13 +308,14 @@ Ported<std::int32_t> person_relations_links(const reader::MemorySource& source, 
         } else {
             continue;
         }
-        if (feeling < -49) return LINK_RELATION_VETO;
-        if (feeling < 50) return score;
+        if (feeling < -49) return LinkedScore{.score = LINK_RELATION_VETO};
+        if (feeling < 50) return unchanged;
         const std::uint8_t weight = TRY(read_u8(source, base + PERSON_WEIGHT, "person +0x52"));
         const std::int8_t factor = as_signed(static_cast<std::uint8_t>(weight + 10));
-        return wrap(std::int64_t{score} + 5 * std::int64_t{feeling} * std::int64_t{factor});
+        return LinkedScore{.score =
+                               wrap(std::int64_t{score} + 5 * std::int64_t{feeling} * std::int64_t{factor})};
     }
-    return score;
+    return unchanged;
 }
 
 Ported<std::int32_t> club_person_relations(const reader::MemorySource& source, const EvalContext& context,

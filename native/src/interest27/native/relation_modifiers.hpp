@@ -60,6 +60,16 @@ Ported<std::int32_t> person_relations(const reader::MemorySource& source, std::u
 Ported<std::int32_t> person_relations_links(const reader::MemorySource& source, const EvalContext& context,
                                             std::int32_t score);
 
+// What person_relations_links does past its first test, for the routines that go on after it: the score,
+// and whether a link to the club's nation or to the club ended the walk before the relations were read.
+struct LinkedScore {
+    std::int32_t score = 0;
+    bool linked = false;
+    bool operator==(const LinkedScore&) const = default;
+};
+Ported<LinkedScore> person_links_own_relation(const reader::MemorySource& source, const EvalContext& context,
+                                              std::int32_t score);
+
 // The person's kind-1 or kind-2 relation with the manager of the evaluated club's first team.
 Ported<std::int32_t> club_person_relations(const reader::MemorySource& source, const EvalContext& context,
                                            std::int32_t score);
