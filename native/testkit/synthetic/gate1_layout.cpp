@@ -1567,6 +1567,25 @@ KnownClassObject lay_out_known_class_object(GameWriter& writer, std::uint64_t mo
     return laid;
 }
 
+std::uint64_t lay_out_ring_item(GameWriter& writer, const RingItemLayout& item) {
+    const std::uint64_t object = writer.allocate(0x20);
+    write_date(writer, object + 4, item.date);
+    writer.write_u16(object + 0x14, item.code);
+    writer.write_u8(object + 0x18, static_cast<std::uint8_t>(item.grade));
+    writer.write_u8(object + 0x19, item.type);
+    return object;
+}
+
+std::uint64_t lay_out_walked_ring(GameWriter& writer, std::uint8_t head,
+                                  std::span<const std::uint64_t> walked) {
+    if (walked.size() > 10 || head > 9) PANIC("a walked ring holds ten items from a head of slot 0 to 9");
+    std::array<std::uint64_t, 10> slots{};
+    const std::size_t count = walked.size();
+    for (std::size_t k = 0; k < count; ++k)
+        slots[(head + count - 1 - k) % 10] = walked[k];
+    return lay_out_g1_history_ring(writer, static_cast<std::uint8_t>(count), head, slots);
+}
+
 std::uint64_t lay_out_grade_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                      const GradeContractLayout& contract) {
     const std::uint64_t object = writer.allocate(0x100);

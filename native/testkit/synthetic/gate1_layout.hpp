@@ -903,6 +903,21 @@ struct KnownClassObject {
 KnownClassObject lay_out_known_class_object(GameWriter& writer, std::uint64_t module_base,
                                             const BuildRvas& rvas, const KnownClassObjectLayout& layout);
 
+// The contract history ring's items as the ring tests read them (0x20 bytes): the date at +0x4 (day word,
+// year), the code at +0x14, the grade at +0x18 (signed) and the type at +0x19.
+struct RingItemLayout {
+    G1StoredDate date;
+    std::uint16_t code = 0;
+    std::int8_t grade = 0;
+    std::uint8_t type = 0;
+};
+std::uint64_t lay_out_ring_item(GameWriter& writer, const RingItemLayout& item);
+// A history ring (lay_out_g1_history_ring) whose items the ring's walk meets in the order of `walked`:
+// head `head`, count the items', the first walked in the slot of the last item (head - 1 + count, wrapping
+// after slot 9).
+std::uint64_t lay_out_walked_ring(GameWriter& writer, std::uint8_t head,
+                                  std::span<const std::uint64_t> walked);
+
 // ---- Contract grades and the loan term ----
 
 // A contract the grading routines read: its table's slots 0x88 (its class), 0xf8 (the byte +0x54) and

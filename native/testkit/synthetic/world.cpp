@@ -1174,6 +1174,7 @@ World build_world(const WorldOptions& options) {
         world.hook_cases = lay_out_hook_world(writer, builder.module_base(), today_day, today_year);
         world.foundation_cases = lay_out_foundation_world(builder, writer, world.players,
                                                           {game_date_day_word(today_day), today_year});
+        world.ring_cases = lay_out_ring_world(writer, builder.module_base(), today_day, today_year);
     }
     world.image = builder.build();
     return world;

@@ -23,6 +23,7 @@
 #include "synthetic/image.hpp"
 #include "synthetic/modifier_world.hpp"
 #include "synthetic/rater_world.hpp"
+#include "synthetic/ring_world.hpp"
 #include "synthetic/score_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
@@ -153,6 +154,10 @@ struct World {
     // (the player's anchor - 8 the person's class pointer, his birth date and contract the reader's), on
     // the world's one date.
     std::vector<FoundationCase> foundation_cases;
+    // What the contract history ring's routines answer for the contracts with rings, ring items and persons
+    // laid out after the foundation's share, with the paths the oracle's driver runs over the ring tests'
+    // choice points.
+    std::vector<RingCase> ring_cases;
 };
 
 // A change of game memory in place.
