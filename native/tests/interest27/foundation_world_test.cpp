@@ -23,6 +23,7 @@
 #include "reader/full_read.hpp"
 #include "reader/ingest/game_date.hpp"
 #include "reader/process_memory.hpp"
+#include "running_world.hpp"
 #include "synthetic/game_date_layout.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/world.hpp"
@@ -36,9 +37,8 @@ using namespace tessary::interest27::native;
 namespace synthetic = testkit::synthetic;
 using synthetic::FoundationRoutine;
 
-constexpr std::uint64_t SEED = 27;
-// Enough players for the FM27 build's data contract.
-constexpr std::size_t PLAYERS = 2'000;
+using running_world::PLAYERS;
+using running_world::SEED;
 
 // The game's mode bytes: the date mode (0: today lies at G 0x57ca3b8) and the competition mode.
 constexpr std::uint64_t DATE_MODE = 0x581c351;
@@ -168,41 +168,18 @@ Ported<std::vector<std::uint64_t>> found_arguments(const synthetic::FoundationCa
 }
 
 // One running FM27 game, its full read and the same world built here, shared by the suite.
-class FoundationRunningWorld : public ::testing::Test {
+class FoundationRunningWorld : public running_world::RunningFm27World<FoundationRunningWorld> {
 protected:
     static void SetUpTestSuite() {
-        synthetic::SyntheticGame::Options options;
-        options.seed = SEED;
-        options.players = PLAYERS;
-        options.edition = synthetic::Edition::Fm27;
-        auto game = synthetic::SyntheticGame::start(options);
-        if (!game) {
-            start_error_ = new std::string(game.error());
-            return;
-        }
-        game_ = std::move(*game).release();
-        synthetic::WorldOptions world_options;
-        world_options.seed = SEED;
-        world_options.players = PLAYERS;
-        world_options.edition = synthetic::Edition::Fm27;
-        world_options.version = synthetic::default_version(synthetic::Edition::Fm27);
-        world_ = new synthetic::World(synthetic::build_world(world_options));
+        RunningFm27World::SetUpTestSuite();
+        if (game_ == nullptr) return;
         const reader::ProcessMemory memory(game_->pid());
         read_ = new reader::NativeRead(reader::read_all(memory));
     }
     static void TearDownTestSuite() {
         delete read_;
-        delete world_;
-        delete game_;
-        delete start_error_;
         read_ = nullptr;
-        world_ = nullptr;
-        game_ = nullptr;
-        start_error_ = nullptr;
-    }
-    void SetUp() override {
-        if (start_error_) FAIL() << "the synthetic game did not start: " << *start_error_;
-        memory_ = std::make_unique<reader::ProcessMemory>(game_->pid());
+        RunningFm27World::TearDownTestSuite();
     }
 
     // The full read's player of that uid, or null.
@@ -211,11 +188,7 @@ protected:
         return found == read_->players.end() ? nullptr : &*found;
     }
 
-    static inline synthetic::SyntheticGame* game_ = nullptr;
-    static inline synthetic::World* world_ = nullptr;
     static inline reader::NativeRead* read_ = nullptr;
-    static inline std::string* start_error_ = nullptr;
-    std::unique_ptr<reader::ProcessMemory> memory_;
 };
 
 TEST_F(FoundationRunningWorld, TodayIsOneDateForTheReaderAndTheRoutines) {

@@ -42,6 +42,7 @@
 #include "interest27/oracle/oracle.hpp"
 #include "reader/process_memory.hpp"
 #include "recruit27/setup.hpp"
+#include "running_world.hpp"
 #include "synthetic/game_date_layout.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/gate1_world.hpp"
@@ -69,9 +70,8 @@ using namespace tessary;
 using namespace tessary::interest27::native;
 namespace synthetic = testkit::synthetic;
 
-constexpr std::uint64_t SEED = 27;
-// Enough players for the FM27 build's data contract.
-constexpr std::size_t PLAYERS = 2'000;
+using running_world::PLAYERS;
+using running_world::SEED;
 
 // The answer as the case records it: a value (booleans as 0 or 1) or the refusal's text.
 struct Answer {
@@ -416,51 +416,14 @@ void expect_hook_answers(const synthetic::World& world, const reader::MemorySour
     }
 }
 
-// One running FM27 game and the same world built here, shared by the suite.
-class Gate1RunningWorld : public ::testing::Test {
+class Gate1RunningWorld : public running_world::RunningFm27World<Gate1RunningWorld> {
 protected:
-    static void SetUpTestSuite() {
-        synthetic::SyntheticGame::Options options;
-        options.seed = SEED;
-        options.players = PLAYERS;
-        options.edition = synthetic::Edition::Fm27;
-        auto game = synthetic::SyntheticGame::start(options);
-        if (!game) {
-            start_error_ = new std::string(game.error());
-            return;
-        }
-        game_ = std::move(*game).release();
-        synthetic::WorldOptions world_options;
-        world_options.seed = SEED;
-        world_options.players = PLAYERS;
-        world_options.edition = synthetic::Edition::Fm27;
-        world_options.version = synthetic::default_version(synthetic::Edition::Fm27);
-        world_ = new synthetic::World(synthetic::build_world(world_options));
-    }
-    static void TearDownTestSuite() {
-        delete world_;
-        delete game_;
-        delete start_error_;
-        world_ = nullptr;
-        game_ = nullptr;
-        start_error_ = nullptr;
-    }
-    void SetUp() override {
-        if (start_error_) FAIL() << "the synthetic game did not start: " << *start_error_;
-        memory_ = std::make_unique<reader::ProcessMemory>(game_->pid());
-    }
-
     // The game module as the running process lists it.
     std::optional<reader::ModuleEntry> module() const {
         for (const auto& module : memory_->modules())
             if (module.name == synthetic::MODULE_NAME) return module;
         return std::nullopt;
     }
-
-    static inline synthetic::SyntheticGame* game_ = nullptr;
-    static inline synthetic::World* world_ = nullptr;
-    static inline std::string* start_error_ = nullptr;
-    std::unique_ptr<reader::ProcessMemory> memory_;
 };
 
 TEST_F(Gate1RunningWorld, MapsTheWholeModuleAndKeepsTodayWhereTheRoutinesReadIt) {

@@ -13,6 +13,7 @@
 #include "interest27/native/contract_ring.hpp"
 #include "interest27/oracle/oracle.hpp"
 #include "reader/process_memory.hpp"
+#include "running_world.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/world.hpp"
 
@@ -25,9 +26,8 @@ using namespace tessary::interest27::native;
 namespace synthetic = testkit::synthetic;
 using synthetic::RingRoutine;
 
-constexpr std::uint64_t SEED = 27;
-// Enough players for the FM27 build's data contract.
-constexpr std::size_t PLAYERS = 2'000;
+using running_world::PLAYERS;
+using running_world::SEED;
 
 struct Answer {
     std::optional<std::uint64_t> value;
@@ -75,44 +75,7 @@ std::vector<synthetic::RingPath> enumerated(RingRoutine routine, const std::vect
     return paths;
 }
 
-class RingRunningWorld : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        synthetic::SyntheticGame::Options options;
-        options.seed = SEED;
-        options.players = PLAYERS;
-        options.edition = synthetic::Edition::Fm27;
-        auto game = synthetic::SyntheticGame::start(options);
-        if (!game) {
-            start_error_ = new std::string(game.error());
-            return;
-        }
-        game_ = std::move(*game).release();
-        synthetic::WorldOptions world_options;
-        world_options.seed = SEED;
-        world_options.players = PLAYERS;
-        world_options.edition = synthetic::Edition::Fm27;
-        world_options.version = synthetic::default_version(synthetic::Edition::Fm27);
-        world_ = new synthetic::World(synthetic::build_world(world_options));
-    }
-    static void TearDownTestSuite() {
-        delete world_;
-        delete game_;
-        delete start_error_;
-        world_ = nullptr;
-        game_ = nullptr;
-        start_error_ = nullptr;
-    }
-    void SetUp() override {
-        if (start_error_) FAIL() << "the synthetic game did not start: " << *start_error_;
-        memory_ = std::make_unique<reader::ProcessMemory>(game_->pid());
-    }
-
-    static inline synthetic::SyntheticGame* game_ = nullptr;
-    static inline synthetic::World* world_ = nullptr;
-    static inline std::string* start_error_ = nullptr;
-    std::unique_ptr<reader::ProcessMemory> memory_;
-};
+class RingRunningWorld : public running_world::RunningFm27World<RingRunningWorld> {};
 
 TEST_F(RingRunningWorld, EveryRecordedAnswerIsThePortsOnTheRunningGame) {
     const std::uint64_t base = world_->image.module_base;
