@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "armed_module.hpp"
 #include "assembled_routines.hpp"
 #include "gate1_pairing.hpp"
 #include "recruit27/setup.hpp"
@@ -21,8 +22,10 @@ using native::Gate1Input;
 using native::Ported;
 
 constexpr std::uint64_t GATE1_RVA = 0xb20a20;
-constexpr std::uint64_t MODULE_SIZE = 0x6000000;
-constexpr std::uint32_t MAIN_THREAD_RVA = 0x4000, TLS_INDEX_RVA = 0x4004, TLS_WORD_RVA = 0x4008;
+using armed_module::MAIN_THREAD_RVA;
+using armed_module::MODULE_SIZE;
+using armed_module::TLS_INDEX_RVA;
+using armed_module::TLS_WORD_RVA;
 // The byte of the club the stand-in answers from.
 constexpr std::uint64_t ANSWER_BYTE = 0x178;
 
@@ -39,23 +42,7 @@ std::uint64_t standin_offset(std::string_view label) {
 struct ArmedGame {
     explicit ArmedGame(Build build = Build::Reference) : p(build) {
         testkit::SegmentMemory& m = p.memory;
-        m.write_u32(MODULE + 0x3c, 0x80);
-        m.write_u64(MODULE + 0x80 + 0x30, MODULE);
-        m.write_u32(MODULE + 0x80 + 0x50, static_cast<std::uint32_t>(MODULE_SIZE));
-        m.write_u32(MODULE + 0x80 + 0x90, 0x2000);
-        m.write_u32(MODULE + 0x80 + 0xd0, 0x3000);
-        m.write_u32(MODULE + 0x2000, 0x2100);
-        m.write_u32(MODULE + 0x2010, 0x2200);
-        m.write_u64(MODULE + 0x2100, 0x2300);
-        m.write_bytes(MODULE + 0x2302, std::string("memset\0", 7));
-        m.write_u64(MODULE + 0x2200, 0x7ff000001000);
-        m.write_u64(MODULE + 0x3000, MODULE + 0x5000);
-        // A TLS template of the size the thread model needs.
-        m.write_u64(MODULE + 0x3008, MODULE + 0x5000 + 2304);
-        m.write(MODULE + 0x5000, std::vector<std::uint8_t>(2304, 0));
-        m.write_u32(MODULE + MAIN_THREAD_RVA, 1);
-        m.write_u32(MODULE + TLS_INDEX_RVA, 0);
-        m.write_u32(MODULE + TLS_WORD_RVA, 0);
+        armed_module::lay_out_armed_module(m, MODULE);
         entry = p.rvas(GATE1_RVA);
         m.write(MODULE + entry, standin().bytes);
         singleton = p.object(0, 0x40);

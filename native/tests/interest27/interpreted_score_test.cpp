@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "armed_module.hpp"
 #include "assembled_routines.hpp"
 #include "interest27/interp/interpreted_gate1.hpp"
 #include "interest27/oracle/oracle.hpp"
@@ -22,11 +23,13 @@ using native::EvalContext;
 using native::Ported;
 
 constexpr std::uint64_t MODULE = 0x140000000;
-constexpr std::uint64_t MODULE_SIZE = 0x6000000;
 constexpr std::uint64_t SCORE_RVA = 0x3752ee0;
 // A second copy of the stand-in, a different routine for the thread's last run.
 constexpr std::uint64_t OTHER_RVA = 0x3760000;
-constexpr std::uint32_t MAIN_THREAD_RVA = 0x4000, TLS_INDEX_RVA = 0x4004, TLS_WORD_RVA = 0x4008;
+using armed_module::MAIN_THREAD_RVA;
+using armed_module::MODULE_SIZE;
+using armed_module::TLS_INDEX_RVA;
+using armed_module::TLS_WORD_RVA;
 constexpr std::uint64_t SCORE_OBJECT = 0x20000000, PERSON = 0x20001000, CLUB = 0x20002000,
                         OTHER_PERSON = 0x20003000, OTHER_CLUB = 0x20004000;
 // The club's byte that decides how the stand-in answers.
@@ -43,22 +46,7 @@ std::uint32_t standin_rva(std::uint64_t entry_rva, std::string_view label) {
 // SCORE's RVA and at OTHER_RVA, and a SCORE object, persons and clubs whose dwords the stand-in sums.
 struct ScoreGame {
     ScoreGame() {
-        m.write_u32(MODULE + 0x3c, 0x80);
-        m.write_u64(MODULE + 0x80 + 0x30, MODULE);
-        m.write_u32(MODULE + 0x80 + 0x50, static_cast<std::uint32_t>(MODULE_SIZE));
-        m.write_u32(MODULE + 0x80 + 0x90, 0x2000);
-        m.write_u32(MODULE + 0x80 + 0xd0, 0x3000);
-        m.write_u32(MODULE + 0x2000, 0x2100);
-        m.write_u32(MODULE + 0x2010, 0x2200);
-        m.write_u64(MODULE + 0x2100, 0x2300);
-        m.write_bytes(MODULE + 0x2302, std::string("memset\0", 7));
-        m.write_u64(MODULE + 0x2200, 0x7ff000001000);
-        m.write_u64(MODULE + 0x3000, MODULE + 0x5000);
-        m.write_u64(MODULE + 0x3008, MODULE + 0x5000 + 2304);
-        m.write(MODULE + 0x5000, std::vector<std::uint8_t>(2304, 0));
-        m.write_u32(MODULE + MAIN_THREAD_RVA, 1);
-        m.write_u32(MODULE + TLS_INDEX_RVA, 0);
-        m.write_u32(MODULE + TLS_WORD_RVA, 0);
+        armed_module::lay_out_armed_module(m, MODULE);
         m.write(MODULE + SCORE_RVA, standin().bytes);
         m.write(MODULE + OTHER_RVA, standin().bytes);
         m.write_u32(SCORE_OBJECT, 1);
