@@ -205,6 +205,14 @@ constexpr std::uint64_t RELATION_TERM_CONSTANTS[] = {0x4d905d0, 0x5046098};
 constexpr std::uint64_t RECORD_CLASS_FUNCTIONS[] = {0x37e1550, 0x2664df0, 0xc37640,  0xc375f0,
                                                     0xc28580,  0x166cac0, 0x3b581a0, 0x1669020};
 
+// The club rules of a competition stage: the rule jump table, today, the default rules and the nation
+// table mode; the rule targets the table leads to (the two age rules, the rule without effect, the
+// person-byte rule and one not transcribed), the class the person-byte rule expects, the season date's
+// class and the person's age class.
+constexpr std::uint64_t STAGE_RULE_GLOBALS[] = {0x4ec2660, 0x57ca3b8, 0x57ca3ba, 0x58262c0, 0x5820e20};
+constexpr std::uint64_t STAGE_RULE_FUNCTIONS[] = {0x1c21240, 0x1c20f34, 0x1c21cd0, 0x1c20d14,
+                                                  0x1c209f0, 0x1669020, 0x12c0f80, 0xfa79b0};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -282,6 +290,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : RELATION_TERM_CONSTANTS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : RECORD_CLASS_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : STAGE_RULE_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : STAGE_RULE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);

@@ -1,0 +1,266 @@
+#include "interest27/native/window_club_rules.hpp"
+
+#include "interest27/native/build_profile.hpp"
+#include "interest27/native/game_memory.hpp"
+#include "interest27/native/known_class_call.hpp"
+
+namespace tessary::interest27::native {
+namespace {
+
+constexpr std::uint64_t TODAY_DAY = 0x57ca3b8;
+constexpr std::uint64_t DOB_SLOT = 0x1b0;
+constexpr std::uint64_t DOB_FIRST_CLASS = 0x166a930;
+constexpr std::uint64_t DOB_SECOND_CLASS = 0x3b55a70;
+constexpr std::uint64_t DEFAULT_RULES = 0x58262c0;
+constexpr std::uint64_t NATION_TABLE_MODE = 0x5820e20;
+constexpr std::uint64_t AGE_SLOT = 0x130;
+constexpr std::uint64_t AGE_FUNCTION = 0xfa79b0;
+constexpr std::uint64_t SEASON_DATE_SLOT = 0xe0;
+constexpr std::uint64_t SEASON_DATE_FUNCTION = 0x12c0f80;
+
+// The rules object of kind `k` in the rules table `table`, or 0.
+Ported<std::uint64_t> rules_slot(const reader::MemorySource& source, std::uint8_t k, std::uint64_t table) {
+    auto entry = read_u64(source, table + 0x38 + 8 * std::uint64_t{k}, "nation rules");
+    if (!entry) return refuse(entry.error());
+    if (*entry == 0) return 0;
+    auto holder = read_u64(source, *entry + 0x1e0, "nation rules +0x1e0");
+    if (!holder) return refuse(holder.error());
+    if (*holder == 0) return 0;
+    return read_u64(source, *holder + 0x78, "nation rules +0x78");
+}
+
+// The rules of kind `k` that bind in nation `n` (0: none): the nation's own, else the game's default ones.
+Ported<std::uint64_t> nation_default_rules(const reader::MemorySource& source, std::uint64_t module_base,
+                                           std::uint64_t n, std::uint8_t k) {
+    auto defaults = read_u64(source, module_base + to_build_rva(DEFAULT_RULES), "G 0x58262c0");
+    if (!defaults) return refuse(defaults.error());
+    if (n != 0) {
+        auto mode = read_u8(source, module_base + to_build_rva(NATION_TABLE_MODE), "G 0x5820e20");
+        if (!mode) return refuse(mode.error());
+        if (*mode == 1) {
+            auto table = read_u64(source, n + 0x120, "nation +0x120");
+            if (!table) return refuse(table.error());
+            if (*table == 0) return refuse("0x1867ba0 @0x1867bfd (0x1f4b020) not executed");
+            auto rules = rules_slot(source, k, *table);
+            if (!rules) return refuse(rules.error());
+            if (*rules != 0) return *rules;
+        }
+        auto b = read_u64(source, n + 0xf0, "nation +0xf0");
+        if (!b) return refuse(b.error());
+        if (*b != 0) {
+            auto table = read_u64(source, *b + 0x60, "nation +0xf0 +0x60");
+            if (!table) return refuse(table.error());
+            if (*table != 0) {
+                auto rules = rules_slot(source, k, *table);
+                if (!rules) return refuse(rules.error());
+                if (*rules != 0) return *rules;
+            }
+        }
+    }
+    return read_u64(source, *defaults + 0x150 + 8 * std::uint64_t{k}, "G 0x58262c0 default rules");
+}
+
+// The club `c` is tied to by its first relation it owns (+0x8) of type 4 to 8 or 20, or 0; a club with bit
+// 0x10 of +0x163 set has none.
+Ported<std::uint64_t> club_link_target(const reader::MemorySource& source, std::uint64_t c) {
+    auto flags = read_u8(source, c + 0x163, "club +0x163");
+    if (!flags) return refuse(flags.error());
+    if ((*flags & 0x10) != 0) return 0;
+    auto relations = read_vector(source, c + 0x118, 8, "club relations");
+    if (!relations) return refuse(relations.error());
+    for (std::uint64_t i = 0; i < relations->count; ++i) {
+        auto r = read_u64(source, relations->begin + i * 8, "club relation");
+        if (!r) return refuse(r.error());
+        auto owner = read_u64(source, *r + 0x8, "relation +8");
+        if (!owner) return refuse(owner.error());
+        if (*owner != c) continue;
+        auto type = read_u8(source, *r + 0x30, "relation type");
+        if (!type) return refuse(type.error());
+        if ((*type >= 4 && *type <= 8) || *type == 20) return read_u64(source, *r, "relation target");
+    }
+    return 0;
+}
+
+} // namespace
+
+Ported<GameDate> game_date_today(const reader::MemorySource& source, std::uint64_t module_base) {
+    return read_game_date(source, module_base + to_build_rva(TODAY_DAY));
+}
+
+Ported<GameDate> person_dob_date(const reader::MemorySource& source, std::uint64_t module_base,
+                                 std::uint64_t p4) {
+    auto target = virtual_slot_rva(source, p4, DOB_SLOT, module_base, "person vt+0x1b0");
+    if (!target) return refuse(target.error());
+    if (*target != DOB_FIRST_CLASS && *target != DOB_SECOND_CLASS)
+        return refuse("person vt+0x1b0 (dob): untranscribed class");
+    auto dob = read_person_dob(source, p4, *target == DOB_SECOND_CLASS);
+    if (!dob) return refuse(dob.error());
+    return read_game_date(source, *dob);
+}
+
+Ported<GameDate> season_reference_date(const reader::MemorySource& source, std::uint64_t module_base,
+                                       std::uint8_t kind, std::uint64_t nation, std::uint64_t c,
+                                       std::uint16_t day, std::uint16_t year) {
+    auto stage = read_u64(source, c + 0x60, "competition +0x60");
+    if (!stage) return refuse(stage.error());
+    if (*stage == 0) return refuse("0x240d800 @0x240d86c not executed");
+    auto rules = nation_default_rules(source, module_base, nation, kind);
+    if (!rules) return refuse(rules.error());
+    if (*rules == 0) return refuse("0x240d800 @0x240d86c not executed");
+    auto season = read_u64(source, c + 0xb0, "competition season");
+    if (!season) return refuse(season.error());
+    if (*season == 0) return refuse("0x240d800 @0x240d9e2 not executed");
+    auto date_class = expect_virtual_target(source, *season, SEASON_DATE_SLOT, module_base,
+                                            SEASON_DATE_FUNCTION, "season vt+0xe0: untranscribed class");
+    if (!date_class) return refuse(date_class.error());
+    auto handlers = read_vector(source, *season + 0x298, 8, "season date handlers");
+    if (!handlers) return refuse(handlers.error());
+    if (handlers->count != 0) return refuse("0x12c0f80: season date handler vt+0x10 not executed");
+    auto date = read_game_date(source, *season + 0xb8);
+    if (!date) return refuse(date.error());
+    if (is_unset_date(date->day, date->year))
+        return refuse("0x12c0f80 @0x12c1005 (null season date) not executed");
+    bool from_season = is_unset_date(day, year);
+    if (!from_season) {
+        auto today = game_date_today(source, module_base);
+        if (!today) return refuse(today.error());
+        from_season = *today == GameDate{day, year};
+    }
+    if (from_season) return previous_day(date->day, date->year);
+    const std::uint16_t length = game_year_length(year);
+    std::uint16_t season_day = date->day;
+    if ((season_day & GAME_DAY_MASK) - 1 == length)
+        season_day = static_cast<std::uint16_t>((season_day & ~GAME_DAY_MASK) | length);
+    return previous_day(season_day, year);
+}
+
+Ported<bool> age_rule(const reader::MemorySource& source, std::uint64_t module_base, std::uint16_t day,
+                      std::uint16_t year, std::uint64_t person, std::uint64_t t, std::uint64_t c,
+                      std::uint8_t upper, std::uint8_t lower, std::uint8_t season_limit) {
+    auto club = read_u64(source, t + 0x30, "team +0x30");
+    if (!club) return refuse(club.error());
+    std::uint64_t nation = 0;
+    if (*club != 0) {
+        auto non_club = read_u8(source, t + 0x2f, "team +0x2f");
+        if (!non_club) return refuse(non_club.error());
+        auto read = read_u64(source, *club + (*non_club != 0 ? 0x170 : 0xd8), "club nation");
+        if (!read) return refuse(read.error());
+        nation = *read;
+    }
+    auto base = virtual_base(source, person, 0x8, 4, "person vbtable[4]");
+    if (!base) return refuse(base.error());
+    const std::uint64_t p4 = *base + 8;
+    auto today = game_date_today(source, module_base);
+    if (!today) return refuse(today.error());
+    auto age_class = expect_virtual_target(source, p4, AGE_SLOT, module_base, AGE_FUNCTION,
+                                           "person vt+0x130 (age): untranscribed class");
+    if (!age_class) return refuse(age_class.error());
+    auto birth = person_dob_date(source, module_base, p4);
+    if (!birth) return refuse(birth.error());
+    if (is_unset_date(birth->day, birth->year)) return true;
+    const GameDate as_of = is_unset_date(today->day, today->year) ? GameDate{day, year} : *today;
+    auto age = whole_years_between(birth->day, birth->year, as_of.day, as_of.year);
+    if (!age) return refuse("0x240d520: year-1900 target not ported");
+    if (*age > upper) return false;
+    if (*age < lower) return true;
+    auto word = read_u32(source, p4 + 0x18, "person-sub +0x18");
+    if (!word) return refuse(word.error());
+    const auto kind = static_cast<std::uint8_t>((*word >> 12) & 1);
+    auto reference = season_reference_date(source, module_base, kind, nation, c, today->day, today->year);
+    if (!reference) return refuse(reference.error());
+    auto second_birth = person_dob_date(source, module_base, p4);
+    if (!second_birth) return refuse(second_birth.error());
+    const GameDate second = is_unset_date(reference->day, reference->year) ? GameDate{day, year} : *reference;
+    auto season_age = whole_years_between(second_birth->day, second_birth->year, second.day, second.year);
+    if (!season_age) return refuse("0x240d520: year-1900 target not ported");
+    return season_limit > *season_age;
+}
+
+Ported<std::uint8_t> stage_rule_count(std::uint64_t rule_list) {
+    if ((rule_list & 0xf8) != 0)
+        return refuse("0x1c202c0: rule list longer than 7 (reads past the list object)");
+    return static_cast<std::uint8_t>(rule_list & 0x7);
+}
+
+Ported<std::optional<std::uint64_t>> stage_rule_target(const reader::MemorySource& source,
+                                                       std::uint64_t module_base, std::uint8_t rule_byte) {
+    const int t = rule_byte - 3;
+    if (t < 0 || t > 70) return std::nullopt;
+    const std::uint64_t table = to_build_rva(STAGE_RULE_TABLE);
+    auto entry = read_u32(source, module_base + table + 4 * static_cast<std::uint64_t>(t),
+                          "G 0x4ec2660 rule jump table");
+    if (!entry) return refuse(entry.error());
+    const auto displacement = static_cast<std::int64_t>(static_cast<std::int32_t>(*entry));
+    return to_reference_rva(table + static_cast<std::uint64_t>(displacement));
+}
+
+Ported<bool> stage_rule_list(const reader::MemorySource& source, std::uint64_t module_base, std::uint16_t day,
+                             std::uint16_t year, std::uint64_t person, std::uint64_t t,
+                             std::uint64_t rule_list, std::uint64_t c) {
+    auto count = stage_rule_count(rule_list);
+    if (!count) return refuse(count.error());
+    for (std::uint8_t i = 1; i <= *count; ++i) {
+        const auto rule_byte = static_cast<std::uint8_t>(rule_list >> (8 * i));
+        auto target = stage_rule_target(source, module_base, rule_byte);
+        if (!target) return refuse(target.error());
+        if (!*target || **target == NO_EFFECT_RULE_TARGET) continue;
+        if (**target == AGE_RULE_23_TARGET || **target == AGE_RULE_24_TARGET) {
+            const bool younger = **target == AGE_RULE_23_TARGET;
+            auto excluded = younger ? age_rule(source, module_base, day, year, person, t, c, 23, 20, 21)
+                                    : age_rule(source, module_base, day, year, person, t, c, 24, 21, 22);
+            if (!excluded) return refuse(excluded.error());
+            if (*excluded) return false;
+            continue;
+        }
+        if (**target == PERSON_BYTE_RULE_TARGET) {
+            auto person_class =
+                expect_virtual_target(source, person, 0x348, module_base, 0x1669020, "C vt+0x348");
+            if (!person_class) return refuse(person_class.error());
+            auto byte = read_u8(source, person + 0x150, "C +0x150");
+            if (!byte) return refuse(byte.error());
+            if (static_cast<std::int8_t>(*byte) > 14) return false;
+            continue;
+        }
+        return refuse("0x1c209f0: rule type not transcribed");
+    }
+    return true;
+}
+
+Ported<bool> clubs_related(const reader::MemorySource& source, std::uint64_t a, std::uint64_t b) {
+    if (a == b) return false;
+    auto pa = club_link_target(source, a);
+    if (!pa) return refuse(pa.error());
+    if (*pa == b) return true;
+    auto pb = club_link_target(source, b);
+    if (!pb) return refuse(pb.error());
+    if (*pb != 0) {
+        if (*pb == a || *pb == *pa) return true;
+        b = *pb;
+    }
+    const std::uint64_t x = *pa != 0 ? *pa : a;
+    if (b == x) return false;
+    auto relations = read_vector(source, x + 0x118, 8, "club relations");
+    if (!relations) return refuse(relations.error());
+    for (std::uint64_t i = 0; i < relations->count; ++i) {
+        auto r = read_u64(source, relations->begin + i * 8, "club relation");
+        if (!r) return refuse(r.error());
+        auto type = read_u8(source, *r + 0x30, "relation type");
+        if (!type) return refuse(type.error());
+        if (*type == 17 || *type == 24) continue;
+        auto byte_15 = read_u8(source, *r + 0x15, "relation +0x15");
+        if (!byte_15) return refuse(byte_15.error());
+        if ((*byte_15 & 0x20) != 0) continue;
+        auto w = read_u32(source, *r + 0x1c, "relation +0x1c");
+        if (!w) return refuse(w.error());
+        if ((*w & (1u << 30)) != 0) continue;
+        auto first = read_u64(source, *r, "relation +0");
+        if (!first) return refuse(first.error());
+        if (*first == b) return (*w & 0x2) != 0;
+        auto second = read_u64(source, *r + 0x8, "relation +8");
+        if (!second) return refuse(second.error());
+        if (*second == b) return (*w & 0x2) != 0;
+    }
+    return false;
+}
+
+} // namespace tessary::interest27::native
