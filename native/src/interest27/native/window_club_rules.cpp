@@ -3,6 +3,7 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/known_class_call.hpp"
+#include "interest27/native/stage_rules.hpp"
 
 namespace tessary::interest27::native {
 namespace {
@@ -58,27 +59,6 @@ Ported<std::uint64_t> nation_default_rules(const reader::MemorySource& source, s
         }
     }
     return read_u64(source, *defaults + 0x150 + 8 * std::uint64_t{k}, "G 0x58262c0 default rules");
-}
-
-// The club `c` is tied to by its first relation it owns (+0x8) of type 4 to 8 or 20, or 0; a club with bit
-// 0x10 of +0x163 set has none.
-Ported<std::uint64_t> club_link_target(const reader::MemorySource& source, std::uint64_t c) {
-    auto flags = read_u8(source, c + 0x163, "club +0x163");
-    if (!flags) return refuse(flags.error());
-    if ((*flags & 0x10) != 0) return 0;
-    auto relations = read_vector(source, c + 0x118, 8, "club relations");
-    if (!relations) return refuse(relations.error());
-    for (std::uint64_t i = 0; i < relations->count; ++i) {
-        auto r = read_u64(source, relations->begin + i * 8, "club relation");
-        if (!r) return refuse(r.error());
-        auto owner = read_u64(source, *r + 0x8, "relation +8");
-        if (!owner) return refuse(owner.error());
-        if (*owner != c) continue;
-        auto type = read_u8(source, *r + 0x30, "relation type");
-        if (!type) return refuse(type.error());
-        if ((*type >= 4 && *type <= 8) || *type == 20) return read_u64(source, *r, "relation target");
-    }
-    return 0;
 }
 
 } // namespace
