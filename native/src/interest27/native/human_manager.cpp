@@ -10,11 +10,13 @@
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/known_class_call.hpp"
 #include "interest27/native/person_team_job.hpp"
+#include "interest27/native/team_entry.hpp"
 
 namespace tessary::interest27::native {
 namespace {
 namespace human_manager {
 
+// The human manager object lies this far before the manager's virtual base (less its vtordisp).
 constexpr std::uint64_t HUMAN_MANAGER_BEFORE = 0x440;
 
 struct Span {
@@ -33,7 +35,7 @@ Ported<Span> pointer_span(const reader::MemorySource& source, std::uint64_t addr
 }
 
 bool no_human_manager(std::uint64_t rva) {
-    return std::ranges::find(HUMAN_MANAGER_NONE_RVAS, rva) != std::end(HUMAN_MANAGER_NONE_RVAS);
+    return std::ranges::find(MANAGER_CAST_NONE_RVAS, rva) != std::end(MANAGER_CAST_NONE_RVAS);
 }
 
 // V, the manager object's virtual base, and the reference RVA of its getter.
@@ -87,7 +89,7 @@ Ported<std::uint64_t> team_human_manager(const reader::MemorySource& source, std
     if (manager == 0) return 0;
     const auto getter = TRY(human_manager::manager_getter(source, module_base, manager));
     if (human_manager::no_human_manager(getter.rva)) return 0;
-    if (getter.rva != HUMAN_MANAGER_OBJECT_RVA) return refuse("manager vt+0x6a0: untranscribed class");
+    if (getter.rva != MANAGER_CAST_OBJECT_RVA) return refuse("manager vt+0x6a0: untranscribed class");
     return TRY(vtordisp_back(source, getter.base)) - human_manager::HUMAN_MANAGER_BEFORE;
 }
 
@@ -108,7 +110,7 @@ Ported<bool> club_team0_has_manager(const reader::MemorySource& source, std::uin
     if (manager == 0) return false;
     const auto getter = TRY(human_manager::manager_getter(source, module_base, manager));
     if (human_manager::no_human_manager(getter.rva)) return false;
-    if (getter.rva != HUMAN_MANAGER_OBJECT_RVA) return refuse("manager vt+0x6a0: untranscribed class");
+    if (getter.rva != MANAGER_CAST_OBJECT_RVA) return refuse("manager vt+0x6a0: untranscribed class");
     const std::uint32_t raw = TRY(read_u32(source, getter.base - 4, "manager vtordisp"));
     const auto vtordisp =
         static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(raw)));

@@ -13,9 +13,6 @@ namespace tessary::interest27::native {
 // The most list pointers of a history, and items of a list, the list walk reads (8,000,000 bytes each).
 inline constexpr std::uint64_t MAX_MANAGER_LIST_BYTES = 8'000'000;
 
-// The getter's targets: no human manager, and the human manager at V - vtordisp - 0x440.
-inline constexpr std::uint64_t HUMAN_MANAGER_NONE_RVAS[] = {0x5ff820, 0xf706c0};
-inline constexpr std::uint64_t HUMAN_MANAGER_OBJECT_RVA = 0xf706b0;
 // The one known class of the human manager's +0x3b0 object.
 inline constexpr std::uint64_t MANAGER_3B0_KIND_RVA = 0x7e0850;
 // The global that holds the record table the manager form of the record lookup searches.
