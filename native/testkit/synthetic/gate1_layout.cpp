@@ -213,6 +213,9 @@ constexpr std::uint64_t STAGE_RULE_GLOBALS[] = {0x4ec2660, 0x57ca3b8, 0x57ca3ba,
 constexpr std::uint64_t STAGE_RULE_FUNCTIONS[] = {0x1c21240, 0x1c20f34, 0x1c21cd0, 0x1c20d14,
                                                   0x1c209f0, 0x1669020, 0x12c0f80, 0xfa79b0};
 
+// The human-manager getter's targets and the class of the human manager's +0x3b0 object.
+constexpr std::uint64_t HUMAN_MANAGER_FUNCTIONS[] = {0x5ff820, 0xf706c0, 0xf706b0, 0x7e0850};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -294,6 +297,8 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : STAGE_RULE_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : STAGE_RULE_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : HUMAN_MANAGER_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1741,6 +1746,65 @@ std::uint64_t write_club_record_index(GameWriter& writer, std::uint64_t club,
 
 std::uint64_t lay_out_record_person(GameWriter& writer, std::int32_t id) {
     return lay_out_object(writer, 0x20, 0, static_cast<std::uint32_t>(id));
+}
+
+HumanManagerTeam lay_out_human_manager_team(GameWriter& writer, std::uint64_t module_base,
+                                            const BuildRvas& rvas, const HumanManagerTeamLayout& team) {
+    HumanManagerTeam laid;
+    laid.team = team.team != 0 ? team.team : lay_out_object(writer, 0x100);
+    writer.write_u8(laid.team + 0x28, team.byte_28);
+    if (!team.with_manager) return laid;
+    // The human manager's block: V lies 0x440 past its start plus the vtordisp.
+    laid.human = writer.allocate(0x800);
+    laid.base = laid.human + 0x440 + static_cast<std::uint64_t>(static_cast<std::int64_t>(team.vtordisp));
+    write_i32(writer, laid.base - 4, team.vtordisp);
+    writer.write_u64(laid.base, lay_out_vtable(writer, module_base, rvas, {{0x6a0, team.getter_rva}}));
+    writer.write_u8(laid.human + 0x423, team.byte_423);
+    writer.write_u64(laid.human + 0x3b0, team.object_3b0);
+    laid.manager = writer.allocate(0x40);
+    const std::uint64_t table = writer.allocate(0x10);
+    write_i32(writer, table + 4, static_cast<std::int64_t>(laid.base - laid.manager));
+    writer.write_u64(laid.manager, table);
+    writer.write_u64(laid.team + 0x80, laid.manager);
+    return laid;
+}
+
+ManagerHistory lay_out_manager_history(GameWriter& writer, const ManagerHistoryLayout& history) {
+    ManagerHistory laid;
+    laid.history = writer.allocate(0x160);
+    std::vector<std::uint64_t> entries;
+    for (std::uint8_t byte_18 : history.entry_bytes) {
+        const std::uint64_t entry = writer.allocate(0x20);
+        writer.write_u8(entry + 0x18, byte_18);
+        entries.push_back(entry);
+    }
+    write_pointer_elements(writer, laid.history + 0x148, entries);
+    for (const ManagerListLayout& list : history.lists) {
+        const std::uint64_t object = writer.allocate(0x40);
+        writer.write_u8(object + 0x1c, list.byte_1c);
+        write_i32(writer, object + 0x38, list.limit);
+        std::vector<std::uint64_t> items;
+        for (const ManagerListItemLayout& item : list.items) {
+            const std::uint64_t laid_item = writer.allocate(0x20);
+            writer.write_u32(laid_item, item.id);
+            write_i32(writer, laid_item + 4, item.value);
+            writer.write_u8(laid_item + 0x18, item.kind);
+            items.push_back(laid_item);
+        }
+        write_pointer_elements(writer, object, items);
+        laid.lists.push_back(object);
+        laid.items.push_back(std::move(items));
+    }
+    write_pointer_elements(writer, laid.history + 0xa0, laid.lists);
+    return laid;
+}
+
+std::uint64_t lay_out_manager_person(GameWriter& writer, std::uint64_t person) {
+    const std::uint64_t p8 = writer.allocate(0x20);
+    const std::uint64_t table = writer.allocate(0x10);
+    write_i32(writer, table + 4, static_cast<std::int64_t>(person - 8 - p8));
+    writer.write_u64(p8 + 8, table);
+    return p8;
 }
 
 } // namespace tessary::testkit::synthetic

@@ -1037,4 +1037,54 @@ std::uint64_t write_club_record_index(GameWriter& writer, std::uint64_t club,
 // A person sub-object as a record names one: its id at +0xc (-1 while the game has not resolved it).
 std::uint64_t lay_out_record_person(GameWriter& writer, std::int32_t id);
 
+// A team (0x100 bytes: +0x28 byte, +0x80 manager object) and, `with_manager`, its manager object M whose
+// table's byte 4 leads to V, V's table holding `getter_rva` at slot 0x6a0 and V's vtordisp before it, in
+// the human manager's block (V = human + 0x440 + vtordisp; +0x423 byte, +0x3b0 object). `team` non-zero:
+// that team is written instead of a new one.
+struct HumanManagerTeamLayout {
+    std::uint64_t team = 0;
+    bool with_manager = true;
+    std::uint64_t getter_rva = 0xf706b0;
+    std::int32_t vtordisp = 0;
+    std::uint8_t byte_28 = 0;
+    std::uint8_t byte_423 = 0;
+    std::uint64_t object_3b0 = 0;
+};
+struct HumanManagerTeam {
+    std::uint64_t team = 0;
+    std::uint64_t manager = 0; // M
+    std::uint64_t base = 0;    // V
+    std::uint64_t human = 0;   // the human manager's block
+};
+HumanManagerTeam lay_out_human_manager_team(GameWriter& writer, std::uint64_t module_base,
+                                            const BuildRvas& rvas, const HumanManagerTeamLayout& team);
+
+// A manager history (0x160 bytes): its entries (each 0x20 bytes with the given +0x18 byte) in a (begin,
+// end) record at +0x148 and its lists at +0xa0; a list holds its items at +0, a flag byte at +0x1c and a
+// limit at +0x38; an item its id at +0, value at +4 and kind at +0x18.
+struct ManagerListItemLayout {
+    std::uint32_t id = 0;
+    std::int32_t value = 0;
+    std::uint8_t kind = 0;
+};
+struct ManagerListLayout {
+    std::vector<ManagerListItemLayout> items;
+    std::uint8_t byte_1c = 0;
+    std::int32_t limit = 0;
+};
+struct ManagerHistoryLayout {
+    std::vector<std::uint8_t> entry_bytes;
+    std::vector<ManagerListLayout> lists;
+};
+struct ManagerHistory {
+    std::uint64_t history = 0;
+    std::vector<std::uint64_t> lists;
+    std::vector<std::vector<std::uint64_t>> items;
+};
+ManagerHistory lay_out_manager_history(GameWriter& writer, const ManagerHistoryLayout& history);
+
+// A person's base P8 whose table's byte 4, past its vbptr at +8, leads to `person` - 8 (the person
+// sub-object the manager checks hand on is `person`).
+std::uint64_t lay_out_manager_person(GameWriter& writer, std::uint64_t person);
+
 } // namespace tessary::testkit::synthetic
