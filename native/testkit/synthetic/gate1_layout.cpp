@@ -205,6 +205,11 @@ constexpr std::uint64_t RELATION_TERM_CONSTANTS[] = {0x4d905d0, 0x5046098};
 constexpr std::uint64_t RECORD_CLASS_FUNCTIONS[] = {0x37e1550, 0x2664df0, 0xc37640,  0xc375f0,
                                                     0xc28580,  0x166cac0, 0x3b581a0, 0x1669020};
 
+// The rules exemptions' classes and globals.
+constexpr std::uint64_t RULES_EXEMPTION_FUNCTIONS[] = {0x319a50,  0xc29f40,  0x38b3f50, 0x319ab0,
+                                                       0x23ca7e0, 0x166b870, 0x3b56b80};
+constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x5820e34};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -283,6 +288,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : RECORD_CLASS_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RULES_EXEMPTION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RULES_EXEMPTION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
