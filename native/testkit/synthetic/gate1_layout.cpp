@@ -216,6 +216,11 @@ constexpr std::uint64_t STAGE_RULE_FUNCTIONS[] = {0x1c21240, 0x1c20f34, 0x1c21cd
 // The human-manager getter's targets and the class of the human manager's +0x3b0 object.
 constexpr std::uint64_t HUMAN_MANAGER_FUNCTIONS[] = {0x5ff820, 0xf706c0, 0xf706b0, 0x7e0850};
 
+// The rules exemptions' classes and globals.
+constexpr std::uint64_t RULES_EXEMPTION_FUNCTIONS[] = {0x319a50,  0xc29f40,  0x38b3f50, 0x319ab0,
+                                                       0x23ca7e0, 0x166b870, 0x3b56b80};
+constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x5820e34};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -300,6 +305,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : HUMAN_MANAGER_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RULES_EXEMPTION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RULES_EXEMPTION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
