@@ -205,6 +205,11 @@ constexpr std::uint64_t RELATION_TERM_CONSTANTS[] = {0x4d905d0, 0x5046098};
 constexpr std::uint64_t RECORD_CLASS_FUNCTIONS[] = {0x37e1550, 0x2664df0, 0xc37640,  0xc375f0,
                                                     0xc28580,  0x166cac0, 0x3b581a0, 0x1669020};
 
+// The nation rules lookup's globals (the default-rules table, the switch byte, the flag's jump table) and
+// the case targets of that jump table.
+constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
+constexpr std::uint64_t NATION_RULES_TARGETS[] = {0x1f4b0e7, 0x1f4b04d, 0x1f4b0d0, 0x1f4b0f7, 0x1f4b174};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -282,6 +287,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : RELATION_TERM_CONSTANTS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : RECORD_CLASS_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : NATION_RULES_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : NATION_RULES_TARGETS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1729,6 +1738,31 @@ std::uint64_t write_club_record_index(GameWriter& writer, std::uint64_t club,
 
 std::uint64_t lay_out_record_person(GameWriter& writer, std::int32_t id) {
     return lay_out_object(writer, 0x20, 0, static_cast<std::uint32_t>(id));
+}
+
+std::uint64_t lay_out_rules_table(GameWriter& writer, std::uint8_t kind, std::uint64_t rules, bool holder) {
+    const std::uint64_t table = writer.allocate(0x38 + 8 * 256);
+    const std::uint64_t entry = writer.allocate(0x1e8);
+    writer.write_u64(table + 0x38 + 8ULL * kind, entry);
+    if (!holder) return table;
+    const std::uint64_t rules_holder = writer.allocate(0x80);
+    writer.write_u64(entry + 0x1e0, rules_holder);
+    writer.write_u64(rules_holder + 0x78, rules);
+    return table;
+}
+
+std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const DefaultRulesLayout& layout) {
+    const std::uint64_t table = writer.allocate(0x150 + 8 * 256);
+    for (std::size_t kind = 0; kind < layout.kind_rules.size(); ++kind)
+        writer.write_u64(table + 0x150 + 8 * kind, layout.kind_rules[kind]);
+    const std::uint64_t items = writer.allocate(std::max<std::uint64_t>(8 * layout.items.size(), 8));
+    for (std::size_t i = 0; i < layout.items.size(); ++i)
+        writer.write_u64(items + 8 * i, layout.items[i]);
+    writer.write_u64(table + 0x50, items);
+    writer.write_u64(table + 0x58, items + layout.list_bytes.value_or(8 * layout.items.size()));
+    write_global_u64(writer, module_base, rvas, 0x58262c0, table);
+    return table;
 }
 
 } // namespace tessary::testkit::synthetic
