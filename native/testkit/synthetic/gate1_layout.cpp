@@ -221,6 +221,11 @@ constexpr std::uint64_t RULES_EXEMPTION_FUNCTIONS[] = {0x319a50,  0xc29f40,  0x3
                                                        0x23ca7e0, 0x166b870, 0x3b56b80};
 constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x5820e34};
 
+// The nation rules lookup's globals (the default-rules table, the switch byte, the flag's jump table) and
+// the case targets of that jump table.
+constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
+constexpr std::uint64_t NATION_RULES_TARGETS[] = {0x1f4b0e7, 0x1f4b04d, 0x1f4b0d0, 0x1f4b0f7, 0x1f4b174};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -309,6 +314,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RULES_EXEMPTION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : NATION_RULES_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : NATION_RULES_TARGETS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -1814,6 +1823,31 @@ std::uint64_t lay_out_manager_person(GameWriter& writer, std::uint64_t person) {
     write_i32(writer, table + 4, static_cast<std::int64_t>(person - 8 - p8));
     writer.write_u64(p8 + 8, table);
     return p8;
+}
+
+std::uint64_t lay_out_rules_table(GameWriter& writer, std::uint8_t kind, std::uint64_t rules, bool holder) {
+    const std::uint64_t table = writer.allocate(0x38 + 8 * 256);
+    const std::uint64_t entry = writer.allocate(0x1e8);
+    writer.write_u64(table + 0x38 + 8ULL * kind, entry);
+    if (!holder) return table;
+    const std::uint64_t rules_holder = writer.allocate(0x80);
+    writer.write_u64(entry + 0x1e0, rules_holder);
+    writer.write_u64(rules_holder + 0x78, rules);
+    return table;
+}
+
+std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const DefaultRulesLayout& layout) {
+    const std::uint64_t table = writer.allocate(0x150 + 8 * 256);
+    for (std::size_t kind = 0; kind < layout.kind_rules.size(); ++kind)
+        writer.write_u64(table + 0x150 + 8 * kind, layout.kind_rules[kind]);
+    const std::uint64_t items = writer.allocate(std::max<std::uint64_t>(8 * layout.items.size(), 8));
+    for (std::size_t i = 0; i < layout.items.size(); ++i)
+        writer.write_u64(items + 8 * i, layout.items[i]);
+    writer.write_u64(table + 0x50, items);
+    writer.write_u64(table + 0x58, items + layout.list_bytes.value_or(8 * layout.items.size()));
+    write_global_u64(writer, module_base, rvas, 0x58262c0, table);
+    return table;
 }
 
 } // namespace tessary::testkit::synthetic

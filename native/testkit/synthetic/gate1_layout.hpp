@@ -1087,4 +1087,19 @@ ManagerHistory lay_out_manager_history(GameWriter& writer, const ManagerHistoryL
 // sub-object the manager checks hand on is `person`).
 std::uint64_t lay_out_manager_person(GameWriter& writer, std::uint64_t person);
 
+// A nation rules table (or a rules item) whose slot for `kind` leads to `rules` (+0x38 slot, +0x1e0, +0x78);
+// without `holder` the slot's object has a null +0x1e0. Gives the table.
+std::uint64_t lay_out_rules_table(GameWriter& writer, std::uint8_t kind, std::uint64_t rules,
+                                  bool holder = true);
+
+// The default-rules table at G 0x58262c0: the rules of each kind at +0x150 and the rules list (+0x50/+0x58)
+// of `items`, whose end lies `list_bytes` after its begin when given.
+struct DefaultRulesLayout {
+    std::vector<std::uint64_t> kind_rules;
+    std::vector<std::uint64_t> items;
+    std::optional<std::uint64_t> list_bytes;
+};
+std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const DefaultRulesLayout& layout);
+
 } // namespace tessary::testkit::synthetic

@@ -3,77 +3,36 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/known_class_call.hpp"
+#include "interest27/native/nation_rules.hpp"
 #include "interest27/native/stage_rules.hpp"
 
 namespace tessary::interest27::native {
 namespace {
+namespace window_rules {
 
 constexpr std::uint64_t TODAY_DAY = 0x57ca3b8;
 constexpr std::uint64_t DOB_SLOT = 0x1b0;
 constexpr std::uint64_t DOB_FIRST_CLASS = 0x166a930;
 constexpr std::uint64_t DOB_SECOND_CLASS = 0x3b55a70;
-constexpr std::uint64_t DEFAULT_RULES = 0x58262c0;
-constexpr std::uint64_t NATION_TABLE_MODE = 0x5820e20;
 constexpr std::uint64_t AGE_SLOT = 0x130;
 constexpr std::uint64_t AGE_FUNCTION = 0xfa79b0;
 constexpr std::uint64_t SEASON_DATE_SLOT = 0xe0;
 constexpr std::uint64_t SEASON_DATE_FUNCTION = 0x12c0f80;
 
-// The rules object of kind `k` in the rules table `table`, or 0.
-Ported<std::uint64_t> rules_slot(const reader::MemorySource& source, std::uint8_t k, std::uint64_t table) {
-    auto entry = read_u64(source, table + 0x38 + 8 * std::uint64_t{k}, "nation rules");
-    if (!entry) return refuse(entry.error());
-    if (*entry == 0) return 0;
-    auto holder = read_u64(source, *entry + 0x1e0, "nation rules +0x1e0");
-    if (!holder) return refuse(holder.error());
-    if (*holder == 0) return 0;
-    return read_u64(source, *holder + 0x78, "nation rules +0x78");
-}
-
-// The rules of kind `k` that bind in nation `n` (0: none): the nation's own, else the game's default ones.
-Ported<std::uint64_t> nation_default_rules(const reader::MemorySource& source, std::uint64_t module_base,
-                                           std::uint64_t n, std::uint8_t k) {
-    auto defaults = read_u64(source, module_base + to_build_rva(DEFAULT_RULES), "G 0x58262c0");
-    if (!defaults) return refuse(defaults.error());
-    if (n != 0) {
-        auto mode = read_u8(source, module_base + to_build_rva(NATION_TABLE_MODE), "G 0x5820e20");
-        if (!mode) return refuse(mode.error());
-        if (*mode == 1) {
-            auto table = read_u64(source, n + 0x120, "nation +0x120");
-            if (!table) return refuse(table.error());
-            if (*table == 0) return refuse("0x1867ba0 @0x1867bfd (0x1f4b020) not executed");
-            auto rules = rules_slot(source, k, *table);
-            if (!rules) return refuse(rules.error());
-            if (*rules != 0) return *rules;
-        }
-        auto b = read_u64(source, n + 0xf0, "nation +0xf0");
-        if (!b) return refuse(b.error());
-        if (*b != 0) {
-            auto table = read_u64(source, *b + 0x60, "nation +0xf0 +0x60");
-            if (!table) return refuse(table.error());
-            if (*table != 0) {
-                auto rules = rules_slot(source, k, *table);
-                if (!rules) return refuse(rules.error());
-                if (*rules != 0) return *rules;
-            }
-        }
-    }
-    return read_u64(source, *defaults + 0x150 + 8 * std::uint64_t{k}, "G 0x58262c0 default rules");
-}
-
+} // namespace window_rules
 } // namespace
 
 Ported<GameDate> game_date_today(const reader::MemorySource& source, std::uint64_t module_base) {
-    return read_game_date(source, module_base + to_build_rva(TODAY_DAY));
+    return read_game_date(source, module_base + to_build_rva(window_rules::TODAY_DAY));
 }
 
 Ported<GameDate> person_dob_date(const reader::MemorySource& source, std::uint64_t module_base,
                                  std::uint64_t p4) {
-    auto target = virtual_slot_rva(source, p4, DOB_SLOT, module_base, "person vt+0x1b0");
+    auto target = virtual_slot_rva(source, p4, window_rules::DOB_SLOT, module_base, "person vt+0x1b0");
     if (!target) return refuse(target.error());
-    if (*target != DOB_FIRST_CLASS && *target != DOB_SECOND_CLASS)
+    if (*target != window_rules::DOB_FIRST_CLASS && *target != window_rules::DOB_SECOND_CLASS)
         return refuse("person vt+0x1b0 (dob): untranscribed class");
-    auto dob = read_person_dob(source, p4, *target == DOB_SECOND_CLASS);
+    auto dob = read_person_dob(source, p4, *target == window_rules::DOB_SECOND_CLASS);
     if (!dob) return refuse(dob.error());
     return read_game_date(source, *dob);
 }
@@ -90,8 +49,9 @@ Ported<GameDate> season_reference_date(const reader::MemorySource& source, std::
     auto season = read_u64(source, c + 0xb0, "competition season");
     if (!season) return refuse(season.error());
     if (*season == 0) return refuse("0x240d800 @0x240d9e2 not executed");
-    auto date_class = expect_virtual_target(source, *season, SEASON_DATE_SLOT, module_base,
-                                            SEASON_DATE_FUNCTION, "season vt+0xe0: untranscribed class");
+    auto date_class =
+        expect_virtual_target(source, *season, window_rules::SEASON_DATE_SLOT, module_base,
+                              window_rules::SEASON_DATE_FUNCTION, "season vt+0xe0: untranscribed class");
     if (!date_class) return refuse(date_class.error());
     auto handlers = read_vector(source, *season + 0x298, 8, "season date handlers");
     if (!handlers) return refuse(handlers.error());
@@ -132,8 +92,9 @@ Ported<bool> age_rule(const reader::MemorySource& source, std::uint64_t module_b
     const std::uint64_t p4 = *base + 8;
     auto today = game_date_today(source, module_base);
     if (!today) return refuse(today.error());
-    auto age_class = expect_virtual_target(source, p4, AGE_SLOT, module_base, AGE_FUNCTION,
-                                           "person vt+0x130 (age): untranscribed class");
+    auto age_class =
+        expect_virtual_target(source, p4, window_rules::AGE_SLOT, module_base, window_rules::AGE_FUNCTION,
+                              "person vt+0x130 (age): untranscribed class");
     if (!age_class) return refuse(age_class.error());
     auto birth = person_dob_date(source, module_base, p4);
     if (!birth) return refuse(birth.error());
