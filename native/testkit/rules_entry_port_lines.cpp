@@ -26,7 +26,7 @@ PortRun candidate_rules(PortArguments& args, const PortScope& scope) {
 
 PortRun inherited_item_vector(PortArguments& args, const PortScope& scope) {
     std::uint64_t object = args.u64("an object");
-    std::int32_t depth = args.i32("a depth");
+    std::uint32_t depth = args.u32("a depth");
     return [scope, object, depth] {
         return port_answer(ported::inherited_item_vector(*scope.source, object, depth), hex);
     };

@@ -300,6 +300,11 @@ TEST(InheritedItemVector, TakesTheFirstNonEmptyListUpTheParentChainToDepth32) {
     }
     ScoreMemory m(Build::Reference);
     EXPECT_EQ(outcome(inherited_item_vector(m.memory, UNREADABLE, 0)), "0x12c1970 +0x108");
+    // An empty object that is its own parent.
+    const std::uint64_t looped = testkit::synthetic::lay_out_inherited_items(m.writer, {});
+    m.writer.write_u64(looped + 0x7a0, looped);
+    EXPECT_EQ(outcome(inherited_item_vector(m.memory, looped, 0)), "0x12c1970 recursion too deep");
+    EXPECT_EQ(outcome(inherited_item_vector(m.memory, looped, 33)), "0x12c1970 recursion too deep");
 }
 
 TEST(ListHasKind3Item, BoundsTheListBeforeReadingItsKinds) {

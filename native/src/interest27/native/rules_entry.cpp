@@ -165,7 +165,7 @@ Ported<bool> candidate_rules(const reader::MemorySource& source, const EvalConte
 }
 
 Ported<std::uint64_t> inherited_item_vector(const reader::MemorySource& source, std::uint64_t object,
-                                            int depth) {
+                                            std::uint32_t depth) {
     if (depth > MAX_ITEM_VECTOR_DEPTH) return refuse("0x12c1970 recursion too deep");
     const std::uint64_t own = object + 0x108;
     const std::uint64_t begin = TRY(read_u64(source, object + 0x108, "0x12c1970 +0x108"));

@@ -13,7 +13,7 @@
 namespace tessary::interest27::native {
 
 // The most levels of an item list's parent chain.
-inline constexpr int MAX_ITEM_VECTOR_DEPTH = 32;
+inline constexpr std::uint32_t MAX_ITEM_VECTOR_DEPTH = 32;
 
 // Whether the rules bind the context's person at `club` (0: false, nothing read).
 Ported<bool> rules_entry(const reader::MemorySource& source, const EvalContext& context, std::uint64_t club);
@@ -26,7 +26,7 @@ Ported<bool> candidate_rules(const reader::MemorySource& source, const EvalConte
 // The address of the (begin, end) pair of the object's 20-byte items, taken from its parent chain (+0x7a0)
 // while its own is empty; `depth` is the level of `object` in that chain.
 Ported<std::uint64_t> inherited_item_vector(const reader::MemorySource& source, std::uint64_t object,
-                                            int depth);
+                                            std::uint32_t depth);
 
 // Whether one of the 20-byte items from `begin` to `end` has the kind 3 (+0xc).
 Ported<bool> list_has_kind3_item(const reader::MemorySource& source, std::uint64_t begin, std::uint64_t end);
