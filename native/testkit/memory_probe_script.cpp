@@ -49,6 +49,7 @@
 #include "rules_entry_port_lines.hpp"
 #include "rules_port_lines.hpp"
 #include "score_port_lines.hpp"
+#include "staff_port_lines.hpp"
 #include "translating_profile.hpp"
 
 namespace tessary::testkit {
@@ -735,6 +736,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = rules(args, {&source, context});
     } else if (auto rules_entry = probe::rules_entry_port_reader(routine)) {
         run = rules_entry(args, {&source, context});
+    } else if (auto staff = probe::staff_port_reader(routine)) {
+        run = staff(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
