@@ -46,6 +46,7 @@
 #include "recruit27/paths.hpp"
 #include "recruit27/run_args.hpp"
 #include "relation_port_lines.hpp"
+#include "rules_port_lines.hpp"
 #include "score_port_lines.hpp"
 #include "translating_profile.hpp"
 #include "window_port_lines.hpp"
@@ -730,6 +731,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = accessor(args, {&source, context});
     } else if (auto interp = probe::interp_port_reader(routine)) {
         run = interp(args, {&source, context});
+    } else if (auto rules = probe::rules_port_reader(routine)) {
+        run = rules(args, {&source, context});
     } else if (auto window = probe::window_port_reader(routine)) {
         run = window(args, {&source, context});
     } else if (routine == "read_u8") {

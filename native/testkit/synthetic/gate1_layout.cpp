@@ -1862,6 +1862,43 @@ std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_bas
     return table;
 }
 
+RulesCompetition lay_out_rules_competition(GameWriter& writer, std::uint64_t module_base,
+                                           const BuildRvas& rvas, const RulesCompetitionLayout& layout) {
+    RulesCompetition laid;
+    laid.competition = lay_out_object(writer, 0x100);
+    writer.write_u64(laid.competition + 0x60, layout.pointer_60);
+    writer.write_u8(laid.competition + 0xf8, layout.kind_f8);
+    if (!layout.season) return laid;
+    for (const RulesStageLayout& stage : layout.stages) {
+        const std::uint64_t object = lay_out_object(writer, 0x130);
+        writer.write_u64(object + 0xe8, stage.flags);
+        writer.write_u64(object + 0xf0, stage.word);
+        writer.write_u8(object + 0x125, stage.byte_125);
+        if (stage.rule_list) {
+            const std::uint64_t holder = lay_out_object(writer, 0x20);
+            writer.write_u64(holder + 0x18, *stage.rule_list);
+            writer.write_u64(object + 0x70, holder);
+        }
+        laid.stages.push_back(object);
+    }
+    const std::uint64_t season_table =
+        layout.season_date_rva == 0
+            ? 0
+            : lay_out_vtable(writer, module_base, rvas, {{0xe0, layout.season_date_rva}});
+    laid.season = lay_out_object(writer, 0x500, season_table);
+    write_date(writer, laid.season + 0xb8, layout.season_date);
+    writer.write_u8(laid.season + 0x31, layout.index);
+    writer.write_u8(laid.season + 0x3a6, layout.season_kind);
+    const std::uint64_t rounds = lay_out_object(writer, 0x230);
+    writer.write_u8(rounds + 0x22c, layout.state_22c);
+    const std::uint64_t holder = lay_out_object(writer, 0x70);
+    write_pointer_elements(writer, holder + 0x60, laid.stages);
+    writer.write_u64(rounds + 0x1e0, holder);
+    writer.write_u64(laid.season + 0x370, rounds);
+    writer.write_u64(laid.competition + 0xb0, laid.season);
+    return laid;
+}
+
 std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window) {
     const std::uint64_t laid = writer.allocate(0xa0);
     write_date(writer, laid + 0x88, window.end);
@@ -1907,44 +1944,6 @@ void write_window_person_fields(GameWriter& writer, const G1Person& person, std:
                                 G1StoredDate registered) {
     writer.write_u32(person.sub_object + 0x8, id);
     write_date(writer, person.vbase2 - 8 + 0xfc, registered);
-}
-
-WindowStage lay_out_window_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                 const WindowStageLayout& layout) {
-    WindowStage laid;
-    laid.stage = writer.allocate(0x130);
-    writer.write_u64(laid.stage + 0xe8, layout.flags);
-    writer.write_u64(laid.stage + 0xf0, layout.word);
-    writer.write_u8(laid.stage + 0x125, layout.stage_kind);
-    write_pointer_elements(writer, laid.stage, {});
-    if (layout.rule_list) {
-        const std::uint64_t holder = writer.allocate(0x20);
-        writer.write_u64(holder + 0x18, *layout.rule_list);
-        writer.write_u64(laid.stage + 0x70, holder);
-    }
-
-    laid.season =
-        lay_out_object(writer, 0x500, lay_out_vtable(writer, module_base, rvas, {{0xe0, 0x12c0f80}}));
-    writer.write_u8(laid.season + 0x3a6, layout.season_kind);
-    writer.write_u8(laid.season + 0x31, 0);
-    const std::uint64_t owner = lay_out_object(writer, 0x70, 0, layout.season_id);
-    writer.write_u64(owner + 0x60, writer.allocate(8));
-    writer.write_u64(laid.season + 0x120, owner);
-    write_date(writer, laid.season + 0xb8, layout.season_date);
-    write_pointer_elements(writer, laid.season + 0x298, {});
-    const std::uint64_t rounds = writer.allocate(0x230);
-    writer.write_u8(rounds + 0x22c, layout.rounds_state);
-    const std::uint64_t stages = writer.allocate(0x70);
-    const std::uint64_t stage_list[] = {laid.stage};
-    write_pointer_elements(writer, stages + 0x60, stage_list);
-    writer.write_u64(rounds + 0x1e0, stages);
-    writer.write_u64(laid.season + 0x370, rounds);
-
-    laid.competition = writer.allocate(0x100);
-    writer.write_u64(laid.competition + 0x60, writer.allocate(8));
-    writer.write_u64(laid.competition + 0xb0, laid.season);
-    writer.write_u8(laid.competition + 0xf8, layout.competition_kind);
-    return laid;
 }
 
 std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLinkLayout> links) {

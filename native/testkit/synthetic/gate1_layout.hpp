@@ -1102,6 +1102,37 @@ struct DefaultRulesLayout {
 std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const DefaultRulesLayout& layout);
 
+// The stage rules' objects: a competition (0x100 bytes: +0x60, its season +0xb0, kind +0xf8) whose season
+// (0x500 bytes: stage index +0x31, kind +0x3a6, its rounds +0x370 with the state +0x22c and the stages
+// vector at +0x1e0 +0x60) stands at stage `index`; each stage (0x130 bytes) with its rule words +0xe8 and
+// +0xf0, the byte +0x125 and, when given, the rule list at +0x70 +0x18; the season's table holds
+// `season_date_rva` at slot 0xe0 (0: no table) and its date lies at +0xb8. Without `season` the
+// competition has none (and no stages).
+struct RulesStageLayout {
+    std::uint64_t flags = 0;
+    std::uint64_t word = 0;
+    std::optional<std::uint64_t> rule_list;
+    std::uint8_t byte_125 = 0;
+};
+struct RulesCompetitionLayout {
+    bool season = true;
+    std::vector<RulesStageLayout> stages;
+    std::uint8_t index = 0;
+    std::uint8_t season_kind = 0;
+    std::uint8_t state_22c = 0;
+    std::uint64_t season_date_rva = 0;
+    G1StoredDate season_date;
+    std::uint8_t kind_f8 = 0;
+    std::uint64_t pointer_60 = 0;
+};
+struct RulesCompetition {
+    std::uint64_t competition = 0;
+    std::uint64_t season = 0;
+    std::vector<std::uint64_t> stages;
+};
+RulesCompetition lay_out_rules_competition(GameWriter& writer, std::uint64_t module_base,
+                                           const BuildRvas& rvas, const RulesCompetitionLayout& layout);
+
 // ---- The transfer window ----
 
 // A club's registration window (0xa0 bytes): its end date at +0x88/+0x8a and its start date at +0x90/+0x92.
@@ -1143,31 +1174,6 @@ std::uint64_t lay_out_window_contract(GameWriter& writer, std::uint64_t module_b
 // base's +0xfc (the base at byte 8 of his table, VB2 - 8).
 void write_window_person_fields(GameWriter& writer, const G1Person& person, std::uint32_t id,
                                 G1StoredDate registered);
-// A competition (0x100 bytes: +0x60 a non-null object, +0xb0 the season, +0xf8 its kind) whose season
-// (0x500 bytes; its table's slot 0xe0 the season-date function 0x12c0f80) is at its stage 0, the only one:
-// the season's kind +0x3a6, stage index +0x31 (0), owner +0x120 (an object with `season_id` at +0xc and a
-// non-null +0x60), date +0xb8, rounds +0x370 (state +0x22c, stage holder +0x1e0 with the stages at
-// +0x60/+0x68) and an empty date-handler vector +0x298; the stage (0x130 bytes) its flags +0xe8, word +0xf0
-// (byte 1 the rule kind), the kind byte +0x125, an empty item vector at +0 and, with `rule_list`, the
-// object +0x70 holding it at +0x18.
-struct WindowStageLayout {
-    std::uint64_t flags = 0;
-    std::uint64_t word = 0x0300;
-    std::optional<std::uint64_t> rule_list;
-    std::uint8_t stage_kind = 0;
-    std::uint8_t season_kind = 0;
-    std::uint8_t rounds_state = 0;
-    std::uint32_t season_id = 77;
-    G1StoredDate season_date{.day = 213, .year = 2026};
-    std::uint8_t competition_kind = 0;
-};
-struct WindowStage {
-    std::uint64_t competition = 0;
-    std::uint64_t season = 0;
-    std::uint64_t stage = 0;
-};
-WindowStage lay_out_window_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                 const WindowStageLayout& stage);
 // A person's 16-byte link (as the window rules read it): its target team at +0x0, the bytes +0xa, +0xb and
 // +0xc.
 struct WindowLinkLayout {

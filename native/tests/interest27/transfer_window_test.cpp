@@ -179,7 +179,7 @@ TEST_P(TransferWindow, TheFirstTeamItsClubCompetitionAndSeasonMustBeThere) {
 
 TEST_P(TransferWindow, WithoutAnEntryTheStageRulesDecide) {
     struct Case {
-        kit::WindowStageLayout stage;
+        window_fixture::StageSpec stage;
         kit::G1StoredDate birth;
         const char* answer;
         const char* why;

@@ -596,7 +596,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, PersonCurrentClub, ::testing::ValuesIn(BUILDS),
 // The rules of the club's stage (kind 3 unless told) for a person; `other` a second club whose first team
 // `other_team` a link of the person can name.
 struct RulesGame : WindowGame {
-    explicit RulesGame(Build build, const kit::WindowStageLayout& stage = {}) : WindowGame(build, stage) {
+    explicit RulesGame(Build build, const window_fixture::StageSpec& stage = {}) : WindowGame(build, stage) {
         other_team = kit::lay_out_g1_team(writer, {});
         other = kit::lay_out_g1_club(writer, {.teams = {other_team}, .nation_d8 = nation});
         writer.write_u64(other_team + 0x30, other);
@@ -634,7 +634,7 @@ TEST_P(WindowClubRules, TheOpenRuleKindsLetThePersonThroughBeforeAnyCompetitionO
 
 TEST_P(WindowClubRules, TheCompetitionRulesAndTheRuleListComeFirst) {
     struct Case {
-        kit::WindowStageLayout stage;
+        window_fixture::StageSpec stage;
         std::uint64_t list;
         kit::G1StoredDate birth;
         std::int8_t byte_150;
@@ -762,8 +762,7 @@ TEST_P(WindowClubRules, ThePersonsCurrentClubDecidesByItsLinkAndSeason) {
     for (const Case& c : cases) {
         RulesGame game(GetParam());
         const std::string club = c.club;
-        const kit::WindowStage child_stage = kit::lay_out_window_stage(
-            game.writer, score_fixture::MODULE, game.rvas, {.rounds_state = c.rounds_state});
+        const kit::RulesCompetition child_stage = game.competition({.rounds_state = c.rounds_state});
         std::uint64_t current = 0;
         if (club == "unrelated" || club == "child" || club == "child without competition")
             current = game.other;

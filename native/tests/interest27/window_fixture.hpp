@@ -58,6 +58,16 @@ inline constexpr kit::RegistrationEntryLayout FIRST_PASS_ENTRY{
 // An entry of the person that only the second pass takes (its +0x20 is set).
 inline constexpr kit::RegistrationEntryLayout SECOND_PASS_ENTRY{.pointer_20 = 0x10, .person_id = PERSON_ID};
 
+// The stage the club's first team plays at, in a season of date day 213 of 2026 whose rounds are in
+// `rounds_state`.
+struct StageSpec {
+    std::uint64_t flags = 0;
+    std::uint64_t word = 0x0300;
+    std::optional<std::uint64_t> rule_list;
+    std::uint8_t season_kind = 0;
+    std::uint8_t rounds_state = 0;
+};
+
 struct PersonSpec {
     kit::G1StoredDate birth{.day = 100, .year = 2000};
     std::optional<kit::WindowContractLayout> contract = kit::WindowContractLayout{};
@@ -71,7 +81,7 @@ struct PersonSpec {
 // team in a competition whose one stage carries `stage`; today is day 200 of 2026 and its season's date day
 // 213 of 2026.
 struct WindowGame : score_fixture::ScoreMemory {
-    explicit WindowGame(Build build, const kit::WindowStageLayout& stage = {}) : ScoreMemory(build) {
+    explicit WindowGame(Build build, const StageSpec& stage = {}) : ScoreMemory(build) {
         today(200, 2026);
         global_u8(0x581c351, 0);
         global_u8(0x5820e20, 0);
@@ -79,12 +89,22 @@ struct WindowGame : score_fixture::ScoreMemory {
         defaults = kit::lay_out_default_rules(writer, MODULE, rvas, {.kind_rules = {object(8), object(8)}});
         kit::lay_out_g1_jump_table(writer, MODULE, rvas, STAGE_RULE_TABLE, rule_table_targets());
         nation = object(0x100);
-        laid_stage = kit::lay_out_window_stage(writer, MODULE, rvas, stage);
+        laid_stage = competition(stage);
         team = kit::lay_out_g1_team(writer, {.competition_50 = laid_stage.competition});
         club = kit::lay_out_g1_club(writer, {.teams = {team}, .nation_d8 = nation});
         writer.write_u64(team + 0x30, club);
         kit::write_g1_club_links(writer, club, {});
         registration(OPEN_WINDOW, {});
+    }
+    kit::RulesCompetition competition(const StageSpec& stage) {
+        return kit::lay_out_rules_competition(
+            writer, MODULE, rvas,
+            {.stages = {{.flags = stage.flags, .word = stage.word, .rule_list = stage.rule_list}},
+             .season_kind = stage.season_kind,
+             .state_22c = stage.rounds_state,
+             .season_date_rva = 0x12c0f80,
+             .season_date = {.day = 213, .year = 2026},
+             .pointer_60 = object(8)});
     }
     void today(std::uint16_t day, std::uint16_t year) {
         kit::write_global_u16(writer, MODULE, rvas, 0x57ca3b8, day);
@@ -124,7 +144,7 @@ struct WindowGame : score_fixture::ScoreMemory {
 
     std::uint64_t defaults = 0;
     std::uint64_t nation = 0;
-    kit::WindowStage laid_stage;
+    kit::RulesCompetition laid_stage;
     std::uint64_t team = 0;
     std::uint64_t club = 0;
 };

@@ -71,9 +71,13 @@ struct World {
         synthetic::lay_out_g1_jump_table(w, MODULE_BASE, rvas, 0x4ec2660, targets);
 
         const std::uint64_t nation = synthetic::lay_out_object(w, 0x100);
-        competition =
-            synthetic::lay_out_window_stage(w, MODULE_BASE, rvas, {.flags = 1ULL << 2, .rule_list = 0x0301})
-                .competition;
+        competition = synthetic::lay_out_rules_competition(
+                          w, MODULE_BASE, rvas,
+                          {.stages = {{.flags = 1ULL << 2, .word = 0x0300, .rule_list = 0x0301}},
+                           .season_date_rva = 0x12c0f80,
+                           .season_date = {.day = 213, .year = 2026},
+                           .pointer_60 = synthetic::lay_out_object(w, 8)})
+                          .competition;
         team = synthetic::lay_out_g1_team(w, {.competition_50 = competition});
         club = synthetic::lay_out_g1_club(w, {.teams = {team}, .nation_d8 = nation});
         w.write_u64(team + 0x30, club);
