@@ -1946,6 +1946,25 @@ void write_window_person_fields(GameWriter& writer, const G1Person& person, std:
     write_date(writer, person.vbase2 - 8 + 0xfc, registered);
 }
 
+WindowStage lay_out_window_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const WindowStageLayout& stage) {
+    const RulesCompetition laid = lay_out_rules_competition(writer, module_base, rvas,
+                                                            {.stages = {{.flags = stage.flags,
+                                                                         .word = stage.word,
+                                                                         .rule_list = stage.rule_list,
+                                                                         .byte_125 = stage.stage_kind}},
+                                                             .season_kind = stage.season_kind,
+                                                             .state_22c = stage.rounds_state,
+                                                             .season_date_rva = 0x12c0f80,
+                                                             .season_date = stage.season_date,
+                                                             .kind_f8 = stage.competition_kind,
+                                                             .pointer_60 = lay_out_object(writer, 8)});
+    const std::uint64_t owner = lay_out_object(writer, 0x70, 0, stage.season_id);
+    writer.write_u64(owner + 0x60, lay_out_object(writer, 8));
+    writer.write_u64(laid.season + 0x120, owner);
+    return {.competition = laid.competition, .season = laid.season, .stage = laid.stages.front()};
+}
+
 std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLinkLayout> links) {
     const std::uint64_t record = writer.allocate(0x10);
     write_elements(writer, record, links.size(), 16, [&](std::uint64_t at, std::size_t i) {

@@ -1174,6 +1174,28 @@ std::uint64_t lay_out_window_contract(GameWriter& writer, std::uint64_t module_b
 // base's +0xfc (the base at byte 8 of his table, VB2 - 8).
 void write_window_person_fields(GameWriter& writer, const G1Person& person, std::uint32_t id,
                                 G1StoredDate registered);
+// A staged competition as lay_out_rules_competition lays one out, at its one stage, for the transfer
+// window: +0x60 a non-null object, the season's table holding the season-date function 0x12c0f80 at slot
+// 0xe0, and the season's owner +0x120 (an object with `season_id` at +0xc and a non-null +0x60), which the
+// season state check compares with the current season's id. The stage's rule kind is byte 1 of `word`.
+struct WindowStageLayout {
+    std::uint64_t flags = 0;
+    std::uint64_t word = 0x0300;
+    std::optional<std::uint64_t> rule_list;
+    std::uint8_t stage_kind = 0;
+    std::uint8_t season_kind = 0;
+    std::uint8_t rounds_state = 0;
+    std::uint32_t season_id = 77;
+    G1StoredDate season_date{.day = 213, .year = 2026};
+    std::uint8_t competition_kind = 0;
+};
+struct WindowStage {
+    std::uint64_t competition = 0;
+    std::uint64_t season = 0;
+    std::uint64_t stage = 0;
+};
+WindowStage lay_out_window_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const WindowStageLayout& stage);
 // A person's 16-byte link (as the window rules read it): its target team at +0x0, the bytes +0xa, +0xb and
 // +0xc.
 struct WindowLinkLayout {

@@ -762,7 +762,7 @@ TEST_P(WindowClubRules, ThePersonsCurrentClubDecidesByItsLinkAndSeason) {
     for (const Case& c : cases) {
         RulesGame game(GetParam());
         const std::string club = c.club;
-        const kit::RulesCompetition child_stage = game.competition({.rounds_state = c.rounds_state});
+        const kit::WindowStage child_stage = game.competition({.rounds_state = c.rounds_state});
         std::uint64_t current = 0;
         if (club == "unrelated" || club == "child" || club == "child without competition")
             current = game.other;

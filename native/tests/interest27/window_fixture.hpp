@@ -58,15 +58,8 @@ inline constexpr kit::RegistrationEntryLayout FIRST_PASS_ENTRY{
 // An entry of the person that only the second pass takes (its +0x20 is set).
 inline constexpr kit::RegistrationEntryLayout SECOND_PASS_ENTRY{.pointer_20 = 0x10, .person_id = PERSON_ID};
 
-// The stage the club's first team plays at, in a season of date day 213 of 2026 whose rounds are in
-// `rounds_state`.
-struct StageSpec {
-    std::uint64_t flags = 0;
-    std::uint64_t word = 0x0300;
-    std::optional<std::uint64_t> rule_list;
-    std::uint8_t season_kind = 0;
-    std::uint8_t rounds_state = 0;
-};
+// The stage the club's first team plays at, in a season of date day 213 of 2026.
+using StageSpec = kit::WindowStageLayout;
 
 struct PersonSpec {
     kit::G1StoredDate birth{.day = 100, .year = 2000};
@@ -96,15 +89,8 @@ struct WindowGame : score_fixture::ScoreMemory {
         kit::write_g1_club_links(writer, club, {});
         registration(OPEN_WINDOW, {});
     }
-    kit::RulesCompetition competition(const StageSpec& stage) {
-        return kit::lay_out_rules_competition(
-            writer, MODULE, rvas,
-            {.stages = {{.flags = stage.flags, .word = stage.word, .rule_list = stage.rule_list}},
-             .season_kind = stage.season_kind,
-             .state_22c = stage.rounds_state,
-             .season_date_rva = 0x12c0f80,
-             .season_date = {.day = 213, .year = 2026},
-             .pointer_60 = object(8)});
+    kit::WindowStage competition(const StageSpec& stage) {
+        return kit::lay_out_window_stage(writer, MODULE, rvas, stage);
     }
     void today(std::uint16_t day, std::uint16_t year) {
         kit::write_global_u16(writer, MODULE, rvas, 0x57ca3b8, day);
@@ -144,7 +130,7 @@ struct WindowGame : score_fixture::ScoreMemory {
 
     std::uint64_t defaults = 0;
     std::uint64_t nation = 0;
-    kit::RulesCompetition laid_stage;
+    kit::WindowStage laid_stage;
     std::uint64_t team = 0;
     std::uint64_t club = 0;
 };
