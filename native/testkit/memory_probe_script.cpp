@@ -51,6 +51,7 @@
 #include "score_port_lines.hpp"
 #include "staff_port_lines.hpp"
 #include "translating_profile.hpp"
+#include "window_port_lines.hpp"
 
 namespace tessary::testkit {
 
@@ -738,6 +739,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = rules_entry(args, {&source, context});
     } else if (auto staff = probe::staff_port_reader(routine)) {
         run = staff(args, {&source, context});
+    } else if (auto window = probe::window_port_reader(routine)) {
+        run = window(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -244,6 +244,14 @@ constexpr std::uint64_t STAFF_SELECTION_FUNCTIONS[] = {
 constexpr std::uint64_t STAFF_SELECTION_GLOBALS[] = {0x5820770, 0x5820778, 0x5820e20, 0x58262c0, 0x4de5a58,
                                                      0x4ffe4c4, 0x4ffe084, 0x50013f8, 0x500153c, 0x4ffe5fc};
 
+// The transfer window's classes (the contract's slot 0x120, the person's current-club checks, the contract
+// states of slot 0x68, the holders of slot 0x3c0, the link classes) and its globals (today, the date mode,
+// the date object, the current season's id).
+constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0x166ab70, 0x3b55d30,
+                                              0x319c40,  0x319a10,  0x166b8a0, 0x3b56bb0, 0xf6f2e0,
+                                              0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
+constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -343,6 +351,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : STAFF_SELECTION_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : STAFF_SELECTION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : WINDOW_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : WINDOW_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -2115,6 +2127,83 @@ void write_jump_table_entry(GameWriter& writer, std::uint64_t module_base, const
     const std::uint64_t table = rvas(table_rva);
     write_i32(writer, module_base + table + 4 * std::uint64_t{index},
               static_cast<std::int64_t>(rvas(target) - table));
+}
+
+std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window) {
+    const std::uint64_t laid = writer.allocate(0xa0);
+    write_date(writer, laid + 0x88, window.end);
+    write_date(writer, laid + 0x90, window.start);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_entry(GameWriter& writer, const RegistrationEntryLayout& entry) {
+    const std::uint64_t laid = writer.allocate(0x60);
+    writer.write_u64(laid + 0x18, entry.flags_18);
+    writer.write_u64(laid + 0x20, entry.pointer_20);
+    writer.write_u32(laid + 0x40, entry.person_id);
+    writer.write_u8(laid + 0x52, entry.byte_52);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_holder(GameWriter& writer, std::span<const std::uint64_t> entries) {
+    const std::uint64_t laid = writer.allocate(0xb0);
+    write_pointer_elements(writer, laid + 0xa0, entries);
+    return laid;
+}
+
+void write_club_registration(GameWriter& writer, std::uint64_t club, std::uint64_t window,
+                             std::uint64_t holder) {
+    writer.write_u64(club + 0x100, window);
+    writer.write_u64(club + 0x108, holder);
+}
+
+std::uint64_t lay_out_window_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                      const WindowContractLayout& contract) {
+    const std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}, {0x120, contract.slot_120_rva}};
+    const std::uint64_t laid = lay_out_object(writer, 0xd0, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(laid + 0x10, contract.team);
+    writer.write_u8(laid + 0x26, contract.type_26);
+    writer.write_u8(laid + 0x57, contract.flags_57);
+    writer.write_u8(laid + 0x58, contract.byte_58);
+    writer.write_u8(laid + 0xc2, contract.byte_c2);
+    return laid;
+}
+
+void write_window_person_fields(GameWriter& writer, const G1Person& person, std::uint32_t id,
+                                G1StoredDate registered) {
+    writer.write_u32(person.sub_object + 0x8, id);
+    write_date(writer, person.vbase2 - 8 + 0xfc, registered);
+}
+
+WindowStage lay_out_window_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const WindowStageLayout& stage) {
+    const RulesCompetition laid = lay_out_rules_competition(writer, module_base, rvas,
+                                                            {.stages = {{.flags = stage.flags,
+                                                                         .word = stage.word,
+                                                                         .rule_list = stage.rule_list,
+                                                                         .byte_125 = stage.stage_kind}},
+                                                             .season_kind = stage.season_kind,
+                                                             .state_22c = stage.rounds_state,
+                                                             .season_date_rva = 0x12c0f80,
+                                                             .season_date = stage.season_date,
+                                                             .kind_f8 = stage.competition_kind,
+                                                             .pointer_60 = lay_out_object(writer, 8)});
+    const std::uint64_t owner = lay_out_object(writer, 0x70, 0, stage.season_id);
+    writer.write_u64(owner + 0x60, lay_out_object(writer, 8));
+    writer.write_u64(laid.season + 0x120, owner);
+    return {.competition = laid.competition, .season = laid.season, .stage = laid.stages.front()};
+}
+
+std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLinkLayout> links) {
+    const std::uint64_t record = writer.allocate(0x10);
+    write_elements(writer, record, links.size(), 16, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u64(at, links[i].team);
+        writer.write_u8(at + 0xa, links[i].byte_a);
+        writer.write_u8(at + 0xb, links[i].byte_b);
+        writer.write_u8(at + 0xc, links[i].kind);
+    });
+    return record;
 }
 
 } // namespace tessary::testkit::synthetic
