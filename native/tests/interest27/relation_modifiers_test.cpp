@@ -860,8 +860,9 @@ TEST(ContractClausesStep, HandsTheClauseWalkItsStateAndTheScoreClosure) {
     EXPECT_EQ(outcome(contract_clauses_step(game.memory, context, START)), "993");
     EXPECT_EQ(state, (ContractClauseState{.words = {0, 0, 0}, .value = 0x3412}));
     EXPECT_EQ(seen, context);
-    // The production table's closure: no team gives level 0; a team asks the staff selection.
-    EXPECT_EQ(closure_answers, (std::vector<std::string>{"0", "staff selection not ported"}));
+    // The production table's closure: no team gives level 0; a team asks the staff selection, whose rater
+    // pick reads the club's slot 0xf0 (this club has no table).
+    EXPECT_EQ(closure_answers, (std::vector<std::string>{"0", "club vt+0xf0"}));
 }
 
 } // namespace
