@@ -237,6 +237,16 @@ constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x582
 constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
 constexpr std::uint64_t NATION_RULES_TARGETS[] = {0x1f4b0e7, 0x1f4b04d, 0x1f4b0d0, 0x1f4b0f7, 0x1f4b174};
 
+// Staff selection's: the staff and person classes it recognises, the contract readers, the date object's
+// class and the case targets of its switches; its globals and switch tables.
+constexpr std::uint64_t STAFF_SELECTION_FUNCTIONS[] = {
+    0x182fbb0, 0x182fb80, 0xf6f2b0,  0xf70640,  0x1830cd0, 0xf70650,  0x1830ce0, 0xf6fbb0,
+    0x1830350, 0xf6e340,  0xfd0190,  0x3199e0,  0x3199f0,  0x319a10,  0x319a50,  0xe5a3b0,
+    0x120cd81, 0x120cd99, 0x337892d, 0x337892f, 0x33788eb, 0x33788e8, 0x338267e, 0x3382642,
+    0x3382a65, 0x33829d0, 0x337956a, 0x337956c, 0x337956d};
+constexpr std::uint64_t STAFF_SELECTION_GLOBALS[] = {0x5820770, 0x5820778, 0x5820e20, 0x58262c0, 0x4de5a58,
+                                                     0x4ffe4c4, 0x4ffe084, 0x50013f8, 0x500153c, 0x4ffe5fc};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -330,6 +340,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : NATION_RULES_TARGETS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : STAFF_SELECTION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : STAFF_SELECTION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -1913,6 +1927,159 @@ std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_bas
     writer.write_u64(table + 0x58, items + layout.list_bytes.value_or(8 * layout.items.size()));
     write_global_u64(writer, module_base, rvas, 0x58262c0, table);
     return table;
+}
+
+// ---- Staff selection ----
+
+namespace {
+namespace staff_layout {
+
+// Where a staff member's parts lie in his block: W at its start, S and VB2 above it.
+constexpr std::uint64_t STAFF_BLOCK = 0x800;
+constexpr std::uint64_t SUB_OBJECT_AT = 0x480;
+constexpr std::uint64_t VBASE2_AT = 0x600;
+
+// The S slots of each class: the contract holder (0x3b8), the staff class test (0x3c0), the person table's
+// check (0x508), the two casts (0x658, 0x660) and the slot 0x1a8.
+const std::map<std::uint64_t, std::uint64_t> STAFF_CLASS_SLOTS = {{0x1a8, 0xfd0190},  {0x3b8, 0x182fb80},
+                                                                  {0x3c0, 0x182fbb0}, {0x508, 0x1830350},
+                                                                  {0x658, 0x1830cd0}, {0x660, 0x1830ce0}};
+const std::map<std::uint64_t, std::uint64_t> FULL_CLASS_SLOTS = {
+    {0x1a8, 0xfd0190}, {0x3b8, 0xf6f2b0}, {0x508, 0xf6fbb0}, {0x658, 0xf70640}, {0x660, 0xf70650}};
+
+constexpr std::uint64_t SCORE_MODE_TABLE = 0x4de5a58;
+constexpr std::uint64_t SCORE_BY_FIGURE = 0x120cd81;
+constexpr std::uint64_t SCORE_BY_GRADES = 0x120cd99;
+
+} // namespace staff_layout
+} // namespace
+
+StaffMember lay_out_staff_member(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const StaffMemberLayout& member) {
+    using namespace staff_layout;
+    StaffMember laid;
+    laid.staff = writer.allocate(STAFF_BLOCK);
+    laid.sub_object = laid.staff + SUB_OBJECT_AT;
+    laid.vbase2 = laid.staff + VBASE2_AT;
+    writer.write_u64(laid.staff, lay_out_vbtable(writer, SUB_OBJECT_AT, VBASE2_AT));
+    const std::uint64_t below = member.full_class ? 0x440 : 0x100;
+    write_i32(writer, laid.sub_object - 4,
+              static_cast<std::int64_t>(SUB_OBJECT_AT) - static_cast<std::int64_t>(below));
+    std::map<std::uint64_t, std::uint64_t> slots = member.full_class ? FULL_CLASS_SLOTS : STAFF_CLASS_SLOTS;
+    for (const auto& [slot, rva] : member.slots)
+        slots[slot] = rva;
+    writer.write_u64(laid.sub_object, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(laid.vbase2 + 0x80, member.contract);
+    writer.write_u64(laid.vbase2 + 0x88, member.contract_slots);
+    writer.write_u16(laid.staff + 0xda, static_cast<std::uint16_t>(member.score));
+    writer.write_u8(laid.staff + 0x2c, static_cast<std::uint8_t>(member.attributes[0]));
+    writer.write_u8(laid.staff + 0x2d, static_cast<std::uint8_t>(member.attributes[1]));
+    writer.write_u8(laid.staff + 0x42, static_cast<std::uint8_t>(member.attributes[2]));
+    return laid;
+}
+
+std::uint64_t lay_out_staff_job_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         const StaffJobContractLayout& contract) {
+    std::map<std::uint64_t, std::uint64_t> slots;
+    for (const auto& [slot, rva] :
+         {std::pair{0x50, contract.slot_50_rva}, std::pair{0x58, contract.slot_58_rva},
+          std::pair{0x68, contract.slot_68_rva}, std::pair{0x88, contract.slot_88_rva}})
+        slots[slot] = rva;
+    const std::uint64_t object =
+        lay_out_object(writer, 0xd0, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(object + 0x10, contract.primary_team);
+    writer.write_u8(object + 0x26, contract.primary_job);
+    writer.write_u64(object + 0xa0, contract.secondary_team);
+    writer.write_u8(object + 0xc2, contract.secondary_job);
+    return object;
+}
+
+void write_club_staff(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> staff) {
+    write_pointer_elements(writer, club + 0x78, staff);
+}
+
+std::uint64_t lay_out_game_settings(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    std::uint8_t byte_5a) {
+    const std::uint64_t settings = lay_out_object(writer, 0x60);
+    writer.write_u8(settings + 0x5a, byte_5a);
+    write_global_u64(writer, module_base, rvas, 0x5820770, settings);
+    return settings;
+}
+
+void lay_out_staff_score_mode(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                              bool by_grades, std::optional<std::uint64_t> other) {
+    using namespace staff_layout;
+    const std::uint64_t target = other.value_or(by_grades ? SCORE_BY_GRADES : SCORE_BY_FIGURE);
+    write_jump_table_entry(writer, module_base, rvas, SCORE_MODE_TABLE, 4, target);
+}
+
+std::uint64_t lay_out_role_list(GameWriter& writer, std::span<const RoleItemLayout> items) {
+    std::vector<std::uint64_t> pointers;
+    for (const RoleItemLayout& item : items) {
+        const std::uint64_t laid = writer.allocate(0x10);
+        writer.write_u32(laid, item.id);
+        writer.write_u8(laid + 4, item.job);
+        writer.write_u8(laid + 5, item.team_type);
+        writer.write_u8(laid + 9, item.byte_9);
+        pointers.push_back(laid);
+    }
+    return lay_out_pointer_vector(writer, pointers);
+}
+
+std::uint64_t write_club_role_list(GameWriter& writer, std::uint64_t club, std::uint64_t role_list,
+                                   std::uint64_t holder) {
+    if (holder == 0) holder = lay_out_object(writer, 0xd0);
+    writer.write_u64(holder + 0x48, role_list);
+    writer.write_u64(club + 0xb0, holder);
+    return holder;
+}
+
+std::uint64_t lay_out_staff_person_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         std::span<const std::uint64_t> main,
+                                         std::span<const std::uint64_t> alternative, bool switched) {
+    const std::uint64_t table = lay_out_g1_object_table(writer, main, alternative);
+    write_global_u64(writer, module_base, rvas, 0x5820778, table);
+    write_global_u8(writer, module_base, rvas, 0x5820e20, switched ? 1 : 0);
+    return table;
+}
+
+std::uint64_t lay_out_classed_date_object(GameWriter& writer, std::uint64_t module_base,
+                                          const BuildRvas& rvas, std::uint64_t slot_28_rva,
+                                          G1StoredDate date) {
+    const std::uint64_t object = lay_out_date_object(writer, module_base, rvas, date);
+    writer.write_u64(object, lay_out_vtable(writer, module_base, rvas, {{0x28, slot_28_rva}}));
+    return object;
+}
+
+void lay_out_staff_job_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                              const std::map<std::uint8_t, StaffJobCase>& jobs) {
+    constexpr unsigned LAST_JOB = 190;
+    for (unsigned job = 0; job <= LAST_JOB; ++job) {
+        const auto listed = jobs.find(static_cast<std::uint8_t>(job));
+        const StaffJobCase c = listed == jobs.end() ? StaffJobCase{} : listed->second;
+        const auto index = static_cast<std::uint32_t>(job);
+        write_jump_table_entry(writer, module_base, rvas, 0x4ffe084, index,
+                               c.has_holder ? 0x33788e8 : 0x33788eb);
+        constexpr std::uint64_t PARENT_LINK_CASES[] = {0x337956a, 0x337956c, 0x337956d};
+        if (c.parent_link > 2) PANIC("parent link case {} is not one of 0, 1 and 2", c.parent_link);
+        write_jump_table_entry(writer, module_base, rvas, 0x4ffe5fc, index, PARENT_LINK_CASES[c.parent_link]);
+        if (job >= 113)
+            write_jump_table_entry(writer, module_base, rvas, 0x4ffe4c4, index - 113,
+                                   c.team_specific ? 0x337892d : 0x337892f);
+        if (job >= 110) {
+            write_jump_table_entry(writer, module_base, rvas, 0x50013f8, index - 110,
+                                   c.national_excluded ? 0x338267e : 0x3382642);
+            write_jump_table_entry(writer, module_base, rvas, 0x500153c, index - 110,
+                                   c.national_team_specific ? 0x33829d0 : 0x3382a65);
+        }
+    }
+}
+
+void write_jump_table_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                            std::uint64_t table_rva, std::uint32_t index, std::uint64_t target) {
+    const std::uint64_t table = rvas(table_rva);
+    write_i32(writer, module_base + table + 4 * std::uint64_t{index},
+              static_cast<std::int64_t>(rvas(target) - table));
 }
 
 } // namespace tessary::testkit::synthetic

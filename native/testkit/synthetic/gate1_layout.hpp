@@ -1142,4 +1142,99 @@ struct DefaultRulesLayout {
 std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const DefaultRulesLayout& layout);
 
+// ---- Staff selection ----
+
+// A staff member W as the club's staff list holds one: W's table (at W) leads through its byte 4 to the
+// sub-object S and through its byte 8 to the base VB2, whose +0x80 is his current contract and +0x88 the
+// pointer to his four further contract slots (0 for none), so that VB2 + 0x120 anchors his contract slots.
+// S's vtordisp makes S - vtordisp - below land on W, `below` 0x100 for the staff class and 0x440 for the
+// full person class, whose S slots default to that class's implementations (0x3b8, 0x3c0, 0x508, 0x658,
+// 0x660; 0x1a8 answering false); `slots` overrides them (0: a null slot). W holds his score at +0xda and
+// the three graded attributes at +0x2c, +0x2d and +0x42.
+struct StaffMemberLayout {
+    bool full_class = false;
+    std::map<std::uint64_t, std::uint64_t> slots;
+    std::uint64_t contract = 0;
+    std::uint64_t contract_slots = 0;
+    std::int16_t score = 0;
+    std::array<std::int8_t, 3> attributes{}; // +0x2c, +0x2d, +0x42
+};
+struct StaffMember {
+    std::uint64_t staff = 0;      // W
+    std::uint64_t sub_object = 0; // S, the object the person table and the role holder name
+    std::uint64_t vbase2 = 0;     // VB2
+};
+StaffMember lay_out_staff_member(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const StaffMemberLayout& member);
+
+// A staff member's contract (0xd0 bytes): the primary job's team +0x10 and job +0x26, the secondary job's
+// team +0xa0 and job +0xc2, and the table's slots 0x50, 0x58 and 0x68 (the known readers of those fields)
+// and 0x88 (the class the club-link walk checks); a slot of 0 is left null.
+struct StaffJobContractLayout {
+    std::uint64_t primary_team = 0;
+    std::uint8_t primary_job = 0;
+    std::uint64_t secondary_team = 0;
+    std::uint8_t secondary_job = 0;
+    std::uint64_t slot_50_rva = 0x3199e0;
+    std::uint64_t slot_58_rva = 0x3199f0;
+    std::uint64_t slot_68_rva = 0x319a10;
+    std::uint64_t slot_88_rva = 0x319a50;
+};
+std::uint64_t lay_out_staff_job_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         const StaffJobContractLayout& contract);
+
+// The club's staff list, in place at +0x78 / +0x80 over these pointers (null entries as given).
+void write_club_staff(GameWriter& writer, std::uint64_t club, std::span<const std::uint64_t> staff);
+
+// The game settings object at G 0x5820770 with its byte +0x5a (bit 2: the staff list is narrowed by job);
+// gives the object.
+std::uint64_t lay_out_game_settings(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    std::uint8_t byte_5a);
+
+// The staff pick's scoring switch at 0x4de5a58: its entry 4 leads to the case that scores by the staff
+// member's +0xda (`by_grades` false) or the one that grades his attributes, or to `other` when given.
+void lay_out_staff_score_mode(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                              bool by_grades, std::optional<std::uint64_t> other = std::nullopt);
+
+// An item of a role list (0x10 bytes): the id +0, the job +4, the team type +5 and the byte +9 (1: the id
+// indexes the person table).
+struct RoleItemLayout {
+    std::uint32_t id = 0;
+    std::uint8_t job = 0;
+    std::uint8_t team_type = 0xff;
+    std::uint8_t byte_9 = 1;
+};
+// The (begin, end) record of pointers to these items; gives the record, as the tail takes it.
+std::uint64_t lay_out_role_list(GameWriter& writer, std::span<const RoleItemLayout> items);
+// The club's role list: club +0xb0 points to `holder` (a new 0xd0-byte object when 0), whose +0x48 is
+// `role_list`; gives the holder.
+std::uint64_t write_club_role_list(GameWriter& writer, std::uint64_t club, std::uint64_t role_list,
+                                   std::uint64_t holder = 0);
+
+// The person table at G 0x5820778 (lay_out_g1_object_table) and the switch byte G 0x5820e20 that sends
+// every id to its alternative vector; gives the table.
+std::uint64_t lay_out_staff_person_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         std::span<const std::uint64_t> main,
+                                         std::span<const std::uint64_t> alternative, bool switched = false);
+
+// The date object at G 0x58262c0 (lay_out_date_object) with a table whose slot 0x28 holds `slot_28_rva`.
+std::uint64_t lay_out_classed_date_object(GameWriter& writer, std::uint64_t module_base,
+                                          const BuildRvas& rvas, std::uint64_t slot_28_rva = 0xe5a3b0,
+                                          G1StoredDate date = {});
+
+// The game's switches over job codes that the staff-creation tail and the role holder read, one case per
+// job. Jobs not listed take the defaults.
+struct StaffJobCase {
+    bool team_specific = false;          // 0x4ffe4c4, jobs 113 to 190
+    bool has_holder = true;              // 0x4ffe084, jobs 0 to 190
+    bool national_excluded = false;      // 0x50013f8, jobs 110 to 190
+    bool national_team_specific = false; // 0x500153c, jobs 110 to 190
+    std::uint8_t parent_link = 0;        // 0x4ffe5fc, jobs 0 to 190: 0 no, 1 yes, 2 for a first team
+};
+void lay_out_staff_job_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                              const std::map<std::uint8_t, StaffJobCase>& jobs = {});
+// Entry `index` of the game's jump table at `table_rva` leading to `target` (a reference RVA).
+void write_jump_table_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                            std::uint64_t table_rva, std::uint32_t index, std::uint64_t target);
+
 } // namespace tessary::testkit::synthetic
