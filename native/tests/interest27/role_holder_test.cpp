@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,28 @@ struct RoleGame : ScoreMemory {
         const std::uint8_t parent_jobs[] = {138, 150, 162};
         lay_out_role_holder_tables(writer, MODULE, rvas, parent_jobs);
         gate = lay_out_team_gate(writer, {.competition_id = SEASON});
+        lay_out_classed_date_object(writer, MODULE, rvas);
+        lay_out_staff_job_tables(writer, MODULE, rvas, jobs);
+    }
+
+    // A role list naming a new staff member for `job` (any team type) who holds a contract with
+    // `contract_club`; the person table holds him once `person_table` has run.
+    std::uint64_t holder_list(std::uint64_t contract_club, std::uint8_t job) {
+        const std::uint64_t team = lay_out_g1_team(writer, {.club = contract_club});
+        const std::uint64_t contract =
+            lay_out_staff_job_contract(writer, MODULE, rvas, {.primary_team = team, .primary_job = 2});
+        const StaffMember member = lay_out_staff_member(writer, MODULE, rvas, {.contract = contract});
+        const RoleItemLayout item{.id = static_cast<std::uint32_t>(holders.size()), .job = job};
+        holders.push_back(member.sub_object);
+        return lay_out_role_list(writer, std::span(&item, 1));
+    }
+    void person_table() { lay_out_staff_person_table(writer, MODULE, rvas, holders, {}); }
+    // "holder N" for the Nth holder laid out, or the outcome.
+    std::string who(const Ported<std::uint64_t>& found) const {
+        if (found)
+            for (std::size_t i = 0; i < holders.size(); ++i)
+                if (holders[i] == *found) return "holder " + std::to_string(i);
+        return outcome(found);
     }
 
     std::uint64_t manager(std::uint64_t slot_1a8 = ANSWERS_FALSE, std::uint64_t slot_698 = 0xf706a0,
@@ -75,6 +99,9 @@ struct RoleGame : ScoreMemory {
     std::uint64_t empty_roles() { return lay_out_pointer_vector(writer, {}); }
 
     TeamGate gate;
+    std::vector<std::uint64_t> holders;
+    // Job 100 may take the list of a parent club when the club has no parent path of its own.
+    std::map<std::uint8_t, StaffJobCase> jobs{{100, {.parent_link = 1}}};
 };
 
 // A chain of `clubs` clubs, each linked (kind 4) to the next, all with the same first team; none has a
@@ -344,8 +371,8 @@ TEST(RoleHolderLinkWalk, ReadsTheRoleListOfEachClub) {
 
 // ---- The role holder's choice of the club whose list is searched ----
 
-// A club asking for a holder, its parent (linked by kind 4 unless the case says otherwise) and the
-// parent's chain.
+// A club asking for a holder, with its own role list (holder 1) or none, and its parent (linked by kind 4
+// unless the case says otherwise) at the head of a chain whose last club has a role list naming holder 0.
 struct HolderCase {
     const char* name;
     std::uint8_t job = 150;
@@ -356,16 +383,18 @@ struct HolderCase {
     std::uint8_t link_kind = 4;
     bool foreign_link = false;
     std::uint64_t parent_6a0 = 0xf706b0;
-    std::size_t parent_chain = 1; // clubs from the parent on, the last one with a role list (0: none)
+    std::size_t parent_chain = 1;
     bool parent_roles = true;
+    bool own_roles = false;
     std::string expected;
 };
 
 std::string holder_outcome(Build build, const HolderCase& c) {
     RoleGame g(build);
     const std::uint64_t shared_team = g.team(g.manager(ANSWERS_FALSE, 0xf706a0, c.parent_6a0));
-    const std::vector<std::uint64_t> chain =
-        club_chain(g, c.parent_chain, shared_team, c.parent_roles ? g.empty_roles() : 0);
+    // The chain's clubs are laid out from the last; the holder's contract is with the chain's head.
+    std::vector<std::uint64_t> chain = club_chain(g, c.parent_chain, shared_team);
+    if (c.parent_roles) write_club_role_list(g.writer, chain.back(), g.holder_list(chain.front(), c.job));
     StaffClubLayout layout{.teams = {g.team(g.manager(c.own_1a8))},
                            .byte_ba = c.byte_ba,
                            .byte_163 = c.byte_163,
@@ -374,20 +403,32 @@ std::string holder_outcome(Build build, const HolderCase& c) {
         layout.links.push_back(
             {.target = chain.front(), .owner = c.foreign_link ? chain.front() : 0, .type = c.link_kind});
     const std::uint64_t club = g.club(layout);
-    return outcome(staff_select_role_holder(g.memory, MODULE, club, c.job, 0, true, true));
+    if (c.own_roles) {
+        if (!c.parent_roles) g.holder_list(chain.front(), c.job); // keeps the own holder at index 1
+        write_club_role_list(g.writer, club, g.holder_list(club, c.job));
+    }
+    g.person_table();
+    return g.who(staff_select_role_holder(g.memory, MODULE, club, c.job, 0, true, true));
 }
 
 TEST(StaffSelectRoleHolder, TheParentPathAndTheClassPath) {
     // The parent path reaches the parent's role list even for a club of an unknown class; every other way
     // first passes the class test of the club itself.
-    const char* tail = "0x1172d20 staff-creation tail not ported";
+    const char* unknown_class = "club vt+0x148: untranscribed class";
     const std::vector<HolderCase> cases = {
-        {.name = "job 150 takes the parent's list", .slot_148 = UNKNOWN_RVA, .expected = tail},
-        {.name = "jobs 138 and 139 skip the switch", .job = 139, .slot_148 = UNKNOWN_RVA, .expected = tail},
+        {.name = "job 150 takes the parent's list", .slot_148 = UNKNOWN_RVA, .expected = "holder 0"},
+        {.name = "... before the club's own",
+         .slot_148 = UNKNOWN_RVA,
+         .own_roles = true,
+         .expected = "holder 0"},
+        {.name = "jobs 138 and 139 skip the switch",
+         .job = 139,
+         .slot_148 = UNKNOWN_RVA,
+         .expected = "holder 0"},
         {.name = "the parent's list three clubs on",
          .slot_148 = UNKNOWN_RVA,
          .parent_chain = 3,
-         .expected = tail},
+         .expected = "holder 0"},
         {.name = "a parent chain of 64 clubs without a list",
          .slot_148 = UNKNOWN_RVA,
          .parent_chain = 64,
@@ -401,39 +442,48 @@ TEST(StaffSelectRoleHolder, TheParentPathAndTheClassPath) {
         {.name = "job 151 has no parent path",
          .job = 151,
          .slot_148 = UNKNOWN_RVA,
-         .expected = "club vt+0x148: untranscribed class"},
-        {.name = "job 100 has no parent path",
-         .job = 100,
-         .slot_148 = UNKNOWN_RVA,
-         .expected = "club vt+0x148: untranscribed class"},
+         .expected = unknown_class},
         {.name = "job 191 has no parent path",
          .job = 191,
          .slot_148 = UNKNOWN_RVA,
-         .expected = "club vt+0x148: untranscribed class"},
-        {.name = "+0xba set",
-         .byte_ba = 1,
-         .slot_148 = UNKNOWN_RVA,
-         .expected = "club vt+0x148: untranscribed class"},
+         .expected = unknown_class},
+        {.name = "+0xba set", .byte_ba = 1, .slot_148 = UNKNOWN_RVA, .expected = unknown_class},
         {.name = "the club's own manager flag",
          .slot_148 = UNKNOWN_RVA,
          .own_1a8 = ANSWERS_TRUE,
-         .expected = "club vt+0x148: untranscribed class"},
-        {.name = "bit 4 of +0x163",
-         .byte_163 = 0x10,
-         .slot_148 = UNKNOWN_RVA,
-         .expected = "club vt+0x148: untranscribed class"},
-        {.name = "a link of kind 9",
-         .slot_148 = UNKNOWN_RVA,
-         .link_kind = 9,
-         .expected = "club vt+0x148: untranscribed class"},
+         .expected = unknown_class},
+        {.name = "bit 4 of +0x163", .byte_163 = 0x10, .slot_148 = UNKNOWN_RVA, .expected = unknown_class},
+        {.name = "a link of kind 9", .slot_148 = UNKNOWN_RVA, .link_kind = 9, .expected = unknown_class},
         {.name = "a link of kind 4 owned by another club",
          .slot_148 = UNKNOWN_RVA,
          .foreign_link = true,
-         .expected = "club vt+0x148: untranscribed class"},
+         .expected = unknown_class},
         {.name = "a parent whose manager fails the check",
          .slot_148 = UNKNOWN_RVA,
          .parent_6a0 = NO_OBJECT_6A0,
-         .expected = "club vt+0x148: untranscribed class"},
+         .expected = unknown_class},
+        // Past the class test, without the parent path.
+        {.name = "job 151 takes the club's own list", .job = 151, .own_roles = true, .expected = "holder 1"},
+        {.name = "job 151 walks on to the parent's list", .job = 151, .expected = "holder 0"},
+        {.name = "job 100, whose case allows a parent, takes the parent's list first",
+         .job = 100,
+         .own_roles = true,
+         .expected = "holder 0"},
+        {.name = "... not with bit 4 of +0x163",
+         .job = 100,
+         .byte_163 = 0x10,
+         .own_roles = true,
+         .expected = "holder 1"},
+        {.name = "... nor without a parent link",
+         .job = 100,
+         .link_kind = 0,
+         .own_roles = true,
+         .expected = "holder 1"},
+        {.name = "job 100 at the end of a chain of 65",
+         .job = 100,
+         .parent_chain = 65,
+         .parent_roles = false,
+         .expected = TOO_LONG},
         {.name = "+0xba set walks from the club itself", .byte_ba = 1, .expected = MISSING},
     };
     for (Build build : BUILDS)

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interest27/native/rater_ops.hpp"
+#include "interest27/native/score_entry.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
 
@@ -167,6 +170,164 @@ TEST(StaffSelectTeamRater, TheHoldersRefusalPassesOn) {
         write_vector_bounds(g.writer, club + 0x18, teams, teams + 8);
         EXPECT_EQ(pair_outcome(staff_select_team_rater(g.memory, MODULE, g.team(0, club))), MISSING_HOLDER)
             << build_name(build);
+    }
+}
+
+// A club whose own role list names the holders of the search job (162) and of the rater job (150), both
+// under contract with it, whose first team's manager passes the first-team check, and a staff list for
+// the score pick of its senior team (the first team, when of type 0).
+struct SelectionWorld {
+    struct Spec {
+        std::map<std::uint64_t, std::uint64_t> rater_slots; // the job-150 holder's
+        std::uint8_t first_team_type = 0;
+        std::uint8_t first_team_2f = 0;
+        bool picked_staff = true; // a staff member the score pick takes
+    };
+
+    SelectionWorld(Build build, const Spec& spec) : g(build) {
+        lay_out_classed_date_object(g.writer, MODULE, g.rvas);
+        lay_out_staff_job_tables(g.writer, MODULE, g.rvas);
+        lay_out_game_settings(g.writer, MODULE, g.rvas, 0);
+        lay_out_staff_score_mode(g.writer, MODULE, g.rvas, false);
+        club = lay_out_staff_club(g.writer, MODULE, g.rvas, {});
+        const std::uint64_t manager = lay_out_g1_manager(g.writer, MODULE, g.rvas, {}).manager;
+        first = lay_out_g1_team(g.writer, {.byte_28 = spec.first_team_type,
+                                           .club = club,
+                                           .byte_2f = spec.first_team_2f,
+                                           .competition_50 = g.gate.holder,
+                                           .manager = manager});
+        second = g.team(0, club);
+        const std::uint64_t teams = g.writer.allocate(16);
+        g.writer.write_u64(teams, first);
+        g.writer.write_u64(teams + 8, second);
+        write_vector_bounds(g.writer, club + 0x18, teams, teams + 16);
+        searcher = member(2, {}, 120);
+        rater = member(2, spec.rater_slots, 0);
+        const RoleItemLayout items[] = {{.id = 0, .job = 162}, {.id = 1, .job = 150}};
+        write_club_role_list(g.writer, club, lay_out_role_list(g.writer, items));
+        const std::uint64_t people[] = {searcher.sub_object, rater.sub_object};
+        lay_out_staff_person_table(g.writer, MODULE, g.rvas, people, {});
+        if (spec.picked_staff) {
+            picked = member(20, {}, 7, first);
+            const std::uint64_t staff[] = {picked.staff};
+            write_club_staff(g.writer, club, staff);
+        }
+    }
+
+    // A staff member under contract with the club: job `job` for `team` (a team of the club when 0).
+    StaffMember member(std::uint8_t job, const std::map<std::uint64_t, std::uint64_t>& slots,
+                       std::int16_t score, std::uint64_t team = 0) {
+        if (team == 0) team = g.team(5, club);
+        const std::uint64_t contract =
+            lay_out_staff_job_contract(g.writer, MODULE, g.rvas, {.primary_team = team, .primary_job = job});
+        return lay_out_staff_member(g.writer, MODULE, g.rvas,
+                                    {.slots = slots, .contract = contract, .score = score});
+    }
+
+    std::string who(std::uint64_t address) const {
+        if (address == 0) return "0";
+        for (const auto& [name, known] :
+             {std::pair{"searcher", searcher}, std::pair{"rater", rater}, std::pair{"picked", picked}}) {
+            if (address == known.staff) return name;
+            if (address == known.sub_object) return std::string(name) + " sub-object";
+        }
+        return hex(address);
+    }
+    std::string who(const Ported<std::uint64_t>& found) const { return found ? who(*found) : outcome(found); }
+    std::string who(const Ported<TeamRater>& found) const {
+        return found ? who(found->holder) + ", " + who(found->rater) : std::string(found.error().text());
+    }
+
+    StaffGame g;
+    std::uint64_t club = 0, first = 0, second = 0; // two teams of type 0
+    StaffMember searcher, rater, picked;
+};
+
+constexpr std::uint64_t SLOT_1A8_TRUE = 0xf6e340;
+
+TEST(StaffSelectRaterPick, TheHolderOfJob150OrTheScorePickForTheSeniorTeam) {
+    struct Case {
+        const char* name;
+        SelectionWorld::Spec spec;
+        bool check = true;
+        bool must_find = true;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {.name = "the holder's slot 0x658 object", .expected = "rater"},
+        {.name = "without the check",
+         .spec = {.rater_slots = {{0x1a8, SLOT_1A8_TRUE}}},
+         .check = false,
+         .expected = "rater"},
+        {.name = "slot 0x1a8 true: the score pick",
+         .spec = {.rater_slots = {{0x1a8, SLOT_1A8_TRUE}}},
+         .expected = "picked"},
+        {.name = "... which picks nobody",
+         .spec = {.rater_slots = {{0x1a8, SLOT_1A8_TRUE}}, .picked_staff = false},
+         .expected = "0x116f2b0 (0x10e5b10 fallback) not transcribed"},
+        {.name = "... which picks nobody, not needing one",
+         .spec = {.rater_slots = {{0x1a8, SLOT_1A8_TRUE}}, .picked_staff = false},
+         .must_find = false,
+         .expected = "0"},
+        {.name = "slot 0x658 of another class",
+         .spec = {.rater_slots = {{0x658, UNKNOWN_RVA}}},
+         .expected = "person vt+0x658: untranscribed class"},
+        {.name = "slot 0x1a8 of another class",
+         .spec = {.rater_slots = {{0x1a8, UNKNOWN_RVA}}},
+         .expected = "person vt+0x1a8: untranscribed class"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            SelectionWorld w(build, c.spec);
+            EXPECT_EQ(w.who(staff_select_rater_pick(w.g.memory, MODULE, w.club, 8, c.check, c.must_find)),
+                      c.expected)
+                << c.name << " " << build_name(build);
+        }
+
+    // The club rater of the rater operations never answers 0.
+    for (Build build : BUILDS) {
+        SelectionWorld w(build, {.rater_slots = {{0x1a8, SLOT_1A8_TRUE}}, .picked_staff = false});
+        EXPECT_EQ(w.who(rater_ops_club_rater(w.g.memory, MODULE, w.club)),
+                  "0x116f2b0 (0x10e5b10 fallback) not transcribed");
+        EXPECT_EQ(w.who(native::production_rater_ops().club_rater(w.g.memory, MODULE, w.club)),
+                  "0x116f2b0 (0x10e5b10 fallback) not transcribed");
+        SelectionWorld found(build, {});
+        EXPECT_EQ(found.who(rater_ops_club_rater(found.g.memory, MODULE, found.club)), "rater");
+    }
+}
+
+TEST(StaffSelectTeamRater, TheSearchHolderAndTheRatersSubObject) {
+    struct Case {
+        const char* name;
+        SelectionWorld::Spec spec;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"the club's first team", {}, "searcher sub-object, rater sub-object"},
+        {"a first team without a staff context of its own", {.first_team_2f = 1}, "searcher sub-object, 0"},
+        {"the first-team check sets the rater pick's check",
+         {.rater_slots = {{0x1a8, SLOT_1A8_TRUE}}},
+         "searcher sub-object, picked sub-object"},
+        {"a first team of another type fails the first-team check",
+         {.first_team_type = 9},
+         "0x120c4d0 (first team +0x28 != 0) not transcribed"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            SelectionWorld w(build, c.spec);
+            EXPECT_EQ(w.who(staff_select_team_rater(w.g.memory, MODULE, w.first)), c.expected)
+                << c.name << " " << build_name(build);
+        }
+}
+
+TEST(SearchContext, TheSearchHoldersValueAndTheRatersContext) {
+    for (Build build : BUILDS) {
+        SelectionWorld w(build, {});
+        const Ported<native::SearchContext> found =
+            native::search_context(w.g.memory, MODULE, 100, 2026, w.club);
+        ASSERT_TRUE(found) << found.error().text();
+        EXPECT_EQ(found->c, 120);
+        EXPECT_EQ(w.who(found->rater), "rater");
     }
 }
 

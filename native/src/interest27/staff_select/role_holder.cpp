@@ -49,15 +49,6 @@ Ported<std::uint64_t> missing_holder(bool must_find) {
     return std::uint64_t{0};
 }
 
-// The role list search and the last checks on the person it finds are not here yet.
-Ported<std::uint64_t> staff_creation_tail(const reader::MemorySource&, std::uint64_t,
-                                          const StaffTailInputs&) {
-    return refuse("0x1172d20 staff-creation tail not ported");
-}
-Ported<bool> job_parent_link_case(const reader::MemorySource&, std::uint64_t, std::uint8_t, std::uint8_t) {
-    return refuse("0x3379550 jump table not ported");
-}
-
 // The request a walk answers.
 struct Request {
     std::uint64_t club = 0;
@@ -120,15 +111,15 @@ Ported<std::uint64_t> parent_walk(const reader::MemorySource& source, std::uint6
         if (list != 0) {
             if (recompute && request.team != 0)
                 team_type = TRY(parent_club_team_search(source, linked, request.team));
-            return role_holder::staff_creation_tail(source, module_base,
-                                                    {.club = request.club,
-                                                     .job = request.job,
-                                                     .team = request.team,
-                                                     .must_find = request.must_find,
-                                                     .accept = request.accept,
-                                                     .role_list = list,
-                                                     .linked_club = linked,
-                                                     .team_type = team_type});
+            return staff_creation_tail(source, module_base,
+                                       {.club = request.club,
+                                        .job = request.job,
+                                        .team = request.team,
+                                        .must_find = request.must_find,
+                                        .accept = request.accept,
+                                        .role_list = list,
+                                        .linked_club = linked,
+                                        .team_type = team_type});
         }
         const LinkStep step = TRY(club_link_next(source, module_base, current));
         if (!step.next) break;
@@ -158,7 +149,7 @@ Ported<std::uint64_t> staff_select_role_holder(const reader::MemorySource& sourc
         return role_holder_link_walk(source, module_base, club, job, team, must_find, accept, team_type);
     if (parent) return parent_walk(source, module_base, request, *parent, *parent, team_type, true);
 
-    if (!TRY(role_holder::job_parent_link_case(source, module_base, job, team_type)) ||
+    if (!TRY(job_parent_link_case(source, module_base, job, team_type)) ||
         TRY(club_flag_163_bit4(source, club)))
         return role_holder_link_walk(source, module_base, club, job, team, must_find, accept, team_type);
     const ParentLink link = TRY(club_parent_link(source, club));
@@ -176,15 +167,15 @@ Ported<std::uint64_t> role_holder_link_walk(const reader::MemorySource& source, 
         if (visited > ROLE_WALK_MAX_CLUBS) return refuse(WALK_TOO_LONG);
         const std::uint64_t list = TRY(club_role_list(source, current));
         if (list != 0)
-            return role_holder::staff_creation_tail(source, module_base,
-                                                    {.club = club,
-                                                     .job = job,
-                                                     .team = team,
-                                                     .must_find = must_find,
-                                                     .accept = accept,
-                                                     .role_list = list,
-                                                     .own_club = true,
-                                                     .team_type = team_type});
+            return staff_creation_tail(source, module_base,
+                                       {.club = club,
+                                        .job = job,
+                                        .team = team,
+                                        .must_find = must_find,
+                                        .accept = accept,
+                                        .role_list = list,
+                                        .own_club = true,
+                                        .team_type = team_type});
         const LinkStep step = TRY(club_link_next(source, module_base, current));
         if (!step.next) return missing_holder(must_find);
         current = step.club;

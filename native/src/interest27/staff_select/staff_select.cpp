@@ -45,11 +45,6 @@ Ported<std::uint64_t> no_rater(bool must_find) {
     return std::uint64_t{0};
 }
 
-// The score pick is not here yet.
-Ported<std::uint64_t> staff_pick_by_score(const reader::MemorySource&, std::uint64_t, std::uint64_t) {
-    return refuse("0x120cca0 staff pick not ported");
-}
-
 // The team the rater pick asks about.
 Ported<std::uint64_t> chosen_team(const reader::MemorySource& source, const native::GameVector& teams,
                                   std::uint8_t choice) {
@@ -119,7 +114,7 @@ Ported<std::uint64_t> staff_select_rater_pick(const reader::MemorySource& source
     if (teams.count == 0) return no_rater(must_find);
     const std::uint64_t senior = TRY(club_senior_team(source, module_base, club));
     if (senior == 0) return no_rater(must_find);
-    const std::uint64_t picked = TRY(selection::staff_pick_by_score(source, module_base, senior));
+    const std::uint64_t picked = TRY(staff_pick_by_score(source, module_base, senior));
     if (picked == 0) return no_rater(must_find);
     return picked;
 }
