@@ -47,6 +47,7 @@
 #include "recruit27/run_args.hpp"
 #include "relation_port_lines.hpp"
 #include "score_port_lines.hpp"
+#include "staff_port_lines.hpp"
 #include "translating_profile.hpp"
 
 namespace tessary::testkit {
@@ -729,6 +730,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = accessor(args, {&source, context});
     } else if (auto interp = probe::interp_port_reader(routine)) {
         run = interp(args, {&source, context});
+    } else if (auto staff = probe::staff_port_reader(routine)) {
+        run = staff(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
