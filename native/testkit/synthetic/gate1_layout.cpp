@@ -187,6 +187,17 @@ constexpr std::uint64_t KNOWN_CLASS_FUNCTIONS[] = {
 };
 constexpr std::uint64_t KNOWN_CLASS_TABLES[] = {CLUB_RECORD_TABLE_RVA, KNOWN_CASE_TABLE_RVA};
 
+// The classes and switches of the staff selection's club rater and role holder.
+constexpr std::uint64_t ROLE_HOLDER_FUNCTIONS[] = {0x114a320, 0x110bcb0, 0x3381e9d, 0x3381e9f, 0x117534e};
+constexpr std::uint64_t ROLE_HOLDER_TABLES[] = {0x4fffdd0, 0x4de20b4, 0x5820e58};
+
+void add_role_holder_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : ROLE_HOLDER_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : ROLE_HOLDER_TABLES)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 // What the contract grades and the loan term recognise and read.
 constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
                                              0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
@@ -318,6 +329,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : KNOWN_CLASS_TABLES)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_role_holder_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
@@ -1638,6 +1650,59 @@ KnownClassObject lay_out_known_class_object(GameWriter& writer, std::uint64_t mo
         writer.write_u64(laid.adjusted - layout.table_below, laid.table);
     }
     return laid;
+}
+
+std::uint64_t lay_out_staff_club(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const StaffClubLayout& club) {
+    const std::uint64_t vtable =
+        lay_out_vtable(writer, module_base, rvas, {{0xf0, club.slot_f0}, {0x148, club.slot_148}});
+    const std::uint64_t roles = writer.allocate(0x50);
+    writer.write_u64(roles + 0x48, club.role_list);
+    const std::uint64_t object = lay_out_g1_club(writer, {.vtable = vtable,
+                                                          .teams = club.teams,
+                                                          .history = roles,
+                                                          .byte_ba = club.byte_ba,
+                                                          .byte_163 = club.byte_163});
+    std::vector<std::uint64_t> links;
+    for (ClubLinkLayout link : club.links) {
+        if (link.owner == 0) link.owner = object;
+        links.push_back(lay_out_club_link(writer, link));
+    }
+    write_g1_club_links(writer, object, links);
+    return object;
+}
+
+TeamGate lay_out_team_gate(GameWriter& writer, const TeamGateLayout& gate) {
+    TeamGate laid{.holder = writer.allocate(0xb8), .x = writer.allocate(0x500)};
+    writer.write_u64(laid.holder + 0xb0, laid.x);
+    if (gate.competition_id) {
+        const std::uint64_t competition = writer.allocate(0x10);
+        write_i32(writer, competition + 0xc, *gate.competition_id);
+        writer.write_u64(laid.x + 0x120, competition);
+    }
+    writer.write_u32(laid.x + 0x34, gate.flags_34);
+    writer.write_u8(laid.x + 0x4a8, gate.byte_4a8);
+    writer.write_u64(laid.x + 0x4f8, gate.object_4f8);
+    if (gate.record_kind) {
+        const std::uint64_t record = writer.allocate(0x230);
+        writer.write_u8(record + 0x22c, *gate.record_kind);
+        writer.write_u64(laid.x + 0x370, record);
+    }
+    writer.write_u16(laid.x + 0x39e, gate.marker_39e);
+    writer.write_u8(laid.x + 0x3a6, gate.byte_3a6);
+    return laid;
+}
+
+void lay_out_role_holder_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                std::span<const std::uint8_t> parent_jobs, std::uint64_t senior_case) {
+    std::vector<std::uint64_t> jobs(81, 0x3381e9f);
+    for (std::uint8_t job : parent_jobs) {
+        if (job < 110 || job > 190) PANIC("job {} has no entry in the parent-list switch", job);
+        jobs[job - 110] = 0x3381e9d;
+    }
+    lay_out_g1_jump_table(writer, module_base, rvas, 0x4fffdd0, jobs);
+    const std::array<std::uint64_t, 1> senior{senior_case};
+    lay_out_g1_jump_table(writer, module_base, rvas, 0x4de20b4, senior);
 }
 
 std::uint64_t lay_out_ring_item(GameWriter& writer, const RingItemLayout& item) {

@@ -859,6 +859,46 @@ std::vector<std::uint64_t> lay_out_g1_club_chain(GameWriter& writer, const G1Clu
 // club takes no part in club links).
 void write_g1_club_flags(GameWriter& writer, std::uint64_t club, std::uint8_t byte_ba, std::uint8_t byte_163);
 
+// A club as the staff selection reads one (a G1 club): its table's slots 0xf0 and 0x148 (the classes the
+// rater pick and the role holder follow unless given others), its teams, its role list (the pointer at
+// +0x48 of its +0xb0 object; 0: none), its flag bytes +0xba and +0x163 and its links.
+struct StaffClubLayout {
+    std::vector<std::uint64_t> teams;
+    std::uint64_t role_list = 0;
+    std::uint8_t byte_ba = 0;
+    std::uint8_t byte_163 = 0;
+    std::uint64_t slot_f0 = 0x114a320;
+    std::uint64_t slot_148 = 0x110bcb0;
+    std::vector<ClubLinkLayout> links; // an owner of 0 is the club itself
+};
+std::uint64_t lay_out_staff_club(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const StaffClubLayout& club);
+
+// The object X that the role holder's gate reads behind a club's first team: team +0x50 holds an object
+// whose +0xb0 is X. X's +0x120 object has the id `competition_id` (none: a null +0x120), then its flags
+// +0x34, +0x4a8, +0x4f8, its record at +0x370 with the kind +0x22c (none: a null record), its marker
+// +0x39e and its byte +0x3a6.
+struct TeamGateLayout {
+    std::optional<std::int32_t> competition_id;
+    std::uint32_t flags_34 = 0;
+    std::uint8_t byte_4a8 = 0;
+    std::uint64_t object_4f8 = 0;
+    std::optional<std::uint8_t> record_kind;
+    std::uint16_t marker_39e = 0;
+    std::uint8_t byte_3a6 = 0;
+};
+struct TeamGate {
+    std::uint64_t holder = 0; // what team +0x50 holds
+    std::uint64_t x = 0;
+};
+TeamGate lay_out_team_gate(GameWriter& writer, const TeamGateLayout& gate);
+
+// The staff selection's switch tables: for each job of 110 to 190, whether the role holder lets it take a
+// parent club's role list (`parent_jobs`), and the senior team's switch (its known case, or `senior_case`).
+void lay_out_role_holder_tables(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                std::span<const std::uint8_t> parent_jobs,
+                                std::uint64_t senior_case = 0x117534e);
+
 // A person's four further contract slots (null slots as given), as G1PersonLayout::field_88 points to them:
 // with the main contract (G1PersonLayout::contract) they form the contract holder that the person's slot
 // 0x3b8 leads to.

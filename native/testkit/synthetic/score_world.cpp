@@ -439,8 +439,9 @@ std::vector<ScoreCase> ScoreWorld::lay_out() {
     // view of him: this rater's sub-object has no table of a staff member's.
     entry_refusal("SCORE at 21 asks the rater table's judgement at level 4", young, scored, rater,
                   "rater vt+0x660");
+    // The club's table has no slot 0xf0 of a class the rater pick knows.
     entry_refusal("no rater: the staff selection is asked for the club's", settled, scored, 0,
-                  "staff selection not ported");
+                  "club vt+0xf0");
     entry_refusal("the person at his own club under a club contract", own, scored, rater,
                   "own-club path (0x1aac0f0, contract vt+0xf8) not ported");
     entry_refusal("a contract of an unknown class at the club", unknown, scored, rater,

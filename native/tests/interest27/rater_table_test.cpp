@@ -329,7 +329,8 @@ TEST(TeamScoreClosure, GoesThroughTheProductionTable) {
     const std::uint64_t club = testkit::synthetic::lay_out_g1_club(game.writer, {.id = 5});
     const std::uint64_t team = testkit::synthetic::lay_out_g1_team(game.writer, {.id = 11, .club = club});
     const EvalContext context{.person = game.object(0x200), .module_base = MODULE, .day = 100, .year = 2026};
-    EXPECT_EQ(outcome(team_score_closure(game.memory, context)(team)), "staff selection not ported");
+    // The staff selection's rater pick reads the club's slot 0xf0 (this club has no table).
+    EXPECT_EQ(outcome(team_score_closure(game.memory, context)(team)), "club vt+0xf0");
 }
 
 } // namespace

@@ -379,9 +379,9 @@ const std::vector<LookupCase>& lookup_cases() {
         {"no rater: slot 0 refuses",
          [](EntryWorld&, FakeScore& f, ScoreContext& s) {
              s.rater = 0;
-             f.club_rater_refusal = Refusal{"staff selection not ported"};
+             f.club_rater_refusal = Refusal{"0x116f2b0 (0x10e5b10 fallback) not transcribed"};
          },
-         "staff selection not ported", 1},
+         "0x116f2b0 (0x10e5b10 fallback) not transcribed", 1},
         {"no rater and no club: slot 0 is not asked",
          [](EntryWorld& w, FakeScore&, ScoreContext& s) {
              s.rater = 0;
@@ -429,7 +429,8 @@ struct SearchCase {
 
 TEST(SearchContext, RefusesWhatTheStaffSelectionCannotAnswer) {
     const std::vector<SearchCase> cases = {
-        {"a club with a first team", [](EntryWorld&) {}, "staff selection not ported"},
+        // The search job's switch is not laid out in this world.
+        {"a club with a first team", [](EntryWorld&) {}, "jump table"},
         {"a club without teams",
          [](EntryWorld& w) { w.writer.write_u64(w.club + 0x20, *read_u64(w.memory, w.club + 0x18, "t")); },
          "search context: no N"},

@@ -461,8 +461,8 @@ TEST(ProductionRaterOps, SlotsNotHereRefuseNamingTheirRoutine) {
     ScoreGame game;
     const RaterOps& ops = production_rater_ops();
     const reader::MemorySource& source = game.memory;
-    EXPECT_EQ(outcome(ops.club_rater(source, MODULE, game.club)), "staff selection not ported");
-    EXPECT_EQ(outcome(ops.club_check(source, MODULE, game.club)), "staff selection not ported");
+    // Slots 0 and 1 are the staff selection: the rater pick knows no club of this class.
+    EXPECT_EQ(outcome(ops.club_rater(source, MODULE, game.club)), "club vt+0xf0");
     EXPECT_EQ(outcome(ops.non_club_level(source, MODULE, game.team, 5, 1)), "0x1cd3800 not ported");
     EXPECT_EQ(outcome(ops.continental(source, MODULE, 1, game.club)), "0x1c1e080 not ported");
     EXPECT_EQ(outcome(ops.unported_165cad0(source, MODULE)), "0x165cad0 not ported");

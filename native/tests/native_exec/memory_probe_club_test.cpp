@@ -199,7 +199,7 @@ TEST(MemoryProbeClub, PortLinesAnswerTheRaterTable) {
                      "port team_score_closure {2}\nu32 base+0x5825550 1\nport team_score_closure {2}\n"
                      "ctx {3} 0 0 200 2026 0 0 0\nport team_score_closure {2}\n",
                      c, hex(world.team), hex(world.non_club_team), NOWHERE),
-         "value 0\nrefusal staff selection not ported\nrefusal static guard 0x5825550\n"
+         "value 0\nrefusal club vt+0xf0\nrefusal static guard 0x5825550\n"
          "refusal 0x1cd3800 not ported\nrefusal C +0x118 cache\n"},
     };
     for (const auto& c : cases)

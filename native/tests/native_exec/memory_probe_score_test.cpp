@@ -179,10 +179,11 @@ TEST(MemoryProbeScore, PortLinesAnswerTheScoreEntryAndTheCache) {
                            person.empty() ? p : person, hex(club));
     };
     const Case cases[] = {
-        {"search_context: the staff selection's refusal with a first team, no N without one",
+        {"search_context: the staff selection's refusal with a first team (the search job's switch is not "
+         "laid out), no N without one",
          fmt::format("port search_context {}\nport search_context {}\nport search_context {}\n",
                      hex(world.club), hex(world.teamless_club), NOWHERE),
-         "refusal staff selection not ported\nrefusal search context: no N\nrefusal club teams\n"},
+         "refusal jump table\nrefusal search context: no N\nrefusal club teams\n"},
         {"record_kind_parts: the level, then the bonus; kind 0 leaves both to SCORE",
          "port record_kind_parts 1\nport record_kind_parts 22\nport record_kind_parts 0x1e\n"
          "port record_kind_parts 0\n",
@@ -199,7 +200,7 @@ TEST(MemoryProbeScore, PortLinesAnswerTheScoreEntryAndTheCache) {
          fmt::format("port score_cache_lookup {0} 0 0 2\nport score_cache_lookup {0} {1} 0 1\n"
                      "port score_cache_lookup {0} {1} 0 2\nport score_cache_lookup {2} {3} 0 2\n",
                      cached, hex(world.team), uncached, hex(world.non_club_team)),
-         "value 0\nrefusal score cache mode other than 2 not ported\nrefusal staff selection not ported\n"
+         "value 0\nrefusal score cache mode other than 2 not ported\nrefusal club vt+0xf0\n"
          "refusal static guard 0x5825550\n"},
         {"score_cache_lookup: SCORE computed once the cache is read, through the production table",
          fmt::format("u32 base+0x5825550 1\nport score_cache_lookup {0} {1} 0 2\nport score_cache_lookup {2} "

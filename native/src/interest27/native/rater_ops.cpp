@@ -24,8 +24,8 @@ Ported<std::int32_t> unported_165cad0_stub(const reader::MemorySource&, std::uin
 
 const RaterOps& production_rater_ops() {
     static const RaterOps ops{
-        .club_rater = staff_select::staff_select_club_rater,
-        .club_check = staff_select::staff_select_club_check,
+        .club_rater = staff_select::rater_ops_club_rater,
+        .first_team_manager = staff_select::rater_ops_first_team_manager,
         .rater_mode_hint = rater_mode_hint,
         .rater_modes = rater_modes,
         .club_level_stamp = club_level_stamp,

@@ -45,8 +45,8 @@ struct RaterOps;
 // The slots, in the table's order. Each takes the source first and the module base second.
 using ClubRaterSlot = std::function<Ported<std::uint64_t>(const reader::MemorySource&,
                                                           std::uint64_t module_base, std::uint64_t club)>;
-using ClubCheckSlot = std::function<Ported<std::uint8_t>(const reader::MemorySource&,
-                                                         std::uint64_t module_base, std::uint64_t club)>;
+using FirstTeamManagerSlot =
+    std::function<Ported<bool>(const reader::MemorySource&, std::uint64_t module_base, std::uint64_t club)>;
 using ModeHintSlot = std::function<Ported<std::uint8_t>(const reader::MemorySource&,
                                                         std::uint64_t module_base, std::uint64_t rater)>;
 using RaterModesSlot = std::function<Ported<std::int32_t>(
@@ -70,16 +70,16 @@ using JudgementSlot =
                                        const EvalContext& request, std::uint64_t rater, std::int32_t value)>;
 
 struct RaterOps {
-    ClubRaterSlot club_rater;            // 0: the staff selection's rater for a club, or 0
-    ClubCheckSlot club_check;            // 1: the staff selection's club check
-    ModeHintSlot rater_mode_hint;        // 2: 1, 2 or 3
-    RaterModesSlot rater_modes;          // 3: the judgement T for a mode
-    ClubLevelStampSlot club_level_stamp; // 4: the club's level value for a SCORE level
-    NonClubLevelSlot non_club_level;     // 5: the game routine 0x1cd3800 (not ported)
-    ContinentalSlot continental;         // 6: the game routine 0x1c1e080 (not ported)
-    UnportedSlot unported_165cad0;       // 7: the game routine 0x165cad0 (not ported)
-    StaffPathSlot rater_staff_path;      // 8: the rater's estimate of a candidate
-    JudgementSlot rater_judgement;       // 9: the rater's judgement of an estimate
+    ClubRaterSlot club_rater;                // 0: the staff selection's rater for a club
+    FirstTeamManagerSlot first_team_manager; // 1: the staff selection's first-team manager test
+    ModeHintSlot rater_mode_hint;            // 2: 1, 2 or 3
+    RaterModesSlot rater_modes;              // 3: the judgement T for a mode
+    ClubLevelStampSlot club_level_stamp;     // 4: the club's level value for a SCORE level
+    NonClubLevelSlot non_club_level;         // 5: the game routine 0x1cd3800 (not ported)
+    ContinentalSlot continental;             // 6: the game routine 0x1c1e080 (not ported)
+    UnportedSlot unported_165cad0;           // 7: the game routine 0x165cad0 (not ported)
+    StaffPathSlot rater_staff_path;          // 8: the rater's estimate of a candidate
+    JudgementSlot rater_judgement;           // 9: the rater's judgement of an estimate
 };
 
 // The fixed refusals of slots 5 to 7.

@@ -87,17 +87,16 @@ LevelParts record_kind_parts(std::uint8_t kind) {
 }
 
 Ported<SearchContext> search_context(const reader::MemorySource& source, std::uint64_t module_base,
-                                     std::uint16_t day, std::uint16_t year, std::uint64_t club) {
+                                     std::uint16_t /*day*/, std::uint16_t /*year*/, std::uint64_t club) {
     const std::optional<std::uint64_t> team = TRY(read_pair(source, club + 0x18, "club teams"));
     const staff_select::TeamRater selected =
-        TRY(staff_select::staff_select_team_rater(source, module_base, day, year, team));
-    if (!selected.search_person) return refuse("search context: no N");
-    const std::uint64_t x =
-        TRY(staff_select::staff_select_ctx_field(source, module_base, *selected.search_person));
+        TRY(staff_select::staff_select_team_rater(source, module_base, team.value_or(0)));
+    if (selected.holder == 0) return refuse("search context: no N");
+    const std::uint64_t x = TRY(staff_select::staff_select_ctx_field(source, module_base, selected.holder));
     SearchContext found;
     found.c = static_cast<std::int16_t>(TRY(read_u16(source, x + 0xda, "N +0xDA")));
-    if (selected.rater)
-        found.rater = TRY(staff_select::staff_select_ctx_field(source, module_base, *selected.rater));
+    if (selected.rater != 0)
+        found.rater = TRY(staff_select::staff_select_ctx_field(source, module_base, selected.rater));
     return found;
 }
 
