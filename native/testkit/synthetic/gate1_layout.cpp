@@ -1850,4 +1850,68 @@ std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_bas
     return table;
 }
 
+RuleCompetition lay_out_rule_competition(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         const RuleCompetitionLayout& layout) {
+    RuleCompetition laid;
+    for (const RuleStageLayout& stage : layout.stages) {
+        const std::uint64_t object = writer.allocate(0x130);
+        write_pointer_elements(writer, object, {});
+        writer.write_u64(object + 0xe8, stage.flags);
+        writer.write_u64(object + 0xf0, stage.word);
+        writer.write_u8(object + 0x123, stage.byte_123);
+        writer.write_u8(object + 0x125, stage.byte_125);
+        writer.write_u8(object + 0x12c, stage.byte_12c);
+        if (stage.rule_list) {
+            const std::uint64_t list = writer.allocate(0x20);
+            writer.write_u64(list + 0x18, *stage.rule_list);
+            writer.write_u64(object + 0x70, list);
+        }
+        laid.stages.push_back(object);
+    }
+    laid.season =
+        lay_out_object(writer, 0x500, lay_out_vtable(writer, module_base, rvas, {{0xe0, 0x12c0f80}}));
+    writer.write_u8(laid.season + 0x31, layout.index);
+    writer.write_u32(laid.season + 0x34, layout.season_flags);
+    writer.write_u8(laid.season + 0x3a6, layout.season_kind);
+    write_date(writer, laid.season + 0xb8, layout.season_date);
+    write_pointer_elements(writer, laid.season + 0x298, {});
+    const std::uint64_t owner = lay_out_object(writer, 0x70, 0, layout.season_id);
+    writer.write_u64(owner + 0x60, writer.allocate(8));
+    writer.write_u64(laid.season + 0x120, owner);
+    const std::uint64_t rounds = writer.allocate(0x230);
+    writer.write_u8(rounds + 0x22c, layout.state_22c);
+    const std::uint64_t stages = writer.allocate(0x70);
+    write_pointer_elements(writer, stages + 0x60, laid.stages);
+    writer.write_u64(rounds + 0x1e0, stages);
+    writer.write_u64(laid.season + 0x370, rounds);
+    laid.competition = writer.allocate(0x100);
+    writer.write_u64(laid.competition + 0x60, layout.pointer_60);
+    writer.write_u64(laid.competition + 0xb0, laid.season);
+    writer.write_u8(laid.competition + 0xf8, layout.competition_kind);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_window(GameWriter& writer, G1StoredDate start, G1StoredDate end) {
+    const std::uint64_t window = writer.allocate(0x98);
+    write_date(writer, window + 0x88, end);
+    write_date(writer, window + 0x90, start);
+    return window;
+}
+
+RegistrationHolder lay_out_registration_holder(GameWriter& writer,
+                                               std::span<const RegistrationEntryLayout> entries) {
+    RegistrationHolder laid;
+    laid.holder = writer.allocate(0xb0);
+    for (const RegistrationEntryLayout& entry : entries) {
+        const std::uint64_t object = writer.allocate(0x58);
+        writer.write_u64(object + 0x18, entry.flags_18);
+        writer.write_u64(object + 0x20, entry.pointer_20);
+        writer.write_u32(object + 0x40, entry.person_id);
+        writer.write_u8(object + 0x52, entry.byte_52);
+        laid.entries.push_back(object);
+    }
+    write_pointer_elements(writer, laid.holder + 0xa0, laid.entries);
+    return laid;
+}
+
 } // namespace tessary::testkit::synthetic

@@ -1102,4 +1102,57 @@ struct DefaultRulesLayout {
 std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const DefaultRulesLayout& layout);
 
+// A competition (0x100 bytes: +0x60 a pointer, +0xb0 its season, +0xf8 its kind) whose season (0x500 bytes)
+// is at stage `index` of its stage vector (season +0x370 -> +0x1e0 -> +0x60), with its kind +0x3a6, flag word
+// +0x34, the object at +0x120 (its id at +0xc, a non-null +0x60), the state byte +0x22c of its +0x370 object,
+// its date at +0xb8, an empty date-handler vector at +0x298 and a table holding 0x12c0f80 at slot 0xe0. Each
+// stage (0x130 bytes) holds its empty item vector at +0, its flag word +0xe8, its word +0xf0 (byte 1: the
+// rule kind), the bytes +0x123, +0x125 and +0x12c, and, with a rule list, the object at +0x70 whose +0x18
+// holds it.
+struct RuleStageLayout {
+    std::uint64_t flags = 0;
+    std::uint64_t word = 0;
+    std::optional<std::uint64_t> rule_list;
+    std::uint8_t byte_123 = 0;
+    std::uint8_t byte_125 = 0;
+    std::uint8_t byte_12c = 0;
+};
+struct RuleCompetitionLayout {
+    std::vector<RuleStageLayout> stages;
+    std::uint8_t index = 0;
+    std::uint8_t season_kind = 0;
+    std::uint32_t season_flags = 0;
+    std::uint32_t season_id = 0;
+    std::uint8_t state_22c = 0;
+    G1StoredDate season_date;
+    std::uint8_t competition_kind = 0;
+    std::uint64_t pointer_60 = 0;
+};
+struct RuleCompetition {
+    std::uint64_t competition = 0;
+    std::uint64_t season = 0;
+    std::vector<std::uint64_t> stages;
+};
+RuleCompetition lay_out_rule_competition(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                         const RuleCompetitionLayout& competition);
+
+// A club's registration window (0x98 bytes): its end day and year at +0x88 and +0x8a, its start day and year
+// at +0x90 and +0x92.
+std::uint64_t lay_out_registration_window(GameWriter& writer, G1StoredDate start, G1StoredDate end);
+
+// A club's registration holder (0xb0 bytes) whose vector of entry pointers lies at +0xa0; each entry (0x58
+// bytes) holds a flag word at +0x18, a pointer at +0x20, the person id at +0x40 and a byte at +0x52.
+struct RegistrationEntryLayout {
+    std::uint64_t flags_18 = 0;
+    std::uint64_t pointer_20 = 0;
+    std::uint32_t person_id = 0;
+    std::uint8_t byte_52 = 0;
+};
+struct RegistrationHolder {
+    std::uint64_t holder = 0;
+    std::vector<std::uint64_t> entries;
+};
+RegistrationHolder lay_out_registration_holder(GameWriter& writer,
+                                               std::span<const RegistrationEntryLayout> entries);
+
 } // namespace tessary::testkit::synthetic

@@ -1,0 +1,233 @@
+#include "synthetic/rules_world.hpp"
+
+#include <array>
+#include <utility>
+
+#include "core/panic.hpp"
+#include "synthetic/foundation_world.hpp"
+#include "synthetic/world.hpp"
+
+namespace tessary::testkit::synthetic {
+
+namespace {
+namespace rules_world {
+
+using enum RulesRoutine;
+
+// Game globals (reference RVAs): the default-rules table and the stage rule jump table with its 71 entries.
+constexpr std::uint64_t DEFAULT_RULES_RVA = 0x58262c0;
+constexpr std::uint64_t RULE_TABLE_RVA = 0x4ec2660;
+constexpr std::size_t RULE_TABLE_ENTRIES = 71;
+static_assert(RULE_TABLE_RVA >= FM27_RULE_TABLE_PAGE_RVA &&
+              RULE_TABLE_RVA + 4 * RULE_TABLE_ENTRIES <= FM27_RULE_TABLE_PAGE_RVA + PAGE);
+// The rule targets: the age rule (23, 20, 21) and the rule without effect.
+constexpr std::uint64_t AGE_RULE_23 = 0x1c21240;
+constexpr std::uint64_t NO_EFFECT_RULE = 0x1c21cd0;
+// The rule list's byte 8 is the table's entry 5.
+constexpr std::size_t AGE_RULE_ENTRY = 5;
+
+// The contract class of kind 0 (slot 0x88) and its byte +0x57 getter (slot 0x120).
+constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
+constexpr std::uint64_t CONTRACT_57_GETTER = 0x319b20;
+
+// A table slot for every person slot, up to the last one (0x680).
+constexpr std::size_t CLASS_TABLE_SLOTS = 0x688 / 8;
+// The person base lies at the anchor + 0x18: his nation at + 0x48, his relations at + 0x58, his contract at
+// + 0x88; the person sub-object S at the anchor - 8, its flag byte + 0x18 the anchor + 0x10 and its id + 8
+// the anchor itself.
+constexpr std::uint64_t BASE_ABOVE_ANCHOR = 0x18;
+constexpr std::uint64_t NATION_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x48;
+constexpr std::uint64_t CONTRACT_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x88;
+constexpr std::uint64_t SUB_FLAGS_ABOVE_ANCHOR = 0x10;
+
+// The ids of the world's rules nations and clubs.
+constexpr std::uint32_t RULES_NATION_ID = 7601;
+constexpr std::uint32_t BARE_NATION_ID = 7602;
+constexpr std::uint32_t OPEN_CLUB_ID = 760001;
+constexpr std::uint32_t OWN_NATION_CLUB_ID = 760002;
+
+// The world's persons by age: well past the age rule's upper limit of 23, or below its lower limit of 20
+// whatever his birthday.
+enum class Age { Senior, Junior };
+
+class RulesWorld {
+public:
+    RulesWorld(ImageBuilder& builder, GameWriter& writer, std::span<const reader::NativePlayer> players,
+               const std::set<std::uint32_t>& taken, G1StoredDate today)
+        : builder_(builder), writer_(writer), base_(builder.module_base()), players_(players), taken_(taken),
+          today_(today) {
+        for (const auto& p : players)
+            if (first_anchor_ == 0 || p.anchor_addr < first_anchor_) first_anchor_ = p.anchor_addr;
+    }
+
+    std::vector<RulesCase> lay_out() {
+        lay_out_nations();
+        const reader::NativePlayer* candidate = pick(Age::Senior);
+        const reader::NativePlayer* junior = pick(Age::Junior);
+        if (candidate == nullptr) return std::move(cases_);
+        const std::uint64_t candidate_person = person_on(*candidate);
+        const std::uint64_t junior_person = junior ? person_on(*junior) : 0;
+        lay_out_clubs();
+        lay_out_exemptions(*candidate, candidate_person);
+        lay_out_stage_rules(*candidate, candidate_person, junior, junior_person);
+        return std::move(cases_);
+    }
+
+private:
+    void add(RulesRoutine routine, std::string what, std::uint32_t uid, std::vector<std::uint64_t> arguments,
+             std::optional<std::uint64_t> value, std::string refusal = {},
+             std::vector<std::uint64_t> stage = {}) {
+        cases_.push_back({routine, std::move(what), uid, std::move(arguments), value, std::move(refusal),
+                          std::move(stage)});
+    }
+
+    // The rules nation's own table holds rules for kind 0 only; kind 1 falls back to the default rules, which
+    // the table at G 0x58262c0 holds for both kinds. A nation without a table of its own refuses, the switch
+    // byte G 0x5820e20 being 1 (Gate 1's share sets it).
+    void lay_out_nations() {
+        const std::uint64_t defaults = builder_.read_u64(base_ + DEFAULT_RULES_RVA);
+        if (defaults == 0) PANIC("the rules share needs the default-rules table at G 0x58262c0");
+        default_rules_[0] = lay_out_object(writer_, 0x200);
+        default_rules_[1] = lay_out_object(writer_, 0x200);
+        writer_.write_u64(defaults + 0x150, default_rules_[0]);
+        writer_.write_u64(defaults + 0x158, default_rules_[1]);
+        rules_ = lay_out_object(writer_, 0x200);
+        nation_ = lay_out_g1_nation(
+            writer_, {.id = RULES_NATION_ID, .object_120 = lay_out_rules_table(writer_, 0, rules_)});
+        const std::uint64_t bare = lay_out_g1_nation(writer_, {.id = BARE_NATION_ID});
+        add(NationDefaultRules, "no nation: the default rules of kind 0", 0, {0, 0}, default_rules_[0]);
+        add(NationDefaultRules, "the nation's own rules of kind 0", 0, {nation_, 0}, rules_);
+        add(NationDefaultRules, "the nation's table without kind 1: the default rules of kind 1", 0,
+            {nation_, 1}, default_rules_[1]);
+        add(NationDefaultRules, "a nation without a table of its own", 0, {bare, 0}, std::nullopt,
+            "0x1867ba0 @0x1867bfd (0x1f4b020) not executed");
+    }
+
+    static int year_gap(const reader::NativePlayer& p, G1StoredDate today) {
+        return today.year - p.birth_year;
+    }
+
+    // The first player not taken who fits: no player-coach and not the array's first (as the foundation's
+    // share picks), a birth date, a contract of a first team and no loan, a nation, the age asked for.
+    const reader::NativePlayer* pick(Age age) {
+        for (const auto& p : players_) {
+            if (p.is_player_coach || p.anchor_addr == first_anchor_ || taken_.contains(p.uid) ||
+                mine_.contains(p.uid) || p.birth_month == 0 || !p.club_id || p.parent_club_id ||
+                p.loan_buy_fee || p.loan_transfer_date)
+                continue;
+            if (builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR) == 0 ||
+                builder_.read_u64(p.anchor_addr + NATION_ABOVE_ANCHOR) == 0)
+                continue;
+            const int gap = year_gap(p, today_);
+            if (age == Age::Senior ? gap < 26 : gap > 18 || gap < 15) continue;
+            mine_.insert(p.uid);
+            return &p;
+        }
+        return nullptr;
+    }
+
+    // The player becomes a person of the layout A family; his contract gets the plain class. Gives the full
+    // object.
+    std::uint64_t person_on(const reader::NativePlayer& p) {
+        const std::uint64_t table =
+            builder_.add_table(std::string(PLAYER_CLASS), PLAYER_PERSON_TABLE_OFFSET, CLASS_TABLE_SLOTS);
+        const G1Person person = lay_out_g1_person_on_player(
+            writer_, base_, reference_rvas(),
+            {.anchor = p.anchor_addr, .class_table = table, .table_offset = PLAYER_PERSON_TABLE_OFFSET});
+        const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
+        writer_.write_u64(contract, lay_out_vtable(writer_, base_, reference_rvas(),
+                                                   {{0x88, PLAIN_CONTRACT}, {0x120, CONTRACT_57_GETTER}}));
+        // The flag byte of the person sub-object: without bit 2 no entry exempts him.
+        if ((builder_.read_u64(p.anchor_addr + SUB_FLAGS_ABOVE_ANCHOR) & 0x4) != 0)
+            PANIC("a rules person's sub-object flags have bit 2 set");
+        // His relations (the reader's trained statuses) are of the types 1 and 8, none of the type 2 that
+        // exempts.
+        return person.person;
+    }
+
+    // The clubs of the rules nation (kind 0) and their first teams, in one competition whose current season
+    // is at its stage 0, with the rule list.
+    void lay_out_clubs() {
+        std::vector<std::uint64_t> targets(RULE_TABLE_ENTRIES, NO_EFFECT_RULE);
+        targets[AGE_RULE_ENTRY] = AGE_RULE_23;
+        lay_out_g1_jump_table(writer_, base_, reference_rvas(), RULE_TABLE_RVA, targets);
+        competition_ = lay_out_rule_competition(
+            writer_, base_, reference_rvas(),
+            {.stages = {{.rule_list = WORLD_STAGE_RULE_LIST}}, .season_id = 1, .season_date = today_});
+        excluded_ =
+            lay_out_rule_competition(writer_, base_, reference_rvas(),
+                                     {.stages = {{.rule_list = WORLD_STAGE_RULE_LIST}}, .season_kind = 9});
+        open_team_ =
+            lay_out_g1_team(writer_, {.id = OPEN_CLUB_ID, .competition_50 = competition_.competition});
+        open_club_ =
+            lay_out_g1_club(writer_, {.id = OPEN_CLUB_ID, .teams = {open_team_}, .nation_d8 = nation_});
+        writer_.write_u64(open_team_ + 0x30, open_club_);
+    }
+
+    void lay_out_exemptions(const reader::NativePlayer& p, std::uint64_t person) {
+        add(RulesExempt, "the candidate of another nation: the club's nation rules bind him", p.uid,
+            {person, open_club_}, 0);
+        const std::uint64_t own_nation = builder_.read_u64(p.anchor_addr + NATION_ABOVE_ANCHOR);
+        const std::uint64_t own_club =
+            lay_out_g1_club(writer_, {.id = OWN_NATION_CLUB_ID, .nation_d8 = own_nation});
+        add(RulesExempt, "a club of the candidate's own nation", p.uid, {person, own_club}, 1);
+    }
+
+    void lay_out_stage_rules(const reader::NativePlayer& candidate, std::uint64_t candidate_person,
+                             const reader::NativePlayer* junior, std::uint64_t junior_person) {
+        const std::uint64_t c = competition_.competition;
+        add(TeamCompetitionRules, "the stage's rules with its rule list", 0, {open_team_, c, 1}, 1, {},
+            {0, 0, WORLD_STAGE_RULE_LIST});
+        add(TeamCompetitionRules, "the stage's rules without the list", 0, {open_team_, c, 0}, 1, {},
+            {0, 0, 0});
+        add(TeamCompetitionRules, "a season of kind 9 gives no", 0, {open_team_, excluded_.competition, 1},
+            0);
+        add(StageRuleList, "the candidate is past the age rule's 23", candidate.uid,
+            {today_.day, today_.year, candidate_person, open_team_, WORLD_STAGE_RULE_LIST, c}, 1);
+        if (junior)
+            add(StageRuleList, "a player of 18 or younger is below the age rule's 20", junior->uid,
+                {today_.day, today_.year, junior_person, open_team_, WORLD_STAGE_RULE_LIST, c}, 0);
+    }
+
+    ImageBuilder& builder_;
+    GameWriter& writer_;
+    std::uint64_t base_;
+    std::span<const reader::NativePlayer> players_;
+    const std::set<std::uint32_t>& taken_;
+    G1StoredDate today_;
+    std::uint64_t first_anchor_ = 0;
+    std::set<std::uint32_t> mine_;
+    std::array<std::uint64_t, 2> default_rules_{};
+    std::uint64_t rules_ = 0;
+    std::uint64_t nation_ = 0;
+    RuleCompetition competition_;
+    RuleCompetition excluded_;
+    std::uint64_t open_team_ = 0;
+    std::uint64_t open_club_ = 0;
+    std::vector<RulesCase> cases_;
+};
+
+} // namespace rules_world
+} // namespace
+
+std::string_view rules_routine_name(RulesRoutine routine) {
+    switch (routine) {
+    case RulesRoutine::NationDefaultRules:
+        return "nation_default_rules";
+    case RulesRoutine::RulesExempt:
+        return "rules_exempt";
+    case RulesRoutine::TeamCompetitionRules:
+        return "team_competition_rules";
+    case RulesRoutine::StageRuleList:
+        return "stage_rule_list";
+    }
+    return "?";
+}
+
+std::vector<RulesCase> lay_out_rules_world(ImageBuilder& builder, GameWriter& writer,
+                                           std::span<const reader::NativePlayer> players,
+                                           const std::set<std::uint32_t>& taken, G1StoredDate today) {
+    return rules_world::RulesWorld(builder, writer, players, taken, today).lay_out();
+}
+
+} // namespace tessary::testkit::synthetic
