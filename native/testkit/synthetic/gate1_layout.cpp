@@ -226,6 +226,14 @@ constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x582
 constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
 constexpr std::uint64_t NATION_RULES_TARGETS[] = {0x1f4b0e7, 0x1f4b04d, 0x1f4b0d0, 0x1f4b0f7, 0x1f4b174};
 
+// The transfer window's classes (the contract's slot 0x120, the person's current-club checks, the contract
+// states of slot 0x68, the holders of slot 0x3c0, the link classes) and its globals (today, the date mode,
+// the date object, the current season's id).
+constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0x166ab70, 0x3b55d30,
+                                              0x319c40,  0x319a10,  0x166b8a0, 0x3b56bb0, 0xf6f2e0,
+                                              0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
+constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -318,6 +326,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : NATION_RULES_TARGETS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : WINDOW_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : WINDOW_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -1850,68 +1862,100 @@ std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_bas
     return table;
 }
 
-RuleCompetition lay_out_rule_competition(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                         const RuleCompetitionLayout& layout) {
-    RuleCompetition laid;
-    for (const RuleStageLayout& stage : layout.stages) {
-        const std::uint64_t object = writer.allocate(0x130);
-        write_pointer_elements(writer, object, {});
-        writer.write_u64(object + 0xe8, stage.flags);
-        writer.write_u64(object + 0xf0, stage.word);
-        writer.write_u8(object + 0x123, stage.byte_123);
-        writer.write_u8(object + 0x125, stage.byte_125);
-        writer.write_u8(object + 0x12c, stage.byte_12c);
-        if (stage.rule_list) {
-            const std::uint64_t list = writer.allocate(0x20);
-            writer.write_u64(list + 0x18, *stage.rule_list);
-            writer.write_u64(object + 0x70, list);
-        }
-        laid.stages.push_back(object);
+std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window) {
+    const std::uint64_t laid = writer.allocate(0xa0);
+    write_date(writer, laid + 0x88, window.end);
+    write_date(writer, laid + 0x90, window.start);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_entry(GameWriter& writer, const RegistrationEntryLayout& entry) {
+    const std::uint64_t laid = writer.allocate(0x60);
+    writer.write_u64(laid + 0x18, entry.flags_18);
+    writer.write_u64(laid + 0x20, entry.pointer_20);
+    writer.write_u32(laid + 0x40, entry.person_id);
+    writer.write_u8(laid + 0x52, entry.byte_52);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_holder(GameWriter& writer, std::span<const std::uint64_t> entries) {
+    const std::uint64_t laid = writer.allocate(0xb0);
+    write_pointer_elements(writer, laid + 0xa0, entries);
+    return laid;
+}
+
+void write_club_registration(GameWriter& writer, std::uint64_t club, std::uint64_t window,
+                             std::uint64_t holder) {
+    writer.write_u64(club + 0x100, window);
+    writer.write_u64(club + 0x108, holder);
+}
+
+std::uint64_t lay_out_window_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                      const WindowContractLayout& contract) {
+    const std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}, {0x120, contract.slot_120_rva}};
+    const std::uint64_t laid = lay_out_object(writer, 0xd0, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(laid + 0x10, contract.team);
+    writer.write_u8(laid + 0x26, contract.type_26);
+    writer.write_u8(laid + 0x57, contract.flags_57);
+    writer.write_u8(laid + 0x58, contract.byte_58);
+    writer.write_u8(laid + 0xc2, contract.byte_c2);
+    return laid;
+}
+
+void write_window_person_fields(GameWriter& writer, const G1Person& person, std::uint32_t id,
+                                G1StoredDate registered) {
+    writer.write_u32(person.sub_object + 0x8, id);
+    write_date(writer, person.vbase2 - 8 + 0xfc, registered);
+}
+
+WindowStage lay_out_window_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const WindowStageLayout& layout) {
+    WindowStage laid;
+    laid.stage = writer.allocate(0x130);
+    writer.write_u64(laid.stage + 0xe8, layout.flags);
+    writer.write_u64(laid.stage + 0xf0, layout.word);
+    writer.write_u8(laid.stage + 0x125, layout.stage_kind);
+    write_pointer_elements(writer, laid.stage, {});
+    if (layout.rule_list) {
+        const std::uint64_t holder = writer.allocate(0x20);
+        writer.write_u64(holder + 0x18, *layout.rule_list);
+        writer.write_u64(laid.stage + 0x70, holder);
     }
+
     laid.season =
         lay_out_object(writer, 0x500, lay_out_vtable(writer, module_base, rvas, {{0xe0, 0x12c0f80}}));
-    writer.write_u8(laid.season + 0x31, layout.index);
-    writer.write_u32(laid.season + 0x34, layout.season_flags);
     writer.write_u8(laid.season + 0x3a6, layout.season_kind);
-    write_date(writer, laid.season + 0xb8, layout.season_date);
-    write_pointer_elements(writer, laid.season + 0x298, {});
+    writer.write_u8(laid.season + 0x31, 0);
     const std::uint64_t owner = lay_out_object(writer, 0x70, 0, layout.season_id);
     writer.write_u64(owner + 0x60, writer.allocate(8));
     writer.write_u64(laid.season + 0x120, owner);
+    write_date(writer, laid.season + 0xb8, layout.season_date);
+    write_pointer_elements(writer, laid.season + 0x298, {});
     const std::uint64_t rounds = writer.allocate(0x230);
-    writer.write_u8(rounds + 0x22c, layout.state_22c);
+    writer.write_u8(rounds + 0x22c, layout.rounds_state);
     const std::uint64_t stages = writer.allocate(0x70);
-    write_pointer_elements(writer, stages + 0x60, laid.stages);
+    const std::uint64_t stage_list[] = {laid.stage};
+    write_pointer_elements(writer, stages + 0x60, stage_list);
     writer.write_u64(rounds + 0x1e0, stages);
     writer.write_u64(laid.season + 0x370, rounds);
+
     laid.competition = writer.allocate(0x100);
-    writer.write_u64(laid.competition + 0x60, layout.pointer_60);
+    writer.write_u64(laid.competition + 0x60, writer.allocate(8));
     writer.write_u64(laid.competition + 0xb0, laid.season);
     writer.write_u8(laid.competition + 0xf8, layout.competition_kind);
     return laid;
 }
 
-std::uint64_t lay_out_registration_window(GameWriter& writer, G1StoredDate start, G1StoredDate end) {
-    const std::uint64_t window = writer.allocate(0x98);
-    write_date(writer, window + 0x88, end);
-    write_date(writer, window + 0x90, start);
-    return window;
-}
-
-RegistrationHolder lay_out_registration_holder(GameWriter& writer,
-                                               std::span<const RegistrationEntryLayout> entries) {
-    RegistrationHolder laid;
-    laid.holder = writer.allocate(0xb0);
-    for (const RegistrationEntryLayout& entry : entries) {
-        const std::uint64_t object = writer.allocate(0x58);
-        writer.write_u64(object + 0x18, entry.flags_18);
-        writer.write_u64(object + 0x20, entry.pointer_20);
-        writer.write_u32(object + 0x40, entry.person_id);
-        writer.write_u8(object + 0x52, entry.byte_52);
-        laid.entries.push_back(object);
-    }
-    write_pointer_elements(writer, laid.holder + 0xa0, laid.entries);
-    return laid;
+std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLinkLayout> links) {
+    const std::uint64_t record = writer.allocate(0x10);
+    write_elements(writer, record, links.size(), 16, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u64(at, links[i].team);
+        writer.write_u8(at + 0xa, links[i].byte_a);
+        writer.write_u8(at + 0xb, links[i].byte_b);
+        writer.write_u8(at + 0xc, links[i].kind);
+    });
+    return record;
 }
 
 } // namespace tessary::testkit::synthetic

@@ -25,6 +25,13 @@ constexpr std::uint64_t AGE_RULE_23 = 0x1c21240;
 constexpr std::uint64_t NO_EFFECT_RULE = 0x1c21cd0;
 // The rule list's byte 8 is the table's entry 5.
 constexpr std::size_t AGE_RULE_ENTRY = 5;
+// The stage's word: its byte 1, the rule kind, is 3 (neither one that gives no nor one that lets everyone
+// through); a kind that lets everyone through.
+constexpr std::uint64_t STAGE_WORD = 0x0300;
+constexpr std::uint8_t STAGE_KIND = 3;
+constexpr std::uint8_t OPEN_KIND = 19;
+// The registration entry's day count below which the registration test answers false.
+constexpr std::int64_t REGISTRATION_DAYS = 31;
 
 // The contract class of kind 0 (slot 0x88) and its byte +0x57 getter (slot 0x120).
 constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
@@ -45,6 +52,11 @@ constexpr std::uint32_t RULES_NATION_ID = 7601;
 constexpr std::uint32_t BARE_NATION_ID = 7602;
 constexpr std::uint32_t OPEN_CLUB_ID = 760001;
 constexpr std::uint32_t OWN_NATION_CLUB_ID = 760002;
+constexpr std::uint32_t CLOSED_CLUB_ID = 760003;
+constexpr std::uint32_t OPENING_CLUB_ID = 760004;
+constexpr std::uint32_t WINDOW_OPEN_CLUB_ID = 760005;
+// The person base's date the registration test counts days from (the anchor + 0x18 + 0xfc).
+constexpr std::uint64_t REGISTERED_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0xfc;
 
 // The world's persons by age: well past the age rule's upper limit of 23, or below its lower limit of 20
 // whatever his birthday.
@@ -70,6 +82,7 @@ public:
         lay_out_clubs();
         lay_out_exemptions(*candidate, candidate_person);
         lay_out_stage_rules(*candidate, candidate_person, junior, junior_person);
+        lay_out_windows(*candidate, candidate_person, junior, junior_person);
         return std::move(cases_);
     }
 
@@ -151,17 +164,24 @@ private:
         std::vector<std::uint64_t> targets(RULE_TABLE_ENTRIES, NO_EFFECT_RULE);
         targets[AGE_RULE_ENTRY] = AGE_RULE_23;
         lay_out_g1_jump_table(writer_, base_, reference_rvas(), RULE_TABLE_RVA, targets);
-        competition_ = lay_out_rule_competition(
+        competition_ = lay_out_window_stage(
             writer_, base_, reference_rvas(),
-            {.stages = {{.rule_list = WORLD_STAGE_RULE_LIST}}, .season_id = 1, .season_date = today_});
+            {.word = STAGE_WORD, .rule_list = WORLD_STAGE_RULE_LIST, .season_date = today_});
         excluded_ =
-            lay_out_rule_competition(writer_, base_, reference_rvas(),
-                                     {.stages = {{.rule_list = WORLD_STAGE_RULE_LIST}}, .season_kind = 9});
-        open_team_ =
-            lay_out_g1_team(writer_, {.id = OPEN_CLUB_ID, .competition_50 = competition_.competition});
-        open_club_ =
-            lay_out_g1_club(writer_, {.id = OPEN_CLUB_ID, .teams = {open_team_}, .nation_d8 = nation_});
-        writer_.write_u64(open_team_ + 0x30, open_club_);
+            lay_out_window_stage(writer_, base_, reference_rvas(),
+                                 {.word = STAGE_WORD, .rule_list = WORLD_STAGE_RULE_LIST, .season_kind = 9});
+        open_team_ = club_with_team(OPEN_CLUB_ID);
+        open_club_ = builder_.read_u64(open_team_ + 0x30);
+    }
+
+    // A club of the rules nation with its first team in the world's competition; gives the team.
+    std::uint64_t club_with_team(std::uint32_t id) {
+        const std::uint64_t team =
+            lay_out_g1_team(writer_, {.id = id, .competition_50 = competition_.competition});
+        const std::uint64_t club =
+            lay_out_g1_club(writer_, {.id = id, .teams = {team}, .nation_d8 = nation_});
+        writer_.write_u64(team + 0x30, club);
+        return team;
     }
 
     void lay_out_exemptions(const reader::NativePlayer& p, std::uint64_t person) {
@@ -177,9 +197,9 @@ private:
                              const reader::NativePlayer* junior, std::uint64_t junior_person) {
         const std::uint64_t c = competition_.competition;
         add(TeamCompetitionRules, "the stage's rules with its rule list", 0, {open_team_, c, 1}, 1, {},
-            {0, 0, WORLD_STAGE_RULE_LIST});
+            {0, STAGE_WORD, WORLD_STAGE_RULE_LIST});
         add(TeamCompetitionRules, "the stage's rules without the list", 0, {open_team_, c, 0}, 1, {},
-            {0, 0, 0});
+            {0, STAGE_WORD, 0});
         add(TeamCompetitionRules, "a season of kind 9 gives no", 0, {open_team_, excluded_.competition, 1},
             0);
         add(StageRuleList, "the candidate is past the age rule's 23", candidate.uid,
@@ -187,6 +207,81 @@ private:
         if (junior)
             add(StageRuleList, "a player of 18 or younger is below the age rule's 20", junior->uid,
                 {today_.day, today_.year, junior_person, open_team_, WORLD_STAGE_RULE_LIST, c}, 0);
+    }
+
+    std::uint32_t person_id(const reader::NativePlayer& p) const {
+        // The person sub-object's id at + 8 is the player's index at his anchor.
+        return static_cast<std::uint32_t>(builder_.read_u64(p.anchor_addr));
+    }
+    std::uint16_t today_day() const { return today_.day & 0x1ff; }
+    G1StoredDate days_from_today(int days) const {
+        return {static_cast<std::uint16_t>(today_day() + days), today_.year};
+    }
+
+    // A club of the rules nation whose registration window runs `from` to `to` days from today and whose
+    // holder lists `entries`; gives the club.
+    std::uint64_t windowed_club(std::uint32_t id, int from, int to,
+                                std::span<const RegistrationEntryLayout> entries) {
+        const std::uint64_t club = builder_.read_u64(club_with_team(id) + 0x30);
+        std::vector<std::uint64_t> laid;
+        for (const RegistrationEntryLayout& entry : entries)
+            laid.push_back(lay_out_registration_entry(writer_, entry));
+        write_club_registration(
+            writer_, club, lay_out_registration_window(writer_, {days_from_today(from), days_from_today(to)}),
+            lay_out_registration_holder(writer_, laid));
+        return club;
+    }
+
+    // The open club's window runs from 20 days back to 20 days on and holds an entry of the junior marked at
+    // +0x20 (taken on the second pass); the closed club's ended yesterday and the opening club's starts
+    // tomorrow, each holding a plain entry of the candidate (taken on the first pass).
+    void lay_out_windows(const reader::NativePlayer& candidate, std::uint64_t candidate_person,
+                         const reader::NativePlayer* junior, std::uint64_t junior_person) {
+        if (today_day() <= 40 || today_day() + 40 > 365)
+            PANIC("the world's windows would leave today's year");
+        std::vector<RegistrationEntryLayout> open_entries;
+        if (junior)
+            open_entries.push_back(
+                {.pointer_20 = lay_out_object(writer_, 0x20), .person_id = person_id(*junior)});
+        const std::uint64_t open = windowed_club(WINDOW_OPEN_CLUB_ID, -20, 20, open_entries);
+        const RegistrationEntryLayout candidate_entry{.person_id = person_id(candidate)};
+        const std::uint64_t closed = windowed_club(CLOSED_CLUB_ID, -40, -1, std::span(&candidate_entry, 1));
+        const std::uint64_t opening = windowed_club(OPENING_CLUB_ID, 1, 40, std::span(&candidate_entry, 1));
+
+        add(TransferWindowToday, "a club without a registration holder: no", candidate.uid,
+            {open_club_, candidate_person}, 0);
+        add(TransferWindowToday,
+            "the window open today, the candidate without an entry: the stage's rules pass him",
+            candidate.uid, {open, candidate_person}, 1);
+        add(TransferWindowToday, "the window closed yesterday, the candidate's entry: no", candidate.uid,
+            {closed, candidate_person}, 0);
+        add(TransferWindowToday, "the window opening tomorrow, the candidate's entry: no", candidate.uid,
+            {opening, candidate_person}, 0);
+        const std::uint64_t c = competition_.competition;
+        add(WindowClubRules, "the stage's rules let the candidate through", candidate.uid,
+            {today_.day, today_.year, candidate_person, open_team_, WORLD_STAGE_RULE_LIST, STAGE_KIND, 0, c},
+            1);
+        if (!junior) return;
+        add(WindowClubRules, "the stage's age rule keeps the junior out", junior->uid,
+            {today_.day, today_.year, junior_person, open_team_, WORLD_STAGE_RULE_LIST, STAGE_KIND, 0, c}, 0);
+        add(WindowClubRules, "a rule kind that lets everyone through", junior->uid,
+            {today_.day, today_.year, junior_person, open_team_, WORLD_STAGE_RULE_LIST, OPEN_KIND, 0, c}, 1);
+        add(TransferWindowToday,
+            "no entry of the junior at the closed club: the stage's age rule keeps him out", junior->uid,
+            {closed, junior_person}, 0);
+        // The junior's entry in the open window: counted from the person base's date, a recent one answers
+        // no, an older one reaches the registration test the game runs on.
+        const std::uint64_t registered = builder_.read_u64(junior->anchor_addr + REGISTERED_ABOVE_ANCHOR);
+        const std::int64_t days =
+            std::int64_t{365} * (today_.year - static_cast<std::uint16_t>(registered >> 16)) +
+            (today_day() - static_cast<int>(registered & 0x1ff));
+        if (days < REGISTRATION_DAYS)
+            add(TransferWindowToday, "the junior's recent entry in the open window", junior->uid,
+                {open, junior_person}, 0);
+        else
+            add(TransferWindowToday, "the junior's entry in the open window reaches the registration test",
+                junior->uid, {open, junior_person}, std::nullopt,
+                "0x27b3e60 @0x27b445a: 0x1664190 not transcribed (then the protected 0x10f9ea0 @0x27b4473)");
     }
 
     ImageBuilder& builder_;
@@ -200,8 +295,8 @@ private:
     std::array<std::uint64_t, 2> default_rules_{};
     std::uint64_t rules_ = 0;
     std::uint64_t nation_ = 0;
-    RuleCompetition competition_;
-    RuleCompetition excluded_;
+    WindowStage competition_;
+    WindowStage excluded_;
     std::uint64_t open_team_ = 0;
     std::uint64_t open_club_ = 0;
     std::vector<RulesCase> cases_;
@@ -220,6 +315,10 @@ std::string_view rules_routine_name(RulesRoutine routine) {
         return "team_competition_rules";
     case RulesRoutine::StageRuleList:
         return "stage_rule_list";
+    case RulesRoutine::TransferWindowToday:
+        return "transfer_window_today";
+    case RulesRoutine::WindowClubRules:
+        return "window_club_rules";
     }
     return "?";
 }

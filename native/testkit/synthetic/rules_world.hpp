@@ -18,10 +18,11 @@
 // there, whose +0x150 and +0x158 nothing else reads); clubs of that nation with first teams in a competition
 // whose current season's stage carries a rule list (a skipped rule byte and the age rule (23, 20, 21) through
 // the stage rule jump table at G 0x4ec2660), registration windows and holders with entries: one club whose
-// window is open today, one whose window closed yesterday and one whose window opens tomorrow. The candidate
-// is a player well past 23 whose nation is not the clubs': the nation's rules bind him; a player of 18 or
-// younger is kept out by the age rule. The world records what the routines answer for them on the world's one
-// date.
+// window is open today (holding an entry of the junior, none of the candidate), one whose window closed
+// yesterday and one whose window opens tomorrow (each holding an entry of the candidate), and one without a
+// registration holder. The candidate is a player well past 23 whose nation is not the clubs': the nation's
+// rules bind him; a player of 18 or younger (the junior) is kept out by the age rule. The world records what
+// the routines answer for them on the world's one date.
 namespace tessary::testkit::synthetic {
 
 enum class RulesRoutine {
@@ -29,6 +30,8 @@ enum class RulesRoutine {
     RulesExempt,
     TeamCompetitionRules,
     StageRuleList,
+    TransferWindowToday,
+    WindowClubRules,
 };
 std::string_view rules_routine_name(RulesRoutine routine);
 
@@ -40,7 +43,10 @@ std::string_view rules_routine_name(RulesRoutine routine);
 // - team_competition_rules: the first team, the competition and whether the rule list is asked for; the
 //   value is `ok`, `stage` the flags, word and rule list of the stage's rules (empty: none);
 // - stage_rule_list: today's day word and year, the person's full object, the first team, the rule list and
-//   the competition; the value is whether the person passes.
+//   the competition; the value is whether the person passes;
+// - transfer_window_today: the club and the person's full object;
+// - window_club_rules: today's day word and year, the person's full object, the first team, the rule list,
+//   the rule kind, the flag word and the competition.
 struct RulesCase {
     RulesRoutine routine = RulesRoutine::NationDefaultRules;
     std::string what; // what the case shows

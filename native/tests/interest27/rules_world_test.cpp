@@ -13,6 +13,7 @@
 #include "interest27/native/nation_rules.hpp"
 #include "interest27/native/rules_exemptions.hpp"
 #include "interest27/native/stage_rules.hpp"
+#include "interest27/native/transfer_window.hpp"
 #include "interest27/native/window_club_rules.hpp"
 #include "reader/full_read.hpp"
 #include "reader/process_memory.hpp"
@@ -66,6 +67,11 @@ Answer run(RulesRoutine routine, const std::vector<std::uint64_t>& a, const read
         return answer_of(team_competition_rules(memory, base, a.at(0), a.at(1), a.at(2) != 0));
     case RulesRoutine::StageRuleList:
         return answer_of(stage_rule_list(memory, base, u16(0), u16(1), a.at(2), a.at(3), a.at(4), a.at(5)));
+    case RulesRoutine::TransferWindowToday:
+        return answer_of(transfer_window_today(memory, a.at(0), a.at(1), base));
+    case RulesRoutine::WindowClubRules:
+        return answer_of(window_club_rules(memory, base, u16(0), u16(1), a.at(2), a.at(3), a.at(4), u8(5),
+                                           a.at(6), a.at(7)));
     }
     return {};
 }
@@ -79,9 +85,20 @@ Ported<std::uint64_t> person_at(const reader::MemorySource& memory, std::uint64_
     return anchor - 8 - offset;
 }
 
-// The routines whose person is the case's first or third argument.
+// Where the case's person lies among its arguments.
 std::size_t person_argument(RulesRoutine routine) {
-    return routine == RulesRoutine::StageRuleList ? 2 : 0;
+    switch (routine) {
+    case RulesRoutine::StageRuleList:
+    case RulesRoutine::WindowClubRules:
+        return 2;
+    case RulesRoutine::TransferWindowToday:
+        return 1;
+    case RulesRoutine::NationDefaultRules:
+    case RulesRoutine::RulesExempt:
+    case RulesRoutine::TeamCompetitionRules:
+        break;
+    }
+    return 0;
 }
 
 class RulesRunningWorld : public running_world::RunningFm27World<RulesRunningWorld> {
@@ -101,15 +118,20 @@ protected:
     static inline reader::NativeRead* read_ = nullptr;
 };
 
-// The world holds what the running-game checks are about: the candidate bound by the nation's rules and
-// exempt at a club of his own nation, the nation's own rules and the default ones, the stage's rules letting
-// the candidate through and keeping the junior out.
+// The world holds what the running-game checks are about: a club whose window is open today and ones whose
+// window is closed, the candidate bound by the nation's rules and exempt at a club of his own nation, the
+// nation's own rules and the default ones, the stage's rules letting the candidate through and keeping the
+// junior out.
 TEST_F(RulesRunningWorld, TheWorldHoldsItsCases) {
     const auto holds = [&](RulesRoutine routine, std::optional<std::uint64_t> value) {
         return std::ranges::any_of(world_->rules_cases, [&](const synthetic::RulesCase& c) {
             return c.routine == routine && c.value == value;
         });
     };
+    EXPECT_TRUE(holds(RulesRoutine::TransferWindowToday, 1)) << "a club whose window is open today";
+    EXPECT_TRUE(holds(RulesRoutine::TransferWindowToday, 0)) << "a club whose window is closed";
+    EXPECT_TRUE(holds(RulesRoutine::WindowClubRules, 1));
+    EXPECT_TRUE(holds(RulesRoutine::WindowClubRules, 0));
     EXPECT_TRUE(holds(RulesRoutine::RulesExempt, 0)) << "a candidate bound by the nation's rules";
     EXPECT_TRUE(holds(RulesRoutine::RulesExempt, 1)) << "a person exempt at a club of his nation";
     EXPECT_TRUE(holds(RulesRoutine::NationDefaultRules, std::nullopt)) << "a nation without rules of its own";
