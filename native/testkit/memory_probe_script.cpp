@@ -48,6 +48,7 @@
 #include "relation_port_lines.hpp"
 #include "score_port_lines.hpp"
 #include "translating_profile.hpp"
+#include "window_port_lines.hpp"
 
 namespace tessary::testkit {
 
@@ -729,6 +730,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = accessor(args, {&source, context});
     } else if (auto interp = probe::interp_port_reader(routine)) {
         run = interp(args, {&source, context});
+    } else if (auto window = probe::window_port_reader(routine)) {
+        run = window(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -10,7 +10,7 @@
 
 namespace tessary::interest27::native {
 namespace {
-namespace window {
+namespace transfer_steps {
 
 constexpr std::uint64_t TODAY_DAY = 0x57ca3b8;
 constexpr std::uint64_t CONTRACT_CLASS_SLOT = 0x120;
@@ -23,7 +23,7 @@ Ported<std::uint32_t> entry_id(const reader::MemorySource& source, std::uint64_t
     return read_u32(source, entry + 0x40, "entry +0x40");
 }
 
-} // namespace window
+} // namespace transfer_steps
 } // namespace
 
 Ported<bool> registration_entry_flag(const reader::MemorySource& source, std::uint64_t entry) {
@@ -38,7 +38,7 @@ Ported<bool> registration_entry_flag(const reader::MemorySource& source, std::ui
 Ported<bool> registration_entry_window(const reader::MemorySource& source, std::uint64_t module_base,
                                        std::uint64_t club, std::uint64_t v, std::uint64_t t, std::uint64_t c,
                                        bool first_pass, std::uint64_t entry) {
-    const GameDate today = TRY(read_game_date(source, module_base + to_build_rva(window::TODAY_DAY)));
+    const GameDate today = TRY(read_game_date(source, module_base + to_build_rva(transfer_steps::TODAY_DAY)));
     const std::uint16_t today_day = today.day & GAME_DAY_MASK;
     const std::uint64_t w = TRY(read_u64(source, club + 0x100, "club +0x100"));
     const std::uint16_t start_year = TRY(read_u16(source, w + 0x92, "window start year"));
@@ -55,7 +55,7 @@ Ported<bool> registration_entry_window(const reader::MemorySource& source, std::
     }
     if (first_pass) {
         const std::uint8_t state = TRY(read_u8(source, entry + 0x52, "entry +0x52"));
-        if (state > window::HIGHEST_ENTRY_STATE) return false;
+        if (state > transfer_steps::HIGHEST_ENTRY_STATE) return false;
         if (!TRY(registration_entry_flag(source, entry))) return false;
     }
     if (is_unset_date(today.day, today.year))
@@ -63,7 +63,7 @@ Ported<bool> registration_entry_window(const reader::MemorySource& source, std::
     const GameDate since = TRY(read_game_date(source, v + 0xfc));
     const std::int32_t days = (static_cast<std::int32_t>(today.year) - since.year) * 365 +
                               (static_cast<std::int32_t>(today_day) - (since.day & GAME_DAY_MASK));
-    if (days < window::FEWEST_DAYS) return false;
+    if (days < transfer_steps::FEWEST_DAYS) return false;
     const CompetitionRules rules = TRY(team_competition_rules(source, module_base, t, c, true));
     if (!rules.ok) return false;
     return refuse(
@@ -78,11 +78,11 @@ Ported<bool> transfer_window(const reader::MemorySource& source, std::uint64_t m
     const std::uint64_t contract = TRY(read_u64(source, v + 0x88, "person contract"));
     if (contract == 0) return false;
     if (TRY(contract_vt88(source, module_base, contract)) != CONTRACT_KIND_PLAIN) return false;
-    TRY_VOID(expect_virtual_target(source, contract, window::CONTRACT_CLASS_SLOT, module_base,
-                                   window::CONTRACT_CLASS, "contract vt+0x120: untranscribed class"));
+    TRY_VOID(expect_virtual_target(source, contract, transfer_steps::CONTRACT_CLASS_SLOT, module_base,
+                                   transfer_steps::CONTRACT_CLASS, "contract vt+0x120: untranscribed class"));
     const std::uint8_t contract_flags = TRY(read_u8(source, contract + 0x57, "contract +0x57"));
     if ((contract_flags & 1) != 0 &&
-        TRY(read_u8(source, contract + 0x58, "contract +0x58")) == window::ALWAYS_OPEN_STATE)
+        TRY(read_u8(source, contract + 0x58, "contract +0x58")) == transfer_steps::ALWAYS_OPEN_STATE)
         return true;
     std::uint64_t h = TRY(read_u64(source, club + 0x108, "club +0x108"));
     if (h == 0) return false;
@@ -101,12 +101,12 @@ Ported<bool> transfer_window(const reader::MemorySource& source, std::uint64_t m
         for (std::uint64_t i = 0; i < entries.count; ++i) {
             const std::uint64_t e = TRY(read_u64(source, entries.begin + 8 * i, "registration entry"));
             if (TRY(read_u64(source, e + 0x20, "entry +0x20")) != 0) continue;
-            if (TRY(window::entry_id(source, e)) == id)
+            if (TRY(transfer_steps::entry_id(source, e)) == id)
                 return registration_entry_window(source, module_base, club, v, t, c, true, e);
         }
         for (std::uint64_t i = 0; i < entries.count; ++i) {
             const std::uint64_t e = TRY(read_u64(source, entries.begin + 8 * i, "registration entry"));
-            if (TRY(window::entry_id(source, e)) == id)
+            if (TRY(transfer_steps::entry_id(source, e)) == id)
                 return registration_entry_window(source, module_base, club, v, t, c, false, e);
         }
     }
