@@ -46,6 +46,7 @@
 #include "recruit27/paths.hpp"
 #include "recruit27/run_args.hpp"
 #include "relation_port_lines.hpp"
+#include "rules_entry_port_lines.hpp"
 #include "score_port_lines.hpp"
 #include "translating_profile.hpp"
 #include "window_port_lines.hpp"
@@ -732,6 +733,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = interp(args, {&source, context});
     } else if (auto window = probe::window_port_reader(routine)) {
         run = window(args, {&source, context});
+    } else if (auto rules_entry = probe::rules_entry_port_reader(routine)) {
+        run = rules_entry(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -98,7 +98,7 @@
 //                        person_team_slot, person_sub_680, manager_flag_6a0, the
 //                        contract checks contract_byte_57 ... rater_boost, rule G3's scan_rule_list,
 //                        read_club_relation, read_player_club_relation, collect_relations, and
-//                        known_class_call, contract_vt88, contract_clauses; scan_rule_list takes its
+//                        known_class_call, contract_vt88; scan_rule_list takes its
 //                        inputs as words), or one of the hook routines (hook_port_lines.hpp: the manager
 //                        level path manager_level_path, club_comp_flag, club_comp_flag_fallback,
 //                        comp_entry_negative, read_k_tthr, read_k_dbl, person_c150_flag, the club links'
@@ -142,7 +142,8 @@
 //                        (accessor_port_lines.hpp), or one of the contract grade and loan term routines
 //                        (grade_port_lines.hpp), or the interpreted SCORE (interp_port_lines.hpp:
 //                        interpreted_score), or one of the transfer window and club rules routines
-//                        (window_port_lines.hpp), with its
+//                        (window_port_lines.hpp) or of the rules entry and contract clauses routines
+//                        (rules_entry_port_lines.hpp), with its
 //                        arguments after the memory source, module base and context, in its order; a label is
 //                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
 //                        f32 line's value. A routine taking Gate 1's context or today's date gets this

@@ -11,12 +11,10 @@
 
 #include "interest27/native/club_move.hpp"
 #include "interest27/native/contract_checks.hpp"
-#include "interest27/native/contract_clauses.hpp"
 #include "interest27/native/contract_vt88.hpp"
 #include "interest27/native/known_class_call.hpp"
 #include "interest27/native/nation_change.hpp"
 #include "interest27/native/nationality.hpp"
-#include "interest27/native/rater_table.hpp"
 #include "interest27/native/relation_modifiers.hpp"
 #include "interest27/native/rule_g3.hpp"
 
@@ -99,19 +97,6 @@ PortRun rater_boost(PortArguments& args, const PortScope& scope) {
     std::int32_t value = args.i32("a value");
     return [scope, contract, kind, value] {
         return port_answer(ported::rater_boost(*scope.source, scope.context, contract, kind, value),
-                           signed_decimal);
-    };
-}
-
-PortRun contract_clauses(PortArguments& args, const PortScope& scope) {
-    ported::ContractClauseState state;
-    for (std::uint64_t& word : state.words)
-        word = args.u64("a state word");
-    state.value = args.u16("a state value");
-    std::int32_t score = args.i32("a score");
-    return [scope, state, score] {
-        const ported::TeamScoreClosure closure = ported::team_score_closure(*scope.source, scope.context);
-        return port_answer(ported::contract_clauses(*scope.source, scope.context, state, closure, score),
                            signed_decimal);
     };
 }
@@ -397,7 +382,6 @@ const std::map<std::string_view, PortReader, std::less<>>& modifier_readers() {
         // The services beside them.
         {"known_class_call", on_object<ported::known_class_call, hex>},
         {"contract_vt88", on_based_object<ported::contract_vt88, decimal, "a contract">},
-        {"contract_clauses", contract_clauses},
     };
     return readers;
 }

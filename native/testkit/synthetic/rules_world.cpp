@@ -33,6 +33,11 @@ constexpr std::uint8_t OPEN_KIND = 19;
 // The registration entry's day count below which the registration test answers false.
 constexpr std::int64_t REGISTRATION_DAYS = 31;
 
+// The rules entry's game object at G 0x581f368 and the class its slot 0x78 shows; the candidate's class
+// (slot 0x1a8).
+constexpr std::uint64_t RULES_ENTRY_OBJECT_RVA = 0x581f368;
+constexpr std::uint64_t RULES_ENTRY_OBJECT_CLASS = 0x30531d0;
+constexpr std::uint64_t CANDIDATE_CLASS = 0xfd0190;
 // The contract class of kind 0 (slot 0x88) and its byte +0x57 getter (slot 0x120).
 constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
 constexpr std::uint64_t CONTRACT_57_GETTER = 0x319b20;
@@ -83,6 +88,7 @@ public:
         lay_out_exemptions(*candidate, candidate_person);
         lay_out_stage_rules(*candidate, candidate_person, junior, junior_person);
         lay_out_windows(*candidate, candidate_person, junior, junior_person);
+        lay_out_rules_entry(*candidate, candidate_person);
         return std::move(cases_);
     }
 
@@ -144,9 +150,11 @@ private:
     std::uint64_t person_on(const reader::NativePlayer& p) {
         const std::uint64_t table =
             builder_.add_table(std::string(PLAYER_CLASS), PLAYER_PERSON_TABLE_OFFSET, CLASS_TABLE_SLOTS);
-        const G1Person person = lay_out_g1_person_on_player(
-            writer_, base_, reference_rvas(),
-            {.anchor = p.anchor_addr, .class_table = table, .table_offset = PLAYER_PERSON_TABLE_OFFSET});
+        const G1Person person = lay_out_g1_person_on_player(writer_, base_, reference_rvas(),
+                                                            {.anchor = p.anchor_addr,
+                                                             .class_table = table,
+                                                             .table_offset = PLAYER_PERSON_TABLE_OFFSET,
+                                                             .slots = {{0x1a8, CANDIDATE_CLASS}}});
         const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
         writer_.write_u64(contract, lay_out_vtable(writer_, base_, reference_rvas(),
                                                    {{0x88, PLAIN_CONTRACT}, {0x120, CONTRACT_57_GETTER}}));
@@ -207,6 +215,21 @@ private:
         if (junior)
             add(StageRuleList, "a player of 18 or younger is below the age rule's 20", junior->uid,
                 {today_.day, today_.year, junior_person, open_team_, WORLD_STAGE_RULE_LIST, c}, 0);
+    }
+
+    // The rules entry at the open club: the nation's own rules hold no object at +0x1a0, so they apply to no
+    // candidate and bind nobody, once the game object at G 0x581f368, the club's teams, the candidate and the
+    // filter byte G 0x581c39a (1, from Gate 1's share) have been read.
+    void lay_out_rules_entry(const reader::NativePlayer& p, std::uint64_t person) {
+        if (builder_.read_u64(base_ + RULES_ENTRY_OBJECT_RVA) != 0)
+            PANIC("the rules share's object at G 0x581f368 is taken");
+        write_global_u64(writer_, base_, reference_rvas(), RULES_ENTRY_OBJECT_RVA,
+                         lay_out_object(writer_, 0x20,
+                                        lay_out_vtable(writer_, base_, reference_rvas(),
+                                                       {{0x78, RULES_ENTRY_OBJECT_CLASS}})));
+        add(RulesEntry, "no club: false", p.uid, {person, 0, today_.day, today_.year}, 0);
+        add(RulesEntry, "the nation's rules without a nation object bind nobody", p.uid,
+            {person, open_club_, today_.day, today_.year}, 0);
     }
 
     std::uint32_t person_id(const reader::NativePlayer& p) const {
@@ -319,6 +342,8 @@ std::string_view rules_routine_name(RulesRoutine routine) {
         return "transfer_window_today";
     case RulesRoutine::WindowClubRules:
         return "window_club_rules";
+    case RulesRoutine::RulesEntry:
+        return "rules_entry";
     }
     return "?";
 }

@@ -32,6 +32,7 @@ enum class RulesRoutine {
     StageRuleList,
     TransferWindowToday,
     WindowClubRules,
+    RulesEntry,
 };
 std::string_view rules_routine_name(RulesRoutine routine);
 
@@ -46,7 +47,9 @@ std::string_view rules_routine_name(RulesRoutine routine);
 //   the competition; the value is whether the person passes;
 // - transfer_window_today: the club and the person's full object;
 // - window_club_rules: today's day word and year, the person's full object, the first team, the rule list,
-//   the rule kind, the flag word and the competition.
+//   the rule kind, the flag word and the competition;
+// - rules_entry: the person's full object, the club, and the context's day word and year (the context's
+//   person and module base the case's and the world's).
 struct RulesCase {
     RulesRoutine routine = RulesRoutine::NationDefaultRules;
     std::string what; // what the case shows

@@ -7,7 +7,6 @@
 
 #include "contract_move_fixture.hpp"
 #include "interest27/native/contract_checks.hpp"
-#include "interest27/native/contract_clauses.hpp"
 #include "interest27/native/contract_vt88.hpp"
 #include "interest27/native/known_class_call.hpp"
 #include "interest27/native/rater_table.hpp"
@@ -426,31 +425,6 @@ TEST(RaterBoost, ReadsTheStampsYearBeforeItsDayThenTheLevel) {
                                                         : std::vector<std::uint64_t>{0xbe, 0xc4};
         EXPECT_EQ(idn_reads, expected) << year;
     }
-}
-
-// ---- The clause walk ----
-
-TEST(ContractClauses, RefusesUnlessTheThreadHasAnswers) {
-    MoveGame m(Build::Reference);
-    const EvalContext context = m.move_context();
-    const TeamScoreClosure closure = team_score_closure(m.memory, context);
-    const ContractClauseState state{.words = {0, 0, 0}, .value = 0x3412};
-    EXPECT_EQ(outcome(contract_clauses(m.memory, context, state, closure, 50)),
-              "contract_clauses not ported");
-    {
-        ContractClauseState seen;
-        ScopedContractClauses answer([&](const reader::MemorySource&, const EvalContext& asked,
-                                         const ContractClauseState& given, const TeamScoreClosure&,
-                                         std::int32_t score) -> Ported<std::int32_t> {
-            seen = given;
-            if (asked != context) return refuse("another context");
-            return score - 7;
-        });
-        EXPECT_EQ(outcome(contract_clauses(m.memory, context, state, closure, 50)), "43");
-        EXPECT_EQ(seen, state);
-    }
-    EXPECT_EQ(outcome(contract_clauses(m.memory, context, state, closure, 50)),
-              "contract_clauses not ported");
 }
 
 } // namespace

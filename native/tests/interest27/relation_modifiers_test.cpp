@@ -749,6 +749,7 @@ TEST(ClubPersonRelations, WeighsThePersonsRelationWithTheFirstTeamsManager) {
             const std::uint64_t team =
                 testkit::synthetic::lay_out_g1_team(game.writer, {.manager = manager.manager});
             const std::uint64_t club = game.club(0, {team});
+            game.writer.write_u64(team + 0x30, club);
             std::vector<G1PersonRelation> relations = c.relations;
             for (G1PersonRelation& relation : relations)
                 relation.target = relation.target == 1 ? manager.manager : manager.sub_object;
@@ -772,6 +773,7 @@ TEST(ClubPersonRelations, ReadsTheValueBeforeTheKindAndOnlyTheFactorItNeeds) {
         const std::uint64_t team =
             testkit::synthetic::lay_out_g1_team(game.writer, {.manager = manager.manager});
         const std::uint64_t club = game.club(0, {team});
+        game.writer.write_u64(team + 0x30, club);
         const G1Person person = game.person({.relations = std::vector<G1PersonRelation>{
                                                  {.target = manager.sub_object, .kind = kind, .value = 20}}});
         const std::uint64_t relation = peek(game.memory, peek(game.memory, person_base(person) + 0x58));
@@ -837,31 +839,36 @@ TEST(NationEntry, LooksForALinkToEitherEntry) {
 
 // ---- The contract clauses ----
 
-TEST(ContractClausesStep, HandsTheClauseWalkItsStateAndTheScoreClosure) {
-    RelationGame game(Build::Reference);
-    const std::uint64_t club = game.club();
-    const std::uint64_t team = testkit::synthetic::lay_out_g1_team(game.writer, {.id = 11, .club = club});
-    const G1Person person = game.person({});
-    const EvalContext context = game.context(person, club);
-    EXPECT_EQ(outcome(contract_clauses_step(game.memory, context, START)), "contract_clauses not ported");
-
-    std::optional<ContractClauseState> state;
-    std::optional<EvalContext> seen;
-    std::vector<std::string> closure_answers;
-    const ScopedContractClauses answers([&](const reader::MemorySource&, const EvalContext& asked,
-                                            const ContractClauseState& given, const TeamScoreClosure& closure,
-                                            std::int32_t score) -> Ported<std::int32_t> {
-        state = given;
-        seen = asked;
-        closure_answers.push_back(outcome(closure(0)));
-        closure_answers.push_back(outcome(closure(team)));
-        return score - 7;
-    });
-    EXPECT_EQ(outcome(contract_clauses_step(game.memory, context, START)), "993");
-    EXPECT_EQ(state, (ContractClauseState{.words = {0, 0, 0}, .value = 0x3412}));
-    EXPECT_EQ(seen, context);
-    // The production table's closure: no team gives level 0; a team asks the staff selection.
-    EXPECT_EQ(closure_answers, (std::vector<std::string>{"0", "staff selection not ported"}));
+TEST(ContractClausesStep, HandsTheTermTheFifthArgumentTheModeAndTheProductionEstimator) {
+    struct Case {
+        const char* name;
+        std::uint8_t fifth_argument;
+        std::uint8_t mode;
+        std::string expected;
+    };
+    // A person of 21 with +0x260 of 0 at a club whose first team has +0xa8 100: level 3, or 6 in modes 3
+    // and 8; the term is 5 × 100 above the level, 0 at it.
+    const Case cases[] = {
+        {"fifth argument 0: no term", 0, 0, "1000"},
+        {"fifth argument 1: ruled out", 1, 0, "-100001"},
+        {"fifth argument 6 in mode 0: above the level", 6, 0, "1500"},
+        {"... in mode 3: at the level", 6, 3, "1000"},
+        {"fifth argument 10: the squad status asked of the production table", 10, 0,
+         "staff selection not ported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelationGame game(Build::Reference);
+        const std::uint64_t team =
+            testkit::synthetic::lay_out_g1_team(game.writer, {.id = 11, .value_a8 = 100});
+        const std::uint64_t club = game.club(0, {team});
+        game.writer.write_u64(team + 0x30, club);
+        const G1Person person = game.person({.birth_year = static_cast<std::uint16_t>(TODAY_YEAR - 21)});
+        EvalContext context = game.context(person, club);
+        context.fifth_argument() = c.fifth_argument;
+        context.mode = c.mode;
+        EXPECT_EQ(outcome(contract_clauses_step(game.memory, context, START)), c.expected);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/nation_rules.hpp"
+#include "interest27/native/rules_entry.hpp"
 #include "interest27/native/rules_exemptions.hpp"
 #include "interest27/native/stage_rules.hpp"
 #include "interest27/native/transfer_window.hpp"
@@ -72,6 +73,10 @@ Answer run(RulesRoutine routine, const std::vector<std::uint64_t>& a, const read
     case RulesRoutine::WindowClubRules:
         return answer_of(window_club_rules(memory, base, u16(0), u16(1), a.at(2), a.at(3), a.at(4), u8(5),
                                            a.at(6), a.at(7)));
+    case RulesRoutine::RulesEntry:
+        return answer_of(rules_entry(
+            memory, {.person = a.at(0), .club = a.at(1), .module_base = base, .day = u16(2), .year = u16(3)},
+            a.at(1)));
     }
     return {};
 }
@@ -96,6 +101,7 @@ std::size_t person_argument(RulesRoutine routine) {
     case RulesRoutine::NationDefaultRules:
     case RulesRoutine::RulesExempt:
     case RulesRoutine::TeamCompetitionRules:
+    case RulesRoutine::RulesEntry:
         break;
     }
     return 0;
@@ -132,6 +138,7 @@ TEST_F(RulesRunningWorld, TheWorldHoldsItsCases) {
     EXPECT_TRUE(holds(RulesRoutine::TransferWindowToday, 0)) << "a club whose window is closed";
     EXPECT_TRUE(holds(RulesRoutine::WindowClubRules, 1));
     EXPECT_TRUE(holds(RulesRoutine::WindowClubRules, 0));
+    EXPECT_TRUE(holds(RulesRoutine::RulesEntry, 0));
     EXPECT_TRUE(holds(RulesRoutine::RulesExempt, 0)) << "a candidate bound by the nation's rules";
     EXPECT_TRUE(holds(RulesRoutine::RulesExempt, 1)) << "a person exempt at a club of his nation";
     EXPECT_TRUE(holds(RulesRoutine::NationDefaultRules, std::nullopt)) << "a nation without rules of its own";

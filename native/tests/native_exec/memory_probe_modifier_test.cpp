@@ -165,9 +165,11 @@ TEST(MemoryProbeModifier, PortLinesAnswerTheRelationAndLinkModifiers) {
                      "port nation_entry {3} 1 0\nport nation_entry {3} 1 {3}\n",
                      hex(world.person.vbase2), hex(world.nation), hex(world.entryless_nation), NOWHERE),
          "value true\nvalue false\nvalue false\nvalue false\nrefusal nation entry\n"},
-        {"contract_clauses_step: the ctx line's context",
-         world.ctx(world.club, world.person) + "port contract_clauses_step 1000\n",
-         "refusal contract_clauses not ported\n"},
+        {"contract_clauses_step: the ctx line's club level and mode",
+         world.ctx(world.club, world.person) + "port contract_clauses_step 1000\n" +
+             fmt::format("ctx {:#x} {:#x} 0 100 2026 0 0 1\n", world.person.person, world.club) +
+             "port contract_clauses_step 1000\n",
+         "value 1000\nvalue -100001\n"},
     };
     for (const auto& c : cases)
         expect_answers(world.layout, c);
@@ -303,9 +305,6 @@ TEST(MemoryProbeModifier, PortLinesAnswerTheServicesBesideTheModifiers) {
                      "port contract_vt88 {}\n",
                      hex(world.contract), hex(world.kind1_contract), hex(world.unknown_contract), NOWHERE),
          "value 0\nvalue 1\nrefusal contract vt+0x88: untranscribed class\nrefusal contract vt+0x88\n"},
-        {"contract_clauses: three state words, the state value, the score; not carried out",
-         world.ctx(world.club, world.person) + "port contract_clauses 1 2 3 4 1000\n",
-         "refusal contract_clauses not ported\n"},
     };
     for (const auto& c : cases)
         expect_answers(world.layout, c);
@@ -404,7 +403,6 @@ TEST(MemoryProbeModifier, MalformedArgumentsEndTheRun) {
         {"port manager_flag_6a0", "manager_flag_6a0 needs a manager"},
         {"port known_class_call", "known_class_call needs a person sub-object"},
         {"port contract_vt88 -1", "a contract cannot be negative (-1)"},
-        {"port contract_clauses 1 2 3 0x10000 0", "a state value is out of range (0x10000)"},
         {"port read_club_relation 0x1000 0", "read_club_relation needs a count"},
         {"port collect_relations 0x1000 1 2", "a person list flag is out of range (2)"},
         {"port scan_rule_list 0x3000 0x4000 0x4000 1 0x2000 empty empty absent",
@@ -426,7 +424,7 @@ TEST(MemoryProbeModifier, MalformedArgumentsEndTheRun) {
          "a second date is DAY:YEAR (unread)"},
     };
     for (const auto& c : cases)
-        expect_bad_line(c, "port contract_clauses 0 0 0 0 1", "refusal contract_clauses not ported\n");
+        expect_bad_line(c, "port contract_clauses_step 1", "value 1\n");
 }
 
 } // namespace

@@ -124,9 +124,9 @@ Ported<std::int32_t> club_relations_step(const reader::MemorySource& source, con
 
 Ported<std::int32_t> contract_clauses_step(const reader::MemorySource& source, const EvalContext& context,
                                            std::int32_t score) {
-    const ContractClauseState state{
-        .value = static_cast<std::uint16_t>((context.flags >> 8) | (context.flags << 8))};
-    return contract_clauses(source, context, state, team_score_closure(source, context), score);
+    const TeamScoreClosure closure = team_score_closure(source, context);
+    return contract_clauses(source, context, 0, context.fifth_argument(), context.mode,
+                            SquadEstimator(closure), score);
 }
 
 Ported<std::int32_t> rejoin_path_relations(const reader::MemorySource& source, const EvalContext& context,

@@ -20,7 +20,8 @@ inline constexpr std::int32_t LINK_RELATION_VETO = -200'002;
 Ported<std::int32_t> club_relations_step(const reader::MemorySource& source, const EvalContext& context,
                                          std::int32_t score);
 
-// The person's contract clauses walked over `score`, SCORE levels of teams asked of the production table.
+// The contract clauses term over `score`, for no current club, the context's fifth argument and mode, the
+// squad status of a team asked of the production table.
 Ported<std::int32_t> contract_clauses_step(const reader::MemorySource& source, const EvalContext& context,
                                            std::int32_t score);
 
