@@ -38,6 +38,12 @@ constexpr std::int64_t REGISTRATION_DAYS = 31;
 constexpr std::uint64_t RULES_ENTRY_OBJECT_RVA = 0x581f368;
 constexpr std::uint64_t RULES_ENTRY_OBJECT_CLASS = 0x30531d0;
 constexpr std::uint64_t CANDIDATE_CLASS = 0xfd0190;
+// The object at G 0x581f370 (an earlier share's, its table as long as its slot 0x1e8 needs) and the class its
+// slot 0x220 shows to the rules entry; the contract class the rules entry takes (slot 0x90).
+constexpr std::uint64_t DATE_TEST_OBJECT_RVA = 0x581f370;
+constexpr std::uint64_t DATE_TEST_CLASS = 0x3771fa0;
+constexpr std::size_t DATE_TEST_OBJECT_SLOTS = 0x1f0 / 8;
+constexpr std::uint64_t RULES_CONTRACT_CLASS = 0x319a60;
 // The contract class of kind 0 (slot 0x88) and its byte +0x57 getter (slot 0x120).
 constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
 constexpr std::uint64_t CONTRACT_57_GETTER = 0x319b20;
@@ -60,6 +66,8 @@ constexpr std::uint32_t OWN_NATION_CLUB_ID = 760002;
 constexpr std::uint32_t CLOSED_CLUB_ID = 760003;
 constexpr std::uint32_t OPENING_CLUB_ID = 760004;
 constexpr std::uint32_t WINDOW_OPEN_CLUB_ID = 760005;
+constexpr std::uint32_t RULES_CLUB_ID = 760006;
+constexpr std::uint32_t BINDING_NATION_ID = 7603;
 // The person base's date the registration test counts days from (the anchor + 0x18 + 0xfc).
 constexpr std::uint64_t REGISTERED_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0xfc;
 
@@ -157,7 +165,9 @@ private:
                                                              .slots = {{0x1a8, CANDIDATE_CLASS}}});
         const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
         writer_.write_u64(contract, lay_out_vtable(writer_, base_, reference_rvas(),
-                                                   {{0x88, PLAIN_CONTRACT}, {0x120, CONTRACT_57_GETTER}}));
+                                                   {{0x88, PLAIN_CONTRACT},
+                                                    {0x90, RULES_CONTRACT_CLASS},
+                                                    {0x120, CONTRACT_57_GETTER}}));
         // The flag byte of the person sub-object: without bit 2 no entry exempts him.
         if ((builder_.read_u64(p.anchor_addr + SUB_FLAGS_ABOVE_ANCHOR) & 0x4) != 0)
             PANIC("a rules person's sub-object flags have bit 2 set");
@@ -230,6 +240,55 @@ private:
         add(RulesEntry, "no club: false", p.uid, {person, 0, today_.day, today_.year}, 0);
         add(RulesEntry, "the nation's rules without a nation object bind nobody", p.uid,
             {person, open_club_, today_.day, today_.year}, 0);
+        lay_out_binding_rules(p, person);
+    }
+
+    // A club of the rules nation without teams takes the default rules of kind 0, which name a nation with a
+    // club entry and hold an item of kind 3: they apply to the candidate, whose nation and player list pass
+    // that nation's (empty) rule lists and who holds none of its dated entries; he is not exempt, and his
+    // contract is with the club (its team, in place of the reader's owning-club entity, carries that entity's
+    // id at +0xc, all the reader reads of it) and of the class the rules entry takes: the rules bind him.
+    void lay_out_binding_rules(const reader::NativePlayer& p, std::uint64_t person) {
+        const std::uint64_t binding_nation =
+            lay_out_g1_nation(writer_, {.id = BINDING_NATION_ID, .entries = {lay_out_object(writer_, 0x20)}});
+        const std::uint64_t a = writer_.allocate(0x230);
+        const std::uint64_t b = writer_.allocate(0x20);
+        writer_.write_u64(b + 0x18, binding_nation);
+        writer_.write_u64(a + 0x1e8, b);
+        writer_.write_u8(a + 0x22e, 0);
+        const std::uint64_t rules = default_rules_[0];
+        writer_.write_u64(rules + 0x1a0, a);
+        writer_.write_u8(rules + 0x1f1, 1);
+        const std::uint64_t items = writer_.allocate(2 * 20);
+        writer_.write_u8(items + 0xc, 1);
+        writer_.write_u8(items + 20 + 0xc, 3);
+        writer_.write_u64(rules + 0x30, items);
+        writer_.write_u64(rules + 0x38, items + 2 * 20);
+
+        // The date test's object keeps its slots and gains the slot 0x220.
+        const std::uint64_t guard = builder_.read_u64(base_ + DATE_TEST_OBJECT_RVA);
+        if (guard == 0) PANIC("the rules share needs the object at G 0x581f370");
+        const std::uint64_t old_table = builder_.read_u64(guard);
+        const std::uint64_t table = writer_.allocate(0x228);
+        for (std::size_t i = 0; i < DATE_TEST_OBJECT_SLOTS; ++i)
+            writer_.write_u64(table + 8 * i, builder_.read_u64(old_table + 8 * i));
+        writer_.write_u64(table + 0x220, base_ + reference_rvas()(DATE_TEST_CLASS));
+        writer_.write_u64(guard, table);
+
+        const std::uint64_t club = lay_out_g1_club(writer_, {.id = RULES_CLUB_ID, .nation_d8 = nation_});
+        const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
+        const std::uint64_t entity = builder_.read_u64(contract + 0x10);
+        if (entity == 0) {
+            add(RulesEntry, "a contract without a team", p.uid, {person, club, today_.day, today_.year},
+                std::nullopt, "0x1960ab0 @0x1960b99 (later contract slots) not ported");
+            return;
+        }
+        const auto entity_id = static_cast<std::uint32_t>(builder_.read_u64(entity + 8) >> 32);
+        if (builder_.read_u64(entity) != 0 || (builder_.read_u64(entity + 8) & 0xffffffff) != 0)
+            PANIC("the reader's owning-club entity holds more than its id");
+        writer_.write_u64(contract + 0x10, lay_out_g1_team(writer_, {.id = entity_id, .club = club}));
+        add(RulesEntry, "the default rules bind the candidate at a club without teams", p.uid,
+            {person, club, today_.day, today_.year}, 1);
     }
 
     std::uint32_t person_id(const reader::NativePlayer& p) const {

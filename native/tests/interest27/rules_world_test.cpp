@@ -139,6 +139,7 @@ TEST_F(RulesRunningWorld, TheWorldHoldsItsCases) {
     EXPECT_TRUE(holds(RulesRoutine::WindowClubRules, 1));
     EXPECT_TRUE(holds(RulesRoutine::WindowClubRules, 0));
     EXPECT_TRUE(holds(RulesRoutine::RulesEntry, 0));
+    EXPECT_TRUE(holds(RulesRoutine::RulesEntry, 1)) << "a candidate whom the nation's rules bind";
     EXPECT_TRUE(holds(RulesRoutine::RulesExempt, 0)) << "a candidate bound by the nation's rules";
     EXPECT_TRUE(holds(RulesRoutine::RulesExempt, 1)) << "a person exempt at a club of his nation";
     EXPECT_TRUE(holds(RulesRoutine::NationDefaultRules, std::nullopt)) << "a nation without rules of its own";
