@@ -355,6 +355,7 @@ void add_fm27_sections(ImageBuilder& builder) {
         // The age limit's table runs past its first page.
         {".rdata3", FM27_AGE_TABLE_PAGE_RVA, 2 * page, SectionKind::ReadOnlyData},
         {".rdata4", FM27_KIND_TABLE_PAGE_RVA, page, SectionKind::ReadOnlyData},
+        {".rdata5", FM27_RULE_TABLE_PAGE_RVA, page, SectionKind::ReadOnlyData},
         {".rdata2", FM27_CONSTANTS_RVA, FM27_CONSTANTS_END - FM27_CONSTANTS_RVA, SectionKind::ReadOnlyData},
         {".data3", FM27_GLOBALS_RVA, FM27_GLOBALS_END - FM27_GLOBALS_RVA, SectionKind::Data},
     };

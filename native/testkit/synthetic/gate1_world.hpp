@@ -18,16 +18,18 @@ namespace tessary::testkit::synthetic {
 
 // The FM27 module's sections past its standard ones (RVAs of the reference build): code up to past the
 // person classes' last implementation (0x3b58210), the global date at 0x4bff83c, the pages of the jump
-// tables at 0x4de2f7c (the team age limit's) and 0x4f050b0 (the kind list's), the rater routines' constant
-// pages (rater_world.hpp), constants and jump tables
-// past 0x506c5bc, and the globals from today's date (0x57ca3b8) to past the competition cache (0x58333e0).
-// The two jump tables have a page each rather than one constants section reaching down to them: whoever
-// indexes the module's classes copies its data sections whole, so they stay small.
+// tables at 0x4de2f7c (the team age limit's), 0x4ec2660 (the stage rules') and 0x4f050b0 (the kind list's),
+// the rater routines' constant pages (rater_world.hpp), constants and jump tables past 0x506c5bc, and the
+// globals from today's date (0x57ca3b8) to past the competition cache (0x58333e0). The jump tables have a
+// page each rather than one constants section reaching down to them: whoever indexes the module's classes
+// copies its data sections whole, so they stay small.
 inline constexpr std::uint32_t FM27_CODE_RVA = 0x500000;
 inline constexpr std::uint32_t FM27_CODE_END = 0x3b5a000;
 inline constexpr std::uint32_t FM27_DATE_GLOBAL_RVA = 0x4bff000;
 inline constexpr std::uint32_t FM27_AGE_TABLE_PAGE_RVA = 0x4de2000;
 inline constexpr std::uint32_t FM27_KIND_TABLE_PAGE_RVA = 0x4f05000;
+// The page of the stage rules' jump table at 0x4ec2660 (rules_world.hpp).
+inline constexpr std::uint32_t FM27_RULE_TABLE_PAGE_RVA = 0x4ec2000;
 inline constexpr std::uint32_t FM27_CONSTANTS_RVA = 0x506c000;
 inline constexpr std::uint32_t FM27_CONSTANTS_END = 0x506e000;
 inline constexpr std::uint32_t FM27_GLOBALS_RVA = 0x57ca000;

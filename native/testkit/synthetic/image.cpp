@@ -309,10 +309,27 @@ std::uint64_t ImageBuilder::read_u64(std::uint64_t address) const {
         bytes = heap_.data() + (address - heap_base_);
     else if (address >= rdata && address - rdata <= rdata_.size() && 8 <= rdata_.size() - (address - rdata))
         bytes = rdata_.data() + (address - rdata);
+    else if (address >= module_base_)
+        return read_far_u64(address);
     else
         PANIC("read of 8 bytes at {:#x} lies outside the allocated memory", address);
     std::uint64_t value = 0;
     std::memcpy(&value, bytes, 8);
+    return value;
+}
+
+std::uint64_t ImageBuilder::read_far_u64(std::uint64_t address) const {
+    std::uint64_t value = 0;
+    for (std::uint64_t i = 0; i < 8; ++i) {
+        const std::uint64_t rva = address + i - module_base_;
+        const auto section = std::ranges::find_if(
+            far_sections_, [&](const FarSection& far) { return rva >= far.rva && rva - far.rva < far.size; });
+        if (section == far_sections_.end())
+            PANIC("read of 8 bytes at {:#x} lies outside the allocated memory", address);
+        const auto page = section->pages.find(static_cast<std::uint32_t>(rva & ~(PAGE - 1)));
+        const std::uint64_t byte = page == section->pages.end() ? 0 : page->second[rva % PAGE];
+        value |= byte << (8 * i);
+    }
     return value;
 }
 

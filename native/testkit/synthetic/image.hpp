@@ -187,8 +187,8 @@ public:
     void write_pointer(std::uint64_t address, std::uint64_t target) { write_u64(address, target); }
     void write_bytes(std::uint64_t address, std::span<const std::uint8_t> bytes);
     void write_text(std::uint64_t address, std::string_view text); // without a terminator
-    // The 64-bit value written at an address of the heap or the read-only data, read back (zero where
-    // nothing was written); an address elsewhere is a bug.
+    // The 64-bit value written at an address of the heap, the read-only data or a section added by
+    // add_section, read back (zero where nothing was written); an address elsewhere is a bug.
     std::uint64_t read_u64(std::uint64_t address) const;
 
     // A section at a fixed RVA past the standard layout (whose end build() checks), `size` bytes from
@@ -209,6 +209,7 @@ private:
     };
 
     std::uint8_t* at(std::uint64_t address, std::size_t length);
+    std::uint64_t read_far_u64(std::uint64_t address) const;
     // The far section holding the address, or null.
     FarSection* far_section_of(std::uint64_t address);
     std::uint64_t type_descriptor(const std::string& decorated_name);

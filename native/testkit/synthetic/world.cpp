@@ -1175,6 +1175,11 @@ World build_world(const WorldOptions& options) {
         world.foundation_cases = lay_out_foundation_world(builder, writer, world.players,
                                                           {game_date_day_word(today_day), today_year});
         world.ring_cases = lay_out_ring_world(writer, builder.module_base(), today_day, today_year);
+        std::set<std::uint32_t> foundation_persons;
+        for (const FoundationCase& c : world.foundation_cases)
+            if (c.uid != 0) foundation_persons.insert(c.uid);
+        world.rules_cases = lay_out_rules_world(builder, writer, world.players, foundation_persons,
+                                                {game_date_day_word(today_day), today_year});
     }
     world.image = builder.build();
     return world;

@@ -24,6 +24,7 @@
 #include "synthetic/modifier_world.hpp"
 #include "synthetic/rater_world.hpp"
 #include "synthetic/ring_world.hpp"
+#include "synthetic/rules_world.hpp"
 #include "synthetic/score_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
@@ -158,6 +159,10 @@ struct World {
     // laid out after the foundation's share, with the paths the oracle's driver runs over the ring tests'
     // choice points.
     std::vector<RingCase> ring_cases;
+    // What the nation rules, the rules exemptions and the competition stage's rules answer for the nations,
+    // clubs, competitions and registration objects laid out after the ring's share, with persons laid out on
+    // further players the reader reads (none of the foundation's).
+    std::vector<RulesCase> rules_cases;
 };
 
 // A change of game memory in place.
