@@ -225,6 +225,16 @@ constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x582
 // the case targets of that jump table.
 constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
 constexpr std::uint64_t NATION_RULES_TARGETS[] = {0x1f4b0e7, 0x1f4b04d, 0x1f4b0d0, 0x1f4b0f7, 0x1f4b174};
+// The manager details' and manager records' functions and jump-table cases, and their globals, tables and
+// float constants.
+constexpr std::uint64_t MANAGER_DETAIL_FUNCTIONS[] = {0xf6e340,  0xf706a0,  0xf706b0,  0x319a50,  0xfd0190,
+                                                      0x5ff810,  0x5ff820,  0x166c0a0, 0x3b57510, 0x389ece0,
+                                                      0x1669020, 0x3755203, 0x375520a, 0x3755211, 0x375521c,
+                                                      0x3755232, 0x37649c1, 0x3764a58, 0x3764a67, 0x3764a7b};
+constexpr std::uint64_t MANAGER_DETAIL_GLOBALS[] = {0x581c351, 0x581c350, 0x581c353, 0x581c36a, 0x580eaf0,
+                                                    0x5820e20, 0x57ca3b8, 0x57ca3ba, 0x504668c, 0x504681c,
+                                                    0x4c643e0, 0x4c00150, 0x4c074f4, 0x4c2a5f0, 0x4d8e5d8,
+                                                    0x4d8b628, 0x581f308, 0x5820778, 0x5820720};
 
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
@@ -318,6 +328,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : NATION_RULES_TARGETS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : MANAGER_DETAIL_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : MANAGER_DETAIL_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -1848,6 +1862,68 @@ std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_bas
     writer.write_u64(table + 0x58, items + layout.list_bytes.value_or(8 * layout.items.size()));
     write_global_u64(writer, module_base, rvas, 0x58262c0, table);
     return table;
+}
+
+// ---- Manager details, event lists and manager records ----
+
+std::uint64_t lay_out_human_manager_items(GameWriter& writer, const G1Manager& manager,
+                                          std::vector<StaffItemLayout> items) {
+    writer.write_u64(
+        manager.human,
+        lay_out_vbtable(writer, static_cast<std::int64_t>(manager.sub_object - manager.human), 0));
+    const std::uint64_t data = writer.allocate(0x1200);
+    writer.write_u64(manager.sub_object - 0xb8, data);
+    write_pointer_elements(writer, data + 0xbd8 + 0xf0, {});
+    write_pointer_elements(writer, data + 0xdb8 + 0xf0, {});
+    std::ranges::stable_sort(items, {}, &StaffItemLayout::key);
+    write_elements(writer, data + 0xfd0, items.size(), 64, [&](std::uint64_t at, std::size_t i) {
+        write_i32(writer, at, items[i].key);
+        writer.write_u16(at + 0x3c, static_cast<std::uint16_t>(items[i].standing));
+    });
+    return data;
+}
+
+void write_human_attribute(GameWriter& writer, std::uint64_t data, std::uint32_t index, std::uint16_t value) {
+    writer.write_u16(data + 0x111a + 2 * std::uint64_t{index}, value);
+}
+
+std::uint64_t lay_out_event_target(GameWriter& writer, std::int32_t value) {
+    const std::uint64_t target = writer.allocate(0xc0);
+    write_i32(writer, target + 0xb0, value);
+    return target;
+}
+
+std::uint64_t lay_out_manager_event(GameWriter& writer, const ManagerEventLayout& event) {
+    const std::uint64_t laid = writer.allocate(0x78);
+    std::vector<std::uint64_t> refs;
+    for (const EventReferenceLayout& ref : event.refs) {
+        const std::uint64_t q = writer.allocate(0x10);
+        writer.write_u64(q, ref.target);
+        writer.write_u8(q + 8, ref.byte_8);
+        writer.write_u8(q + 9, ref.flags);
+        refs.push_back(q);
+    }
+    refs.insert(refs.end(), event.null_refs, 0);
+    write_pointer_elements(writer, laid + 0x50, refs);
+    write_date(writer, laid + 0x68, event.date);
+    writer.write_u16(laid + 0x6c, static_cast<std::uint16_t>(event.type));
+    writer.write_u8(laid + 0x70, event.kind);
+    return laid;
+}
+
+std::uint64_t lay_out_event_list(GameWriter& writer, std::uint64_t object,
+                                 std::span<const std::uint64_t> events) {
+    const std::uint64_t list = writer.allocate(0x10);
+    write_pointer_elements(writer, list, events);
+    if (object != 0) writer.write_u64(object + 0x20, list);
+    return list;
+}
+
+void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::uint32_t flags,
+                                std::uint8_t byte_206, std::uint8_t byte_208) {
+    writer.write_u32(record + 0x1ec, flags);
+    writer.write_u8(record + 0x206, byte_206);
+    writer.write_u8(record + 0x208, byte_208);
 }
 
 } // namespace tessary::testkit::synthetic

@@ -1102,4 +1102,49 @@ struct DefaultRulesLayout {
 std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const DefaultRulesLayout& layout);
 
+// ---- Manager details, event lists and manager records ----
+
+// A staff item of a human manager (64 bytes): its key at +0 and its standing at +0x3c.
+struct StaffItemLayout {
+    std::int32_t key = 0;
+    std::int16_t standing = 0;
+};
+// Makes a first team manager (lay_out_g1_manager) a human one as the job-level walk reads him: his human
+// object H gets a virtual-base table whose byte 4 leads back to M, and H + 0x388's data (which gets room
+// for the attributes at +0x111a) holds the staff items, sorted by key, between +0xfd0 and +0xfd8. Gives the
+// data's address.
+std::uint64_t lay_out_human_manager_items(GameWriter& writer, const G1Manager& manager,
+                                          std::vector<StaffItemLayout> items);
+// Attribute `index` of the human manager's data (the u16 at +0x111a + 2 index).
+void write_human_attribute(GameWriter& writer, std::uint64_t data, std::uint32_t index, std::uint16_t value);
+
+// A reference of an event (0x10 bytes): its target at +0 (an object whose i32 +0xb0 is the value), its
+// byte +8 and flag bits +9.
+struct EventReferenceLayout {
+    std::uint64_t target = 0; // 0 for a null target
+    std::uint8_t byte_8 = 0;
+    std::uint8_t flags = 0;
+};
+// A target of event references (0xc0 bytes) with `value` at +0xb0.
+std::uint64_t lay_out_event_target(GameWriter& writer, std::int32_t value);
+// An event (0x78 bytes): its references' pointers from +0x50 to +0x58 (a null pointer for each `null_refs`
+// after the laid out ones), day +0x68, year +0x6a, type +0x6c, kind +0x70.
+struct ManagerEventLayout {
+    G1StoredDate date;
+    std::int16_t type = 0;
+    std::uint8_t kind = 0;
+    std::vector<EventReferenceLayout> refs;
+    std::size_t null_refs = 0;
+};
+std::uint64_t lay_out_manager_event(GameWriter& writer, const ManagerEventLayout& event);
+// An event list (0x10 bytes: begin, end) over the event pointers, oldest first, written at `object` + 0x20
+// (when `object` is not 0). Gives the list.
+std::uint64_t lay_out_event_list(GameWriter& writer, std::uint64_t object,
+                                 std::span<const std::uint64_t> events);
+
+// The fields of a manager record (lay_out_g1_manager_record) its value is computed from: the flags at
+// +0x1ec and the bytes +0x206 and +0x208.
+void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::uint32_t flags,
+                                std::uint8_t byte_206, std::uint8_t byte_208);
+
 } // namespace tessary::testkit::synthetic
