@@ -3,7 +3,9 @@
 #include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/native/known_class_call.hpp"
 #include "interest27/native/person_team_job.hpp"
+#include "interest27/native/score_main.hpp"
 #include "interest27/native/score_person_club.hpp"
 
 namespace tessary::interest27::native {
@@ -40,6 +42,33 @@ Ported<std::optional<std::uint64_t>> vector_entry(const reader::MemorySource& so
 }
 
 } // namespace records
+
+namespace manager_terms {
+
+constexpr std::uint64_t ATTRIBUTE_SERVICE_RVA = 0x581f308;
+constexpr std::uint64_t VALUE_TABLE_RVA = 0x504681c;
+constexpr std::uint64_t NON_HUMAN_MANAGER = 0x5ff820;
+constexpr std::uint64_t HUMAN_MANAGER = 0xf706b0;
+
+std::int32_t wrapping(std::int64_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+// The processor's conversion of (float f) times the game's float constant at `rva`.
+Ported<std::int32_t> scaled(const reader::MemorySource& source, std::uint64_t module_base, std::int32_t f,
+                            std::uint64_t rva) {
+    const float constant = TRY(read_f32(source, records::global_address(module_base, rva), "float constant"));
+    return truncating_to_i32(static_cast<float>(f) * constant);
+}
+
+// The last steps of the record value: scaled by 0x4d8b628 when flag 0x10000000 asks for it.
+Ported<std::optional<std::int32_t>> final_value(const reader::MemorySource& source, std::uint64_t module_base,
+                                                std::uint32_t flags, std::int32_t f) {
+    const std::int32_t y = TRY(scaled(source, module_base, f, 0x4d8b628));
+    return std::optional<std::int32_t>{(flags & 0x10000000) != 0 ? y : f};
+}
+
+} // namespace manager_terms
 } // namespace
 
 Ported<std::optional<std::uint64_t>> object_table_entry(const reader::MemorySource& source,
@@ -157,6 +186,101 @@ Ported<std::optional<std::uint64_t>> first_team_manager_record(const reader::Mem
     auto area = TRY(read_u64(source, adjusted - 0xb8, "human +0x388"));
     auto person_sub_object = TRY(person_vbase4(source, person));
     return find_person_record(source, module_base, area + list_offset, person_sub_object, team);
+}
+
+Ported<std::optional<std::int32_t>> jump_table_float_constant(const reader::MemorySource& source,
+                                                              std::uint64_t module_base, std::uint32_t flags,
+                                                              std::uint8_t a, std::uint8_t b,
+                                                              std::int32_t c) {
+    using manager_terms::wrapping;
+    const std::optional<std::int32_t> nothing;
+    if (a == 1 && (flags & 0x1c0000) != 0) {
+        std::int32_t f = c;
+        if ((flags & 0x100000) != 0)
+            f = wrapping(-3 * std::int64_t{c});
+        else if ((flags & 0x80000) != 0)
+            f = wrapping(-2 * std::int64_t{c});
+        if (f == 0) return nothing;
+        return manager_terms::final_value(source, module_base, flags, f);
+    }
+    if ((flags & 0x200000) != 0) {
+        const std::int32_t f = TRY(manager_terms::scaled(source, module_base, c, 0x4c643e0));
+        if (f == 0) return nothing;
+        return manager_terms::final_value(source, module_base, flags, f);
+    }
+    if ((flags & 0x8000000) == 0) return nothing;
+    std::int32_t f = c / 20;
+    if (a == 1 && b >= 1 && b <= 4) {
+        switch (TRY(jump_table_case(source, module_base, manager_terms::VALUE_TABLE_RVA, b - 1u))) {
+        case 0x37649c1:
+            f = wrapping(2 * std::int64_t{f});
+            break;
+        case 0x3764a58:
+            f = TRY(manager_terms::scaled(source, module_base, f, 0x4c00150));
+            break;
+        case 0x3764a67:
+            f = TRY(manager_terms::scaled(source, module_base, f, 0x4c074f4));
+            break;
+        case 0x3764a7b: {
+            const std::int32_t g = TRY(manager_terms::scaled(source, module_base, f, 0x4c2a5f0));
+            f = wrapping(std::int64_t{f} * g);
+            break;
+        }
+        default:
+            return refuse("0x3764810 jump table: unexpected target");
+        }
+    }
+    if ((flags & 0x20000000) != 0) f = TRY(manager_terms::scaled(source, module_base, f, 0x4d8e5d8));
+    if (f == 0) return nothing;
+    return manager_terms::final_value(source, module_base, flags, f);
+}
+
+Ported<std::uint16_t> human_attribute(const reader::MemorySource& source, std::uint64_t module_base,
+                                      std::uint64_t manager, std::uint32_t index) {
+    const std::uint64_t service = TRY(read_u64(
+        source, records::global_address(module_base, manager_terms::ATTRIBUTE_SERVICE_RVA), "G 0x581f308"));
+    TRY_VOID(expect_virtual_target(source, service, 0xa0, module_base, 0x389ece0, "G 0x581f308 vt+0xa0"));
+    const std::uint64_t m = TRY(virtual_base(source, manager, 0, 4, "manager vbtable"));
+    const std::uint64_t kind = TRY(virtual_slot_rva(source, m, 0x6a0, module_base, "manager vt+0x6a0"));
+    if (kind == manager_terms::NON_HUMAN_MANAGER)
+        return refuse("0x389ece0 non-human attribute branch not ported");
+    if (kind != manager_terms::HUMAN_MANAGER) return refuse("manager vt+0x6a0: untranscribed class");
+    const std::uint64_t adjusted = TRY(vtordisp_back(source, m));
+    if (adjusted == 0x440) return refuse("0x389ece0 non-human attribute branch not ported");
+    const std::uint64_t data = TRY(read_u64(source, adjusted - 0xb8, "human +0x388"));
+    return read_u16(source, data + 0x111a + 2 * std::uint64_t{index}, "human attribute");
+}
+
+Ported<std::int32_t> club_teams_manager(const reader::MemorySource& source, EvalContext context,
+                                        std::int32_t s) {
+    using manager_terms::wrapping;
+    if (s < -99'999) return s;
+    const std::uint64_t team = TRY(read_pair(source, context.club + 0x18, "club teams")).value_or(0);
+    if (team == 0) return s;
+    const std::uint64_t manager = TRY(read_u64(source, team + 0x80, "team0 +0x80"));
+    if (manager == 0) return s;
+    const std::uint64_t base = context.module_base;
+    TRY_VOID(expect_virtual_target(source, context.person, 0x348, base, 0x1669020, "person vt+0x348"));
+    if (static_cast<std::int8_t>(TRY(read_u8(source, context.person + 0x150, "C +0x150"))) >= 15) {
+        const std::uint16_t a39 = TRY(human_attribute(source, base, manager, 39));
+        if (static_cast<std::int16_t>(a39) >= 700 &&
+            static_cast<std::int8_t>(TRY(read_u8(source, manager + 0x2b, "manager +0x2b"))) >= 73)
+            s = wrapping(std::int64_t{s} + static_cast<std::uint16_t>(a39 - 500));
+    }
+    const std::uint16_t a22 = TRY(human_attribute(source, base, manager, 22));
+    if (static_cast<std::int16_t>(a22) < 700) return s;
+    const std::uint64_t v = TRY(virtual_base(source, context.person, 8, 8, "person vbtable"));
+    const std::uint8_t age = TRY(person_age(source, context.person, base, context.day, context.year));
+    const std::int64_t g = static_cast<std::uint16_t>(a22 - 500) / 10;
+    if (age < 24) {
+        const std::uint8_t w = TRY(read_u8(source, v + 0x51, "person +0x51"));
+        return wrapping(std::int64_t{s} + std::int64_t{w} * g);
+    }
+    if (context.fifth_argument() > 7) return s;
+    const std::uint64_t y = TRY(virtual_base(source, v + 0x10, 0, 4, "person +0x10 vbtable"));
+    if (TRY(person_vcall_5a0(source, y, base)) > 6) return s;
+    const std::uint8_t r2 = TRY(person_vcall_5a0(source, y, base));
+    return wrapping(std::int64_t{s} + (20 - std::int64_t{r2}) * g);
 }
 
 } // namespace tessary::interest27::native
