@@ -7,6 +7,7 @@
 #include "interest27/native/person_team_job.hpp"
 #include "interest27/native/score_main.hpp"
 #include "interest27/native/score_person_club.hpp"
+#include "interest27/native/shared_queries.hpp"
 
 namespace tessary::interest27::native {
 
@@ -66,6 +67,16 @@ Ported<std::optional<std::int32_t>> final_value(const reader::MemorySource& sour
                                                 std::uint32_t flags, std::int32_t f) {
     const std::int32_t y = TRY(scaled(source, module_base, f, 0x4d8b628));
     return std::optional<std::int32_t>{(flags & 0x10000000) != 0 ? y : f};
+}
+
+// The object pointer of table entry `id` of the table at `table_rva` ("person slot" or "club slot"), 0 for
+// no entry.
+Ported<std::optional<std::uint64_t>> slot_of(const reader::MemorySource& source, std::uint64_t module_base,
+                                             std::uint64_t table_rva, std::uint32_t id, Refusal label) {
+    const std::optional<std::uint64_t> entry =
+        TRY(global_table_lookup(source, module_base, table_rva, static_cast<std::int32_t>(id)));
+    if (!entry) return std::optional<std::uint64_t>{};
+    return std::optional<std::uint64_t>{TRY(read_u64(source, *entry, label))};
 }
 
 } // namespace manager_terms
@@ -281,6 +292,112 @@ Ported<std::int32_t> club_teams_manager(const reader::MemorySource& source, Eval
     if (TRY(person_vcall_5a0(source, y, base)) > 6) return s;
     const std::uint8_t r2 = TRY(person_vcall_5a0(source, y, base));
     return wrapping(std::int64_t{s} + (20 - std::int64_t{r2}) * g);
+}
+
+Ported<bool> manager_record_current(const reader::MemorySource& source, std::uint64_t module_base,
+                                    std::uint64_t record) {
+    const std::uint32_t id = TRY(read_u32(source, record + 0x1bc, "record +0x1bc"));
+    const std::optional<std::uint64_t> person =
+        TRY(manager_terms::slot_of(source, module_base, PERSON_TABLE_RVA, id, "person slot"));
+    if (!person || *person == 0) return false;
+    const std::uint64_t family =
+        TRY(virtual_slot_rva(source, *person, 0x508, module_base, "person vt+0x508"));
+    if (family != 0x166c0a0 && family != 0x3b57510) return refuse("person vt+0x508: untranscribed class");
+    const std::uint64_t full = TRY(person_vcall_680(source, *person, module_base));
+    if (full == 0) return false;
+    const std::uint64_t v = TRY(virtual_base(source, full, 8, 8, "person vbtable"));
+    const std::uint64_t current_club =
+        TRY(read_team_club(source, TRY(contract_vcall_slots(source, v + 8, module_base))));
+    const std::uint32_t club_id = TRY(read_u32(source, record + 0x1c0, "record +0x1c0"));
+    const std::uint64_t record_club =
+        TRY(manager_terms::slot_of(source, module_base, CLUB_TABLE_RVA, club_id, "club slot")).value_or(0);
+    if (current_club != record_club) return false;
+
+    const std::uint64_t linked = TRY(read_u64(source, v + 0xf0, "person +0xf0"));
+    if (linked == 0) return false;
+    const std::uint32_t linked_id = TRY(read_u32(source, record + 0x1b8, "record +0x1b8"));
+    const std::optional<std::uint64_t> named =
+        TRY(manager_terms::slot_of(source, module_base, PERSON_TABLE_RVA, linked_id, "person slot"));
+    if (!named || *named != linked + 0xc0) return false;
+
+    const std::uint16_t today_day =
+        TRY(read_u16(source, records::global_address(module_base, records::TODAY_DAY_RVA), "today day"));
+    const std::uint16_t today_year =
+        TRY(read_u16(source, records::global_address(module_base, records::TODAY_YEAR_RVA), "today year"));
+    const std::uint16_t record_day = TRY(read_u16(source, record + 0x1f0, "record day"));
+    const std::uint16_t record_year = TRY(read_u16(source, record + 0x1f2, "record year"));
+    const std::int64_t age = (std::int64_t{today_year} - record_year) * 365 +
+                             (today_day & records::DAY_BITS) - (record_day & records::DAY_BITS);
+    if (age > records::MAX_RECORD_AGE) return false;
+
+    const std::uint64_t contract = TRY(read_u64(source, v + 0x88, "person contract"));
+    if (contract == 0) return true;
+    if (TRY(contract_vcall_88(source, contract, module_base))) return true;
+    const std::uint16_t start_year = TRY(read_u16(source, contract + 0x46, "contract start year"));
+    const std::uint16_t year_again = TRY(read_u16(source, record + 0x1f2, "record year"));
+    if (start_year > year_again) return false;
+    if (start_year < year_again) return true;
+    const std::uint16_t start_day = TRY(read_u16(source, contract + 0x44, "contract start day"));
+    const std::uint16_t day_again = TRY(read_u16(source, record + 0x1f0, "record day"));
+    return (start_day & records::DAY_BITS) <= (day_again & records::DAY_BITS);
+}
+
+Ported<std::optional<std::uint64_t>> find_manager_record(const reader::MemorySource& source,
+                                                         std::uint64_t module_base, std::uint64_t container,
+                                                         std::uint64_t person, std::uint64_t first_team) {
+    const std::optional<std::uint64_t> none;
+    if (TRY(read_u8(source, first_team + 0x2f, "team0 +0x2f")) != 0) return none;
+    if (TRY(read_u64(source, first_team + 0x30, "team0 club")) == 0) return none;
+    const std::uint64_t begin = TRY(read_u64(source, container + 0xf0, "records begin"));
+    const std::uint64_t end = TRY(read_u64(source, container + 0xf8, "records end"));
+    if (end < begin || (end - begin) % 8 != 0 || end - begin > MAX_RECORD_LIST_BYTES)
+        return refuse("manager records bounds");
+    for (std::uint64_t slot = begin; slot != end; slot += 8) {
+        const std::uint64_t record = TRY(read_u64(source, slot, "record"));
+        if (record == 0) continue;
+        const std::uint32_t id = TRY(read_u32(source, record + 0x1bc, "record +0x1bc"));
+        const std::optional<std::uint64_t> named =
+            TRY(manager_terms::slot_of(source, module_base, PERSON_TABLE_RVA, id, "person slot"));
+        if (!named || *named != person) continue;
+        if (TRY(manager_record_current(source, module_base, record)))
+            return std::optional<std::uint64_t>{record};
+    }
+    return none;
+}
+
+Ported<std::int32_t> manager_records(const reader::MemorySource& source, EvalContext context,
+                                     std::int32_t s) {
+    if ((context.flags & 0x400) != 0 || s < -100'000) return s;
+    const std::uint64_t base = context.module_base;
+    const std::uint64_t team = TRY(read_pair(source, context.club + 0x18, "club teams")).value_or(0);
+    if (team == 0) return s;
+    const std::uint64_t manager = TRY(read_u64(source, team + 0x80, "team0 +0x80"));
+    if (manager == 0) return s;
+    const std::uint64_t m = TRY(virtual_base(source, manager, 0, 4, "manager vbtable"));
+    const std::uint64_t slot_1a8 = TRY(virtual_slot_rva(source, m, 0x1a8, base, "manager vt+0x1a8"));
+    if (slot_1a8 == 0xfd0190) return s;
+    if (slot_1a8 != 0xf6e340) return refuse("manager vt+0x1a8: untranscribed class");
+    const std::uint64_t slot_698 = TRY(virtual_slot_rva(source, m, 0x698, base, "manager vt+0x698"));
+    if (slot_698 == 0x5ff810) return s;
+    if (slot_698 != 0xf706a0) return refuse("manager vt+0x698: untranscribed class");
+    const std::uint64_t adjusted = TRY(vtordisp_back(source, m));
+    if (adjusted == 0x440) return s;
+
+    const std::uint64_t again = TRY(read_pair(source, context.club + 0x18, "club teams")).value_or(0);
+    if (again == 0) return s;
+    const std::uint64_t person = TRY(person_vbase4(source, context.person));
+    const std::uint8_t other_kind = TRY(read_u8(source, again + 0x2f, "team0 +0x2f"));
+    const std::uint64_t data = TRY(read_u64(source, adjusted - 0xb8, "manager +0x388"));
+    const std::optional<std::uint64_t> record =
+        TRY(find_manager_record(source, base, data + (other_kind == 0 ? 0xbd8 : 0xdb8), person, again));
+    if (!record) return s;
+    const std::uint32_t flags = TRY(read_u32(source, *record + 0x1ec, "record +0x1ec"));
+    const std::uint8_t a = TRY(read_u8(source, *record + 0x206, "record +0x206"));
+    const std::uint8_t b = TRY(read_u8(source, *record + 0x208, "record +0x208"));
+    const auto c = static_cast<std::int16_t>(TRY(read_u16(source, context.person + 0x260, "C +0x260")));
+    const std::optional<std::int32_t> value = TRY(jump_table_float_constant(source, base, flags, a, b, c));
+    if (!value) return s;
+    return manager_terms::wrapping(std::int64_t{s} + *value);
 }
 
 } // namespace tessary::interest27::native
