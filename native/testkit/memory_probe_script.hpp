@@ -158,6 +158,7 @@
 //                        manager_level_path takes the flag pair as one word VALIDITY,VALUE and the
 //                        running value and answers the new value followed by the pair as the routine
 //                        left it; ring_find names its predicate (type_6 ... second_code).
+//                        The manager details, event lists and manager records: manager_port_lines.hpp.
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as
 //                        %.9g, booleans true or false, `none` for no value, read_vector's begin then count,
