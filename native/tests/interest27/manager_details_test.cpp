@@ -706,5 +706,52 @@ TEST(TeamChainCity, FollowsTheFirstTeamsOfTheClubs) {
     EXPECT_EQ(outcome(club_city(m.memory, MODULE, club)), "0x99");
 }
 
+TEST(ManagerEventTerm, TheManagersRecentEventsAboutThePerson) {
+    struct Case {
+        const char* name;
+        std::uint8_t event_flag;
+        std::uint64_t event_system;
+        std::int16_t event_type;
+        std::int32_t s;
+        std::string expected;
+    };
+    // The record of the staff selection always names the person's and the manager's bases, so a matching
+    // event leads into the reference resolution that is not carried out.
+    const std::vector<Case> cases = {
+        {"a matching event", 1, 0x10, 1009, 500, "0xd9bc10 reference resolution (registry) not ported"},
+        {"an event of another type", 1, 0x10, 1010, 500, "500"},
+        {"the event flag clear", 2, 0x10, 1009, 500, "500"},
+        {"the event system unset", 1, 0, 1009, 500, "G 0x580eaf0 not initialised"},
+        {"below -100000", 1, 0x10, 1009, -100001, "-100001"},
+        {"-100000 goes on", 1, 0x10, 1010, -100000, "-100000"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            ManagerGame m(build);
+            const synthetic::G1Person person = synthetic::lay_out_g1_person(m.writer, MODULE, m.rvas, {});
+            set_today(m, 100, 2026);
+            m.global_u8(0x581c36a, c.event_flag);
+            m.global_u64(0x580eaf0, c.event_system);
+            const std::uint64_t target = synthetic::lay_out_event_target(m.writer, 5);
+            const std::uint64_t event = synthetic::lay_out_manager_event(
+                m.writer, {.date = {90, 2026},
+                           .type = c.event_type,
+                           .refs = {{.target = target, .byte_8 = 1, .flags = 1}}});
+            const std::uint64_t events[] = {event};
+            synthetic::lay_out_event_list(m.writer, person.vbase2, events);
+            m.writer.write_u16(m.manager.manager + 0xd6, 40);
+            const EvalContext context{.person = person.person, .club = m.club, .module_base = MODULE};
+            EXPECT_EQ(outcome(manager_event_term(m.memory, context, c.s)), c.expected)
+                << c.name << ", " << build_name(build);
+        }
+}
+
+TEST(ManagerEventCheck, AddsNothingWithoutThePersonsBase) {
+    ScoreMemory m(Build::Reference);
+    m.memory.clear_read_log();
+    EXPECT_EQ(outcome(manager_event_check(m.memory, MODULE, ManagerLinkRecord{})), "false");
+    EXPECT_TRUE(m.memory.read_log().empty());
+}
+
 } // namespace
 } // namespace tessary::interest27::native::manager_details_test

@@ -658,5 +658,20 @@ TEST(ClubTeamsManager, AttributeTermsByAge) {
         }
 }
 
+TEST(ClubTeamsManager, AnOlderPersonWithAFifthArgumentAbove7KeepsTheScore) {
+    for (Build build : BUILDS) {
+        AttributeGame m(build, 30);
+        m.attribute(22, 760);
+        EvalContext context = m.context();
+        context.fifth_argument() = 8;
+        EXPECT_EQ(outcome(club_teams_manager(m.memory, context, 1000)), "1000") << build_name(build);
+        // With 7 the person's slot 0x5a0 is asked through his +0x10 base; this person's class is not known.
+        context.fifth_argument() = 7;
+        EXPECT_EQ(outcome(club_teams_manager(m.memory, context, 1000)),
+                  "person vt+0x5a0: untranscribed class")
+            << build_name(build);
+    }
+}
+
 } // namespace
 } // namespace tessary::interest27::native::manager_records_test
