@@ -226,7 +226,6 @@ constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x582
 constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
 constexpr std::uint64_t NATION_RULES_TARGETS[] = {0x1f4b0e7, 0x1f4b04d, 0x1f4b0d0, 0x1f4b0f7, 0x1f4b174};
 
-<<<<<<< HEAD
 // What the shared club and nation queries, the person accessors and the person records recognise and
 // read.
 constexpr std::uint64_t SHARED_QUERY_FUNCTIONS[] = {
@@ -238,8 +237,6 @@ constexpr std::uint64_t SHARED_QUERY_FUNCTIONS[] = {
 constexpr std::uint64_t SHARED_QUERY_GLOBALS[] = {0x5820e20, 0x5820710, 0x57ca3b8, 0x57ca3ba, 0x57e4130,
                                                   0x50466f0, 0x5046188, 0x581c392, 0x4e9cb44};
 
-||||||| 12a876f
-=======
 // The transfer window's classes (the contract's slot 0x120, the person's current-club checks, the contract
 // states of slot 0x68, the holders of slot 0x3c0, the link classes) and its globals (today, the date mode,
 // the date object, the current season's id).
@@ -248,7 +245,6 @@ constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0
                                               0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
 constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
 
->>>>>>> x76
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -341,18 +337,14 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : NATION_RULES_TARGETS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-<<<<<<< HEAD
     for (std::uint64_t rva : SHARED_QUERY_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SHARED_QUERY_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-||||||| 12a876f
-=======
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : WINDOW_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
->>>>>>> x76
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -1885,7 +1877,6 @@ std::uint64_t lay_out_default_rules(GameWriter& writer, std::uint64_t module_bas
     return table;
 }
 
-<<<<<<< HEAD
 std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record) {
     const std::uint64_t laid = writer.allocate(0x20);
     writer.write_u64(laid, record.target);
@@ -1951,8 +1942,6 @@ std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_bas
     return p;
 }
 
-||||||| 12a876f
-=======
 std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window) {
     const std::uint64_t laid = writer.allocate(0xa0);
     write_date(writer, laid + 0x88, window.end);
@@ -2049,5 +2038,4 @@ std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLin
     return record;
 }
 
->>>>>>> x76
 } // namespace tessary::testkit::synthetic

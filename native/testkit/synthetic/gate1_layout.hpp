@@ -1159,8 +1159,6 @@ struct NationPersonLayout {
 std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const NationPersonLayout& person);
 
-||||||| 12a876f
-
 // ---- The transfer window ----
 
 // A club's registration window (0xa0 bytes): its end date at +0x88/+0x8a and its start date at +0x90/+0x92.
