@@ -1282,4 +1282,3 @@ struct WindowLinkLayout {
 std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLinkLayout> links);
 
 } // namespace tessary::testkit::synthetic
-
