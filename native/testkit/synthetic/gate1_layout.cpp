@@ -236,6 +236,27 @@ constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x582
 // the case targets of that jump table.
 constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
 constexpr std::uint64_t NATION_RULES_TARGETS[] = {0x1f4b0e7, 0x1f4b04d, 0x1f4b0d0, 0x1f4b0f7, 0x1f4b174};
+// The manager details' and manager records' functions and jump-table cases, and their globals, tables and
+// float constants.
+constexpr std::uint64_t MANAGER_DETAIL_FUNCTIONS[] = {0xf6e340,  0xf706a0,  0xf706b0,  0x319a50,  0xfd0190,
+                                                      0x5ff810,  0x5ff820,  0x166c0a0, 0x3b57510, 0x389ece0,
+                                                      0x1669020, 0x3755203, 0x375520a, 0x3755211, 0x375521c,
+                                                      0x3755232, 0x37649c1, 0x3764a58, 0x3764a67, 0x3764a7b};
+constexpr std::uint64_t MANAGER_DETAIL_GLOBALS[] = {0x581c351, 0x581c350, 0x581c353, 0x581c36a, 0x580eaf0,
+                                                    0x5820e20, 0x57ca3b8, 0x57ca3ba, 0x504668c, 0x504681c,
+                                                    0x4c643e0, 0x4c00150, 0x4c074f4, 0x4c2a5f0, 0x4d8e5d8,
+                                                    0x4d8b628, 0x581f308, 0x5820778, 0x5820720};
+
+// What the shared club and nation queries, the person accessors and the person records recognise and
+// read.
+constexpr std::uint64_t SHARED_QUERY_FUNCTIONS[] = {
+    0x195e5c0, 0x195e610, 0x195e629, 0x195e678, 0x195e69a, 0x166b8a0, 0x3b56bb0, 0x319a10,
+    0x5ff4b0,  0x18302f0, 0x166cb00, 0x3b581e0, 0x3758439, 0x375848b, 0x37584bb, 0x37584c0,
+    0x3758500, 0x1d4e270, 0xc29f40,  0x319a50,  0x319b20,  0x166ab70, 0x3b55d30, 0x5ff2e0,
+    0x1811c30, 0x3199e0,  0x166ab80, 0x166a980, 0x166c040,
+};
+constexpr std::uint64_t SHARED_QUERY_GLOBALS[] = {0x5820e20, 0x5820710, 0x57ca3b8, 0x57ca3ba, 0x57e4130,
+                                                  0x50466f0, 0x5046188, 0x581c392, 0x4e9cb44};
 
 // The rules entry's and the contract clauses term's: the classes they check (the rules entry's globals'
 // slots, the candidate's class, the contract's slot 0x90, the person's byte +0x150 and the plain contract)
@@ -363,6 +384,14 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : STAFF_SELECTION_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : STAFF_SELECTION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : MANAGER_DETAIL_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : MANAGER_DETAIL_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : SHARED_QUERY_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : SHARED_QUERY_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
@@ -2192,6 +2221,133 @@ void write_jump_table_entry(GameWriter& writer, std::uint64_t module_base, const
     const std::uint64_t table = rvas(table_rva);
     write_i32(writer, module_base + table + 4 * std::uint64_t{index},
               static_cast<std::int64_t>(rvas(target) - table));
+}
+
+// ---- Manager details, event lists and manager records ----
+
+std::uint64_t lay_out_human_manager_items(GameWriter& writer, const G1Manager& manager,
+                                          std::vector<StaffItemLayout> items) {
+    writer.write_u64(
+        manager.human,
+        lay_out_vbtable(writer, static_cast<std::int64_t>(manager.sub_object - manager.human), 0));
+    const std::uint64_t data = writer.allocate(0x1200);
+    writer.write_u64(manager.sub_object - 0xb8, data);
+    write_pointer_elements(writer, data + 0xbd8 + 0xf0, {});
+    write_pointer_elements(writer, data + 0xdb8 + 0xf0, {});
+    std::ranges::stable_sort(items, {}, &StaffItemLayout::key);
+    write_elements(writer, data + 0xfd0, items.size(), 64, [&](std::uint64_t at, std::size_t i) {
+        write_i32(writer, at, items[i].key);
+        writer.write_u16(at + 0x3c, static_cast<std::uint16_t>(items[i].standing));
+    });
+    return data;
+}
+
+void write_human_attribute(GameWriter& writer, std::uint64_t data, std::uint32_t index, std::uint16_t value) {
+    writer.write_u16(data + 0x111a + 2 * std::uint64_t{index}, value);
+}
+
+std::uint64_t lay_out_event_target(GameWriter& writer, std::int32_t value) {
+    const std::uint64_t target = writer.allocate(0xc0);
+    write_i32(writer, target + 0xb0, value);
+    return target;
+}
+
+std::uint64_t lay_out_manager_event(GameWriter& writer, const ManagerEventLayout& event) {
+    const std::uint64_t laid = writer.allocate(0x78);
+    std::vector<std::uint64_t> refs;
+    for (const EventReferenceLayout& ref : event.refs) {
+        const std::uint64_t q = writer.allocate(0x10);
+        writer.write_u64(q, ref.target);
+        writer.write_u8(q + 8, ref.byte_8);
+        writer.write_u8(q + 9, ref.flags);
+        refs.push_back(q);
+    }
+    refs.insert(refs.end(), event.null_refs, 0);
+    write_pointer_elements(writer, laid + 0x50, refs);
+    write_date(writer, laid + 0x68, event.date);
+    writer.write_u16(laid + 0x6c, static_cast<std::uint16_t>(event.type));
+    writer.write_u8(laid + 0x70, event.kind);
+    return laid;
+}
+
+std::uint64_t lay_out_event_list(GameWriter& writer, std::uint64_t object,
+                                 std::span<const std::uint64_t> events) {
+    const std::uint64_t list = writer.allocate(0x10);
+    write_pointer_elements(writer, list, events);
+    if (object != 0) writer.write_u64(object + 0x20, list);
+    return list;
+}
+
+void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::uint32_t flags,
+                                std::uint8_t byte_206, std::uint8_t byte_208) {
+    writer.write_u32(record + 0x1ec, flags);
+    writer.write_u8(record + 0x206, byte_206);
+    writer.write_u8(record + 0x208, byte_208);
+}
+
+std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record) {
+    const std::uint64_t laid = writer.allocate(0x20);
+    writer.write_u64(laid, record.target);
+    writer.write_u8(laid + 8, record.status);
+    writer.write_u8(laid + 9, record.byte_9);
+    writer.write_u8(laid + 0xa, record.byte_a);
+    writer.write_u8(laid + 0xb, record.type);
+    writer.write_u8(laid + 0xc, record.link_state);
+    return laid;
+}
+
+std::uint64_t lay_out_dated_record(GameWriter& writer, const DatedRecordLayout& record) {
+    const std::uint64_t laid = writer.allocate(0x30);
+    writer.write_u64(laid, record.club);
+    writer.write_u64(laid + 8, record.second_club);
+    writer.write_u64(laid + 0x10, record.person);
+    write_date(writer, laid + 0x20, record.begins);
+    write_date(writer, laid + 0x24, record.ends);
+    writer.write_u8(laid + 0x29, record.type);
+    return laid;
+}
+
+void write_dated_record_list(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> records) {
+    writer.write_u64(module_base + rvas(0x5820710) + 0x850, lay_out_pointer_vector(writer, records));
+}
+
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const DatedRecordPersonLayout& person) {
+    DatedRecordPerson laid;
+    const std::uint64_t block = writer.allocate(0x400);
+    laid.person = block + 0x300;
+    writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, {{0x670, person.part_class}}));
+    write_i32(writer, laid.person - 4, person.vtordisp);
+    const std::uint64_t below = person.part_class == 0x3b581e0 ? 0x378 : 0x280;
+    const std::uint64_t part = laid.person - below - static_cast<std::uint64_t>(std::int64_t{person.vtordisp});
+    laid.part = writer.allocate(0x100);
+    writer.write_u64(part, lay_out_vbtable(writer, 0, static_cast<std::int64_t>(signed_offset(laid.part, part))));
+    if (person.team != 0) {
+        const std::uint64_t contract =
+            lay_out_object(writer, 0x40, lay_out_vtable(writer, module_base, rvas, {{0x88, 0x319a50}}));
+        writer.write_u64(contract + 0x18, person.team);
+        writer.write_u64(laid.part + 0x80, contract);
+    }
+    return laid;
+}
+
+std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const NationPersonLayout& person) {
+    const std::uint64_t block = writer.allocate(0x400);
+    const std::uint64_t p = block + 0x300;
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x228, 0x166ab70}, {0x3c0, person.contract_class},
+                                                    {0x4d8, person.nation_class}, {0x230, 0x166ab80},
+                                                    {0x1c8, 0x166a980},          {0x4d0, 0x166c040}};
+    writer.write_u64(p, lay_out_vtable(writer, module_base, rvas, slots));
+    // No vtordisp: X is P itself; the virtual-base table's byte 8 is 0.
+    writer.write_u64(p - 0x158, person.team);
+    writer.write_u64(p - 0x280, lay_out_vbtable(writer, 0, 0));
+    writer.write_u64(p - 0x200, person.contract);
+    writer.write_u64(p - 0x1a0, person.slot_230_club);
+    writer.write_u64(p - 0x240, person.slot_1c8_nation);
+    writer.write_u32(p + 0x18, person.flags_18);
+    return p;
 }
 
 std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window) {

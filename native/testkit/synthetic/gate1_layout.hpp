@@ -1303,6 +1303,108 @@ void lay_out_staff_job_tables(GameWriter& writer, std::uint64_t module_base, con
 void write_jump_table_entry(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                             std::uint64_t table_rva, std::uint32_t index, std::uint64_t target);
 
+// ---- Manager details, event lists and manager records ----
+
+// A staff item of a human manager (64 bytes): its key at +0 and its standing at +0x3c.
+struct StaffItemLayout {
+    std::int32_t key = 0;
+    std::int16_t standing = 0;
+};
+// Makes a first team manager (lay_out_g1_manager) a human one as the job-level walk reads him: his human
+// object H gets a virtual-base table whose byte 4 leads back to M, and H + 0x388's data (which gets room
+// for the attributes at +0x111a) holds the staff items, sorted by key, between +0xfd0 and +0xfd8. Gives the
+// data's address.
+std::uint64_t lay_out_human_manager_items(GameWriter& writer, const G1Manager& manager,
+                                          std::vector<StaffItemLayout> items);
+// Attribute `index` of the human manager's data (the u16 at +0x111a + 2 index).
+void write_human_attribute(GameWriter& writer, std::uint64_t data, std::uint32_t index, std::uint16_t value);
+
+// A reference of an event (0x10 bytes): its target at +0 (an object whose i32 +0xb0 is the value), its
+// byte +8 and flag bits +9.
+struct EventReferenceLayout {
+    std::uint64_t target = 0; // 0 for a null target
+    std::uint8_t byte_8 = 0;
+    std::uint8_t flags = 0;
+};
+// A target of event references (0xc0 bytes) with `value` at +0xb0.
+std::uint64_t lay_out_event_target(GameWriter& writer, std::int32_t value);
+// An event (0x78 bytes): its references' pointers from +0x50 to +0x58 (a null pointer for each `null_refs`
+// after the laid out ones), day +0x68, year +0x6a, type +0x6c, kind +0x70.
+struct ManagerEventLayout {
+    G1StoredDate date;
+    std::int16_t type = 0;
+    std::uint8_t kind = 0;
+    std::vector<EventReferenceLayout> refs;
+    std::size_t null_refs = 0;
+};
+std::uint64_t lay_out_manager_event(GameWriter& writer, const ManagerEventLayout& event);
+// An event list (0x10 bytes: begin, end) over the event pointers, oldest first, written at `object` + 0x20
+// (when `object` is not 0). Gives the list.
+std::uint64_t lay_out_event_list(GameWriter& writer, std::uint64_t object,
+                                 std::span<const std::uint64_t> events);
+
+// The fields of a manager record (lay_out_g1_manager_record) its value is computed from: the flags at
+// +0x1ec and the bytes +0x206 and +0x208.
+void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::uint32_t flags,
+                                std::uint8_t byte_206, std::uint8_t byte_208);
+
+// A record of an object's record list (+0xa0): its link target at +0, status +8, bytes +9 and +0xa, its
+// type +0xb and its link state +0xc (2: resolved).
+struct GameRecordLayout {
+    std::uint64_t target = 0;
+    std::uint8_t status = 1;
+    std::uint8_t byte_9 = 1;
+    std::uint8_t byte_a = 0;
+    std::uint8_t type = 3;
+    std::uint8_t link_state = 2;
+};
+std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record);
+
+// A record tying a person to two clubs: +0 club, +8 second club, +0x10 person (his base at byte 4 of his
+// table, plus 8), +0x20 and +0x24 the dates it begins and ends, +0x29 its type.
+struct DatedRecordLayout {
+    std::uint64_t club = 0;
+    std::uint64_t second_club = 0;
+    std::uint64_t person = 0;
+    G1StoredDate begins;
+    G1StoredDate ends;
+    std::uint8_t type = 0;
+};
+std::uint64_t lay_out_dated_record(GameWriter& writer, const DatedRecordLayout& record);
+// The game's record list (G 0x5820710 +0x850) of these records.
+void write_dated_record_list(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> records);
+
+// A record's person: slot 0x670 of `part_class` leads, through the vtordisp and the part's table, to the
+// player part, whose main contract (+0x80, the plain class) is with `team` (none for 0).
+struct DatedRecordPersonLayout {
+    std::uint64_t part_class = 0x166cb00;
+    std::int32_t vtordisp = 0;
+    std::uint64_t team = 0;
+};
+struct DatedRecordPerson {
+    std::uint64_t person = 0;
+    std::uint64_t part = 0;
+};
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const DatedRecordPersonLayout& person);
+
+// A person sub-object P (no vtordisp) as the team club nation lookup reads it: the team of slot 0x228
+// (class 0x166ab70), the contract of slot 0x3c0, the class of its nation slot 0x4d8, the club of slot
+// 0x230 and the nation of slot 0x1c8 (their first classes, behind a table whose byte 8 is 0), and its
+// flags +0x18. Gives P.
+struct NationPersonLayout {
+    std::uint64_t team = 0;
+    std::uint64_t contract_class = 0x166b8a0;
+    std::uint64_t contract = 0;
+    std::uint64_t nation_class = 0x5ff4b0;
+    std::uint64_t slot_230_club = 0;
+    std::uint64_t slot_1c8_nation = 0;
+    std::uint32_t flags_18 = 0;
+};
+std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const NationPersonLayout& person);
+
 // ---- The transfer window ----
 
 // A club's registration window (0xa0 bytes): its end date at +0x88/+0x8a and its start date at +0x90/+0x92.

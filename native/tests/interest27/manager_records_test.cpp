@@ -373,5 +373,305 @@ TEST(FirstTeamManagerRecord, RefusesUnknownManagersAndOddRecordLists) {
     }
 }
 
+// The game's constants of the record value: 0x4c643e0 0.5, 0x4c00150 1.5, 0x4c074f4 3, 0x4c2a5f0 0.25,
+// 0x4d8e5d8 10, 0x4d8b628 100; the value switch 0x504681c leads cases 1 to 4 to its four terms.
+constexpr std::uint64_t VALUE_TABLE = 0x504681c;
+void lay_out_value_constants(ScoreMemory& m) {
+    const std::pair<std::uint64_t, float> constants[] = {{0x4c643e0, 0.5F},  {0x4c00150, 1.5F},
+                                                         {0x4c074f4, 3.0F},  {0x4c2a5f0, 0.25F},
+                                                         {0x4d8e5d8, 10.0F}, {0x4d8b628, 100.0F}};
+    for (const auto& [rva, value] : constants)
+        testkit::synthetic::write_global_f32(m.writer, MODULE, m.rvas, rva, value);
+    testkit::synthetic::lay_out_g1_jump_table(
+        m.writer, MODULE, m.rvas, VALUE_TABLE,
+        std::vector<std::uint64_t>{0x37649c1, 0x3764a58, 0x3764a67, 0x3764a7b});
+}
+
+std::string value_text(const Ported<std::optional<std::int32_t>>& value) {
+    if (!value) return std::string(value.error().text());
+    return *value ? std::to_string(**value) : "nothing";
+}
+
+TEST(JumpTableFloatConstant, ValuesByTheRecordsFlags) {
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::uint8_t a;
+        std::uint8_t b;
+        std::int32_t c;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"-2c", 0x80000, 1, 0, 25, "-50"},
+        {"-3c", 0x100000, 1, 0, 25, "-75"},
+        {"-3c before -2c", 0x180000, 1, 0, 25, "-75"},
+        {"c itself", 0x40000, 1, 0, 25, "25"},
+        {"c of 0 gives nothing", 0x80000, 1, 0, 0, "nothing"},
+        {"the first rule scaled at the end", 0x10080000, 1, 0, 25, "-5000"},
+        {"the first rule wants A = 1", 0x80000, 0, 0, 25, "nothing"},
+        {"the first rule before 0x200000", 0x280000, 1, 0, 25, "-50"},
+        {"0x200000 scales c", 0x200000, 0, 0, 25, "12"},
+        {"0x200000 truncates toward zero", 0x200000, 0, 0, -3, "-1"},
+        {"0x200000 down to 0 gives nothing", 0x200000, 0, 0, 1, "nothing"},
+        {"c / 20", 0x8000000, 0, 0, 39, "1"},
+        {"c / 20 toward zero", 0x8000000, 0, 0, -39, "-1"},
+        {"c / 20 of 0 gives nothing", 0x8000000, 0, 0, 19, "nothing"},
+        {"none of the flags", 0x4000000, 1, 1, 400, "nothing"},
+        {"case 1 doubles", 0x8000000, 1, 1, 40, "4"},
+        {"case 2 times 1.5", 0x8000000, 1, 2, 40, "3"},
+        {"case 3 times 3", 0x8000000, 1, 3, 40, "6"},
+        {"case 4 times its quarter", 0x8000000, 1, 4, 200, "20"},
+        {"no case for b = 5", 0x8000000, 1, 5, 40, "2"},
+        {"no case for b = 0", 0x8000000, 1, 0, 40, "2"},
+        {"no case for A = 0", 0x8000000, 0, 1, 40, "2"},
+        {"0x20000000 times 10", 0x28000000, 0, 0, 40, "20"},
+        {"0x10000000 times 100", 0x18000000, 0, 0, 40, "200"},
+        {"the processor's rule out of range", 0x18000000, 0, 0, 600'000'000, "-2147483648"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            ScoreMemory m(build);
+            lay_out_value_constants(m);
+            EXPECT_EQ(value_text(jump_table_float_constant(m.memory, MODULE, c.flags, c.a, c.b, c.c)),
+                      c.expected)
+                << c.name << ", " << build_name(build);
+        }
+}
+
+TEST(JumpTableFloatConstant, AnUnknownCaseRefuses) {
+    for (Build build : BUILDS) {
+        ScoreMemory m(build);
+        lay_out_value_constants(m);
+        testkit::synthetic::lay_out_g1_jump_table(m.writer, MODULE, m.rvas, VALUE_TABLE,
+                                                  std::vector<std::uint64_t>{0x3755203});
+        EXPECT_EQ(value_text(jump_table_float_constant(m.memory, MODULE, 0x8000000, 1, 1, 40)),
+                  "0x3764810 jump table: unexpected target")
+            << build_name(build);
+    }
+}
+
+TEST(ManagerRecordCurrent, HoldsForEightyNineDaysAndFromTheContractsStart) {
+    struct Case {
+        const char* name;
+        RecordSpec spec;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"50 days old", {}, "true"},
+        {"89 days old", {.record_day = 111}, "true"},
+        {"90 days old", {.record_day = 110}, "false"},
+        {"90 days old over the year's end",
+         {.today_day = 10, .record_day = 285, .record_year = 2025, .start_year = 2025},
+         "false"},
+        {"dated on the contract's start day", {.record_day = 150, .start_day = 150}, "true"},
+        {"dated a day before the contract's start", {.record_day = 149, .start_day = 150}, "false"},
+        {"a contract starting a year later", {.start_year = 2027}, "false"},
+        {"a contract starting a year earlier", {.start_day = 300, .start_year = 2025}, "true"},
+        {"no contract", {.contract_kind = 0, .start_year = 2027}, "true"},
+        {"another class at slot 0x508", {.family = UNKNOWN_RVA}, "person vt+0x508: untranscribed class"},
+        {"another class at slot 0x680", {.full = UNKNOWN_RVA}, "person vt+0x680: untranscribed class"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            ScoreMemory m(build);
+            RecordWorld w = lay_out_record_world(m, c.spec);
+            EXPECT_EQ(outcome(manager_record_current(m.memory, MODULE, w.record)), c.expected)
+                << c.name << ", " << build_name(build);
+        }
+    ScoreMemory m(Build::Reference);
+    RecordWorld w = lay_out_record_world(m, {});
+    m.writer.write_u32(w.record + 0x1c0, NO_CLUB_ID);
+    EXPECT_EQ(outcome(manager_record_current(m.memory, MODULE, w.record)), "false");
+    m.writer.write_u32(w.record + 0x1c0, CLUB_ID);
+    m.writer.write_u32(w.record + 0x1b8, 1);
+    EXPECT_EQ(outcome(manager_record_current(m.memory, MODULE, w.record)), "false");
+}
+
+// The context of the manager terms over a record world and a manager club keeping `records`.
+EvalContext terms_context(const RecordWorld& w, const ManagerClub& c, std::uint16_t flags = 0) {
+    return EvalContext{.person = w.person, .club = c.club, .module_base = MODULE, .flags = flags};
+}
+
+TEST(ManagerRecords, AddsTheValueOfTheCurrentRecord) {
+    struct Case {
+        const char* name;
+        std::uint16_t flags;
+        std::int32_t s;
+        std::uint32_t record_flags;
+        std::string expected;
+    };
+    // The person's value at +0x260 is 25; the record's A is 1.
+    const std::vector<Case> cases = {
+        {"-2c", 0, 1000, 0x80000, "950"},
+        {"nothing leaves s", 0, 1000, 0x4000000, "1000"},
+        {"-100000 is evaluated", 0, -100000, 0x80000, "-100050"},
+        {"below -100000", 0, -100001, 0x80000, "-100001"},
+        {"flag 0x400", 0x400, 1000, 0x80000, "1000"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            ScoreMemory m(build);
+            lay_out_value_constants(m);
+            RecordWorld w = lay_out_record_world(m, {});
+            testkit::synthetic::write_manager_record_flags(m.writer, w.record, c.record_flags, 1, 0);
+            m.writer.write_u16(w.person + 0x260, 25);
+            ManagerClub club = lay_out_manager_club(m, {w.record});
+            EXPECT_EQ(outcome(manager_records(m.memory, terms_context(w, club, c.flags), c.s)), c.expected)
+                << c.name << ", " << build_name(build);
+        }
+}
+
+TEST(ManagerRecords, ReadsNothingWithFlag0x400AndLeavesOtherManagers) {
+    ScoreMemory m(Build::Translated);
+    RecordWorld w = lay_out_record_world(m, {});
+    ManagerClub club = lay_out_manager_club(m, {w.record});
+    m.memory.clear_read_log();
+    EXPECT_EQ(outcome(manager_records(m.memory, terms_context(w, club, 0x400), 5)), "5");
+    EXPECT_TRUE(m.memory.read_log().empty());
+
+    ManagerClub other_1a8 = lay_out_manager_club(m, {w.record}, 0xfd0190);
+    EXPECT_EQ(outcome(manager_records(m.memory, terms_context(w, other_1a8), 5)), "5");
+    ManagerClub other_698 = lay_out_manager_club(m, {w.record}, MANAGER_SLOT_1A8, 0x5ff810);
+    EXPECT_EQ(outcome(manager_records(m.memory, terms_context(w, other_698), 5)), "5");
+    ManagerClub unknown = lay_out_manager_club(m, {w.record}, UNKNOWN_RVA);
+    EXPECT_EQ(outcome(manager_records(m.memory, terms_context(w, unknown), 5)),
+              "manager vt+0x1a8: untranscribed class");
+    ManagerClub empty = lay_out_manager_club(m, {});
+    EXPECT_EQ(outcome(manager_records(m.memory, terms_context(w, empty), 5)), "5");
+    std::uint64_t begin = m.object(16);
+    m.writer.write_u64(empty.holder + 0xf0, begin);
+    m.writer.write_u64(empty.holder + 0xf8, begin + 4);
+    EXPECT_EQ(outcome(manager_records(m.memory, terms_context(w, empty), 5)), "manager records bounds");
+}
+
+TEST(ManagerRecords, AManagerAt0x440HasNoHumanObject) {
+    ScoreMemory m(Build::Reference);
+    RecordWorld w = lay_out_record_world(m, {});
+    m.memory.map(0, reader::Bytes(0x1000, 0));
+    ManagerClub low = lay_out_manager_club(m, {w.record});
+    m.writer.write_u64(low.team + 0x80, 0x500);
+    m.vbtable(0x500, 4, 0x460 - 0x500);
+    m.writer.write_u64(0x460,
+                       m.vtable({{0x1a8, MANAGER_SLOT_1A8}, {0x698, MANAGER_SLOT_698}, {0x6a0, 0xf706b0}}));
+    m.i32(0x45c, 0x20);
+    EXPECT_EQ(outcome(manager_records(m.memory, terms_context(w, low), 5)), "5");
+    const std::uint64_t service = m.kind_object(0xa0, 0x389ece0);
+    m.global_u64(0x581f308, service);
+    EXPECT_EQ(outcome(human_attribute(m.memory, MODULE, 0x500, 22)),
+              "0x389ece0 non-human attribute branch not ported");
+}
+
+// A first-team manager with a human object and attributes, the attribute service, and a person (C) whose
+// slot 0x348 is known, born on day 50 of 2026 - `age`.
+struct AttributeGame : ScoreMemory {
+    AttributeGame(Build build, std::uint16_t age, testkit::synthetic::G1ManagerLayout layout = {})
+        : ScoreMemory(build) {
+        manager = testkit::synthetic::lay_out_g1_manager(writer, MODULE, rvas, layout);
+        data = testkit::synthetic::lay_out_human_manager_items(writer, manager, {});
+        const std::uint64_t team =
+            testkit::synthetic::lay_out_g1_team(writer, {.id = 8, .manager = manager.manager});
+        club = testkit::synthetic::lay_out_g1_club(writer, {.id = 5, .teams = {team}});
+        person = testkit::synthetic::lay_out_g1_person(writer, MODULE, rvas,
+                                                       {.birth_day = 50,
+                                                        .birth_year = static_cast<std::uint16_t>(2026 - age),
+                                                        .full_object_slots = {{0x348, 0x1669020}}});
+        global_u64(0x581f308, kind_object(0xa0, 0x389ece0));
+    }
+    void attribute(std::uint32_t index, std::uint16_t value) {
+        testkit::synthetic::write_human_attribute(writer, data, index, value);
+    }
+    EvalContext context() const {
+        return EvalContext{
+            .person = person.person, .club = club, .module_base = MODULE, .day = 100, .year = 2026};
+    }
+    testkit::synthetic::G1Manager manager;
+    std::uint64_t data = 0;
+    std::uint64_t club = 0;
+    testkit::synthetic::G1Person person;
+};
+
+TEST(HumanAttribute, ReadsTheHumansAttributeOrRefuses) {
+    struct Case {
+        const char* name;
+        testkit::synthetic::G1ManagerLayout layout;
+        std::uint64_t service_slot;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a human manager", {}, 0x389ece0, "812"},
+        {"a non-human manager",
+         {.slot_6a0 = 0x5ff820},
+         0x389ece0,
+         "0x389ece0 non-human attribute branch not ported"},
+        {"another manager class",
+         {.slot_6a0 = UNKNOWN_RVA},
+         0x389ece0,
+         "manager vt+0x6a0: untranscribed class"},
+        {"another attribute service", {}, UNKNOWN_RVA, "G 0x581f308 vt+0xa0"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            AttributeGame m(build, 20, c.layout);
+            m.attribute(22, 812);
+            m.global_u64(0x581f308, m.kind_object(0xa0, c.service_slot));
+            EXPECT_EQ(outcome(human_attribute(m.memory, MODULE, m.manager.manager, 22)), c.expected)
+                << c.name << ", " << build_name(build);
+        }
+}
+
+TEST(ClubTeamsManager, AttributeTermsByAge) {
+    struct Case {
+        const char* name;
+        std::uint16_t age;
+        std::uint8_t c_150;
+        std::uint16_t a39;
+        std::uint8_t manager_2b;
+        std::uint16_t a22;
+        std::uint8_t weight_51;
+        std::int32_t s;
+        std::string expected;
+    };
+    // g = (a22 - 500) / 10.
+    const std::vector<Case> cases = {
+        {"young: w times g", 20, 0, 0, 0, 760, 3, 1000, "1078"},
+        {"a22 below 700", 20, 0, 0, 0, 699, 3, 1000, "1000"},
+        {"a39 added", 20, 15, 900, 73, 699, 3, 1000, "1400"},
+        {"a39 below 700", 20, 15, 699, 73, 699, 3, 1000, "1000"},
+        {"the manager's byte below 73", 20, 15, 900, 72, 699, 3, 1000, "1000"},
+        {"C +0x150 below 15", 20, 14, 900, 73, 699, 3, 1000, "1000"},
+        {"C +0x150 negative", 20, 0x80, 900, 73, 699, 3, 1000, "1000"},
+        {"a22 taken as signed", 20, 0, 0, 0, 0x8000, 3, 1000, "1000"},
+        {"-100000 comes back", 20, 0, 0, 0, 760, 3, -100000, "-100000"},
+        {"-99999 is evaluated", 20, 0, 0, 0, 760, 3, -99999, "-99921"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            AttributeGame m(build, c.age);
+            m.writer.write_u8(m.person.person + 0x150, c.c_150);
+            m.attribute(39, c.a39);
+            m.attribute(22, c.a22);
+            m.writer.write_u8(m.manager.manager + 0x2b, c.manager_2b);
+            const std::uint64_t v = *virtual_base(m.memory, m.person.person, 8, 8, "v");
+            m.writer.write_u8(v + 0x51, c.weight_51);
+            EXPECT_EQ(outcome(club_teams_manager(m.memory, m.context(), c.s)), c.expected)
+                << c.name << ", " << build_name(build);
+        }
+}
+
+TEST(ClubTeamsManager, AnOlderPersonWithAFifthArgumentAbove7KeepsTheScore) {
+    for (Build build : BUILDS) {
+        AttributeGame m(build, 30);
+        m.attribute(22, 760);
+        EvalContext context = m.context();
+        context.fifth_argument() = 8;
+        EXPECT_EQ(outcome(club_teams_manager(m.memory, context, 1000)), "1000") << build_name(build);
+        // With 7 the person's slot 0x5a0 is asked through his +0x10 base; this person's class is not known.
+        context.fifth_argument() = 7;
+        EXPECT_EQ(outcome(club_teams_manager(m.memory, context, 1000)),
+                  "person vt+0x5a0: untranscribed class")
+            << build_name(build);
+    }
+}
+
 } // namespace
 } // namespace tessary::interest27::native::manager_records_test

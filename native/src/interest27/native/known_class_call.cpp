@@ -193,10 +193,9 @@ Ported<std::uint64_t> contract_vcall_slots(const reader::MemorySource& source, s
 }
 
 Ported<std::uint64_t> jump_table_case(const reader::MemorySource& source, std::uint64_t module_base,
-                                      std::uint64_t table_rva, std::uint32_t index) {
+                                      std::uint64_t table_rva, std::uint32_t index, Refusal label) {
     const std::uint64_t table = to_build_rva(table_rva);
-    const std::uint32_t entry =
-        TRY(read_u32(source, module_base + table + 4 * std::uint64_t{index}, "jump table"));
+    const std::uint32_t entry = TRY(read_u32(source, module_base + table + 4 * std::uint64_t{index}, label));
     return to_reference_rva(table + class_call::sign_extended(entry));
 }
 

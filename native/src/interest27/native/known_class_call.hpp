@@ -73,8 +73,10 @@ inline Ported<std::uint64_t> virtual_slot_rva(const reader::MemorySource& source
 // The reference RVA of case `index` of the game switch whose table of 32-bit entries, each relative to
 // the table, lies at reference RVA `table_rva`. A table the build cannot translate reads at the forward
 // miss and refuses "jump table"; a case target it cannot take back gives UNTRANSLATED_REFERENCE_RVA.
+// `label` names the entry's read where a routine gives the table a label of its own.
 Ported<std::uint64_t> jump_table_case(const reader::MemorySource& source, std::uint64_t module_base,
-                                      std::uint64_t table_rva, std::uint32_t index);
+                                      std::uint64_t table_rva, std::uint32_t index,
+                                      Refusal label = "jump table");
 
 // The reference RVA of case `index` of the club record switch (its table at 0x4e9cb44).
 Ported<std::uint64_t> club_record_jump_table(const reader::MemorySource& source, std::uint64_t module_base,
