@@ -39,6 +39,7 @@
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
 #include "profile_port_lines.hpp"
+#include "query_port_lines.hpp"
 #include "rater_port_lines.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
@@ -744,6 +745,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = window(args, {&source, context});
     } else if (auto manager = probe::manager_port_reader(routine)) {
         run = manager(args, {&source, context});
+    } else if (auto query = probe::query_port_reader(routine)) {
+        run = query(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -2312,17 +2312,19 @@ void write_dated_record_list(GameWriter& writer, std::uint64_t module_base, cons
     writer.write_u64(module_base + rvas(0x5820710) + 0x850, lay_out_pointer_vector(writer, records));
 }
 
-DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                   const DatedRecordPersonLayout& person) {
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base,
+                                              const BuildRvas& rvas, const DatedRecordPersonLayout& person) {
     DatedRecordPerson laid;
     const std::uint64_t block = writer.allocate(0x400);
     laid.person = block + 0x300;
     writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, {{0x670, person.part_class}}));
     write_i32(writer, laid.person - 4, person.vtordisp);
     const std::uint64_t below = person.part_class == 0x3b581e0 ? 0x378 : 0x280;
-    const std::uint64_t part = laid.person - below - static_cast<std::uint64_t>(std::int64_t{person.vtordisp});
+    const std::uint64_t part =
+        laid.person - below - static_cast<std::uint64_t>(std::int64_t{person.vtordisp});
     laid.part = writer.allocate(0x100);
-    writer.write_u64(part, lay_out_vbtable(writer, 0, static_cast<std::int64_t>(signed_offset(laid.part, part))));
+    writer.write_u64(part,
+                     lay_out_vbtable(writer, 0, static_cast<std::int64_t>(signed_offset(laid.part, part))));
     if (person.team != 0) {
         const std::uint64_t contract =
             lay_out_object(writer, 0x40, lay_out_vtable(writer, module_base, rvas, {{0x88, 0x319a50}}));
@@ -2336,9 +2338,10 @@ std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_bas
                                     const NationPersonLayout& person) {
     const std::uint64_t block = writer.allocate(0x400);
     const std::uint64_t p = block + 0x300;
-    std::map<std::uint64_t, std::uint64_t> slots = {{0x228, 0x166ab70}, {0x3c0, person.contract_class},
-                                                    {0x4d8, person.nation_class}, {0x230, 0x166ab80},
-                                                    {0x1c8, 0x166a980},          {0x4d0, 0x166c040}};
+    std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x228, 0x166ab70},           {0x3c0, person.contract_class},
+        {0x4d8, person.nation_class}, {0x230, 0x166ab80},
+        {0x1c8, 0x166a980},           {0x4d0, 0x166c040}};
     writer.write_u64(p, lay_out_vtable(writer, module_base, rvas, slots));
     // No vtordisp: X is P itself; the virtual-base table's byte 8 is 0.
     writer.write_u64(p - 0x158, person.team);

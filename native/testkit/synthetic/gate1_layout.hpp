@@ -1386,8 +1386,8 @@ struct DatedRecordPerson {
     std::uint64_t person = 0;
     std::uint64_t part = 0;
 };
-DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                   const DatedRecordPersonLayout& person);
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base,
+                                              const BuildRvas& rvas, const DatedRecordPersonLayout& person);
 
 // A person sub-object P (no vtordisp) as the team club nation lookup reads it: the team of slot 0x228
 // (class 0x166ab70), the contract of slot 0x3c0, the class of its nation slot 0x4d8, the club of slot

@@ -540,8 +540,8 @@ const NationEntryCase NATION_ENTRY_CASES[] = {
      true,
      Own::Other,
      {{.target = 1, .value = 1, .state = 1}}},
-    {"an unknown nation class of the person", 1000, "person vt+0x4d8: untranscribed class", true, true, 10, 10, true,
-     Own::Unanswered},
+    {"an unknown nation class of the person", 1000, "person vt+0x4d8: untranscribed class", true, true, 10,
+     10, true, Own::Unanswered},
 };
 
 TEST(ClubNationEntry, AdjustsTheValueByTheClubsNationEntry) {
