@@ -226,6 +226,17 @@ constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x582
 constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
 constexpr std::uint64_t NATION_RULES_TARGETS[] = {0x1f4b0e7, 0x1f4b04d, 0x1f4b0d0, 0x1f4b0f7, 0x1f4b174};
 
+// What the shared club and nation queries, the person accessors and the person records recognise and
+// read.
+constexpr std::uint64_t SHARED_QUERY_FUNCTIONS[] = {
+    0x195e5c0, 0x195e610, 0x195e629, 0x195e678, 0x195e69a, 0x166b8a0, 0x3b56bb0, 0x319a10,
+    0x5ff4b0,  0x18302f0, 0x166cb00, 0x3b581e0, 0x3758439, 0x375848b, 0x37584bb, 0x37584c0,
+    0x3758500, 0x1d4e270, 0xc29f40,  0x319a50,  0x319b20,  0x166ab70, 0x3b55d30, 0x5ff2e0,
+    0x1811c30, 0x3199e0,  0x166ab80, 0x166a980, 0x166c040,
+};
+constexpr std::uint64_t SHARED_QUERY_GLOBALS[] = {0x5820e20, 0x5820710, 0x57ca3b8, 0x57ca3ba, 0x57e4130,
+                                                  0x50466f0, 0x5046188, 0x581c392, 0x4e9cb44};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -318,6 +329,10 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : NATION_RULES_TARGETS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : SHARED_QUERY_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : SHARED_QUERY_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
@@ -1885,6 +1900,71 @@ RulesCompetition lay_out_rules_competition(GameWriter& writer, std::uint64_t mod
     writer.write_u64(laid.season + 0x370, rounds);
     writer.write_u64(laid.competition + 0xb0, laid.season);
     return laid;
+}
+
+std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record) {
+    const std::uint64_t laid = writer.allocate(0x20);
+    writer.write_u64(laid, record.target);
+    writer.write_u8(laid + 8, record.status);
+    writer.write_u8(laid + 9, record.byte_9);
+    writer.write_u8(laid + 0xa, record.byte_a);
+    writer.write_u8(laid + 0xb, record.type);
+    writer.write_u8(laid + 0xc, record.link_state);
+    return laid;
+}
+
+std::uint64_t lay_out_dated_record(GameWriter& writer, const DatedRecordLayout& record) {
+    const std::uint64_t laid = writer.allocate(0x30);
+    writer.write_u64(laid, record.club);
+    writer.write_u64(laid + 8, record.second_club);
+    writer.write_u64(laid + 0x10, record.person);
+    write_date(writer, laid + 0x20, record.begins);
+    write_date(writer, laid + 0x24, record.ends);
+    writer.write_u8(laid + 0x29, record.type);
+    return laid;
+}
+
+void write_dated_record_list(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> records) {
+    writer.write_u64(module_base + rvas(0x5820710) + 0x850, lay_out_pointer_vector(writer, records));
+}
+
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const DatedRecordPersonLayout& person) {
+    DatedRecordPerson laid;
+    const std::uint64_t block = writer.allocate(0x400);
+    laid.person = block + 0x300;
+    writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, {{0x670, person.part_class}}));
+    write_i32(writer, laid.person - 4, person.vtordisp);
+    const std::uint64_t below = person.part_class == 0x3b581e0 ? 0x378 : 0x280;
+    const std::uint64_t part = laid.person - below - static_cast<std::uint64_t>(std::int64_t{person.vtordisp});
+    laid.part = writer.allocate(0x100);
+    writer.write_u64(part, lay_out_vbtable(writer, 0, static_cast<std::int64_t>(signed_offset(laid.part, part))));
+    if (person.team != 0) {
+        const std::uint64_t contract =
+            lay_out_object(writer, 0x40, lay_out_vtable(writer, module_base, rvas, {{0x88, 0x319a50}}));
+        writer.write_u64(contract + 0x18, person.team);
+        writer.write_u64(laid.part + 0x80, contract);
+    }
+    return laid;
+}
+
+std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const NationPersonLayout& person) {
+    const std::uint64_t block = writer.allocate(0x400);
+    const std::uint64_t p = block + 0x300;
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x228, 0x166ab70}, {0x3c0, person.contract_class},
+                                                    {0x4d8, person.nation_class}, {0x230, 0x166ab80},
+                                                    {0x1c8, 0x166a980},          {0x4d0, 0x166c040}};
+    writer.write_u64(p, lay_out_vtable(writer, module_base, rvas, slots));
+    // No vtordisp: X is P itself; the virtual-base table's byte 8 is 0.
+    writer.write_u64(p - 0x158, person.team);
+    writer.write_u64(p - 0x280, lay_out_vbtable(writer, 0, 0));
+    writer.write_u64(p - 0x200, person.contract);
+    writer.write_u64(p - 0x1a0, person.slot_230_club);
+    writer.write_u64(p - 0x240, person.slot_1c8_nation);
+    writer.write_u32(p + 0x18, person.flags_18);
+    return p;
 }
 
 } // namespace tessary::testkit::synthetic

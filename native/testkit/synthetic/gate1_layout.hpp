@@ -1133,4 +1133,62 @@ struct RulesCompetition {
 RulesCompetition lay_out_rules_competition(GameWriter& writer, std::uint64_t module_base,
                                            const BuildRvas& rvas, const RulesCompetitionLayout& layout);
 
+// A record of an object's record list (+0xa0): its link target at +0, status +8, bytes +9 and +0xa, its
+// type +0xb and its link state +0xc (2: resolved).
+struct GameRecordLayout {
+    std::uint64_t target = 0;
+    std::uint8_t status = 1;
+    std::uint8_t byte_9 = 1;
+    std::uint8_t byte_a = 0;
+    std::uint8_t type = 3;
+    std::uint8_t link_state = 2;
+};
+std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record);
+
+// A record tying a person to two clubs: +0 club, +8 second club, +0x10 person (his base at byte 4 of his
+// table, plus 8), +0x20 and +0x24 the dates it begins and ends, +0x29 its type.
+struct DatedRecordLayout {
+    std::uint64_t club = 0;
+    std::uint64_t second_club = 0;
+    std::uint64_t person = 0;
+    G1StoredDate begins;
+    G1StoredDate ends;
+    std::uint8_t type = 0;
+};
+std::uint64_t lay_out_dated_record(GameWriter& writer, const DatedRecordLayout& record);
+// The game's record list (G 0x5820710 +0x850) of these records.
+void write_dated_record_list(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> records);
+
+// A record's person: slot 0x670 of `part_class` leads, through the vtordisp and the part's table, to the
+// player part, whose main contract (+0x80, the plain class) is with `team` (none for 0).
+struct DatedRecordPersonLayout {
+    std::uint64_t part_class = 0x166cb00;
+    std::int32_t vtordisp = 0;
+    std::uint64_t team = 0;
+};
+struct DatedRecordPerson {
+    std::uint64_t person = 0;
+    std::uint64_t part = 0;
+};
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const DatedRecordPersonLayout& person);
+
+// A person sub-object P (no vtordisp) as the team club nation lookup reads it: the team of slot 0x228
+// (class 0x166ab70), the contract of slot 0x3c0, the class of its nation slot 0x4d8, the club of slot
+// 0x230 and the nation of slot 0x1c8 (their first classes, behind a table whose byte 8 is 0), and its
+// flags +0x18. Gives P.
+struct NationPersonLayout {
+    std::uint64_t team = 0;
+    std::uint64_t contract_class = 0x166b8a0;
+    std::uint64_t contract = 0;
+    std::uint64_t nation_class = 0x5ff4b0;
+    std::uint64_t slot_230_club = 0;
+    std::uint64_t slot_1c8_nation = 0;
+    std::uint32_t flags_18 = 0;
+};
+std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const NationPersonLayout& person);
+
 } // namespace tessary::testkit::synthetic
+
