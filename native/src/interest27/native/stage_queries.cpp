@@ -86,8 +86,6 @@ Ported<std::uint64_t> first_rule_of_kind(const reader::MemorySource& source, std
 } // namespace stage_queries
 } // namespace
 
-using namespace stage_queries;
-
 Ported<std::vector<std::uint64_t>> read_pointer_list(const reader::MemorySource& source,
                                                      std::uint64_t address, Refusal label) {
     auto vector = read_vector(source, address, 8, label);
@@ -100,7 +98,7 @@ Ported<std::vector<std::uint64_t>> read_pointer_list(const reader::MemorySource&
 Ported<std::uint8_t> settings_rule_kind(const reader::MemorySource& source, std::uint64_t module_base,
                                         std::uint64_t rule) {
     const std::uint64_t target = TRY(virtual_target(source, rule, 8, module_base, "settings rule vt+8"));
-    for (const RuleClass& known : RULE_CLASSES)
+    for (const stage_queries::RuleClass& known : stage_queries::RULE_CLASSES)
         if (known.target == target) return known.kind;
     return refuse("settings rule vt+8: untranscribed class");
 }
@@ -109,8 +107,8 @@ Ported<std::uint64_t> sub_stage_rule_460(const reader::MemorySource& source, std
                                          std::uint64_t sub_stage) {
     TRY_VOID(expect_virtual_target(source, sub_stage, 0x460, module_base, 0x1f31770,
                                    "sub-stage vt+0x460: untranscribed class"));
-    const std::vector<std::uint64_t> rules = TRY(settings_rules(source, sub_stage, true));
-    const std::uint64_t rule = TRY(first_rule_of_kind(source, module_base, rules, 2));
+    const std::vector<std::uint64_t> rules = TRY(stage_queries::settings_rules(source, sub_stage, true));
+    const std::uint64_t rule = TRY(stage_queries::first_rule_of_kind(source, module_base, rules, 2));
     if (rule == 0) return std::uint64_t{0};
     return read_u64(source, rule + 8, "rule +8");
 }
@@ -119,8 +117,8 @@ Ported<std::uint8_t> sub_stage_rule_4a8(const reader::MemorySource& source, std:
                                         std::uint64_t sub_stage) {
     TRY_VOID(expect_virtual_target(source, sub_stage, 0x4a8, module_base, 0x1efd440,
                                    "sub-stage vt+0x4a8: untranscribed class"));
-    const std::vector<std::uint64_t> rules = TRY(settings_rules(source, sub_stage, false));
-    const std::uint64_t rule = TRY(first_rule_of_kind(source, module_base, rules, 2));
+    const std::vector<std::uint64_t> rules = TRY(stage_queries::settings_rules(source, sub_stage, false));
+    const std::uint64_t rule = TRY(stage_queries::first_rule_of_kind(source, module_base, rules, 2));
     if (rule == 0) return std::uint8_t{0};
     return read_u8(source, rule + 0x19, "rule byte");
 }
@@ -129,8 +127,8 @@ Ported<std::int32_t> sub_stage_rule_4a0(const reader::MemorySource& source, std:
                                         std::uint64_t sub_stage) {
     TRY_VOID(expect_virtual_target(source, sub_stage, 0x4a0, module_base, 0x1efd350,
                                    "sub-stage vt+0x4a0: untranscribed class"));
-    const std::vector<std::uint64_t> rules = TRY(settings_rules(source, sub_stage, false));
-    const std::uint64_t rule = TRY(first_rule_of_kind(source, module_base, rules, 1));
+    const std::vector<std::uint64_t> rules = TRY(stage_queries::settings_rules(source, sub_stage, false));
+    const std::uint64_t rule = TRY(stage_queries::first_rule_of_kind(source, module_base, rules, 1));
     if (rule == 0) return std::int32_t{0};
     const std::uint8_t byte = TRY(read_u8(source, rule + 0x18, "rule +0x18"));
     return std::int32_t{static_cast<std::int8_t>(byte)};
@@ -139,11 +137,13 @@ Ported<std::int32_t> sub_stage_rule_4a0(const reader::MemorySource& source, std:
 Ported<std::uint64_t> sub_stage_settings(const reader::MemorySource& source, std::uint64_t module_base,
                                          std::uint64_t sub_stage) {
     std::uint64_t stage = sub_stage;
-    for (int level = 1; level <= MAX_SETTINGS_LEVELS; ++level) {
-        const std::uint64_t target =
-            TRY(virtual_target(source, stage, SETTINGS_SLOT, module_base, "sub-stage vt+0x1b8"));
-        if (target == LEAGUE_SETTINGS_TARGET) return read_u64(source, stage + 0xf0, "sub-stage +0xf0");
-        if (target != WRAPPER_SETTINGS_TARGET || level == MAX_SETTINGS_LEVELS) break;
+    for (int level = 1; level <= stage_queries::MAX_SETTINGS_LEVELS; ++level) {
+        const std::uint64_t target = TRY(
+            virtual_target(source, stage, stage_queries::SETTINGS_SLOT, module_base, "sub-stage vt+0x1b8"));
+        if (target == stage_queries::LEAGUE_SETTINGS_TARGET)
+            return read_u64(source, stage + 0xf0, "sub-stage +0xf0");
+        if (target != stage_queries::WRAPPER_SETTINGS_TARGET || level == stage_queries::MAX_SETTINGS_LEVELS)
+            break;
         stage = TRY(read_u64(source, stage + 0x1d0, "sub-stage +0x1d0"));
     }
     return refuse("sub-stage vt+0x1b8: untranscribed class");
@@ -152,9 +152,9 @@ Ported<std::uint64_t> sub_stage_settings(const reader::MemorySource& source, std
 Ported<std::uint8_t> sub_stage_kind_2f0(const reader::MemorySource& source, std::uint64_t module_base,
                                         std::uint64_t sub_stage) {
     const std::uint64_t target =
-        TRY(virtual_target(source, sub_stage, KIND_SLOT, module_base, "sub-stage vt+0x2f0"));
-    if (target == LEAGUE_KIND_TARGET) return std::uint8_t{1};
-    if (target == WRAPPER_KIND_TARGET) return std::uint8_t{4};
+        TRY(virtual_target(source, sub_stage, stage_queries::KIND_SLOT, module_base, "sub-stage vt+0x2f0"));
+    if (target == stage_queries::LEAGUE_KIND_TARGET) return std::uint8_t{1};
+    if (target == stage_queries::WRAPPER_KIND_TARGET) return std::uint8_t{4};
     return refuse("sub-stage vt+0x2f0: untranscribed class");
 }
 
@@ -162,15 +162,16 @@ Ported<bool> sub_stage_slot_flag(const reader::MemorySource& source, std::uint64
                                  std::uint64_t sub_stage, std::uint64_t slot) {
     const std::uint64_t target =
         TRY(virtual_target(source, sub_stage, slot, module_base, "sub-stage virtual"));
-    for (const SlotFlag& known : SLOT_FLAGS)
+    for (const stage_queries::SlotFlag& known : stage_queries::SLOT_FLAGS)
         if (known.slot == slot && known.target == target) return known.answer;
     return refuse("sub-stage vt+0x2c0/0x2b8/0x2d0: untranscribed class");
 }
 
 Ported<std::uint64_t> league_stage_competition_stage(const reader::MemorySource& source,
                                                      std::uint64_t module_base, std::uint64_t league_stage) {
-    TRY_VOID(expect_virtual_target(source, league_stage, COMPETITION_STAGE_SLOT, module_base,
-                                   COMPETITION_STAGE_TARGET, "LEAGUE_STAGE vt+0x258: untranscribed class"));
+    TRY_VOID(expect_virtual_target(source, league_stage, stage_queries::COMPETITION_STAGE_SLOT, module_base,
+                                   stage_queries::COMPETITION_STAGE_TARGET,
+                                   "LEAGUE_STAGE vt+0x258: untranscribed class"));
     const std::uint64_t competition = TRY(read_u64(source, league_stage + 0x70, "LEAGUE_STAGE +0x70"));
     if (competition == 0) return std::uint64_t{0};
     return read_u64(source, competition + 0xb0, "+0x70 +0xb0");
@@ -180,38 +181,41 @@ Ported<bool> stage_kind_jump(const reader::MemorySource& source, std::uint64_t m
                              std::uint64_t stage) {
     if (stage == 0) return refuse("0x2ae040: null object");
     const std::uint8_t kind = TRY(read_u8(source, stage + 0x3a6, "+0x3a6"));
-    const std::uint64_t table = to_build_rva(KIND_JUMP_TABLE_RVA);
+    const std::uint64_t table = to_build_rva(stage_queries::KIND_JUMP_TABLE_RVA);
     const std::uint32_t entry =
         TRY(read_u32(source, module_base + table + 4 * std::uint64_t{kind}, "G 0x4c02284"));
     // The signed entry added to the table's RVA, modulo 2^32: adding its 32-bit pattern wraps alike.
     const std::uint64_t target = to_reference_rva((table + entry) & 0xffffffffU);
-    if (target == KIND_JUMP_FALSE) return false;
-    if (target == KIND_JUMP_TRUE) return true;
+    if (target == stage_queries::KIND_JUMP_FALSE) return false;
+    if (target == stage_queries::KIND_JUMP_TRUE) return true;
     return refuse("0x2ae040: jump-table target");
 }
 
 Ported<bool> stage_kind_excluded(const reader::MemorySource& source, std::uint64_t stage) {
     const std::uint8_t kind = TRY(read_u8(source, stage + 0x3a6, "stage +0x3a6"));
-    return kind == 23 || in_range(kind, 111, 122);
+    return kind == 23 || stage_queries::in_range(kind, 111, 122);
 }
 
 Ported<bool> stage_live(const reader::MemorySource& source, std::uint64_t module_base, std::uint64_t stage) {
-    const std::uint32_t live =
-        TRY(read_u32(source, module_base + to_build_rva(LIVE_COMPETITION_ID_RVA), "G 0x5820e58"));
+    const std::uint32_t live = TRY(
+        read_u32(source, module_base + to_build_rva(stage_queries::LIVE_COMPETITION_ID_RVA), "G 0x5820e58"));
     const std::uint64_t competition = TRY(read_u64(source, stage + 0x120, "stage +0x120"));
-    const std::uint32_t id = competition != 0 ? TRY(read_u32(source, competition + 0xc, "comp id")) : NO_ID;
+    const std::uint32_t id =
+        competition != 0 ? TRY(read_u32(source, competition + 0xc, "comp id")) : stage_queries::NO_ID;
     if (live == id) return true;
     if ((TRY(read_u32(source, stage + 0x34, "stage +0x34")) & 0x20040U) != 0) return false;
     if (TRY(read_u8(source, stage + 0x4a8, "stage +0x4a8")) == 3) return false;
     if (TRY(read_u64(source, stage + 0x4f8, "stage +0x4f8")) != 0) return false;
     const std::uint64_t rounds = TRY(read_u64(source, stage + 0x370, "stage +0x370"));
-    if (rounds == 0) return TRY(read_u16(source, stage + 0x39e, "stage +0x39e")) != STAGE_STATE_CLOSED;
+    if (rounds == 0)
+        return TRY(read_u16(source, stage + 0x39e, "stage +0x39e")) != stage_queries::STAGE_STATE_CLOSED;
     const std::uint8_t state = TRY(read_u8(source, rounds + 0x22c, "+0x22c"));
     if (state == 3) return false;
-    if (TRY(read_u16(source, stage + 0x39e, "stage +0x39e")) == STAGE_STATE_CLOSED) return false;
+    if (TRY(read_u16(source, stage + 0x39e, "stage +0x39e")) == stage_queries::STAGE_STATE_CLOSED)
+        return false;
     if (state != 1) return true;
     const std::uint8_t kind = TRY(read_u8(source, stage + 0x3a6, "stage +0x3a6"));
-    if (kind == 8 || in_range(kind, 105, 110)) return false;
+    if (kind == 8 || stage_queries::in_range(kind, 105, 110)) return false;
     return !TRY(stage_kind_excluded(source, stage));
 }
 
@@ -224,15 +228,16 @@ Ported<std::uint64_t> team_competition_record(const reader::MemorySource& source
     if (begin == end) return std::uint64_t{0};
     if (end < begin) return refuse("team table bounds");
     const std::uint64_t words = (end - begin) / 8;
-    if (words % TEAM_ENTRY_WORDS != 0 || words / TEAM_ENTRY_WORDS > MAX_VECTOR_ELEMENTS)
+    if (words % stage_queries::TEAM_ENTRY_WORDS != 0 ||
+        words / stage_queries::TEAM_ENTRY_WORDS > MAX_VECTOR_ELEMENTS)
         return refuse("team table bounds");
-    const std::uint64_t count = words / TEAM_ENTRY_WORDS;
+    const std::uint64_t count = words / stage_queries::TEAM_ENTRY_WORDS;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t entry = begin + 24 * i;
         const std::uint64_t owner = TRY(read_u64(source, entry, "team table comp"));
-        if (stage_byte == ANY_STAGE) {
+        if (stage_byte == stage_queries::ANY_STAGE) {
             if (owner != competition) continue;
-            if (TRY(read_u8(source, entry + 0x10, "team table byte")) == ANY_STAGE)
+            if (TRY(read_u8(source, entry + 0x10, "team table byte")) == stage_queries::ANY_STAGE)
                 return read_u64(source, entry + 8, "team table record");
             const std::uint64_t stage = TRY(read_u64(source, competition + 0xb0, "COMP +0xb0"));
             if (stage == 0) continue;
