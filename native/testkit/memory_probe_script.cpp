@@ -38,6 +38,7 @@
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
 #include "profile_port_lines.hpp"
+#include "query_port_lines.hpp"
 #include "rater_port_lines.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
@@ -733,6 +734,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = interp(args, {&source, context});
     } else if (auto rules = probe::rules_port_reader(routine)) {
         run = rules(args, {&source, context});
+    } else if (auto query = probe::query_port_reader(routine)) {
+        run = query(args, {&source, context});
     } else if (auto stage = probe::stage_port_reader(routine)) {
         run = stage(args, {&source, context});
     } else if (routine == "read_u8") {
