@@ -52,6 +52,7 @@
 #include "rules_port_lines.hpp"
 #include "score_port_lines.hpp"
 #include "staff_port_lines.hpp"
+#include "stage_port_lines.hpp"
 #include "translating_profile.hpp"
 #include "window_port_lines.hpp"
 
@@ -747,6 +748,10 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = manager(args, {&source, context});
     } else if (auto query = probe::query_port_reader(routine)) {
         run = query(args, {&source, context});
+    } else if (auto query = probe::query_port_reader(routine)) {
+        run = query(args, {&source, context});
+    } else if (auto stage = probe::stage_port_reader(routine)) {
+        run = stage(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -276,6 +276,15 @@ constexpr std::uint64_t STAFF_SELECTION_FUNCTIONS[] = {
 constexpr std::uint64_t STAFF_SELECTION_GLOBALS[] = {0x5820770, 0x5820778, 0x5820e20, 0x58262c0, 0x4de5a58,
                                                      0x4ffe4c4, 0x4ffe084, 0x50013f8, 0x500153c, 0x4ffe5fc};
 
+// The sub-stage classes and settings-rule classes the stage queries recognise, the targets of the
+// stage-kind switch, its table and the live competition id.
+constexpr std::uint64_t STAGE_QUERY_FUNCTIONS[] = {
+    0x1f409b0, 0x1f409f0, 0x1f40ac0, 0x1f40b90, 0x41dbf30, 0x1f40a70, 0x1f40a30,
+    0x1f3f590, 0x1f31770, 0x1efd440, 0x1efd350, 0x6f89d0,  0x13637a0, 0x6f8b10,
+    0x13639c0, 0x6f8aa0,  0x6f8ab0,  0x6f8ad0,  0x207d940, 0x2ae05d,  0x2ae060,
+};
+constexpr std::uint64_t STAGE_QUERY_GLOBALS[] = {0x4c02284, 0x5820e58};
+
 // The transfer window's classes (the contract's slot 0x120, the person's current-club checks, the contract
 // states of slot 0x68, the holders of slot 0x3c0, the link classes) and its globals (today, the date mode,
 // the date object, the current season's id).
@@ -392,6 +401,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : SHARED_QUERY_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : SHARED_QUERY_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : STAGE_QUERY_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : STAGE_QUERY_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
@@ -2285,6 +2298,43 @@ void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::u
     writer.write_u8(record + 0x208, byte_208);
 }
 
+RulesCompetition lay_out_rules_competition(GameWriter& writer, std::uint64_t module_base,
+                                           const BuildRvas& rvas, const RulesCompetitionLayout& layout) {
+    RulesCompetition laid;
+    laid.competition = lay_out_object(writer, 0x100);
+    writer.write_u64(laid.competition + 0x60, layout.pointer_60);
+    writer.write_u8(laid.competition + 0xf8, layout.kind_f8);
+    if (!layout.season) return laid;
+    for (const RulesStageLayout& stage : layout.stages) {
+        const std::uint64_t object = lay_out_object(writer, 0x130);
+        writer.write_u64(object + 0xe8, stage.flags);
+        writer.write_u64(object + 0xf0, stage.word);
+        writer.write_u8(object + 0x125, stage.byte_125);
+        if (stage.rule_list) {
+            const std::uint64_t holder = lay_out_object(writer, 0x20);
+            writer.write_u64(holder + 0x18, *stage.rule_list);
+            writer.write_u64(object + 0x70, holder);
+        }
+        laid.stages.push_back(object);
+    }
+    const std::uint64_t season_table =
+        layout.season_date_rva == 0
+            ? 0
+            : lay_out_vtable(writer, module_base, rvas, {{0xe0, layout.season_date_rva}});
+    laid.season = lay_out_object(writer, 0x500, season_table);
+    write_date(writer, laid.season + 0xb8, layout.season_date);
+    writer.write_u8(laid.season + 0x31, layout.index);
+    writer.write_u8(laid.season + 0x3a6, layout.season_kind);
+    const std::uint64_t rounds = lay_out_object(writer, 0x230);
+    writer.write_u8(rounds + 0x22c, layout.state_22c);
+    const std::uint64_t holder = lay_out_object(writer, 0x70);
+    write_pointer_elements(writer, holder + 0x60, laid.stages);
+    writer.write_u64(rounds + 0x1e0, holder);
+    writer.write_u64(laid.season + 0x370, rounds);
+    writer.write_u64(laid.competition + 0xb0, laid.season);
+    return laid;
+}
+
 std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record) {
     const std::uint64_t laid = writer.allocate(0x20);
     writer.write_u64(laid, record.target);
@@ -2351,6 +2401,106 @@ std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_bas
     writer.write_u64(p - 0x240, person.slot_1c8_nation);
     writer.write_u32(p + 0x18, person.flags_18);
     return p;
+}
+
+std::map<std::uint64_t, std::uint64_t> league_sub_stage_slots() {
+    return {{0x1b8, 0x6f89d0}, {0x258, 0x207d940}, {0x2b8, 0x6f8aa0},  {0x2c0, 0x6f8ab0}, {0x2d0, 0x6f8ad0},
+            {0x2f0, 0x6f8b10}, {0x460, 0x1f31770}, {0x4a0, 0x1efd350}, {0x4a8, 0x1efd440}};
+}
+
+std::uint64_t settings_rule_class(std::uint8_t kind) {
+    static constexpr std::array<std::pair<std::uint8_t, std::uint64_t>, 8> classes{{
+        {1, 0x1f409b0},
+        {2, 0x1f409f0},
+        {3, 0x1f40ac0},
+        {5, 0x1f40b90},
+        {14, 0x41dbf30},
+        {17, 0x1f40a70},
+        {18, 0x1f40a30},
+        {22, 0x1f3f590},
+    }};
+    for (const auto& [known, rva] : classes)
+        if (known == kind) return rva;
+    return 0;
+}
+
+std::uint64_t lay_out_settings_rule(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const SettingsRuleLayout& rule) {
+    const std::uint64_t laid =
+        lay_out_object(writer, 0x20, lay_out_vtable(writer, module_base, rvas, {{8, rule.class_rva}}));
+    writer.write_u64(laid + 8, rule.pointer_8);
+    writer.write_u8(laid + 0x18, rule.byte_18);
+    writer.write_u8(laid + 0x19, rule.byte_19);
+    return laid;
+}
+
+std::uint64_t lay_out_league_settings(GameWriter& writer, std::span<const std::uint64_t> rules) {
+    const std::uint64_t settings = lay_out_object(writer, 0x300);
+    write_pointer_elements(writer, settings + 0x2b0, rules);
+    return settings;
+}
+
+std::uint64_t lay_out_league_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const LeagueSubStageLayout& sub_stage) {
+    std::map<std::uint64_t, std::uint64_t> slots = league_sub_stage_slots();
+    for (const auto& [slot, rva] : sub_stage.slots)
+        slots[slot] = rva;
+    const std::uint64_t laid =
+        lay_out_object(writer, 0x600, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(laid + 0xf0, sub_stage.settings);
+    writer.write_u64(laid + 0x70, sub_stage.competition);
+    return laid;
+}
+
+std::uint64_t lay_out_wrapped_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        std::uint64_t inner, int levels) {
+    if (levels <= 0) return inner;
+    const std::uint64_t table =
+        lay_out_vtable(writer, module_base, rvas, {{0x1b8, 0x13637a0}, {0x2f0, 0x13639c0}});
+    std::uint64_t outer = inner;
+    for (int level = 0; level < levels; ++level) {
+        const std::uint64_t wrapper = lay_out_object(writer, 0x200, table);
+        writer.write_u64(wrapper + 0x1d0, outer);
+        outer = wrapper;
+    }
+    return outer;
+}
+
+void lay_out_stage_kind_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                              std::span<const std::uint8_t> true_kinds) {
+    std::vector<std::uint64_t> targets(256, 0x2ae05d);
+    for (const std::uint8_t kind : true_kinds)
+        targets[kind] = 0x2ae060;
+    lay_out_g1_jump_table(writer, module_base, rvas, 0x4c02284, targets);
+}
+
+void write_live_stage(GameWriter& writer, std::uint64_t stage, const LiveStageLayout& layout) {
+    if (layout.competition_id)
+        writer.write_u64(stage + 0x120, lay_out_object(writer, 0x100, 0, *layout.competition_id));
+    writer.write_u32(stage + 0x34, layout.flags_34);
+    writer.write_u8(stage + 0x4a8, layout.byte_4a8);
+    writer.write_u64(stage + 0x4f8, layout.pointer_4f8);
+    if (layout.rounds_state) {
+        const std::uint64_t rounds = lay_out_object(writer, 0x230);
+        writer.write_u8(rounds + 0x22c, *layout.rounds_state);
+        writer.write_u64(stage + 0x370, rounds);
+    }
+    writer.write_u16(stage + 0x39e, layout.value_39e);
+    writer.write_u8(stage + 0x3a6, layout.kind);
+}
+
+void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
+                                    std::span<const TeamCompetitionEntry> entries,
+                                    std::optional<std::uint64_t> span_bytes) {
+    const std::uint64_t holder = lay_out_object(writer, 0x60);
+    const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(24, 24 * entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        writer.write_u64(begin + 24 * i, entries[i].competition);
+        writer.write_u64(begin + 24 * i + 8, entries[i].record);
+        writer.write_u8(begin + 24 * i + 0x10, entries[i].stage_byte);
+    }
+    write_vector_bounds(writer, holder + 0x50, begin, begin + span_bytes.value_or(24 * entries.size()));
+    writer.write_u64(team + 0xa0, holder);
 }
 
 std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window) {

@@ -1348,6 +1348,37 @@ std::uint64_t lay_out_event_list(GameWriter& writer, std::uint64_t object,
 void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::uint32_t flags,
                                 std::uint8_t byte_206, std::uint8_t byte_208);
 
+// The stage rules' objects: a competition (0x100 bytes: +0x60, its season +0xb0, kind +0xf8) whose season
+// (0x500 bytes: stage index +0x31, kind +0x3a6, its rounds +0x370 with the state +0x22c and the stages
+// vector at +0x1e0 +0x60) stands at stage `index`; each stage (0x130 bytes) with its rule words +0xe8 and
+// +0xf0, the byte +0x125 and, when given, the rule list at +0x70 +0x18; the season's table holds
+// `season_date_rva` at slot 0xe0 (0: no table) and its date lies at +0xb8. Without `season` the
+// competition has none (and no stages).
+struct RulesStageLayout {
+    std::uint64_t flags = 0;
+    std::uint64_t word = 0;
+    std::optional<std::uint64_t> rule_list;
+    std::uint8_t byte_125 = 0;
+};
+struct RulesCompetitionLayout {
+    bool season = true;
+    std::vector<RulesStageLayout> stages;
+    std::uint8_t index = 0;
+    std::uint8_t season_kind = 0;
+    std::uint8_t state_22c = 0;
+    std::uint64_t season_date_rva = 0;
+    G1StoredDate season_date;
+    std::uint8_t kind_f8 = 0;
+    std::uint64_t pointer_60 = 0;
+};
+struct RulesCompetition {
+    std::uint64_t competition = 0;
+    std::uint64_t season = 0;
+    std::vector<std::uint64_t> stages;
+};
+RulesCompetition lay_out_rules_competition(GameWriter& writer, std::uint64_t module_base,
+                                           const BuildRvas& rvas, const RulesCompetitionLayout& layout);
+
 // A record of an object's record list (+0xa0): its link target at +0, status +8, bytes +9 and +0xa, its
 // type +0xb and its link state +0xc (2: resolved).
 struct GameRecordLayout {
@@ -1404,6 +1435,62 @@ struct NationPersonLayout {
 };
 std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                     const NationPersonLayout& person);
+
+// League stages, their sub-stages and settings. A league sub-stage is of the league stage class (its
+// slots: league_sub_stage_slots()), settings at +0xf0 and its competition at +0x70; a wrapper sub-stage
+// (slots 0x1b8 0x13637a0 and 0x2f0 0x13639c0) holds the sub-stage it wraps at +0x1d0.
+std::map<std::uint64_t, std::uint64_t> league_sub_stage_slots();
+// The class (slot +8 target) of a settings rule of kind 1, 2, 3, 5, 14, 17, 18 or 22; 0 for another kind.
+std::uint64_t settings_rule_class(std::uint8_t kind);
+struct SettingsRuleLayout {
+    std::uint64_t class_rva = 0;
+    std::uint64_t pointer_8 = 0;
+    std::uint8_t byte_18 = 0;
+    std::uint8_t byte_19 = 0;
+};
+std::uint64_t lay_out_settings_rule(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const SettingsRuleLayout& rule);
+// League stage settings (0x300 bytes) whose rule list at +0x2b0 holds `rules`.
+std::uint64_t lay_out_league_settings(GameWriter& writer, std::span<const std::uint64_t> rules);
+struct LeagueSubStageLayout {
+    std::uint64_t settings = 0;
+    std::uint64_t competition = 0;
+    // Slots replaced or added to the class's own (0: a null slot).
+    std::map<std::uint64_t, std::uint64_t> slots;
+};
+// A league sub-stage of 0x600 bytes.
+std::uint64_t lay_out_league_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const LeagueSubStageLayout& sub_stage);
+// `inner` wrapped `levels` times; gives the outermost wrapper (`inner` itself for 0).
+std::uint64_t lay_out_wrapped_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        std::uint64_t inner, int levels);
+// The game's switch on the stage kind (table G 0x4c02284, 256 entries): the kinds listed lead to the case
+// answering true (0x2ae060), every other kind to the one answering false (0x2ae05d).
+void lay_out_stage_kind_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                              std::span<const std::uint8_t> true_kinds);
+// The fields of a stage the live test reads: its competition +0x120 (an object with `competition_id`
+// at +0xc; none without an id), +0x34, +0x4a8, +0x4f8, its rounds +0x370 (none without a state) with the
+// state +0x22c, +0x39e and the kind +0x3a6. Written into `stage` (at least 0x500 bytes).
+struct LiveStageLayout {
+    std::optional<std::uint32_t> competition_id;
+    std::uint32_t flags_34 = 0;
+    std::uint8_t byte_4a8 = 0;
+    std::uint64_t pointer_4f8 = 0;
+    std::optional<std::uint8_t> rounds_state;
+    std::uint16_t value_39e = 0;
+    std::uint8_t kind = 0;
+};
+void write_live_stage(GameWriter& writer, std::uint64_t stage, const LiveStageLayout& layout);
+// A team's competition table (holder at team +0xa0, 24-byte entries: competition +0, record +8, stage
+// byte +0x10) between +0x50 and +0x58; `span_bytes` replaces the table's end - begin.
+struct TeamCompetitionEntry {
+    std::uint64_t competition = 0;
+    std::uint64_t record = 0;
+    std::uint8_t stage_byte = 0;
+};
+void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
+                                    std::span<const TeamCompetitionEntry> entries,
+                                    std::optional<std::uint64_t> span_bytes = std::nullopt);
 
 // ---- The transfer window ----
 
