@@ -748,8 +748,6 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = manager(args, {&source, context});
     } else if (auto query = probe::query_port_reader(routine)) {
         run = query(args, {&source, context});
-    } else if (auto query = probe::query_port_reader(routine)) {
-        run = query(args, {&source, context});
     } else if (auto stage = probe::stage_port_reader(routine)) {
         run = stage(args, {&source, context});
     } else if (routine == "read_u8") {
