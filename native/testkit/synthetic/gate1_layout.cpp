@@ -2298,43 +2298,6 @@ void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::u
     writer.write_u8(record + 0x208, byte_208);
 }
 
-RulesCompetition lay_out_rules_competition(GameWriter& writer, std::uint64_t module_base,
-                                           const BuildRvas& rvas, const RulesCompetitionLayout& layout) {
-    RulesCompetition laid;
-    laid.competition = lay_out_object(writer, 0x100);
-    writer.write_u64(laid.competition + 0x60, layout.pointer_60);
-    writer.write_u8(laid.competition + 0xf8, layout.kind_f8);
-    if (!layout.season) return laid;
-    for (const RulesStageLayout& stage : layout.stages) {
-        const std::uint64_t object = lay_out_object(writer, 0x130);
-        writer.write_u64(object + 0xe8, stage.flags);
-        writer.write_u64(object + 0xf0, stage.word);
-        writer.write_u8(object + 0x125, stage.byte_125);
-        if (stage.rule_list) {
-            const std::uint64_t holder = lay_out_object(writer, 0x20);
-            writer.write_u64(holder + 0x18, *stage.rule_list);
-            writer.write_u64(object + 0x70, holder);
-        }
-        laid.stages.push_back(object);
-    }
-    const std::uint64_t season_table =
-        layout.season_date_rva == 0
-            ? 0
-            : lay_out_vtable(writer, module_base, rvas, {{0xe0, layout.season_date_rva}});
-    laid.season = lay_out_object(writer, 0x500, season_table);
-    write_date(writer, laid.season + 0xb8, layout.season_date);
-    writer.write_u8(laid.season + 0x31, layout.index);
-    writer.write_u8(laid.season + 0x3a6, layout.season_kind);
-    const std::uint64_t rounds = lay_out_object(writer, 0x230);
-    writer.write_u8(rounds + 0x22c, layout.state_22c);
-    const std::uint64_t holder = lay_out_object(writer, 0x70);
-    write_pointer_elements(writer, holder + 0x60, laid.stages);
-    writer.write_u64(rounds + 0x1e0, holder);
-    writer.write_u64(laid.season + 0x370, rounds);
-    writer.write_u64(laid.competition + 0xb0, laid.season);
-    return laid;
-}
-
 std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record) {
     const std::uint64_t laid = writer.allocate(0x20);
     writer.write_u64(laid, record.target);

@@ -1348,37 +1348,6 @@ std::uint64_t lay_out_event_list(GameWriter& writer, std::uint64_t object,
 void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::uint32_t flags,
                                 std::uint8_t byte_206, std::uint8_t byte_208);
 
-// The stage rules' objects: a competition (0x100 bytes: +0x60, its season +0xb0, kind +0xf8) whose season
-// (0x500 bytes: stage index +0x31, kind +0x3a6, its rounds +0x370 with the state +0x22c and the stages
-// vector at +0x1e0 +0x60) stands at stage `index`; each stage (0x130 bytes) with its rule words +0xe8 and
-// +0xf0, the byte +0x125 and, when given, the rule list at +0x70 +0x18; the season's table holds
-// `season_date_rva` at slot 0xe0 (0: no table) and its date lies at +0xb8. Without `season` the
-// competition has none (and no stages).
-struct RulesStageLayout {
-    std::uint64_t flags = 0;
-    std::uint64_t word = 0;
-    std::optional<std::uint64_t> rule_list;
-    std::uint8_t byte_125 = 0;
-};
-struct RulesCompetitionLayout {
-    bool season = true;
-    std::vector<RulesStageLayout> stages;
-    std::uint8_t index = 0;
-    std::uint8_t season_kind = 0;
-    std::uint8_t state_22c = 0;
-    std::uint64_t season_date_rva = 0;
-    G1StoredDate season_date;
-    std::uint8_t kind_f8 = 0;
-    std::uint64_t pointer_60 = 0;
-};
-struct RulesCompetition {
-    std::uint64_t competition = 0;
-    std::uint64_t season = 0;
-    std::vector<std::uint64_t> stages;
-};
-RulesCompetition lay_out_rules_competition(GameWriter& writer, std::uint64_t module_base,
-                                           const BuildRvas& rvas, const RulesCompetitionLayout& layout);
-
 // A record of an object's record list (+0xa0): its link target at +0, status +8, bytes +9 and +0xa, its
 // type +0xb and its link state +0xc (2: resolved).
 struct GameRecordLayout {
