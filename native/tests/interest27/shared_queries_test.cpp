@@ -254,7 +254,9 @@ TEST(ClubTeam0Competition, NeedsTheTeamsFieldAndCompetition) {
         const auto answer = club_team0_competition(m.memory, club);
         ASSERT_TRUE(answer.has_value()) << c.name;
         EXPECT_EQ(answer->has_value(), c.answers) << c.name;
-        if (c.answers) EXPECT_EQ(**answer, (TeamCompetition{team, competition})) << c.name;
+        if (c.answers) {
+            EXPECT_EQ(**answer, (TeamCompetition{team, competition})) << c.name;
+        }
     }
 }
 
