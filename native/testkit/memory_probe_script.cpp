@@ -38,6 +38,7 @@
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
 #include "profile_port_lines.hpp"
+#include "query_port_lines.hpp"
 #include "rater_port_lines.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
@@ -48,6 +49,7 @@
 #include "relation_port_lines.hpp"
 #include "rules_port_lines.hpp"
 #include "score_port_lines.hpp"
+#include "stage_port_lines.hpp"
 #include "translating_profile.hpp"
 
 namespace tessary::testkit {
@@ -732,6 +734,10 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = interp(args, {&source, context});
     } else if (auto rules = probe::rules_port_reader(routine)) {
         run = rules(args, {&source, context});
+    } else if (auto query = probe::query_port_reader(routine)) {
+        run = query(args, {&source, context});
+    } else if (auto stage = probe::stage_port_reader(routine)) {
+        run = stage(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

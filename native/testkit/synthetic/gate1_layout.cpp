@@ -252,6 +252,14 @@ constexpr std::uint64_t STAGE_POSITION_FUNCTIONS[] = {0x13d5e20, 0x13d60e0, 0x13
                                                       0x13d5ef8, 0x1ee7f80, 0x6f8c00,  0x6f8950,  0x1f0f1d0};
 constexpr std::uint64_t STAGE_POSITION_GLOBALS[] = {0x4df0f14, 0x4d90660};
 
+// The transfer window's classes (the contract's slot 0x120, the person's current-club checks, the contract
+// states of slot 0x68, the holders of slot 0x3c0, the link classes) and its globals (today, the date mode,
+// the date object, the current season's id).
+constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0x166ab70, 0x3b55d30,
+                                              0x319c40,  0x319a10,  0x166b8a0, 0x3b56bb0, 0xf6f2e0,
+                                              0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
+constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -355,6 +363,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : STAGE_POSITION_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : STAGE_POSITION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : WINDOW_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : WINDOW_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1952,17 +1964,19 @@ void write_dated_record_list(GameWriter& writer, std::uint64_t module_base, cons
     writer.write_u64(module_base + rvas(0x5820710) + 0x850, lay_out_pointer_vector(writer, records));
 }
 
-DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                   const DatedRecordPersonLayout& person) {
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base,
+                                              const BuildRvas& rvas, const DatedRecordPersonLayout& person) {
     DatedRecordPerson laid;
     const std::uint64_t block = writer.allocate(0x400);
     laid.person = block + 0x300;
     writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, {{0x670, person.part_class}}));
     write_i32(writer, laid.person - 4, person.vtordisp);
     const std::uint64_t below = person.part_class == 0x3b581e0 ? 0x378 : 0x280;
-    const std::uint64_t part = laid.person - below - static_cast<std::uint64_t>(std::int64_t{person.vtordisp});
+    const std::uint64_t part =
+        laid.person - below - static_cast<std::uint64_t>(std::int64_t{person.vtordisp});
     laid.part = writer.allocate(0x100);
-    writer.write_u64(part, lay_out_vbtable(writer, 0, static_cast<std::int64_t>(signed_offset(laid.part, part))));
+    writer.write_u64(part,
+                     lay_out_vbtable(writer, 0, static_cast<std::int64_t>(signed_offset(laid.part, part))));
     if (person.team != 0) {
         const std::uint64_t contract =
             lay_out_object(writer, 0x40, lay_out_vtable(writer, module_base, rvas, {{0x88, 0x319a50}}));
@@ -1976,9 +1990,10 @@ std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_bas
                                     const NationPersonLayout& person) {
     const std::uint64_t block = writer.allocate(0x400);
     const std::uint64_t p = block + 0x300;
-    std::map<std::uint64_t, std::uint64_t> slots = {{0x228, 0x166ab70}, {0x3c0, person.contract_class},
-                                                    {0x4d8, person.nation_class}, {0x230, 0x166ab80},
-                                                    {0x1c8, 0x166a980},          {0x4d0, 0x166c040}};
+    std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x228, 0x166ab70},           {0x3c0, person.contract_class},
+        {0x4d8, person.nation_class}, {0x230, 0x166ab80},
+        {0x1c8, 0x166a980},           {0x4d0, 0x166c040}};
     writer.write_u64(p, lay_out_vtable(writer, module_base, rvas, slots));
     // No vtordisp: X is P itself; the virtual-base table's byte 8 is 0.
     writer.write_u64(p - 0x158, person.team);
@@ -2183,6 +2198,102 @@ std::uint64_t lay_out_stage_competition(GameWriter& writer, std::uint64_t stage,
     const std::uint64_t laid = lay_out_object(writer, 0x100, 0, id);
     writer.write_u64(laid + 0xb0, stage);
     return laid;
+}
+
+std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window) {
+    const std::uint64_t laid = writer.allocate(0xa0);
+    write_date(writer, laid + 0x88, window.end);
+    write_date(writer, laid + 0x90, window.start);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_entry(GameWriter& writer, const RegistrationEntryLayout& entry) {
+    const std::uint64_t laid = writer.allocate(0x60);
+    writer.write_u64(laid + 0x18, entry.flags_18);
+    writer.write_u64(laid + 0x20, entry.pointer_20);
+    writer.write_u32(laid + 0x40, entry.person_id);
+    writer.write_u8(laid + 0x52, entry.byte_52);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_holder(GameWriter& writer, std::span<const std::uint64_t> entries) {
+    const std::uint64_t laid = writer.allocate(0xb0);
+    write_pointer_elements(writer, laid + 0xa0, entries);
+    return laid;
+}
+
+void write_club_registration(GameWriter& writer, std::uint64_t club, std::uint64_t window,
+                             std::uint64_t holder) {
+    writer.write_u64(club + 0x100, window);
+    writer.write_u64(club + 0x108, holder);
+}
+
+std::uint64_t lay_out_window_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                      const WindowContractLayout& contract) {
+    const std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}, {0x120, contract.slot_120_rva}};
+    const std::uint64_t laid = lay_out_object(writer, 0xd0, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(laid + 0x10, contract.team);
+    writer.write_u8(laid + 0x26, contract.type_26);
+    writer.write_u8(laid + 0x57, contract.flags_57);
+    writer.write_u8(laid + 0x58, contract.byte_58);
+    writer.write_u8(laid + 0xc2, contract.byte_c2);
+    return laid;
+}
+
+void write_window_person_fields(GameWriter& writer, const G1Person& person, std::uint32_t id,
+                                G1StoredDate registered) {
+    writer.write_u32(person.sub_object + 0x8, id);
+    write_date(writer, person.vbase2 - 8 + 0xfc, registered);
+}
+
+WindowStage lay_out_window_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const WindowStageLayout& layout) {
+    WindowStage laid;
+    laid.stage = writer.allocate(0x130);
+    writer.write_u64(laid.stage + 0xe8, layout.flags);
+    writer.write_u64(laid.stage + 0xf0, layout.word);
+    writer.write_u8(laid.stage + 0x125, layout.stage_kind);
+    write_pointer_elements(writer, laid.stage, {});
+    if (layout.rule_list) {
+        const std::uint64_t holder = writer.allocate(0x20);
+        writer.write_u64(holder + 0x18, *layout.rule_list);
+        writer.write_u64(laid.stage + 0x70, holder);
+    }
+
+    laid.season =
+        lay_out_object(writer, 0x500, lay_out_vtable(writer, module_base, rvas, {{0xe0, 0x12c0f80}}));
+    writer.write_u8(laid.season + 0x3a6, layout.season_kind);
+    writer.write_u8(laid.season + 0x31, 0);
+    const std::uint64_t owner = lay_out_object(writer, 0x70, 0, layout.season_id);
+    writer.write_u64(owner + 0x60, writer.allocate(8));
+    writer.write_u64(laid.season + 0x120, owner);
+    write_date(writer, laid.season + 0xb8, layout.season_date);
+    write_pointer_elements(writer, laid.season + 0x298, {});
+    const std::uint64_t rounds = writer.allocate(0x230);
+    writer.write_u8(rounds + 0x22c, layout.rounds_state);
+    const std::uint64_t stages = writer.allocate(0x70);
+    const std::uint64_t stage_list[] = {laid.stage};
+    write_pointer_elements(writer, stages + 0x60, stage_list);
+    writer.write_u64(rounds + 0x1e0, stages);
+    writer.write_u64(laid.season + 0x370, rounds);
+
+    laid.competition = writer.allocate(0x100);
+    writer.write_u64(laid.competition + 0x60, writer.allocate(8));
+    writer.write_u64(laid.competition + 0xb0, laid.season);
+    writer.write_u8(laid.competition + 0xf8, layout.competition_kind);
+    return laid;
+}
+
+std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLinkLayout> links) {
+    const std::uint64_t record = writer.allocate(0x10);
+    write_elements(writer, record, links.size(), 16, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u64(at, links[i].team);
+        writer.write_u8(at + 0xa, links[i].byte_a);
+        writer.write_u8(at + 0xb, links[i].byte_b);
+        writer.write_u8(at + 0xc, links[i].kind);
+    });
+    return record;
 }
 
 } // namespace tessary::testkit::synthetic
