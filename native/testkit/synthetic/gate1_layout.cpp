@@ -285,6 +285,12 @@ constexpr std::uint64_t STAGE_QUERY_FUNCTIONS[] = {
 };
 constexpr std::uint64_t STAGE_QUERY_GLOBALS[] = {0x4c02284, 0x5820e58};
 
+// The position refinement's cases and the sub-stage classes the position routines check, with their tables
+// and globals.
+constexpr std::uint64_t STAGE_POSITION_FUNCTIONS[] = {0x13d5e20, 0x13d60e0, 0x13d610f, 0x13d5e2e, 0x13d6026,
+                                                      0x13d5ef8, 0x1ee7f80, 0x6f8c00,  0x6f8950,  0x1f0f1d0};
+constexpr std::uint64_t STAGE_POSITION_GLOBALS[] = {0x4df0f14, 0x4d90660};
+
 // The transfer window's classes (the contract's slot 0x120, the person's current-club checks, the contract
 // states of slot 0x68, the holders of slot 0x3c0, the link classes) and its globals (today, the date mode,
 // the date object, the current season's id).
@@ -405,6 +411,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : STAGE_QUERY_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : STAGE_QUERY_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : STAGE_POSITION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : STAGE_POSITION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
@@ -2464,6 +2474,101 @@ void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
     }
     write_vector_bounds(writer, holder + 0x50, begin, begin + span_bytes.value_or(24 * entries.size()));
     writer.write_u64(team + 0xa0, holder);
+}
+
+void lay_out_position_kind_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const std::map<std::uint8_t, std::uint64_t>& cases) {
+    std::vector<std::uint64_t> targets(19, 0x13d610f);
+    for (const auto& [kind, target] : cases)
+        if (kind >= 1 && kind <= 19) targets[kind - 1] = target;
+    lay_out_g1_jump_table(writer, module_base, rvas, 0x4df0f14, targets);
+}
+
+std::map<std::uint64_t, std::uint64_t> league_stage_position_slots() {
+    std::map<std::uint64_t, std::uint64_t> slots = league_sub_stage_slots();
+    slots[0x120] = 0x6f8950;
+    slots[0x3a0] = 0x1ee7f80;
+    slots[0x3d8] = 0x6f8c00;
+    slots[0x4c0] = 0x1f0f1d0;
+    return slots;
+}
+
+std::uint64_t lay_out_refined_stage(GameWriter& writer, const RefinedStageLayout& stage) {
+    const std::uint64_t laid = lay_out_object(writer, 0x500);
+    write_pointer_elements(writer, laid + 0x1c0, stage.sub_stages);
+    if (stage.competition_60) {
+        const std::uint64_t competition = lay_out_object(writer, 0x100);
+        writer.write_u64(competition + 0x60, *stage.competition_60);
+        writer.write_u64(laid + 0x120, competition);
+    }
+    writer.write_u8(laid + 0x3a6, stage.kind);
+    return laid;
+}
+
+std::vector<std::uint64_t> write_sub_stage_rows(GameWriter& writer, std::uint64_t sub_stage,
+                                                std::span<const SubStageRowLayout> rows) {
+    std::vector<std::uint64_t> laid;
+    for (const SubStageRowLayout& row : rows) {
+        const std::uint64_t object = lay_out_object(writer, 0x100);
+        writer.write_u64(object + 0x88, row.team);
+        writer.write_u8(object + 0xd8, row.byte_d8);
+        laid.push_back(object);
+    }
+    write_pointer_elements(writer, sub_stage + 0xc0, laid);
+    return laid;
+}
+
+std::uint64_t lay_out_link_object(GameWriter& writer, std::span<const std::uint64_t> elements) {
+    const std::uint64_t laid = lay_out_object(writer, 0x30);
+    write_pointer_elements(writer, laid + 0x18, elements);
+    return laid;
+}
+
+void write_settings_position(GameWriter& writer, std::uint64_t settings,
+                             const SettingsPositionLayout& layout) {
+    writer.write_u8(settings + 0x78, layout.flags_78);
+    writer.write_u8(settings + 0x7b, layout.flags_7b);
+    writer.write_u8(settings + 0x87, layout.places);
+    writer.write_u8(settings + 0x94, static_cast<std::uint8_t>(layout.count_94));
+    writer.write_u8(settings + 0x95, static_cast<std::uint8_t>(layout.count_95));
+    writer.write_u8(settings + 0x96, static_cast<std::uint8_t>(layout.count_96));
+    writer.write_u8(settings + 0x97, static_cast<std::uint8_t>(layout.count_97));
+    writer.write_u64(settings + 0x1b8, layout.pointer_1b8);
+    for (std::size_t i = 0; i < layout.block.size(); ++i)
+        writer.write_u8(settings + 0x1d0 + i, layout.block[i]);
+}
+
+std::uint64_t lay_out_competition_rule(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const CompetitionRuleLayout& rule) {
+    const std::uint64_t laid = lay_out_object(
+        writer, 0x40, lay_out_vtable(writer, module_base, rvas, {{8, settings_rule_class(rule.kind)}}));
+    writer.write_u32(laid + 0x20, static_cast<std::uint32_t>(rule.competition_id));
+    writer.write_u8(laid + 0x34, rule.byte_34);
+    return laid;
+}
+
+std::uint64_t lay_out_upper_stage(GameWriter& writer, const UpperStageLayout& stage) {
+    const std::uint64_t laid = lay_out_object(writer, 0x700);
+    writer.write_u8(laid + 0x3a6, stage.kind);
+    writer.write_u8(laid + 0x4a9, static_cast<std::uint8_t>(stage.byte_4a9));
+    if (stage.entries) {
+        std::vector<std::uint64_t> entries;
+        for (const UpperStageEntry& entry : *stage.entries) {
+            const std::uint64_t object = lay_out_object(writer, 0x40);
+            writer.write_u8(object + 0x32, entry.byte_32);
+            writer.write_u8(object + 0x33, entry.byte_33);
+            writer.write_u8(object + 0x34, entry.byte_34);
+            entries.push_back(object);
+        }
+        writer.write_u64(laid + 0x4f0, lay_out_link_object(writer, entries));
+    }
+    return laid;
+}
+
+std::uint64_t lay_out_stage_competition(GameWriter& writer, std::uint64_t stage, std::uint32_t id) {
+    const std::uint64_t laid = lay_out_object(writer, 0x100, 0, id);
+    writer.write_u64(laid + 0xb0, stage);
+    return laid;
 }
 
 std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window) {

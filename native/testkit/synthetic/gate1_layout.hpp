@@ -1461,6 +1461,76 @@ void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
                                     std::span<const TeamCompetitionEntry> entries,
                                     std::optional<std::uint64_t> span_bytes = std::nullopt);
 
+// Stage positions: the position refinement's switch and what its cases read, and the league settings, the
+// rules and the stage above that a position computed from the settings reads.
+// The refinement's switch (table G 0x4df0f14, 19 entries for the kinds 1 to 19): the kinds given lead to
+// their case (a reference RVA), every other kind to the case that leaves the record as it is (0x13d610f).
+void lay_out_position_kind_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const std::map<std::uint8_t, std::uint64_t>& cases);
+// The slots a league sub-stage adds for the position routines, over league_sub_stage_slots(): its row
+// table (0x3a0, 0x3d8), its class checks 0x120 and 0x4c0.
+std::map<std::uint64_t, std::uint64_t> league_stage_position_slots();
+// A stage as the refinement reads one (0x500 bytes): its sub-stages (+0x1c0, +0x1c8), its competition
+// +0x120 (an object whose +0x60 is `competition_60`; none without one) and its kind +0x3a6.
+struct RefinedStageLayout {
+    std::vector<std::uint64_t> sub_stages;
+    std::optional<std::uint64_t> competition_60;
+    std::uint8_t kind = 0;
+};
+std::uint64_t lay_out_refined_stage(GameWriter& writer, const RefinedStageLayout& stage);
+// A sub-stage's table rows (+0xc0): each row (0x100 bytes) with its team at +0x88 and its byte +0xd8.
+// Gives the rows.
+struct SubStageRowLayout {
+    std::uint64_t team = 0;
+    std::uint8_t byte_d8 = 0;
+};
+std::vector<std::uint64_t> write_sub_stage_rows(GameWriter& writer, std::uint64_t sub_stage,
+                                                std::span<const SubStageRowLayout> rows);
+// A club link's object (0x30 bytes) whose vector +0x18/+0x20 holds `elements`.
+std::uint64_t lay_out_link_object(GameWriter& writer, std::span<const std::uint64_t> elements);
+// The fields of league settings (laid out by lay_out_league_settings) that a settings position reads: the
+// flags +0x78 and +0x7b, the number of places +0x87, the place counts +0x94 to +0x97, the pointer +0x1b8
+// and the 3 x 5 block at +0x1d0 (row r, column c at +0x1d0 + 5 r + c).
+struct SettingsPositionLayout {
+    std::uint8_t flags_78 = 0;
+    std::uint8_t flags_7b = 0;
+    std::uint8_t places = 20;
+    std::int8_t count_94 = 0;
+    std::int8_t count_95 = 0;
+    std::int8_t count_96 = 0;
+    std::int8_t count_97 = 0;
+    std::uint64_t pointer_1b8 = 0;
+    std::array<std::uint8_t, 15> block = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                          0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+};
+void write_settings_position(GameWriter& writer, std::uint64_t settings,
+                             const SettingsPositionLayout& layout);
+// A settings rule of kind `kind` (0x40 bytes) with a competition id at +0x20 and the byte +0x34.
+struct CompetitionRuleLayout {
+    std::uint8_t kind = 3;
+    std::int32_t competition_id = 0;
+    std::uint8_t byte_34 = 2;
+};
+std::uint64_t lay_out_competition_rule(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const CompetitionRuleLayout& rule);
+// The stage above a league stage (0x700 bytes; the stage of the league stage's competition): its kind
+// +0x3a6, its signed byte +0x4a9 and its entries (+0x4f0, an object whose +0x18/+0x20 vector holds entries
+// with the bytes +0x32, +0x33 and +0x34; none writes a null +0x4f0). Its live-test fields are
+// write_live_stage's.
+struct UpperStageEntry {
+    std::uint8_t byte_32 = 0;
+    std::uint8_t byte_33 = 0;
+    std::uint8_t byte_34 = 0;
+};
+struct UpperStageLayout {
+    std::uint8_t kind = 0;
+    std::int8_t byte_4a9 = 0;
+    std::optional<std::vector<UpperStageEntry>> entries;
+};
+std::uint64_t lay_out_upper_stage(GameWriter& writer, const UpperStageLayout& stage);
+// A competition (0x100 bytes) whose stage +0xb0 is `stage`, for a league sub-stage's +0x70.
+std::uint64_t lay_out_stage_competition(GameWriter& writer, std::uint64_t stage, std::uint32_t id = 0);
+
 // ---- The transfer window ----
 
 // A club's registration window (0xa0 bytes): its end date at +0x88/+0x8a and its start date at +0x90/+0x92.

@@ -853,8 +853,8 @@ TEST(ContractClausesStep, HandsTheTermTheFifthArgumentTheModeAndTheProductionEst
         {"fifth argument 1: ruled out", 1, 0, "-100001"},
         {"fifth argument 6 in mode 0: above the level", 6, 0, "1500"},
         {"... in mode 3: at the level", 6, 3, "1000"},
-        {"fifth argument 10: the squad status asked of the production table", 10, 0,
-         "staff selection not ported"},
+        // The production table's staff selection reads the club's slot 0xf0: this club has no table.
+        {"fifth argument 10: the squad status asked of the production table", 10, 0, "club vt+0xf0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
