@@ -234,6 +234,26 @@ constexpr std::uint64_t RULES_ENTRY_FUNCTIONS[] = {0x30531d0, 0x3771fa0, 0xfd019
 constexpr std::uint64_t RULES_ENTRY_GLOBALS[] = {0x581f368, 0x581f370, 0x581c39a, 0x581c351, 0x5820e20,
                                                  0x4c058b4, 0x4c1f020, 0x4c074fc, 0x4df4414};
 
+// What the shared club and nation queries, the person accessors and the person records recognise and
+// read.
+constexpr std::uint64_t SHARED_QUERY_FUNCTIONS[] = {
+    0x195e5c0, 0x195e610, 0x195e629, 0x195e678, 0x195e69a, 0x166b8a0, 0x3b56bb0, 0x319a10,
+    0x5ff4b0,  0x18302f0, 0x166cb00, 0x3b581e0, 0x3758439, 0x375848b, 0x37584bb, 0x37584c0,
+    0x3758500, 0x1d4e270, 0xc29f40,  0x319a50,  0x319b20,  0x166ab70, 0x3b55d30, 0x5ff2e0,
+    0x1811c30, 0x3199e0,  0x166ab80, 0x166a980, 0x166c040,
+};
+constexpr std::uint64_t SHARED_QUERY_GLOBALS[] = {0x5820e20, 0x5820710, 0x57ca3b8, 0x57ca3ba, 0x57e4130,
+                                                  0x50466f0, 0x5046188, 0x581c392, 0x4e9cb44};
+
+// The sub-stage classes and settings-rule classes the stage queries recognise, the targets of the
+// stage-kind switch, its table and the live competition id.
+constexpr std::uint64_t STAGE_QUERY_FUNCTIONS[] = {
+    0x1f409b0, 0x1f409f0, 0x1f40ac0, 0x1f40b90, 0x41dbf30, 0x1f40a70, 0x1f40a30,
+    0x1f3f590, 0x1f31770, 0x1efd440, 0x1efd350, 0x6f89d0,  0x13637a0, 0x6f8b10,
+    0x13639c0, 0x6f8aa0,  0x6f8ab0,  0x6f8ad0,  0x207d940, 0x2ae05d,  0x2ae060,
+};
+constexpr std::uint64_t STAGE_QUERY_GLOBALS[] = {0x4c02284, 0x5820e58};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -329,6 +349,14 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : RULES_ENTRY_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : RULES_ENTRY_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : SHARED_QUERY_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : SHARED_QUERY_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : STAGE_QUERY_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : STAGE_QUERY_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -1948,6 +1976,171 @@ std::uint64_t lay_out_entry_rules(GameWriter& writer, const EntryRulesLayout& ru
     writer.write_u64(a + 0x1e8, b);
     writer.write_u64(b + 0x18, rules.nation);
     return object;
+}
+
+std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record) {
+    const std::uint64_t laid = writer.allocate(0x20);
+    writer.write_u64(laid, record.target);
+    writer.write_u8(laid + 8, record.status);
+    writer.write_u8(laid + 9, record.byte_9);
+    writer.write_u8(laid + 0xa, record.byte_a);
+    writer.write_u8(laid + 0xb, record.type);
+    writer.write_u8(laid + 0xc, record.link_state);
+    return laid;
+}
+
+std::uint64_t lay_out_dated_record(GameWriter& writer, const DatedRecordLayout& record) {
+    const std::uint64_t laid = writer.allocate(0x30);
+    writer.write_u64(laid, record.club);
+    writer.write_u64(laid + 8, record.second_club);
+    writer.write_u64(laid + 0x10, record.person);
+    write_date(writer, laid + 0x20, record.begins);
+    write_date(writer, laid + 0x24, record.ends);
+    writer.write_u8(laid + 0x29, record.type);
+    return laid;
+}
+
+void write_dated_record_list(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> records) {
+    writer.write_u64(module_base + rvas(0x5820710) + 0x850, lay_out_pointer_vector(writer, records));
+}
+
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const DatedRecordPersonLayout& person) {
+    DatedRecordPerson laid;
+    const std::uint64_t block = writer.allocate(0x400);
+    laid.person = block + 0x300;
+    writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, {{0x670, person.part_class}}));
+    write_i32(writer, laid.person - 4, person.vtordisp);
+    const std::uint64_t below = person.part_class == 0x3b581e0 ? 0x378 : 0x280;
+    const std::uint64_t part = laid.person - below - static_cast<std::uint64_t>(std::int64_t{person.vtordisp});
+    laid.part = writer.allocate(0x100);
+    writer.write_u64(part, lay_out_vbtable(writer, 0, static_cast<std::int64_t>(signed_offset(laid.part, part))));
+    if (person.team != 0) {
+        const std::uint64_t contract =
+            lay_out_object(writer, 0x40, lay_out_vtable(writer, module_base, rvas, {{0x88, 0x319a50}}));
+        writer.write_u64(contract + 0x18, person.team);
+        writer.write_u64(laid.part + 0x80, contract);
+    }
+    return laid;
+}
+
+std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const NationPersonLayout& person) {
+    const std::uint64_t block = writer.allocate(0x400);
+    const std::uint64_t p = block + 0x300;
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x228, 0x166ab70}, {0x3c0, person.contract_class},
+                                                    {0x4d8, person.nation_class}, {0x230, 0x166ab80},
+                                                    {0x1c8, 0x166a980},          {0x4d0, 0x166c040}};
+    writer.write_u64(p, lay_out_vtable(writer, module_base, rvas, slots));
+    // No vtordisp: X is P itself; the virtual-base table's byte 8 is 0.
+    writer.write_u64(p - 0x158, person.team);
+    writer.write_u64(p - 0x280, lay_out_vbtable(writer, 0, 0));
+    writer.write_u64(p - 0x200, person.contract);
+    writer.write_u64(p - 0x1a0, person.slot_230_club);
+    writer.write_u64(p - 0x240, person.slot_1c8_nation);
+    writer.write_u32(p + 0x18, person.flags_18);
+    return p;
+}
+
+std::map<std::uint64_t, std::uint64_t> league_sub_stage_slots() {
+    return {{0x1b8, 0x6f89d0}, {0x258, 0x207d940}, {0x2b8, 0x6f8aa0},  {0x2c0, 0x6f8ab0}, {0x2d0, 0x6f8ad0},
+            {0x2f0, 0x6f8b10}, {0x460, 0x1f31770}, {0x4a0, 0x1efd350}, {0x4a8, 0x1efd440}};
+}
+
+std::uint64_t settings_rule_class(std::uint8_t kind) {
+    static constexpr std::array<std::pair<std::uint8_t, std::uint64_t>, 8> classes{{
+        {1, 0x1f409b0},
+        {2, 0x1f409f0},
+        {3, 0x1f40ac0},
+        {5, 0x1f40b90},
+        {14, 0x41dbf30},
+        {17, 0x1f40a70},
+        {18, 0x1f40a30},
+        {22, 0x1f3f590},
+    }};
+    for (const auto& [known, rva] : classes)
+        if (known == kind) return rva;
+    return 0;
+}
+
+std::uint64_t lay_out_settings_rule(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const SettingsRuleLayout& rule) {
+    const std::uint64_t laid =
+        lay_out_object(writer, 0x20, lay_out_vtable(writer, module_base, rvas, {{8, rule.class_rva}}));
+    writer.write_u64(laid + 8, rule.pointer_8);
+    writer.write_u8(laid + 0x18, rule.byte_18);
+    writer.write_u8(laid + 0x19, rule.byte_19);
+    return laid;
+}
+
+std::uint64_t lay_out_league_settings(GameWriter& writer, std::span<const std::uint64_t> rules) {
+    const std::uint64_t settings = lay_out_object(writer, 0x300);
+    write_pointer_elements(writer, settings + 0x2b0, rules);
+    return settings;
+}
+
+std::uint64_t lay_out_league_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const LeagueSubStageLayout& sub_stage) {
+    std::map<std::uint64_t, std::uint64_t> slots = league_sub_stage_slots();
+    for (const auto& [slot, rva] : sub_stage.slots)
+        slots[slot] = rva;
+    const std::uint64_t laid =
+        lay_out_object(writer, 0x600, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(laid + 0xf0, sub_stage.settings);
+    writer.write_u64(laid + 0x70, sub_stage.competition);
+    return laid;
+}
+
+std::uint64_t lay_out_wrapped_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        std::uint64_t inner, int levels) {
+    if (levels <= 0) return inner;
+    const std::uint64_t table =
+        lay_out_vtable(writer, module_base, rvas, {{0x1b8, 0x13637a0}, {0x2f0, 0x13639c0}});
+    std::uint64_t outer = inner;
+    for (int level = 0; level < levels; ++level) {
+        const std::uint64_t wrapper = lay_out_object(writer, 0x200, table);
+        writer.write_u64(wrapper + 0x1d0, outer);
+        outer = wrapper;
+    }
+    return outer;
+}
+
+void lay_out_stage_kind_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                              std::span<const std::uint8_t> true_kinds) {
+    std::vector<std::uint64_t> targets(256, 0x2ae05d);
+    for (const std::uint8_t kind : true_kinds)
+        targets[kind] = 0x2ae060;
+    lay_out_g1_jump_table(writer, module_base, rvas, 0x4c02284, targets);
+}
+
+void write_live_stage(GameWriter& writer, std::uint64_t stage, const LiveStageLayout& layout) {
+    if (layout.competition_id)
+        writer.write_u64(stage + 0x120, lay_out_object(writer, 0x100, 0, *layout.competition_id));
+    writer.write_u32(stage + 0x34, layout.flags_34);
+    writer.write_u8(stage + 0x4a8, layout.byte_4a8);
+    writer.write_u64(stage + 0x4f8, layout.pointer_4f8);
+    if (layout.rounds_state) {
+        const std::uint64_t rounds = lay_out_object(writer, 0x230);
+        writer.write_u8(rounds + 0x22c, *layout.rounds_state);
+        writer.write_u64(stage + 0x370, rounds);
+    }
+    writer.write_u16(stage + 0x39e, layout.value_39e);
+    writer.write_u8(stage + 0x3a6, layout.kind);
+}
+
+void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
+                                    std::span<const TeamCompetitionEntry> entries,
+                                    std::optional<std::uint64_t> span_bytes) {
+    const std::uint64_t holder = lay_out_object(writer, 0x60);
+    const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(24, 24 * entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        writer.write_u64(begin + 24 * i, entries[i].competition);
+        writer.write_u64(begin + 24 * i + 8, entries[i].record);
+        writer.write_u8(begin + 24 * i + 0x10, entries[i].stage_byte);
+    }
+    write_vector_bounds(writer, holder + 0x50, begin, begin + span_bytes.value_or(24 * entries.size()));
+    writer.write_u64(team + 0xa0, holder);
 }
 
 } // namespace tessary::testkit::synthetic

@@ -1168,4 +1168,118 @@ struct EntryRulesLayout {
 };
 std::uint64_t lay_out_entry_rules(GameWriter& writer, const EntryRulesLayout& rules);
 
+// A record of an object's record list (+0xa0): its link target at +0, status +8, bytes +9 and +0xa, its
+// type +0xb and its link state +0xc (2: resolved).
+struct GameRecordLayout {
+    std::uint64_t target = 0;
+    std::uint8_t status = 1;
+    std::uint8_t byte_9 = 1;
+    std::uint8_t byte_a = 0;
+    std::uint8_t type = 3;
+    std::uint8_t link_state = 2;
+};
+std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record);
+
+// A record tying a person to two clubs: +0 club, +8 second club, +0x10 person (his base at byte 4 of his
+// table, plus 8), +0x20 and +0x24 the dates it begins and ends, +0x29 its type.
+struct DatedRecordLayout {
+    std::uint64_t club = 0;
+    std::uint64_t second_club = 0;
+    std::uint64_t person = 0;
+    G1StoredDate begins;
+    G1StoredDate ends;
+    std::uint8_t type = 0;
+};
+std::uint64_t lay_out_dated_record(GameWriter& writer, const DatedRecordLayout& record);
+// The game's record list (G 0x5820710 +0x850) of these records.
+void write_dated_record_list(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> records);
+
+// A record's person: slot 0x670 of `part_class` leads, through the vtordisp and the part's table, to the
+// player part, whose main contract (+0x80, the plain class) is with `team` (none for 0).
+struct DatedRecordPersonLayout {
+    std::uint64_t part_class = 0x166cb00;
+    std::int32_t vtordisp = 0;
+    std::uint64_t team = 0;
+};
+struct DatedRecordPerson {
+    std::uint64_t person = 0;
+    std::uint64_t part = 0;
+};
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const DatedRecordPersonLayout& person);
+
+// A person sub-object P (no vtordisp) as the team club nation lookup reads it: the team of slot 0x228
+// (class 0x166ab70), the contract of slot 0x3c0, the class of its nation slot 0x4d8, the club of slot
+// 0x230 and the nation of slot 0x1c8 (their first classes, behind a table whose byte 8 is 0), and its
+// flags +0x18. Gives P.
+struct NationPersonLayout {
+    std::uint64_t team = 0;
+    std::uint64_t contract_class = 0x166b8a0;
+    std::uint64_t contract = 0;
+    std::uint64_t nation_class = 0x5ff4b0;
+    std::uint64_t slot_230_club = 0;
+    std::uint64_t slot_1c8_nation = 0;
+    std::uint32_t flags_18 = 0;
+};
+std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const NationPersonLayout& person);
+
+// League stages, their sub-stages and settings. A league sub-stage is of the league stage class (its
+// slots: league_sub_stage_slots()), settings at +0xf0 and its competition at +0x70; a wrapper sub-stage
+// (slots 0x1b8 0x13637a0 and 0x2f0 0x13639c0) holds the sub-stage it wraps at +0x1d0.
+std::map<std::uint64_t, std::uint64_t> league_sub_stage_slots();
+// The class (slot +8 target) of a settings rule of kind 1, 2, 3, 5, 14, 17, 18 or 22; 0 for another kind.
+std::uint64_t settings_rule_class(std::uint8_t kind);
+struct SettingsRuleLayout {
+    std::uint64_t class_rva = 0;
+    std::uint64_t pointer_8 = 0;
+    std::uint8_t byte_18 = 0;
+    std::uint8_t byte_19 = 0;
+};
+std::uint64_t lay_out_settings_rule(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                    const SettingsRuleLayout& rule);
+// League stage settings (0x300 bytes) whose rule list at +0x2b0 holds `rules`.
+std::uint64_t lay_out_league_settings(GameWriter& writer, std::span<const std::uint64_t> rules);
+struct LeagueSubStageLayout {
+    std::uint64_t settings = 0;
+    std::uint64_t competition = 0;
+    // Slots replaced or added to the class's own (0: a null slot).
+    std::map<std::uint64_t, std::uint64_t> slots;
+};
+// A league sub-stage of 0x600 bytes.
+std::uint64_t lay_out_league_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const LeagueSubStageLayout& sub_stage);
+// `inner` wrapped `levels` times; gives the outermost wrapper (`inner` itself for 0).
+std::uint64_t lay_out_wrapped_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        std::uint64_t inner, int levels);
+// The game's switch on the stage kind (table G 0x4c02284, 256 entries): the kinds listed lead to the case
+// answering true (0x2ae060), every other kind to the one answering false (0x2ae05d).
+void lay_out_stage_kind_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                              std::span<const std::uint8_t> true_kinds);
+// The fields of a stage the live test reads: its competition +0x120 (an object with `competition_id`
+// at +0xc; none without an id), +0x34, +0x4a8, +0x4f8, its rounds +0x370 (none without a state) with the
+// state +0x22c, +0x39e and the kind +0x3a6. Written into `stage` (at least 0x500 bytes).
+struct LiveStageLayout {
+    std::optional<std::uint32_t> competition_id;
+    std::uint32_t flags_34 = 0;
+    std::uint8_t byte_4a8 = 0;
+    std::uint64_t pointer_4f8 = 0;
+    std::optional<std::uint8_t> rounds_state;
+    std::uint16_t value_39e = 0;
+    std::uint8_t kind = 0;
+};
+void write_live_stage(GameWriter& writer, std::uint64_t stage, const LiveStageLayout& layout);
+// A team's competition table (holder at team +0xa0, 24-byte entries: competition +0, record +8, stage
+// byte +0x10) between +0x50 and +0x58; `span_bytes` replaces the table's end - begin.
+struct TeamCompetitionEntry {
+    std::uint64_t competition = 0;
+    std::uint64_t record = 0;
+    std::uint8_t stage_byte = 0;
+};
+void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
+                                    std::span<const TeamCompetitionEntry> entries,
+                                    std::optional<std::uint64_t> span_bytes = std::nullopt);
+
 } // namespace tessary::testkit::synthetic
+
