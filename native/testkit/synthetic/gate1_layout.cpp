@@ -221,6 +221,18 @@ constexpr std::uint64_t RULES_EXEMPTION_FUNCTIONS[] = {0x319a50,  0xc29f40,  0x3
                                                        0x23ca7e0, 0x166b870, 0x3b56b80};
 constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x5820e34};
 
+// The classes and globals the stage position records and the team stage position recognise: the stage's
+// position slot, the league sub-stage and settings classes of the cache lookup, the team manager's slots,
+// the manager-item classes, the globals' slots, and the globals themselves.
+constexpr std::uint64_t STAGE_POSITION_FUNCTIONS[] = {
+    0x12a93a0, 0x6f8ae0,  0x207ebf0, 0x6f89d0,  0x1f00390, 0x1efe2f0, 0xfd0190,  0xf6e340,  0x5ff810,
+    0xf706a0,  0x1bcc510, 0xe507c0,  0xe50810,  0x6f8ab0,  0x1e79660, 0x3c11f30, 0x285df10, 0x2efae10,
+    0x2bae930, 0x3c11e00, 0x319a620, 0x2f29b80, 0x2b95170, 0x32b5920, 0x2f35f80, 0x2b91b40, 0x1d5c890,
+    0x1492fb0, 0x186d160, 0x31ff0f0, 0x2eb2310, 0x3184250, 0x3c11f70, 0x2eb2970, 0x28b9340, 0x2f363a0,
+    0x3c127b0, 0x143a130, 0x2eb1c30, 0x2a1d7d0, 0x15b1a20, 0x24b5d80, 0x3c120c0, 0x2f3b770,
+};
+constexpr std::uint64_t STAGE_POSITION_GLOBALS[] = {0x5813410, 0x58262c0, 0x581f5c8, 0x5820728, 0x5820e20};
+
 // The nation rules lookup's globals (the default-rules table, the switch byte, the flag's jump table) and
 // the case targets of that jump table.
 constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
@@ -259,6 +271,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : GATE1_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GATE1_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : STAGE_POSITION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : STAGE_POSITION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : SCORE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
@@ -2005,17 +2021,19 @@ void write_dated_record_list(GameWriter& writer, std::uint64_t module_base, cons
     writer.write_u64(module_base + rvas(0x5820710) + 0x850, lay_out_pointer_vector(writer, records));
 }
 
-DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                   const DatedRecordPersonLayout& person) {
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base,
+                                              const BuildRvas& rvas, const DatedRecordPersonLayout& person) {
     DatedRecordPerson laid;
     const std::uint64_t block = writer.allocate(0x400);
     laid.person = block + 0x300;
     writer.write_u64(laid.person, lay_out_vtable(writer, module_base, rvas, {{0x670, person.part_class}}));
     write_i32(writer, laid.person - 4, person.vtordisp);
     const std::uint64_t below = person.part_class == 0x3b581e0 ? 0x378 : 0x280;
-    const std::uint64_t part = laid.person - below - static_cast<std::uint64_t>(std::int64_t{person.vtordisp});
+    const std::uint64_t part =
+        laid.person - below - static_cast<std::uint64_t>(std::int64_t{person.vtordisp});
     laid.part = writer.allocate(0x100);
-    writer.write_u64(part, lay_out_vbtable(writer, 0, static_cast<std::int64_t>(signed_offset(laid.part, part))));
+    writer.write_u64(part,
+                     lay_out_vbtable(writer, 0, static_cast<std::int64_t>(signed_offset(laid.part, part))));
     if (person.team != 0) {
         const std::uint64_t contract =
             lay_out_object(writer, 0x40, lay_out_vtable(writer, module_base, rvas, {{0x88, 0x319a50}}));
@@ -2029,9 +2047,10 @@ std::uint64_t lay_out_nation_person(GameWriter& writer, std::uint64_t module_bas
                                     const NationPersonLayout& person) {
     const std::uint64_t block = writer.allocate(0x400);
     const std::uint64_t p = block + 0x300;
-    std::map<std::uint64_t, std::uint64_t> slots = {{0x228, 0x166ab70}, {0x3c0, person.contract_class},
-                                                    {0x4d8, person.nation_class}, {0x230, 0x166ab80},
-                                                    {0x1c8, 0x166a980},          {0x4d0, 0x166c040}};
+    std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x228, 0x166ab70},           {0x3c0, person.contract_class},
+        {0x4d8, person.nation_class}, {0x230, 0x166ab80},
+        {0x1c8, 0x166a980},           {0x4d0, 0x166c040}};
     writer.write_u64(p, lay_out_vtable(writer, module_base, rvas, slots));
     // No vtordisp: X is P itself; the virtual-base table's byte 8 is 0.
     writer.write_u64(p - 0x158, person.team);
@@ -2141,6 +2160,105 @@ void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
     }
     write_vector_bounds(writer, holder + 0x50, begin, begin + span_bytes.value_or(24 * entries.size()));
     writer.write_u64(team + 0xa0, holder);
+}
+
+// ---- Stage position records ----
+
+void write_stage_cache(GameWriter& writer, std::uint64_t stage,
+                       std::span<const StageCacheEntryLayout> entries) {
+    std::vector<std::uint64_t> laid;
+    for (const StageCacheEntryLayout& entry : entries) {
+        const std::uint64_t record = lay_out_object(writer, 0x20);
+        std::vector<std::uint64_t> slots;
+        for (const std::optional<CachedSlotLayout>& slot : entry.slots) {
+            if (!slot) {
+                slots.push_back(0);
+                continue;
+            }
+            const std::uint64_t at = lay_out_object(writer, 0x18);
+            writer.write_u64(at, std::uint64_t{slot->first_id} | (std::uint64_t{slot->second_id} << 32));
+            writer.write_u64(at + 8, slot->entry);
+            writer.write_u16(at + 0x10, slot->value);
+            writer.write_u8(at + 0x12, slot->kind);
+            writer.write_u8(at + 0x13, static_cast<std::uint8_t>(slot->position));
+            writer.write_u8(at + 0x14, slot->extra);
+            slots.push_back(at);
+        }
+        const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, 8 * slots.size()));
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            writer.write_u64(begin + 8 * i, slots[i]);
+        write_vector_bounds(writer, record, begin, begin + 8 * slots.size());
+        writer.write_u8(record + 0x18, static_cast<std::uint8_t>(entry.count));
+        writer.write_u8(record + 0x19, entry.key);
+        writer.write_u8(record + 0x1a, entry.built);
+        laid.push_back(record);
+    }
+    const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, 8 * laid.size()));
+    for (std::size_t i = 0; i < laid.size(); ++i)
+        writer.write_u64(begin + 8 * i, laid[i]);
+    write_vector_bounds(writer, stage + 0x6d8, begin, begin + 8 * laid.size());
+}
+
+std::uint64_t lay_out_position_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const PositionStageLayout& stage) {
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x110, 0x12a93a0}};
+    for (const auto& [slot, rva] : stage.slots)
+        slots[slot] = rva;
+    const std::uint64_t laid =
+        lay_out_object(writer, 0x800, lay_out_vtable(writer, module_base, rvas, slots));
+    write_stage_cache(writer, laid, stage.cache);
+    writer.write_u64(laid + 0x120, stage.competition);
+    writer.write_u8(laid + 0x3a6, stage.kind);
+    writer.write_u64(laid + 0x378, stage.stats);
+    const std::uint64_t children = writer.allocate(8);
+    write_vector_bounds(writer, laid + 0xc0, children, children + 8 * stage.children);
+    const std::uint64_t sub_stages = writer.allocate(std::max<std::uint64_t>(8, 8 * stage.sub_stages.size()));
+    for (std::size_t i = 0; i < stage.sub_stages.size(); ++i)
+        writer.write_u64(sub_stages + 8 * i, stage.sub_stages[i]);
+    write_vector_bounds(writer, laid + 0x1c0, sub_stages, sub_stages + 8 * stage.sub_stages.size());
+    return laid;
+}
+
+std::uint64_t lay_out_position_competition(GameWriter& writer, std::uint64_t byte_60, std::uint64_t stage) {
+    const std::uint64_t competition = lay_out_object(writer, 0x100);
+    writer.write_u64(competition + 0x60, byte_60);
+    writer.write_u64(competition + 0xb0, stage);
+    return competition;
+}
+
+std::uint64_t lay_out_stage_stats(GameWriter& writer, std::uint64_t competition, std::uint8_t stage_byte) {
+    const std::uint64_t stats = lay_out_object(writer, 0x810);
+    writer.write_u64(stats + 0x7b8, competition);
+    writer.write_u8(stats + 0x80a, stage_byte);
+    return stats;
+}
+
+std::uint64_t lay_out_team_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const TeamManagerLayout& manager) {
+    // The object O the items hang on lies 0x440 + vtordisp before the manager's base V.
+    const std::uint64_t object = lay_out_object(writer, 0x800);
+    const std::uint64_t base =
+        object + 0x440 + static_cast<std::uint64_t>(static_cast<std::int64_t>(manager.vtordisp));
+    const std::uint64_t vbtable = writer.allocate(16);
+    writer.write_u32(vbtable + 4, static_cast<std::uint32_t>(base - object));
+    writer.write_u64(object, vbtable);
+    writer.write_u32(base - 4, static_cast<std::uint32_t>(manager.vtordisp));
+    writer.write_u64(base, lay_out_vtable(writer, module_base, rvas,
+                                          {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}}));
+    for (std::size_t list = 0; list < 2; ++list) {
+        const std::vector<std::uint64_t>& classes = list == 0 ? manager.first_items : manager.second_items;
+        std::vector<std::uint64_t> items;
+        for (const std::uint64_t class_rva : classes)
+            items.push_back(
+                class_rva == 0 ? 0
+                               : lay_out_object(writer, 0x40,
+                                                lay_out_vtable(writer, module_base, rvas, {{8, class_rva}})));
+        const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, 8 * items.size()));
+        for (std::size_t i = 0; i < items.size(); ++i)
+            writer.write_u64(begin + 8 * i, items[i]);
+        write_vector_bounds(writer, object + (list == 0 ? 0x200 : 0x218), begin, begin + 8 * items.size());
+    }
+    return object;
 }
 
 } // namespace tessary::testkit::synthetic

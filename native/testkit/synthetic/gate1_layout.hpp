@@ -1206,8 +1206,8 @@ struct DatedRecordPerson {
     std::uint64_t person = 0;
     std::uint64_t part = 0;
 };
-DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                                   const DatedRecordPersonLayout& person);
+DatedRecordPerson lay_out_dated_record_person(GameWriter& writer, std::uint64_t module_base,
+                                              const BuildRvas& rvas, const DatedRecordPersonLayout& person);
 
 // A person sub-object P (no vtordisp) as the team club nation lookup reads it: the team of slot 0x228
 // (class 0x166ab70), the contract of slot 0x3c0, the class of its nation slot 0x4d8, the club of slot
@@ -1281,5 +1281,61 @@ void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
                                     std::span<const TeamCompetitionEntry> entries,
                                     std::optional<std::uint64_t> span_bytes = std::nullopt);
 
-} // namespace tessary::testkit::synthetic
+// ---- Stage position records ----
 
+// A cached slot of a stage cache entry: the record fields at +0 (first_id low, second_id high), +8, +0x10,
+// +0x12, +0x13 and +0x14.
+struct CachedSlotLayout {
+    std::uint32_t first_id = 0xffffffff;
+    std::uint32_t second_id = 0xffffffff;
+    std::uint64_t entry = 0;
+    std::uint16_t value = 0xffff;
+    std::uint8_t kind = 0;
+    std::int8_t position = 0;
+    std::uint8_t extra = 0xff;
+};
+// A stage cache entry: its slot pointers (+0/+8; nullopt a null slot), the position count +0x18, the key
+// +0x19 and the built flag +0x1a.
+struct StageCacheEntryLayout {
+    std::int8_t count = 0;
+    std::uint8_t key = 0xff;
+    std::uint8_t built = 1;
+    std::vector<std::optional<CachedSlotLayout>> slots;
+};
+// The stage's cache vector at +0x6d8 over these entries.
+void write_stage_cache(GameWriter& writer, std::uint64_t stage,
+                       std::span<const StageCacheEntryLayout> entries);
+
+// A stage (0x800 bytes) whose slot 0x110 is the position routine (other slots added or replaced by
+// `slots`), with its cache, its competition +0x120, its kind +0x3a6, its statistics +0x378, `children`
+// child pointers between +0xc0 and +0xc8 (all 0) and its sub-stages (+0x1c0/+0x1c8).
+struct PositionStageLayout {
+    std::vector<StageCacheEntryLayout> cache;
+    std::uint64_t competition = 0;
+    std::uint8_t kind = 0;
+    std::uint64_t stats = 0;
+    std::uint64_t children = 0;
+    std::vector<std::uint64_t> sub_stages;
+    std::map<std::uint64_t, std::uint64_t> slots;
+};
+std::uint64_t lay_out_position_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const PositionStageLayout& stage);
+// A competition (0x100 bytes) with its +0x60 and its stage +0xb0.
+std::uint64_t lay_out_position_competition(GameWriter& writer, std::uint64_t byte_60, std::uint64_t stage);
+// A statistics object (0x810 bytes) with its competition +0x7b8 and its stage byte +0x80a.
+std::uint64_t lay_out_stage_stats(GameWriter& writer, std::uint64_t competition, std::uint8_t stage_byte);
+
+// A team manager object O (team +0x80): byte 4 of its virtual-base table leads to the base V = O + 0x440 +
+// vtordisp, with the vtordisp at V - 4 and V's slots 0x1a8 and 0x698; O's two item lists at +0x200 and
+// +0x218 hold items whose slot +8 is the class given (0: a null item).
+struct TeamManagerLayout {
+    std::uint64_t slot_1a8 = 0xfd0190;
+    std::uint64_t slot_698 = 0x5ff810;
+    std::int32_t vtordisp = 0;
+    std::vector<std::uint64_t> first_items;
+    std::vector<std::uint64_t> second_items;
+};
+std::uint64_t lay_out_team_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const TeamManagerLayout& manager);
+
+} // namespace tessary::testkit::synthetic
