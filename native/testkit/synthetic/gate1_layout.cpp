@@ -2261,4 +2261,41 @@ std::uint64_t lay_out_team_manager(GameWriter& writer, std::uint64_t module_base
     return object;
 }
 
+void write_competition_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> main, std::span<const std::uint64_t> alternative,
+                             std::uint8_t switch_byte) {
+    const std::uint64_t table = lay_out_object(writer, 0x90);
+    const std::uint64_t main_begin = writer.allocate(std::max<std::uint64_t>(8, 8 * main.size()));
+    for (std::size_t i = 0; i < main.size(); ++i)
+        writer.write_u64(main_begin + 8 * i, main[i]);
+    write_vector_bounds(writer, table + 0x60, main_begin, main_begin + 8 * main.size());
+    const std::uint64_t record = lay_out_object(writer, 0x10);
+    const std::uint64_t alternative_begin =
+        writer.allocate(std::max<std::uint64_t>(8, 8 * alternative.size()));
+    for (std::size_t i = 0; i < alternative.size(); ++i)
+        writer.write_u64(alternative_begin + 8 * i, alternative[i]);
+    write_vector_bounds(writer, record, alternative_begin, alternative_begin + 8 * alternative.size());
+    writer.write_u64(table + 0x80, record);
+    write_global_u64(writer, module_base, rvas, 0x5820728, table);
+    write_global_u8(writer, module_base, rvas, 0x5820e20, switch_byte);
+}
+
+std::uint64_t lay_out_vision_objective(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const VisionObjectiveLayout& objective) {
+    RttiClassLayout type;
+    type.bases = {{.type_rva = 0x57df270}, {.type_rva = 0x579b970}};
+    const RttiRecords records = lay_out_rtti_records(writer, module_base, rvas, type);
+    const std::uint64_t laid =
+        lay_out_object(writer, 0x40, lay_out_rtti_vtable(writer, module_base, rvas, records.locator));
+    writer.write_u32(laid + 8, objective.competition_id);
+    writer.write_u16(laid + 0x24, objective.day);
+    writer.write_u16(laid + 0x26, objective.year);
+    writer.write_u32(laid + 0x28, static_cast<std::uint32_t>(objective.place));
+    writer.write_u8(laid + 0x2c, objective.type);
+    writer.write_u8(laid + 0x38, objective.byte_38);
+    writer.write_u8(laid + 0x39, objective.byte_39);
+    writer.write_u8(laid + 0x3b, objective.order);
+    return laid;
+}
+
 } // namespace tessary::testkit::synthetic

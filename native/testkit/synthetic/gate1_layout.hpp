@@ -1338,4 +1338,26 @@ struct TeamManagerLayout {
 std::uint64_t lay_out_team_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                    const TeamManagerLayout& manager);
 
+// The game's competition table: G 0x5820728 points to it, with the main array's (begin, end) at +0x60/+0x68
+// and the alternative array's (begin, end) record pointed to by +0x80; G 0x5820e20 is its switch byte.
+void write_competition_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> main, std::span<const std::uint64_t> alternative,
+                             std::uint8_t switch_byte);
+
+// A vision objective (0x40 bytes) whose table's run-time type records make the objective cast answer the
+// objective itself: its competition id +8, day word +0x24, year +0x26, target place +0x28, type +0x2c,
+// +0x38, +0x39 and the order byte +0x3b.
+struct VisionObjectiveLayout {
+    std::uint32_t competition_id = 0;
+    std::uint16_t day = 1;
+    std::uint16_t year = 2026;
+    std::int32_t place = 0;
+    std::uint8_t type = 4;
+    std::uint8_t byte_38 = 1;
+    std::uint8_t byte_39 = 0;
+    std::uint8_t order = 2;
+};
+std::uint64_t lay_out_vision_objective(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const VisionObjectiveLayout& objective);
+
 } // namespace tessary::testkit::synthetic
