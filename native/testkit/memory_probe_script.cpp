@@ -38,6 +38,7 @@
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
 #include "profile_port_lines.hpp"
+#include "query_port_lines.hpp"
 #include "rater_port_lines.hpp"
 #include "reader/process.hpp"
 #include "reader/process_memory.hpp"
@@ -49,6 +50,7 @@
 #include "rules_entry_port_lines.hpp"
 #include "rules_port_lines.hpp"
 #include "score_port_lines.hpp"
+#include "stage_port_lines.hpp"
 #include "translating_profile.hpp"
 
 namespace tessary::testkit {
@@ -735,6 +737,10 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = rules(args, {&source, context});
     } else if (auto rules_entry = probe::rules_entry_port_reader(routine)) {
         run = rules_entry(args, {&source, context});
+    } else if (auto query = probe::query_port_reader(routine)) {
+        run = query(args, {&source, context});
+    } else if (auto stage = probe::stage_port_reader(routine)) {
+        run = stage(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

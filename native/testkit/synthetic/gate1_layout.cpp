@@ -224,14 +224,14 @@ constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x582
 // The classes and globals the stage position records and the team stage position recognise: the stage's
 // position slot, the league sub-stage and settings classes of the cache lookup, the team manager's slots,
 // the manager-item classes, the globals' slots, and the globals themselves.
-constexpr std::uint64_t STAGE_POSITION_FUNCTIONS[] = {
+constexpr std::uint64_t STAGE_RECORD_FUNCTIONS[] = {
     0x12a93a0, 0x6f8ae0,  0x207ebf0, 0x6f89d0,  0x1f00390, 0x1efe2f0, 0xfd0190,  0xf6e340,  0x5ff810,
     0xf706a0,  0x1bcc510, 0xe507c0,  0xe50810,  0x6f8ab0,  0x1e79660, 0x3c11f30, 0x285df10, 0x2efae10,
     0x2bae930, 0x3c11e00, 0x319a620, 0x2f29b80, 0x2b95170, 0x32b5920, 0x2f35f80, 0x2b91b40, 0x1d5c890,
     0x1492fb0, 0x186d160, 0x31ff0f0, 0x2eb2310, 0x3184250, 0x3c11f70, 0x2eb2970, 0x28b9340, 0x2f363a0,
     0x3c127b0, 0x143a130, 0x2eb1c30, 0x2a1d7d0, 0x15b1a20, 0x24b5d80, 0x3c120c0, 0x2f3b770,
 };
-constexpr std::uint64_t STAGE_POSITION_GLOBALS[] = {0x5813410, 0x58262c0, 0x581f5c8, 0x5820728, 0x5820e20};
+constexpr std::uint64_t STAGE_RECORD_GLOBALS[] = {0x5813410, 0x58262c0, 0x581f5c8, 0x5820728, 0x5820e20};
 
 // The nation rules lookup's globals (the default-rules table, the switch byte, the flag's jump table) and
 // the case targets of that jump table.
@@ -266,15 +266,29 @@ constexpr std::uint64_t STAGE_QUERY_FUNCTIONS[] = {
 };
 constexpr std::uint64_t STAGE_QUERY_GLOBALS[] = {0x4c02284, 0x5820e58};
 
+// The position refinement's cases and the sub-stage classes the position routines check, with their tables
+// and globals.
+constexpr std::uint64_t STAGE_POSITION_FUNCTIONS[] = {0x13d5e20, 0x13d60e0, 0x13d610f, 0x13d5e2e, 0x13d6026,
+                                                      0x13d5ef8, 0x1ee7f80, 0x6f8c00,  0x6f8950,  0x1f0f1d0};
+constexpr std::uint64_t STAGE_POSITION_GLOBALS[] = {0x4df0f14, 0x4d90660};
+
+// The transfer window's classes (the contract's slot 0x120, the person's current-club checks, the contract
+// states of slot 0x68, the holders of slot 0x3c0, the link classes) and its globals (today, the date mode,
+// the date object, the current season's id).
+constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0x166ab70, 0x3b55d30,
+                                              0x319c40,  0x319a10,  0x166b8a0, 0x3b56bb0, 0xf6f2e0,
+                                              0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
+constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GATE1_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : STAGE_POSITION_FUNCTIONS)
+    for (std::uint64_t rva : STAGE_RECORD_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : STAGE_POSITION_GLOBALS)
+    for (std::uint64_t rva : STAGE_RECORD_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : SCORE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
@@ -373,6 +387,14 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : STAGE_QUERY_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : STAGE_QUERY_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : STAGE_POSITION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : STAGE_POSITION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : WINDOW_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : WINDOW_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -2296,6 +2318,197 @@ std::uint64_t lay_out_vision_objective(GameWriter& writer, std::uint64_t module_
     writer.write_u8(laid + 0x39, objective.byte_39);
     writer.write_u8(laid + 0x3b, objective.order);
     return laid;
+}
+
+void lay_out_position_kind_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const std::map<std::uint8_t, std::uint64_t>& cases) {
+    std::vector<std::uint64_t> targets(19, 0x13d610f);
+    for (const auto& [kind, target] : cases)
+        if (kind >= 1 && kind <= 19) targets[kind - 1] = target;
+    lay_out_g1_jump_table(writer, module_base, rvas, 0x4df0f14, targets);
+}
+
+std::map<std::uint64_t, std::uint64_t> league_stage_position_slots() {
+    std::map<std::uint64_t, std::uint64_t> slots = league_sub_stage_slots();
+    slots[0x120] = 0x6f8950;
+    slots[0x3a0] = 0x1ee7f80;
+    slots[0x3d8] = 0x6f8c00;
+    slots[0x4c0] = 0x1f0f1d0;
+    return slots;
+}
+
+std::uint64_t lay_out_refined_stage(GameWriter& writer, const RefinedStageLayout& stage) {
+    const std::uint64_t laid = lay_out_object(writer, 0x500);
+    write_pointer_elements(writer, laid + 0x1c0, stage.sub_stages);
+    if (stage.competition_60) {
+        const std::uint64_t competition = lay_out_object(writer, 0x100);
+        writer.write_u64(competition + 0x60, *stage.competition_60);
+        writer.write_u64(laid + 0x120, competition);
+    }
+    writer.write_u8(laid + 0x3a6, stage.kind);
+    return laid;
+}
+
+std::vector<std::uint64_t> write_sub_stage_rows(GameWriter& writer, std::uint64_t sub_stage,
+                                                std::span<const SubStageRowLayout> rows) {
+    std::vector<std::uint64_t> laid;
+    for (const SubStageRowLayout& row : rows) {
+        const std::uint64_t object = lay_out_object(writer, 0x100);
+        writer.write_u64(object + 0x88, row.team);
+        writer.write_u8(object + 0xd8, row.byte_d8);
+        laid.push_back(object);
+    }
+    write_pointer_elements(writer, sub_stage + 0xc0, laid);
+    return laid;
+}
+
+std::uint64_t lay_out_link_object(GameWriter& writer, std::span<const std::uint64_t> elements) {
+    const std::uint64_t laid = lay_out_object(writer, 0x30);
+    write_pointer_elements(writer, laid + 0x18, elements);
+    return laid;
+}
+
+void write_settings_position(GameWriter& writer, std::uint64_t settings,
+                             const SettingsPositionLayout& layout) {
+    writer.write_u8(settings + 0x78, layout.flags_78);
+    writer.write_u8(settings + 0x7b, layout.flags_7b);
+    writer.write_u8(settings + 0x87, layout.places);
+    writer.write_u8(settings + 0x94, static_cast<std::uint8_t>(layout.count_94));
+    writer.write_u8(settings + 0x95, static_cast<std::uint8_t>(layout.count_95));
+    writer.write_u8(settings + 0x96, static_cast<std::uint8_t>(layout.count_96));
+    writer.write_u8(settings + 0x97, static_cast<std::uint8_t>(layout.count_97));
+    writer.write_u64(settings + 0x1b8, layout.pointer_1b8);
+    for (std::size_t i = 0; i < layout.block.size(); ++i)
+        writer.write_u8(settings + 0x1d0 + i, layout.block[i]);
+}
+
+std::uint64_t lay_out_competition_rule(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const CompetitionRuleLayout& rule) {
+    const std::uint64_t laid = lay_out_object(
+        writer, 0x40, lay_out_vtable(writer, module_base, rvas, {{8, settings_rule_class(rule.kind)}}));
+    writer.write_u32(laid + 0x20, static_cast<std::uint32_t>(rule.competition_id));
+    writer.write_u8(laid + 0x34, rule.byte_34);
+    return laid;
+}
+
+std::uint64_t lay_out_upper_stage(GameWriter& writer, const UpperStageLayout& stage) {
+    const std::uint64_t laid = lay_out_object(writer, 0x700);
+    writer.write_u8(laid + 0x3a6, stage.kind);
+    writer.write_u8(laid + 0x4a9, static_cast<std::uint8_t>(stage.byte_4a9));
+    if (stage.entries) {
+        std::vector<std::uint64_t> entries;
+        for (const UpperStageEntry& entry : *stage.entries) {
+            const std::uint64_t object = lay_out_object(writer, 0x40);
+            writer.write_u8(object + 0x32, entry.byte_32);
+            writer.write_u8(object + 0x33, entry.byte_33);
+            writer.write_u8(object + 0x34, entry.byte_34);
+            entries.push_back(object);
+        }
+        writer.write_u64(laid + 0x4f0, lay_out_link_object(writer, entries));
+    }
+    return laid;
+}
+
+std::uint64_t lay_out_stage_competition(GameWriter& writer, std::uint64_t stage, std::uint32_t id) {
+    const std::uint64_t laid = lay_out_object(writer, 0x100, 0, id);
+    writer.write_u64(laid + 0xb0, stage);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window) {
+    const std::uint64_t laid = writer.allocate(0xa0);
+    write_date(writer, laid + 0x88, window.end);
+    write_date(writer, laid + 0x90, window.start);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_entry(GameWriter& writer, const RegistrationEntryLayout& entry) {
+    const std::uint64_t laid = writer.allocate(0x60);
+    writer.write_u64(laid + 0x18, entry.flags_18);
+    writer.write_u64(laid + 0x20, entry.pointer_20);
+    writer.write_u32(laid + 0x40, entry.person_id);
+    writer.write_u8(laid + 0x52, entry.byte_52);
+    return laid;
+}
+
+std::uint64_t lay_out_registration_holder(GameWriter& writer, std::span<const std::uint64_t> entries) {
+    const std::uint64_t laid = writer.allocate(0xb0);
+    write_pointer_elements(writer, laid + 0xa0, entries);
+    return laid;
+}
+
+void write_club_registration(GameWriter& writer, std::uint64_t club, std::uint64_t window,
+                             std::uint64_t holder) {
+    writer.write_u64(club + 0x100, window);
+    writer.write_u64(club + 0x108, holder);
+}
+
+std::uint64_t lay_out_window_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                      const WindowContractLayout& contract) {
+    const std::map<std::uint64_t, std::uint64_t> slots = {
+        {0x68, contract.slot_68_rva}, {0x88, contract.kind_rva}, {0x120, contract.slot_120_rva}};
+    const std::uint64_t laid = lay_out_object(writer, 0xd0, lay_out_vtable(writer, module_base, rvas, slots));
+    writer.write_u64(laid + 0x10, contract.team);
+    writer.write_u8(laid + 0x26, contract.type_26);
+    writer.write_u8(laid + 0x57, contract.flags_57);
+    writer.write_u8(laid + 0x58, contract.byte_58);
+    writer.write_u8(laid + 0xc2, contract.byte_c2);
+    return laid;
+}
+
+void write_window_person_fields(GameWriter& writer, const G1Person& person, std::uint32_t id,
+                                G1StoredDate registered) {
+    writer.write_u32(person.sub_object + 0x8, id);
+    write_date(writer, person.vbase2 - 8 + 0xfc, registered);
+}
+
+WindowStage lay_out_window_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const WindowStageLayout& layout) {
+    WindowStage laid;
+    laid.stage = writer.allocate(0x130);
+    writer.write_u64(laid.stage + 0xe8, layout.flags);
+    writer.write_u64(laid.stage + 0xf0, layout.word);
+    writer.write_u8(laid.stage + 0x125, layout.stage_kind);
+    write_pointer_elements(writer, laid.stage, {});
+    if (layout.rule_list) {
+        const std::uint64_t holder = writer.allocate(0x20);
+        writer.write_u64(holder + 0x18, *layout.rule_list);
+        writer.write_u64(laid.stage + 0x70, holder);
+    }
+
+    laid.season =
+        lay_out_object(writer, 0x500, lay_out_vtable(writer, module_base, rvas, {{0xe0, 0x12c0f80}}));
+    writer.write_u8(laid.season + 0x3a6, layout.season_kind);
+    writer.write_u8(laid.season + 0x31, 0);
+    const std::uint64_t owner = lay_out_object(writer, 0x70, 0, layout.season_id);
+    writer.write_u64(owner + 0x60, writer.allocate(8));
+    writer.write_u64(laid.season + 0x120, owner);
+    write_date(writer, laid.season + 0xb8, layout.season_date);
+    write_pointer_elements(writer, laid.season + 0x298, {});
+    const std::uint64_t rounds = writer.allocate(0x230);
+    writer.write_u8(rounds + 0x22c, layout.rounds_state);
+    const std::uint64_t stages = writer.allocate(0x70);
+    const std::uint64_t stage_list[] = {laid.stage};
+    write_pointer_elements(writer, stages + 0x60, stage_list);
+    writer.write_u64(rounds + 0x1e0, stages);
+    writer.write_u64(laid.season + 0x370, rounds);
+
+    laid.competition = writer.allocate(0x100);
+    writer.write_u64(laid.competition + 0x60, writer.allocate(8));
+    writer.write_u64(laid.competition + 0xb0, laid.season);
+    writer.write_u8(laid.competition + 0xf8, layout.competition_kind);
+    return laid;
+}
+
+std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLinkLayout> links) {
+    const std::uint64_t record = writer.allocate(0x10);
+    write_elements(writer, record, links.size(), 16, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u64(at, links[i].team);
+        writer.write_u8(at + 0xa, links[i].byte_a);
+        writer.write_u8(at + 0xb, links[i].byte_b);
+        writer.write_u8(at + 0xc, links[i].kind);
+    });
+    return record;
 }
 
 } // namespace tessary::testkit::synthetic

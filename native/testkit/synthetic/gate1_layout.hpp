@@ -1282,6 +1282,75 @@ void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
                                     std::optional<std::uint64_t> span_bytes = std::nullopt);
 
 // ---- Stage position records ----
+// Stage positions: the position refinement's switch and what its cases read, and the league settings, the
+// rules and the stage above that a position computed from the settings reads.
+// The refinement's switch (table G 0x4df0f14, 19 entries for the kinds 1 to 19): the kinds given lead to
+// their case (a reference RVA), every other kind to the case that leaves the record as it is (0x13d610f).
+void lay_out_position_kind_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const std::map<std::uint8_t, std::uint64_t>& cases);
+// The slots a league sub-stage adds for the position routines, over league_sub_stage_slots(): its row
+// table (0x3a0, 0x3d8), its class checks 0x120 and 0x4c0.
+std::map<std::uint64_t, std::uint64_t> league_stage_position_slots();
+// A stage as the refinement reads one (0x500 bytes): its sub-stages (+0x1c0, +0x1c8), its competition
+// +0x120 (an object whose +0x60 is `competition_60`; none without one) and its kind +0x3a6.
+struct RefinedStageLayout {
+    std::vector<std::uint64_t> sub_stages;
+    std::optional<std::uint64_t> competition_60;
+    std::uint8_t kind = 0;
+};
+std::uint64_t lay_out_refined_stage(GameWriter& writer, const RefinedStageLayout& stage);
+// A sub-stage's table rows (+0xc0): each row (0x100 bytes) with its team at +0x88 and its byte +0xd8.
+// Gives the rows.
+struct SubStageRowLayout {
+    std::uint64_t team = 0;
+    std::uint8_t byte_d8 = 0;
+};
+std::vector<std::uint64_t> write_sub_stage_rows(GameWriter& writer, std::uint64_t sub_stage,
+                                                std::span<const SubStageRowLayout> rows);
+// A club link's object (0x30 bytes) whose vector +0x18/+0x20 holds `elements`.
+std::uint64_t lay_out_link_object(GameWriter& writer, std::span<const std::uint64_t> elements);
+// The fields of league settings (laid out by lay_out_league_settings) that a settings position reads: the
+// flags +0x78 and +0x7b, the number of places +0x87, the place counts +0x94 to +0x97, the pointer +0x1b8
+// and the 3 x 5 block at +0x1d0 (row r, column c at +0x1d0 + 5 r + c).
+struct SettingsPositionLayout {
+    std::uint8_t flags_78 = 0;
+    std::uint8_t flags_7b = 0;
+    std::uint8_t places = 20;
+    std::int8_t count_94 = 0;
+    std::int8_t count_95 = 0;
+    std::int8_t count_96 = 0;
+    std::int8_t count_97 = 0;
+    std::uint64_t pointer_1b8 = 0;
+    std::array<std::uint8_t, 15> block = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                          0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+};
+void write_settings_position(GameWriter& writer, std::uint64_t settings,
+                             const SettingsPositionLayout& layout);
+// A settings rule of kind `kind` (0x40 bytes) with a competition id at +0x20 and the byte +0x34.
+struct CompetitionRuleLayout {
+    std::uint8_t kind = 3;
+    std::int32_t competition_id = 0;
+    std::uint8_t byte_34 = 2;
+};
+std::uint64_t lay_out_competition_rule(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const CompetitionRuleLayout& rule);
+// The stage above a league stage (0x700 bytes; the stage of the league stage's competition): its kind
+// +0x3a6, its signed byte +0x4a9 and its entries (+0x4f0, an object whose +0x18/+0x20 vector holds entries
+// with the bytes +0x32, +0x33 and +0x34; none writes a null +0x4f0). Its live-test fields are
+// write_live_stage's.
+struct UpperStageEntry {
+    std::uint8_t byte_32 = 0;
+    std::uint8_t byte_33 = 0;
+    std::uint8_t byte_34 = 0;
+};
+struct UpperStageLayout {
+    std::uint8_t kind = 0;
+    std::int8_t byte_4a9 = 0;
+    std::optional<std::vector<UpperStageEntry>> entries;
+};
+std::uint64_t lay_out_upper_stage(GameWriter& writer, const UpperStageLayout& stage);
+// A competition (0x100 bytes) whose stage +0xb0 is `stage`, for a league sub-stage's +0x70.
+std::uint64_t lay_out_stage_competition(GameWriter& writer, std::uint64_t stage, std::uint32_t id = 0);
 
 // A cached slot of a stage cache entry: the record fields at +0 (first_id low, second_id high), +8, +0x10,
 // +0x12, +0x13 and +0x14.
@@ -1359,5 +1428,82 @@ struct VisionObjectiveLayout {
 };
 std::uint64_t lay_out_vision_objective(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                        const VisionObjectiveLayout& objective);
+
+// ---- The transfer window ----
+
+// A club's registration window (0xa0 bytes): its end date at +0x88/+0x8a and its start date at +0x90/+0x92.
+struct RegistrationWindowLayout {
+    G1StoredDate start{.day = 1, .year = 1900};
+    G1StoredDate end{.day = 1, .year = 1900};
+};
+std::uint64_t lay_out_registration_window(GameWriter& writer, const RegistrationWindowLayout& window);
+// A registration entry (0x60 bytes): the flag word +0x18, the pointer +0x20, the person id +0x40 and the
+// byte +0x52.
+struct RegistrationEntryLayout {
+    std::uint64_t flags_18 = 0;
+    std::uint64_t pointer_20 = 0;
+    std::uint32_t person_id = 0;
+    std::uint8_t byte_52 = 0;
+};
+std::uint64_t lay_out_registration_entry(GameWriter& writer, const RegistrationEntryLayout& entry);
+// A registration holder (0xb0 bytes) whose entry pointers are the vector at +0xa0/+0xa8.
+std::uint64_t lay_out_registration_holder(GameWriter& writer, std::span<const std::uint64_t> entries);
+// The club's registration window (+0x100) and holder (+0x108); 0 writes a null pointer.
+void write_club_registration(GameWriter& writer, std::uint64_t club, std::uint64_t window,
+                             std::uint64_t holder);
+// A contract as the window reads it (0xd0 bytes): its table's slots 0x68 (0x319c40: no current club;
+// 0x319a10: the byte +0xc2 tells), 0x88 (its class) and 0x120 by reference RVA (0: a null slot), its team
+// +0x10, the type byte +0x26, the flag byte +0x57, the state byte +0x58 and the byte +0xc2.
+struct WindowContractLayout {
+    std::uint64_t kind_rva = 0x319a50;
+    std::uint64_t slot_120_rva = 0x319b20;
+    std::uint64_t slot_68_rva = 0x319c40;
+    std::uint64_t team = 0;
+    std::uint8_t type_26 = 0;
+    std::uint8_t flags_57 = 0;
+    std::uint8_t byte_58 = 0;
+    std::uint8_t byte_c2 = 0;
+};
+std::uint64_t lay_out_window_contract(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                      const WindowContractLayout& contract);
+// A laid-out person's fields the window reads beyond the layout's: his id at S + 0x8 and the date at the
+// base's +0xfc (the base at byte 8 of his table, VB2 - 8).
+void write_window_person_fields(GameWriter& writer, const G1Person& person, std::uint32_t id,
+                                G1StoredDate registered);
+// A competition (0x100 bytes: +0x60 a non-null object, +0xb0 the season, +0xf8 its kind) whose season
+// (0x500 bytes; its table's slot 0xe0 the season-date function 0x12c0f80) is at its stage 0, the only one:
+// the season's kind +0x3a6, stage index +0x31 (0), owner +0x120 (an object with `season_id` at +0xc and a
+// non-null +0x60), date +0xb8, rounds +0x370 (state +0x22c, stage holder +0x1e0 with the stages at
+// +0x60/+0x68) and an empty date-handler vector +0x298; the stage (0x130 bytes) its flags +0xe8, word +0xf0
+// (byte 1 the rule kind), the kind byte +0x125, an empty item vector at +0 and, with `rule_list`, the
+// object +0x70 holding it at +0x18.
+struct WindowStageLayout {
+    std::uint64_t flags = 0;
+    std::uint64_t word = 0x0300;
+    std::optional<std::uint64_t> rule_list;
+    std::uint8_t stage_kind = 0;
+    std::uint8_t season_kind = 0;
+    std::uint8_t rounds_state = 0;
+    std::uint32_t season_id = 77;
+    G1StoredDate season_date{.day = 213, .year = 2026};
+    std::uint8_t competition_kind = 0;
+};
+struct WindowStage {
+    std::uint64_t competition = 0;
+    std::uint64_t season = 0;
+    std::uint64_t stage = 0;
+};
+WindowStage lay_out_window_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const WindowStageLayout& stage);
+// A person's 16-byte link (as the window rules read it): its target team at +0x0, the bytes +0xa, +0xb and
+// +0xc.
+struct WindowLinkLayout {
+    std::uint64_t team = 0;
+    std::uint8_t byte_a = 4;
+    std::uint8_t byte_b = 25;
+    std::uint8_t kind = 0;
+};
+// The (begin, end) record of a person's links, for the layout's `player_list` (VB2 + 0x50).
+std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLinkLayout> links);
 
 } // namespace tessary::testkit::synthetic

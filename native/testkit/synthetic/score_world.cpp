@@ -374,7 +374,7 @@ void ScoreWorld::lay_out_levels() {
     nation_entry("a club without a nation", bare, 25000);
     nation_entry("a nation without an entry at the club's index", no_entry, 25000);
     nation_entry("a nation entry: the team's club's nation entry is asked", low, std::nullopt,
-                 "0xfa37c0 not ported");
+                 "person vt+0x4d8: untranscribed class");
 }
 
 std::vector<ScoreCase> ScoreWorld::lay_out() {

@@ -342,7 +342,7 @@ TEST(NationReputationVeto, PassesTheNationRefusalUp) {
     HookGame g;
     const auto person = g.candidate(2000);
     EXPECT_EQ(text(nation_reputation_veto(g.m.memory, g.context(person.person, g.club({})), 0)),
-              "0xfa37c0 not ported");
+              "person vt+0x4d8: untranscribed class");
 }
 
 // ---- The club list guard ----

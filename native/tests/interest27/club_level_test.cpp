@@ -540,8 +540,8 @@ const NationEntryCase NATION_ENTRY_CASES[] = {
      true,
      Own::Other,
      {{.target = 1, .value = 1, .state = 1}}},
-    {"no answer for the person's team nation", 1000, "0xfa37c0 not ported", true, true, 10, 10, true,
-     Own::Unanswered},
+    {"an unknown nation class of the person", 1000, "person vt+0x4d8: untranscribed class", true, true, 10,
+     10, true, Own::Unanswered},
 };
 
 TEST(ClubNationEntry, AdjustsTheValueByTheClubsNationEntry) {
@@ -608,9 +608,9 @@ TEST(ClubNationEntry, ReadsOnlyTheNationWhenThereIsNone) {
     EXPECT_EQ(game.memory.read_log(), (std::vector<ReadRecord>{{club + 0xd8, 8}}));
 }
 
-TEST(TeamClubNation, RefusesUnlessTheThreadHasAnswers) {
+TEST(TeamClubNation, ThreadAnswersStandInWhileScoped) {
     LevelGame game(Build::Reference);
-    EXPECT_EQ(outcome(team_club_nation(game.memory, 0x10, MODULE)), "0xfa37c0 not ported");
+    EXPECT_EQ(outcome(team_club_nation(game.memory, 0x10, MODULE)), "vtordisp");
     {
         const ScopedTeamClubNation outer(
             [](const reader::MemorySource&, std::uint64_t sub_object,
@@ -626,7 +626,7 @@ TEST(TeamClubNation, RefusesUnlessTheThreadHasAnswers) {
         }
         EXPECT_EQ(outcome(team_club_nation(game.memory, 0x10, MODULE)), "0x11");
     }
-    EXPECT_EQ(outcome(team_club_nation(game.memory, 0x10, MODULE)), "0xfa37c0 not ported");
+    EXPECT_EQ(outcome(team_club_nation(game.memory, 0x10, MODULE)), "vtordisp");
 }
 
 } // namespace

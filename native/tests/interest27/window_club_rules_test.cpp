@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "interest27/native/game_memory.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
+#include "window_fixture.hpp"
 
 // Its own namespace: the tests of this program are compiled in batches.
 namespace tessary::interest27::native::window_club_rules_test {
@@ -463,6 +465,320 @@ TEST_P(ClubsRelated, AFailedReadRefusesWithItsLabel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ClubsRelated, ::testing::ValuesIn(BUILDS),
+                         [](const auto& info) { return build_name(info.param); });
+
+// ---- The person's links and current club ----
+
+using window_fixture::PersonSpec;
+using window_fixture::WindowGame;
+
+class PersonLinksTest : public ::testing::TestWithParam<Build> {};
+
+TEST_P(PersonLinksTest, AreTheVectorAtTheLinkTableOfThePersonsClass) {
+    for (kit::PersonClass layout : {kit::PersonClass::A, kit::PersonClass::B}) {
+        ScoreMemory game(GetParam());
+        const kit::WindowLinkLayout links[] = {{.team = 0x100}, {.team = 0x200}};
+        const std::uint64_t record = kit::lay_out_window_links(game.writer, links);
+        const kit::G1Person p =
+            kit::lay_out_g1_person(game.writer, score_fixture::MODULE, game.rvas,
+                                   {.layout = layout, .vtordisp = -0x10, .player_list = record});
+        auto answer = person_links(game.memory, score_fixture::MODULE, p.sub_object);
+        ASSERT_TRUE(answer && *answer);
+        EXPECT_EQ((*answer)->count, 2U);
+        EXPECT_EQ((*answer)->begin, *read_u64(game.memory, record, "links begin"));
+    }
+}
+
+TEST_P(PersonLinksTest, NoRecordIsNoneAndUnknownClassesRefuse) {
+    struct Case {
+        std::map<std::uint64_t, std::uint64_t> slots;
+        std::vector<kit::WindowLinkLayout> links;
+        bool record;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {{}, {}, false, "none"},
+        {{}, {}, true, "0 links"},
+        {{{0x2c0, 0x3b560e0}}, {}, true, "0 links"},
+        {{{0x2c0, 0x3b560e0}}, {{.team = 0x100}}, true, "person vt+0x2c0: untranscribed class"},
+        {{{0x2c8, score_fixture::UNKNOWN_RVA}}, {}, false, "person vt+0x2c8: untranscribed class"},
+    };
+    for (const Case& c : cases) {
+        ScoreMemory game(GetParam());
+        const std::uint64_t record = c.record ? kit::lay_out_window_links(game.writer, c.links) : 0;
+        const kit::G1Person p =
+            kit::lay_out_g1_person(game.writer, score_fixture::MODULE, game.rvas,
+                                   {.vtordisp = 0x20, .slots = c.slots, .player_list = record});
+        auto answer = person_links(game.memory, score_fixture::MODULE, p.sub_object);
+        const std::string text = !answer    ? std::string(answer.error().text())
+                                 : !*answer ? "none"
+                                            : std::to_string((*answer)->count) + " links";
+        EXPECT_EQ(text, c.answer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, PersonLinksTest, ::testing::ValuesIn(BUILDS),
+                         [](const auto& info) { return build_name(info.param); });
+
+class PersonCurrentClub : public ::testing::TestWithParam<Build> {};
+
+// The person's own team's club when it has one, else his contract's team's club.
+TEST_P(PersonCurrentClub, IsTheOwnTeamsClubElseTheContractTeamsClub) {
+    struct Case {
+        bool own_team;
+        std::uint8_t own_byte_2f;
+        std::optional<kit::WindowContractLayout> contract;
+        std::map<std::uint64_t, std::uint64_t> slots;
+        const char* answer;
+    };
+    const kit::WindowContractLayout held{.type_26 = 2};
+    const Case cases[] = {
+        {true, 0, held, {}, "own"},
+        {true, 1, held, {}, "contract"},
+        {false, 0, held, {}, "contract"},
+        {true, 0, held, {{0x228, 0x5ff070}}, "contract"},
+        {false, 0, std::nullopt, {}, "0x0"},
+        {false, 0, kit::WindowContractLayout{.type_26 = 0}, {}, "0x0"},
+        {false, 0, kit::WindowContractLayout{.slot_68_rva = 0x319a10, .type_26 = 1, .byte_c2 = 1}, {}, "0x0"},
+        {false,
+         0,
+         kit::WindowContractLayout{.slot_68_rva = 0x319a10, .type_26 = 1, .byte_c2 = 2},
+         {},
+         "contract"},
+        {false,
+         0,
+         kit::WindowContractLayout{.slot_68_rva = score_fixture::UNKNOWN_RVA},
+         {},
+         "contract vt+0x68: untranscribed class"},
+        {true, 0, held, {{0x238, score_fixture::UNKNOWN_RVA}}, "person vt+0x238: untranscribed class"},
+        {true, 0, held, {{0x228, score_fixture::UNKNOWN_RVA}}, "person vt+0x228: untranscribed class"},
+        {false, 0, held, {{0x3c0, score_fixture::UNKNOWN_RVA}}, "person vt+0x3c0: untranscribed class"},
+        // The holder of that class lies behind the person's object W, whose table leads to the contract.
+        {false, 0, held, {{0x3c0, 0x182fbb0}}, "contract"},
+    };
+    for (kit::PersonClass layout : {kit::PersonClass::A, kit::PersonClass::B}) {
+        for (const Case& c : cases) {
+            WindowGame game(GetParam());
+            const std::uint64_t own_club = game.object(0x180);
+            const std::uint64_t own =
+                kit::lay_out_g1_team(game.writer, {.club = own_club, .byte_2f = c.own_byte_2f});
+            const std::uint64_t held_club = game.object(0x180);
+            std::optional<kit::WindowContractLayout> contract = c.contract;
+            if (contract) contract->team = kit::lay_out_g1_team(game.writer, {.club = held_club});
+            std::map<std::uint64_t, std::uint64_t> slots = {{0x238, 0xfa31e0}};
+            for (const auto& [slot, rva] : c.slots)
+                slots[slot] = rva;
+            const std::uint64_t contract_object =
+                contract
+                    ? kit::lay_out_window_contract(game.writer, score_fixture::MODULE, game.rvas, *contract)
+                    : 0;
+            const kit::G1Person p = kit::lay_out_g1_person(game.writer, score_fixture::MODULE, game.rvas,
+                                                           {.layout = layout,
+                                                            .vtordisp = -0x10,
+                                                            .slots = slots,
+                                                            .contract = contract_object,
+                                                            .team = c.own_team ? own : 0});
+            auto answer = person_current_club(game.memory, score_fixture::MODULE, p.sub_object);
+            const std::string text = !answer                ? std::string(answer.error().text())
+                                     : *answer == own_club  ? "own"
+                                     : *answer == held_club ? "contract"
+                                                            : score_fixture::hex(*answer);
+            EXPECT_EQ(text, c.answer) << (layout == kit::PersonClass::A ? "A " : "B ") << c.answer;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, PersonCurrentClub, ::testing::ValuesIn(BUILDS),
+                         [](const auto& info) { return build_name(info.param); });
+
+// ---- The window's club rules ----
+
+// The rules of the club's stage (kind 3 unless told) for a person; `other` a second club whose first team
+// `other_team` a link of the person can name.
+struct RulesGame : WindowGame {
+    explicit RulesGame(Build build, const kit::WindowStageLayout& stage = {}) : WindowGame(build, stage) {
+        other_team = kit::lay_out_g1_team(writer, {});
+        other = kit::lay_out_g1_club(writer, {.teams = {other_team}, .nation_d8 = nation});
+        writer.write_u64(other_team + 0x30, other);
+        kit::write_g1_club_links(writer, other, {});
+    }
+    // `child`'s own parent link (type 4) to `parent`.
+    void tie(std::uint64_t child, std::uint64_t parent) {
+        const std::uint64_t link =
+            kit::lay_out_club_link(writer, {.target = parent, .owner = child, .type = 4});
+        kit::write_g1_club_links(writer, child, std::span<const std::uint64_t>(&link, 1));
+    }
+    std::string rules(std::uint64_t person, std::uint64_t list, std::uint64_t flags, std::uint8_t kind = 3) {
+        return score_fixture::outcome(window_club_rules(memory, score_fixture::MODULE, 200, 2026, person,
+                                                        team, list, kind, flags, laid_stage.competition));
+    }
+    std::uint64_t other = 0;
+    std::uint64_t other_team = 0;
+};
+
+constexpr std::uint64_t FLAG_2 = 1ULL << 2;
+constexpr std::uint64_t FLAG_24 = 1ULL << 24;
+constexpr std::uint64_t FLAG_46 = 1ULL << 46;
+
+class WindowClubRules : public ::testing::TestWithParam<Build> {};
+
+TEST_P(WindowClubRules, TheOpenRuleKindsLetThePersonThroughBeforeAnyCompetitionOrPersonRead) {
+    WindowGame game(GetParam());
+    for (int kind = 0; kind < 256; ++kind) {
+        auto answer = window_club_rules(game.memory, score_fixture::MODULE, 200, 2026, 0x10, 0x10, 0x8,
+                                        static_cast<std::uint8_t>(kind), FLAG_2, 0x10);
+        const bool open = kind == 11 || kind == 19 || kind == 29 || kind == 39 || kind == 41;
+        EXPECT_EQ(score_fixture::outcome(answer), open ? "true" : "competition season") << kind;
+    }
+}
+
+TEST_P(WindowClubRules, TheCompetitionRulesAndTheRuleListComeFirst) {
+    struct Case {
+        kit::WindowStageLayout stage;
+        std::uint64_t list;
+        kit::G1StoredDate birth;
+        std::int8_t byte_150;
+        const char* answer;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{.season_kind = 9}, 0, {100, 2001}, 0, "false", "a season kind the competition rules reject"},
+        {{}, rule_list({}), {100, 2007}, 0, "true", "no rules"},
+        {{}, rule_list({3}), {100, 2007}, 0, "false", "the younger age rule (0x1c21240), 19"},
+        {{}, rule_list({3}), {100, 2002}, 0, "true", "the younger age rule, 24"},
+        {{}, rule_list({4}), {250, 2004}, 0, "false", "the older age rule (0x1c20f34), 21"},
+        {{}, rule_list({4}), {100, 2002}, 0, "true", "the older age rule, 24"},
+        {{}, rule_list({5, 5}), {100, 2007}, 0, "true", "rules without effect (0x1c21cd0)"},
+        {{}, rule_list({6}), {100, 2002}, 15, "false", "the person-byte rule (0x1c20d14), 15"},
+        {{}, rule_list({6}), {100, 2002}, -1, "true", "the person-byte rule, -1"},
+        {{}, rule_list({73}), {100, 2002}, 0, "0x1c209f0: rule type not transcribed", "another target"},
+        {{}, rule_list({0, 1, 2, 74, 255}), {100, 2007}, 0, "true", "bytes without a rule"},
+        {{},
+         0x10,
+         {100, 2007},
+         0,
+         "0x1c202c0: rule list longer than 7 (reads past the list object)",
+         "bit 4 set"},
+    };
+    for (const Case& c : cases) {
+        RulesGame game(GetParam(), c.stage);
+        const kit::G1Person p = game.person({.birth = c.birth});
+        game.writer.write_u8(p.person + 0x150, static_cast<std::uint8_t>(c.byte_150));
+        EXPECT_EQ(game.rules(p.person, c.list, 0), c.answer) << c.why;
+    }
+}
+
+TEST_P(WindowClubRules, WithoutFlagBits2And24And46NoLinkOrClubIsRead) {
+    RulesGame game(GetParam());
+    const std::uint64_t person =
+        game.person({.slots = {{0x2c8, score_fixture::UNKNOWN_RVA}, {0x238, score_fixture::UNKNOWN_RVA}}})
+            .person;
+    EXPECT_EQ(game.rules(person, 0, ~(FLAG_2 | FLAG_24 | FLAG_46)), "true");
+    EXPECT_EQ(game.rules(person, 0, FLAG_24), "person vt+0x2c8: untranscribed class");
+}
+
+// A link of the person to the other club's team, the other club a child of the club: related.
+TEST_P(WindowClubRules, ALinkToARelatedClubExcludesOrRefusesByTheFlags) {
+    struct Case {
+        std::uint64_t flags;
+        kit::WindowLinkLayout link;
+        const char* answer;
+        const char* why;
+    };
+    const kit::WindowLinkLayout related{.kind = 3};
+    const Case cases[] = {
+        {FLAG_24, related, "false", "bit 24"},
+        {FLAG_2, related, "false", "bit 2"},
+        {FLAG_46, related, "0x1c202c0 @0x1c20636 (age rule on a related club) not executed", "bit 46"},
+        {FLAG_24 | FLAG_46, related, "false", "bit 24 before bit 46"},
+        {FLAG_2, {.kind = 4}, "true", "another kind"},
+        {FLAG_2, {.byte_b = 24, .kind = 3}, "true", "+0xb not 25"},
+        {FLAG_2, {.byte_a = 5, .kind = 3}, "true", "+0xa not 4"},
+        {FLAG_24, {.kind = 4}, "true", "bit 24 alone: no current club read"},
+    };
+    for (const Case& c : cases) {
+        RulesGame game(GetParam());
+        game.tie(game.other, game.club);
+        kit::WindowLinkLayout link = c.link;
+        link.team = game.other_team;
+        const kit::WindowLinkLayout links[] = {link};
+        const std::uint64_t person =
+            game.person({.links = kit::lay_out_window_links(game.writer, links)}).person;
+        EXPECT_EQ(game.rules(person, 0, c.flags), c.answer) << c.why;
+    }
+}
+
+TEST_P(WindowClubRules, ALinkIsSkippedWhenItsTeamOrClubsDoNotQualify) {
+    struct Case {
+        const char* change;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"none", "false"},           {"null target", "true"},
+        {"link team +0x2f", "true"}, {"link team without club", "true"},
+        {"unrelated", "true"},       {"club has a link target", "true"},
+    };
+    for (const Case& c : cases) {
+        RulesGame game(GetParam());
+        const std::string change = c.change;
+        if (change != "unrelated" && change != "club has a link target") game.tie(game.other, game.club);
+        if (change == "club has a link target") {
+            // Both clubs children of a third: related, and the club's own link target skips the link.
+            const std::uint64_t parent = kit::lay_out_g1_club(game.writer, {});
+            kit::write_g1_club_links(game.writer, parent, {});
+            game.tie(game.other, parent);
+            game.tie(game.club, parent);
+        }
+        if (change == "link team +0x2f") game.writer.write_u8(game.other_team + 0x2f, 1);
+        if (change == "link team without club") game.writer.write_u64(game.other_team + 0x30, 0);
+        const kit::WindowLinkLayout links[] = {
+            {.team = change == "null target" ? 0 : game.other_team, .kind = 3}};
+        const std::uint64_t person =
+            game.person({.links = kit::lay_out_window_links(game.writer, links)}).person;
+        EXPECT_EQ(game.rules(person, 0, FLAG_2), c.answer) << c.change;
+    }
+}
+
+// The person's current club a child of the club: the season of the child's first team decides.
+TEST_P(WindowClubRules, ThePersonsCurrentClubDecidesByItsLinkAndSeason) {
+    struct Case {
+        std::uint64_t flags;
+        const char* club;
+        std::uint8_t rounds_state;
+        const char* answer;
+        const char* why;
+    };
+    const char* const OWN_CLUB = "0x1c202c0 @0x1c208f4 (age rule on the own club) not executed";
+    const Case cases[] = {
+        {FLAG_2, "none", 0, "true", "no current club"},
+        {FLAG_2, "unrelated", 0, "true", "a club without a link target"},
+        {FLAG_2, "the club", 0, "true", "the club itself"},
+        {FLAG_2, "child", 0, "true", "a child whose season is running"},
+        {FLAG_2, "child", 3, "false", "a child whose season is not"},
+        {FLAG_46, "child", 3, OWN_CLUB, "bit 46"},
+        {FLAG_46, "child", 0, "true", "bit 46, its season running"},
+        {FLAG_2, "child without competition", 0, "false", "a child whose team has no competition"},
+    };
+    for (const Case& c : cases) {
+        RulesGame game(GetParam());
+        const std::string club = c.club;
+        const kit::WindowStage child_stage = kit::lay_out_window_stage(
+            game.writer, score_fixture::MODULE, game.rvas, {.rounds_state = c.rounds_state});
+        std::uint64_t current = 0;
+        if (club == "unrelated" || club == "child" || club == "child without competition")
+            current = game.other;
+        if (club == "the club") current = game.club;
+        if (club == "child" || club == "child without competition") game.tie(game.other, game.club);
+        game.writer.write_u64(game.other_team + 0x50,
+                              club == "child without competition" ? 0 : child_stage.competition);
+        const std::uint64_t own_team =
+            current == 0 ? 0 : (current == game.club ? game.team : game.other_team);
+        const std::uint64_t person = game.person({.team = own_team}).person;
+        EXPECT_EQ(game.rules(person, 0, c.flags), c.answer) << c.why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, WindowClubRules, ::testing::ValuesIn(BUILDS),
                          [](const auto& info) { return build_name(info.param); });
 
 } // namespace

@@ -232,7 +232,7 @@ TEST(MemoryProbeClub, PortLinesAnswerTheClubLevel) {
                      "port club_nation_entry {2} -1000\nctx {3} 0 0 200 2026 0 0 0\n"
                      "port club_nation_entry {2} 1000\n",
                      c, club, hex(world.nation_club), NOWHERE),
-         "value 1000\nrefusal 0xfa37c0 not ported\nrefusal person vbtable[4]\n"},
+         "value 1000\nrefusal person vt+0x4d8: untranscribed class\nrefusal person vbtable[4]\n"},
         {"club_team_value_raw: signed, none without a first team",
          fmt::format(
              "port club_team_value_raw {}\nport club_team_value_raw {}\nport club_team_value_raw {}\n", club,
@@ -256,9 +256,9 @@ TEST(MemoryProbeClub, PortLinesAnswerTheFirstTeamTheLinksAndTheTeamsNation) {
                      "port link_list {0} 1 {2}\nport link_list {3} 1 0\nport link_list {4} 1 0\n",
                      linked, club, hex(world.team), hex(world.unlinked), NOWHERE),
          "value true\nvalue false\nvalue true\nvalue false\nvalue false\nrefusal link list\n"},
-        {"team_club_nation: not carried out",
+        {"team_club_nation: a person of no known nation class",
          fmt::format("port team_club_nation {}\n", hex(world.candidate.sub_object)),
-         "refusal 0xfa37c0 not ported\n"},
+         "refusal person vt+0x4d8: untranscribed class\n"},
     };
     for (const auto& c : cases)
         expect_answers(world.layout, c);

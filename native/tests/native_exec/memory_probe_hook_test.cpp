@@ -318,7 +318,7 @@ TEST(MemoryProbeHook, PortLinesAnswerTheClubEvaluatorHooks) {
         {"nation_reputation_veto reaches the team's club nation, which is not carried out",
          free_ctx + fmt::format("port nation_reputation_veto {}\n", plain) + nowhere_ctx +
              fmt::format("port nation_reputation_veto {}\n", plain),
-         "refusal 0xfa37c0 not ported\nrefusal person vbtable[4]\n"},
+         "refusal person vt+0x4d8: untranscribed class\nrefusal person vbtable[4]\n"},
         {"club_list_guard: no current club, one without teams, one not laid out",
          free_ctx + fmt::format("port club_list_guard 0\nport club_list_guard {}\nport club_list_guard {}\n",
                                 plain, NOWHERE),

@@ -18,6 +18,15 @@ constexpr std::int32_t saturating_to_i32(float value) {
     return static_cast<std::int32_t>(value);
 }
 
+// The same for a double: toward zero, NaN giving 0, values beyond the signed 32-bit range the nearest bound.
+constexpr std::int32_t saturating_to_i32(double value) {
+    constexpr double LIMIT = 2147483648.0;
+    if (std::isnan(value)) return 0;
+    if (value >= LIMIT) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -LIMIT - 1.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
 // a + (b − a) × k: the integer difference, then the single-precision product, then the sum, converted.
 inline std::int32_t single_blend(std::int32_t a, std::int32_t b, float k) {
     const auto difference = static_cast<float>(static_cast<std::int64_t>(b) - a);

@@ -102,8 +102,8 @@ Ported<std::int32_t> days_since_date(const reader::MemorySource& source, std::ui
         today_year = std::min(fallback, LATEST_FALLBACK_YEAR);
         today_day = is_game_leap_year(today_year) ? 183 : 182;
     }
-    const auto days = static_cast<std::int16_t>(static_cast<std::uint16_t>((today_day & GAME_DAY_MASK) -
-                                                                           (day_word & GAME_DAY_MASK)));
+    const auto days = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>((today_day & GAME_DAY_MASK) - (day_word & GAME_DAY_MASK)));
     return 365 * (std::int32_t{today_year} - std::int32_t{year}) + std::int32_t{days};
 }
 
@@ -112,7 +112,8 @@ Ported<std::uint8_t> club_policy_byte(const reader::MemorySource& source, std::u
     using namespace person_accessors;
     std::uint64_t offset = 0xe4;
     if (fifth_argument >= 3 && fifth_argument <= 10) {
-        const std::uint64_t at = module_base + to_build_rva(POLICY_TABLE) + 8 * std::uint64_t{fifth_argument - 3U};
+        const std::uint64_t at =
+            module_base + to_build_rva(POLICY_TABLE) + 8 * std::uint64_t{fifth_argument - 3U};
         offset = TRY(read_u64(source, at, "table 0x5046188")) + 0xe0;
     }
     const std::uint64_t settings = TRY(read_u64(source, club + 0x100, "club +0x100"));

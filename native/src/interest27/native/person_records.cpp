@@ -43,13 +43,15 @@ constexpr std::int64_t signed_i32(std::uint32_t value) {
 
 // A stored date as (day word, year): the low half is the day word.
 GameDate split_date(std::uint32_t stored) {
-    return GameDate{.day = static_cast<std::uint16_t>(stored & 0xffff), .year = static_cast<std::uint16_t>(stored >> 16)};
+    return GameDate{.day = static_cast<std::uint16_t>(stored & 0xffff),
+                    .year = static_cast<std::uint16_t>(stored >> 16)};
 }
 
 // The date 21 days before (day & 0x1ff, year), in 365-day years with the leap day of the year before.
 GameDate three_weeks_before(GameDate date) {
     const auto day = static_cast<std::uint16_t>(date.day & GAME_DAY_MASK);
-    if (day >= DAYS_BACK) return GameDate{.day = static_cast<std::uint16_t>(day - DAYS_BACK), .year = date.year};
+    if (day >= DAYS_BACK)
+        return GameDate{.day = static_cast<std::uint16_t>(day - DAYS_BACK), .year = date.year};
     const auto year = static_cast<std::uint16_t>(date.year - 1);
     const std::uint16_t leap = is_game_leap_year(year) ? 1 : 0;
     return GameDate{.day = static_cast<std::uint16_t>(day + 344 + leap), .year = year};
@@ -99,13 +101,16 @@ Ported<std::uint64_t> player_team(const reader::MemorySource& source, std::uint6
 
 // Whether the record is the person's current one for the clubs: begun (21 days back) before today, for
 // the club his player part's team belongs to, and not yet over.
-Ported<bool> current_record(const reader::MemorySource& source, std::uint64_t module_base, std::uint64_t record,
-                            std::uint64_t person_base, std::uint64_t club_a, std::uint64_t club_b) {
-    if (person_base != 0 && TRY(read_u64(source, record + 0x10, "record person")) != person_base) return false;
+Ported<bool> current_record(const reader::MemorySource& source, std::uint64_t module_base,
+                            std::uint64_t record, std::uint64_t person_base, std::uint64_t club_a,
+                            std::uint64_t club_b) {
+    if (person_base != 0 && TRY(read_u64(source, record + 0x10, "record person")) != person_base)
+        return false;
     if (club_a != 0 && TRY(read_u64(source, record, "record +0")) != club_a) return false;
     if (club_b != 0 && TRY(read_u64(source, record + 8, "record +8")) != club_b) return false;
 
-    const GameDate begun = three_weeks_before(split_date(TRY(read_u32(source, record + 0x20, "record date"))));
+    const GameDate begun =
+        three_weeks_before(split_date(TRY(read_u32(source, record + 0x20, "record date"))));
     GameDate now = TRY(today(source, module_base));
     const auto now_day = now.day & GAME_DAY_MASK;
     if (!(begun.year < now.year || (begun.year == now.year && begun.day + 1 < now_day))) return false;
@@ -122,7 +127,8 @@ Ported<bool> current_record(const reader::MemorySource& source, std::uint64_t mo
         if (second != 0) return false;
     } else {
         std::uint64_t club = 0;
-        if (TRY(read_u8(source, team + 0x2f, "team +0x2f")) == 0) club = TRY(read_u64(source, team + 0x30, "team +0x30"));
+        if (TRY(read_u8(source, team + 0x2f, "team +0x2f")) == 0)
+            club = TRY(read_u64(source, team + 0x30, "team +0x30"));
         if (club != second) return false;
     }
 
@@ -154,8 +160,8 @@ Ported<std::uint64_t> person_record_lookup(const reader::MemorySource& source, s
                                            std::uint64_t person_base, std::uint64_t club_a,
                                            std::uint64_t club_b) {
     using namespace person_records;
-    const std::uint64_t list = TRY(read_u64(
-        source, module_base + to_build_rva(RECORD_HOLDER) + RECORD_LIST_FIELD, "record list"));
+    const std::uint64_t list =
+        TRY(read_u64(source, module_base + to_build_rva(RECORD_HOLDER) + RECORD_LIST_FIELD, "record list"));
     const GameVector records = TRY(read_vector(source, list, 8, "record list bounds"));
     for (std::uint64_t i = 0; i < records.count; ++i) {
         const std::uint64_t record = TRY(read_u64(source, records.begin + 8 * i, "record"));
@@ -198,7 +204,8 @@ Ported<std::int32_t> record_jump_entry(const reader::MemorySource& source, EvalC
 Ported<std::uint64_t> person_team_field(const reader::MemorySource& source, std::uint64_t module_base,
                                         std::uint64_t sub_object) {
     using namespace person_records;
-    const std::uint64_t rva = TRY(virtual_slot_rva(source, sub_object, 0x228, module_base, "person vt+0x228"));
+    const std::uint64_t rva =
+        TRY(virtual_slot_rva(source, sub_object, 0x228, module_base, "person vt+0x228"));
     std::uint64_t below = 0;
     if (rva == TEAM_FIELD_A)
         below = 0x158;
@@ -207,13 +214,15 @@ Ported<std::uint64_t> person_team_field(const reader::MemorySource& source, std:
     else
         return refuse("person vt+0x228: untranscribed class");
     const std::int64_t vtordisp = signed_i32(TRY(read_u32(source, sub_object - 4, "vtordisp")));
-    return read_u64(source, sub_object - below - static_cast<std::uint64_t>(vtordisp), "person vt+0x228 field");
+    return read_u64(source, sub_object - below - static_cast<std::uint64_t>(vtordisp),
+                    "person vt+0x228 field");
 }
 
 Ported<std::uint64_t> staff_contract_team(const reader::MemorySource& source, std::uint64_t module_base,
                                           std::uint64_t sub_object) {
     using namespace person_records;
-    const std::uint64_t rva = TRY(virtual_slot_rva(source, sub_object, 0x3f0, module_base, "person vt+0x3f0"));
+    const std::uint64_t rva =
+        TRY(virtual_slot_rva(source, sub_object, 0x3f0, module_base, "person vt+0x3f0"));
     if (rva == NO_STAFF_CONTRACT) return std::uint64_t{0};
     if (rva != STAFF_CONTRACT) return refuse("person vt+0x3f0: untranscribed class");
     const std::int64_t vtordisp = signed_i32(TRY(read_u32(source, sub_object - 4, "vtordisp")));

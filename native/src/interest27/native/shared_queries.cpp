@@ -12,6 +12,7 @@
 #include "interest27/native/nationality.hpp"
 #include "interest27/native/relation_modifiers.hpp"
 #include "interest27/native/team_club_nation.hpp"
+#include "interest27/native/transfer_window.hpp"
 
 namespace tessary::interest27::native {
 
@@ -89,7 +90,7 @@ Ported<bool> competition_case(const reader::MemorySource& source, std::uint64_t 
 }
 
 // The entry of the club's nation at the club's index, or 0; labels of the evaluated club's reads.
-[[maybe_unused]] Ported<std::uint64_t> club_nation_entry_of(const reader::MemorySource& source, std::uint64_t club) {
+Ported<std::uint64_t> club_nation_entry_of(const reader::MemorySource& source, std::uint64_t club) {
     const std::uint64_t nation = TRY(read_u64(source, club + 0xd8, "CLUB nation"));
     if (nation == 0) return std::uint64_t{0};
     const std::uint8_t index = TRY(read_u8(source, club + 0xb9, "CLUB +0xb9"));
@@ -100,12 +101,6 @@ Ported<bool> competition_case(const reader::MemorySource& source, std::uint64_t 
 Ported<std::uint64_t> own_team_club(const reader::MemorySource& source, std::uint64_t base8,
                                     std::uint64_t module_base) {
     return read_team_club(source, TRY(contract_vcall_slots(source, base8, module_base)));
-}
-
-[[maybe_unused]] std::int32_t halved(std::int32_t k) {
-    // The game halves a positive k as an unsigned value and doubles any other.
-    if (k > 0) return static_cast<std::int32_t>(static_cast<std::uint32_t>(k) / 2);
-    return wrapping_mul(k, 2);
 }
 
 // The competition of the club's first team has a value +0x188 on the wanted side of 180.
@@ -152,7 +147,8 @@ Ported<std::optional<std::uint64_t>> global_table_lookup(const reader::MemorySou
     return std::optional<std::uint64_t>{};
 }
 
-Ported<bool> person_linked_to(const reader::MemorySource& source, std::uint64_t person, std::uint64_t target) {
+Ported<bool> person_linked_to(const reader::MemorySource& source, std::uint64_t person,
+                              std::uint64_t target) {
     const std::uint64_t links = TRY(read_u64(source, person + 0xa8, "person links"));
     if (links == 0) return false;
     const auto list =
@@ -176,7 +172,8 @@ Ported<std::int32_t> record_list_score(const reader::MemorySource& source, std::
     using namespace shared_queries;
     const std::uint64_t records = TRY(read_u64(source, object + 0xa0, "record list"));
     if (records == 0) return 0;
-    const auto list = TRY(pointer_list(source, records, "records begin", "records end", "record list bounds"));
+    const auto list =
+        TRY(pointer_list(source, records, "records begin", "records end", "record list bounds"));
     for (std::uint64_t i = 0; i < list.count; ++i) {
         const std::uint64_t record = TRY(read_u64(source, list.begin + 8 * i, "record"));
         if (record == 0) continue;
@@ -207,11 +204,68 @@ Ported<std::int32_t> record_list_score(const reader::MemorySource& source, std::
     return 0;
 }
 
+std::int32_t record_score_share(std::int32_t k) {
+    // A positive score is halved as an unsigned value; any other is doubled.
+    if (k > 0) return static_cast<std::int32_t>(static_cast<std::uint32_t>(k) / 2);
+    return wrapping_mul(k, 2);
+}
+
 bool in_nation_group(std::uint32_t id) {
     if (id == 379) return true;
     if (id >= 763 && id <= 802) return ((std::uint64_t{0x8302002045} >> (id - 763)) & 1) != 0;
     if (id >= 1650 && id <= 1658) return ((std::uint64_t{0x17d} >> (id - 1650)) & 1) != 0;
     return false;
+}
+
+Ported<std::int32_t> own_club_nation(const reader::MemorySource& source, const EvalContext& context,
+                                     std::int32_t score) {
+    using namespace shared_queries;
+    if (score < UNTOUCHED_BELOW) return score;
+    const std::uint64_t base = TRY(virtual_base(source, context.person, 8, 8, "person vbtable"));
+    const std::uint64_t base8 = base + 8;
+    const std::uint64_t team = TRY(contract_vcall_slots(source, base8, context.module_base));
+    if (team == 0) {
+        const std::int32_t days = TRY(days_to_today(source, context.module_base, base + 0xfc));
+        if (days >= 30 && !TRY(person_linked_to(source, base, context.club))) return score;
+    }
+    const auto first = TRY(club_team0_competition(source, context.club));
+    if (!first) return score;
+    const std::uint64_t entry = TRY(club_nation_entry_of(source, context.club));
+    if (entry == 0) return score;
+    const std::uint64_t nation = TRY(read_u64(source, entry + 0x170, "nation entry +0x170"));
+    if (nation == 0) return refuse("natObj+0x170 null: the game dereferences it @0x3760c54");
+    const std::uint64_t continent = TRY(read_u64(source, nation + 0xf0, "continent"));
+    if (continent == 0) return score;
+
+    const std::int32_t k = TRY(record_list_score(source, context.module_base, base8, context.club,
+                                                 first->competition, entry, continent));
+    const std::int32_t k2 = record_score_share(k);
+    // Whether the person's own club's window is open today, for the club he is not linked to.
+    auto window_open = [&]() -> Ported<bool> {
+        const std::uint64_t own = TRY(own_team_club(source, base8, context.module_base));
+        return transfer_window_today(source, own, context.person, context.module_base);
+    };
+    if (k2 != 0) {
+        if (!TRY(person_linked_to(source, base, context.club)) && TRY(window_open())) return score;
+    } else {
+        if (TRY(read_u64(source, base + 0xe8, "person +0xe8")) != context.club) return score;
+        const std::uint64_t held = TRY(contract_vcall_slots(source, base8, context.module_base));
+        if (held != 0 && TRY(read_u8(source, held + 0x2f, "team +0x2f")) == 0 &&
+            TRY(read_u64(source, held + 0x30, "team club")) == context.club)
+            return score;
+        if (TRY(days_to_today(source, context.module_base, base + 0xfc)) > 150) return score;
+        if (TRY(person_linked_to(source, base, context.club))) return wrapping_sub(score, 100'000);
+        return TRY(window_open()) ? score : wrapping_sub(score, 100'000);
+    }
+
+    const std::uint64_t own_nation = TRY(read_u64(source, entry + 0x170, "nation entry +0x170"));
+    const std::uint64_t league =
+        TRY(team_club_nation(source, TRY(person_vbase4(source, context.person)), context.module_base));
+    if (league == 0) return wrapping_add(score, k2);
+    if (TRY(read_u64(source, league + 0x170, "league nation +0x170")) == 0) return wrapping_add(score, k2);
+    if (TRY(nation_entry(source, base8, 1, own_nation)))
+        return refuse("protected 0xfcd490 chooses k or 3k @0x3760f4b");
+    return wrapping_add(score, k2);
 }
 
 Ported<std::int32_t> person_league_nation(const reader::MemorySource& source, const EvalContext& context,
@@ -234,8 +288,8 @@ Ported<std::int32_t> person_league_nation(const reader::MemorySource& source, co
     bool own = false;
 
     if (own_club == 0 && club_nation != 0) {
-        if (TRY(value_262()) >= 7000 && TRY(age()) >= 32 && TRY(club_finance_competition(source, context.club)) &&
-            !TRY(club_nation_in_group()))
+        if (TRY(value_262()) >= 7000 && TRY(age()) >= 32 &&
+            TRY(club_finance_competition(source, context.club)) && !TRY(club_nation_in_group()))
             return score;
     }
     if (own_club != 0) {
@@ -257,8 +311,10 @@ Ported<std::int32_t> person_league_nation(const reader::MemorySource& source, co
     Step step = Step::D;
     if (club_nation != 0 && person_nation != 0 && league_nation != 0) {
         const std::uint64_t club_continent = TRY(read_u64(source, club_nation + 0xf0, "CLUB continent"));
-        const std::uint64_t person_continent = TRY(read_u64(source, person_nation + 0xf0, "person continent"));
-        const std::uint64_t league_continent = TRY(read_u64(source, league_nation + 0xf0, "league continent"));
+        const std::uint64_t person_continent =
+            TRY(read_u64(source, person_nation + 0xf0, "person continent"));
+        const std::uint64_t league_continent =
+            TRY(read_u64(source, league_nation + 0xf0, "league continent"));
         if (league_continent == club_continent)
             step = own ? Step::C : Step::D;
         else
@@ -272,8 +328,8 @@ Ported<std::int32_t> person_league_nation(const reader::MemorySource& source, co
         if (TRY(value_262()) >= 5000) {
             bool low_pay = false;
             if (TRY(days_to_today(source, context.module_base, base + 0xfc)) < 30)
-                low_pay = static_cast<std::int32_t>(TRY(read_u32(source, context.person + 0x248, "C +0x248"))) <
-                          60000;
+                low_pay = static_cast<std::int32_t>(
+                              TRY(read_u32(source, context.person + 0x248, "C +0x248"))) < 60000;
             if (!low_pay && !TRY(club_nation_in_group())) return score;
         }
     }
@@ -283,8 +339,7 @@ Ported<std::int32_t> person_league_nation(const reader::MemorySource& source, co
     const std::uint64_t previous = TRY(read_u64(source, base + 0xe8, "person +0xe8"));
     if (previous != 0 && TRY(read_u64(source, previous + 0xd8, "previous club nation")) == club_nation)
         return score;
-    if (TRY(age()) <= 21 &&
-        TRY(first_competition_at(source, context.club, true, "competition +0x188"))) {
+    if (TRY(age()) <= 21 && TRY(first_competition_at(source, context.club, true, "competition +0x188"))) {
         if (!own) return score;
         if (TRY(first_competition_at(source, own_club, false, "own competition +0x188"))) return score;
     }

@@ -49,6 +49,9 @@ Ported<std::int32_t> record_list_score(const reader::MemorySource& source, std::
 // ranges 763..802 and 1650..1658 by the game's masks).
 bool in_nation_group(std::uint32_t id);
 
+// The share of a record score the own-club term adds: half a positive score, twice any other.
+std::int32_t record_score_share(std::int32_t k);
+
 // The score term of the person's own club against the evaluated club's nation and records.
 Ported<std::int32_t> own_club_nation(const reader::MemorySource& source, const EvalContext& context,
                                      std::int32_t score);

@@ -78,7 +78,8 @@ Ported<std::uint64_t> team_club(const reader::MemorySource& source, std::uint64_
     const std::uint64_t contract = TRY(slot_contract(source, sub_object, module_base));
     if (contract == 0) return std::uint64_t{0};
     if (TRY(read_u8(source, contract + 0x26, "contract +0x26")) <= 1) {
-        TRY_VOID(expect_virtual_target(source, contract, 0x68, module_base, CONTRACT_SLOT_68, "contract vt+0x68"));
+        TRY_VOID(
+            expect_virtual_target(source, contract, 0x68, module_base, CONTRACT_SLOT_68, "contract vt+0x68"));
         if (TRY(read_u8(source, contract + 0xc2, "contract +0xc2")) <= 1) return std::uint64_t{0};
     }
     const std::uint64_t contract_team = TRY(read_u64(source, contract + 0x10, "contract team"));
@@ -89,7 +90,8 @@ Ported<std::uint64_t> team_club(const reader::MemorySource& source, std::uint64_
 // The person's own nation entry by the nation slot's class.
 Ported<std::uint64_t> person_entry(const reader::MemorySource& source, std::uint64_t sub_object,
                                    std::uint64_t module_base) {
-    const std::uint64_t rva = TRY(virtual_slot_rva(source, sub_object, 0x4d8, module_base, "person vt+0x4d8"));
+    const std::uint64_t rva =
+        TRY(virtual_slot_rva(source, sub_object, 0x4d8, module_base, "person vt+0x4d8"));
     if (rva == NATION_PLAYER_STAFF) return refuse("0xfa37c0 player-staff path (vt+0x660) not ported");
     if (rva != NATION_PLAYER) return refuse("person vt+0x4d8: untranscribed class");
     const std::uint64_t club = TRY(person_vcall_230(source, sub_object, module_base));

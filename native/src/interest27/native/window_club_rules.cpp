@@ -1,9 +1,11 @@
 #include "interest27/native/window_club_rules.hpp"
 
+#include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/known_class_call.hpp"
 #include "interest27/native/nation_rules.hpp"
+#include "interest27/native/person_team_job.hpp"
 #include "interest27/native/stage_rules.hpp"
 
 namespace tessary::interest27::native {
@@ -18,6 +20,63 @@ constexpr std::uint64_t AGE_SLOT = 0x130;
 constexpr std::uint64_t AGE_FUNCTION = 0xfa79b0;
 constexpr std::uint64_t SEASON_DATE_SLOT = 0xe0;
 constexpr std::uint64_t SEASON_DATE_FUNCTION = 0x12c0f80;
+constexpr std::uint64_t TODAY_YEAR = 0x57ca3ba;
+
+// The two person classes of the link vector: where the link table lies below the vtordisp-adjusted
+// object, and the slot-0x2c0 function each class must carry.
+struct LinkClass {
+    std::uint64_t slot_2c8 = 0;
+    std::uint64_t table = 0;
+    std::uint64_t below = 0;
+    std::uint64_t slot_2c0 = 0;
+};
+constexpr LinkClass LINK_CLASSES[] = {{0x166af50, 0x280, 0x230, 0x166af20},
+                                      {0x3b56110, 0x378, 0x328, 0x3b560e0}};
+
+// The contract holders of the classes of slot 0x3c0: the object's table and holder distances.
+struct HolderClass {
+    std::uint64_t slot_3c0 = 0;
+    std::uint64_t table = 0;
+    std::uint64_t below = 0;
+};
+constexpr HolderClass HOLDER_CLASSES[] = {
+    {0x166b8a0, 0x280, 0x200}, {0x3b56bb0, 0x378, 0x2f8}, {0xf6f2e0, 0x440, 0x3c0}, {0x182fbb0, 0x100, 0x80}};
+
+constexpr std::uint64_t CLUB_CLASS_SLOT_238 = 0xfa31e0;
+constexpr std::uint64_t TEAM_SLOT_NO_TEAM = 0x5ff070;
+constexpr std::uint64_t TEAM_SLOT_FIRST = 0x166ab70;
+constexpr std::uint64_t TEAM_SLOT_SECOND = 0x3b55d30;
+constexpr std::uint64_t CONTRACT_STATE_NONE = 0x319c40;
+constexpr std::uint64_t CONTRACT_STATE_BYTE = 0x319a10;
+
+std::uint64_t signed_offset(std::uint32_t word) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(word)));
+}
+
+// The club of a team whose +0x2f is 0, else 0, both read under the given labels; the club is read only
+// when the byte is 0.
+Ported<std::uint64_t> own_team_club(const reader::MemorySource& source, std::uint64_t team,
+                                    Refusal byte_label, Refusal club_label) {
+    if (TRY(read_u8(source, team + 0x2f, byte_label)) != 0) return std::uint64_t{0};
+    return read_u64(source, team + 0x30, club_label);
+}
+
+// Whether the person's link at `link` names a team whose club is related to the first team's club: the
+// link must carry the kind `kind`, +0xb 25 and +0xa 4. Gives the first team's club, or 0 for a link to skip.
+Ported<std::uint64_t> related_link_club(const reader::MemorySource& source, std::uint64_t link,
+                                        std::uint64_t t, std::uint8_t kind) {
+    if (TRY(read_u8(source, link + 0xc, "link +0xc")) != kind) return std::uint64_t{0};
+    if (TRY(read_u8(source, link + 0xb, "link +0xb")) != 25) return std::uint64_t{0};
+    if (TRY(read_u8(source, link + 0xa, "link +0xa")) != 4) return std::uint64_t{0};
+    const std::uint64_t target = TRY(read_u64(source, link, "link target"));
+    if (target == 0) return std::uint64_t{0};
+    const std::uint64_t l = TRY(own_team_club(source, target, "link team +0x2f", "link team +0x30"));
+    if (l == 0) return std::uint64_t{0};
+    const std::uint64_t o = TRY(own_team_club(source, t, "team +0x2f", "team +0x30"));
+    if (o == 0) return std::uint64_t{0};
+    if (!TRY(clubs_related(source, o, l))) return std::uint64_t{0};
+    return o;
+}
 
 } // namespace window_rules
 } // namespace
@@ -201,6 +260,130 @@ Ported<bool> clubs_related(const reader::MemorySource& source, std::uint64_t a, 
         if (!second) return refuse(second.error());
         if (*second == b) return (*w & 0x2) != 0;
     }
+    return false;
+}
+
+Ported<std::optional<PersonLinks>> person_links(const reader::MemorySource& source, std::uint64_t module_base,
+                                                std::uint64_t p4) {
+    const std::uint64_t slot = TRY(virtual_slot_rva(source, p4, 0x2c8, module_base, "person vt+0x2c8"));
+    const window_rules::LinkClass* found = nullptr;
+    for (const auto& known : window_rules::LINK_CLASSES)
+        if (known.slot_2c8 == slot) found = &known;
+    if (found == nullptr) return refuse("person vt+0x2c8: untranscribed class");
+    const std::uint64_t q = TRY(vtordisp_back(source, p4));
+    const std::uint64_t x = TRY(read_u64(source, q - found->table, "person links"));
+    const std::uint32_t y = TRY(read_u32(source, x + 0x8, "person links"));
+    const std::uint64_t l =
+        TRY(read_u64(source, q - found->below + window_rules::signed_offset(y), "person links"));
+    if (l == 0) return std::optional<PersonLinks>{};
+    const GameVector links = TRY(read_vector(source, l, 16, "person links"));
+    if (links.count != 0) {
+        const std::uint64_t check = TRY(virtual_slot_rva(source, p4, 0x2c0, module_base, "person vt+0x2c0"));
+        if (check != found->slot_2c0) return refuse("person vt+0x2c0: untranscribed class");
+    }
+    return std::optional<PersonLinks>{PersonLinks{links.begin, links.count}};
+}
+
+Ported<std::uint64_t> person_contract_holder(const reader::MemorySource& source, std::uint64_t p4,
+                                             std::uint64_t table, std::uint64_t below) {
+    const std::uint32_t v = TRY(read_u32(source, p4 - 4, "vtordisp"));
+    const std::uint64_t q = p4 - window_rules::signed_offset(v);
+    const std::uint64_t x = TRY(read_u64(source, q - table, "person contract (vt+0x3c0)"));
+    const std::uint32_t y = TRY(read_u32(source, x + 0x8, "person contract (vt+0x3c0)"));
+    return q - below + window_rules::signed_offset(y);
+}
+
+Ported<std::uint64_t> person_current_club(const reader::MemorySource& source, std::uint64_t module_base,
+                                          std::uint64_t p4) {
+    if (TRY(virtual_slot_rva(source, p4, 0x238, module_base, "person vt+0x238")) !=
+        window_rules::CLUB_CLASS_SLOT_238)
+        return refuse("person vt+0x238: untranscribed class");
+    const std::uint64_t team_slot = TRY(virtual_slot_rva(source, p4, 0x228, module_base, "person vt+0x228"));
+    if (team_slot != window_rules::TEAM_SLOT_NO_TEAM) {
+        std::uint64_t distance = 0;
+        if (team_slot == window_rules::TEAM_SLOT_FIRST)
+            distance = 0x158;
+        else if (team_slot == window_rules::TEAM_SLOT_SECOND)
+            distance = 0x250;
+        else
+            return refuse("person vt+0x228: untranscribed class");
+        const std::uint64_t tm = TRY(vtordisp_back(source, p4)) - distance;
+        const std::uint64_t team = TRY(read_u64(source, tm, "person team"));
+        if (team != 0) {
+            const std::uint8_t non_club = TRY(read_u8(source, team + 0x2f, "team +0x2f"));
+            const std::uint64_t club = TRY(read_u64(source, team + 0x30, "team +0x30"));
+            if (non_club == 0 && club != 0) return club;
+        }
+    }
+    const std::uint64_t holder_slot =
+        TRY(virtual_slot_rva(source, p4, 0x3c0, module_base, "person vt+0x3c0"));
+    const window_rules::HolderClass* found = nullptr;
+    for (const auto& known : window_rules::HOLDER_CLASSES)
+        if (known.slot_3c0 == holder_slot) found = &known;
+    if (found == nullptr) return refuse("person vt+0x3c0: untranscribed class");
+    const std::uint64_t h = TRY(person_contract_holder(source, p4, found->table, found->below));
+    const std::uint64_t k = TRY(read_u64(source, h, "person contract (vt+0x3c0)"));
+    if (k == 0) return std::uint64_t{0};
+    const std::uint8_t state = TRY(read_u8(source, k + 0x26, "contract +0x26"));
+    if (state == 0 || state == 1) {
+        const std::uint64_t kind = TRY(virtual_slot_rva(source, k, 0x68, module_base, "contract vt+0x68"));
+        if (kind == window_rules::CONTRACT_STATE_NONE) return std::uint64_t{0};
+        if (kind != window_rules::CONTRACT_STATE_BYTE) return refuse("contract vt+0x68: untranscribed class");
+        const std::uint8_t byte = TRY(read_u8(source, k + 0xc2, "contract +0xc2"));
+        if (byte == 0 || byte == 1) return std::uint64_t{0};
+    }
+    const std::uint64_t t = TRY(read_u64(source, k + 0x10, "contract +0x10"));
+    if (t == 0) return std::uint64_t{0};
+    if (TRY(read_u8(source, t + 0x2f, "contract team +0x2f")) != 0) return std::uint64_t{0};
+    return read_u64(source, t + 0x30, "contract team +0x30");
+}
+
+Ported<bool> window_club_rules(const reader::MemorySource& source, std::uint64_t module_base,
+                               std::uint16_t day, std::uint16_t year, std::uint64_t person, std::uint64_t t,
+                               std::uint64_t rule_list, std::uint8_t kind, std::uint64_t flags,
+                               std::uint64_t c) {
+    const std::uint16_t today_year =
+        TRY(read_u16(source, module_base + to_build_rva(window_rules::TODAY_YEAR), "G 0x57ca3ba"));
+    if (today_year == UNSET_DATE_YEAR) TRY_VOID(game_date_today(source, module_base));
+    for (std::uint8_t open : OPEN_RULE_KINDS)
+        if (kind == open) return true;
+    if (!TRY(team_competition_rules(source, module_base, t, c, false)).ok) return false;
+    if (!TRY(stage_rule_list(source, module_base, day, year, person, t, rule_list, c))) return false;
+    if ((flags & (RULE_FLAG_CLUBS | RULE_FLAG_RELATED_CLOSED | RULE_FLAG_AGE_ON_CLUB)) == 0) return true;
+
+    const std::uint64_t p4 = TRY(person_vbase4(source, person));
+    const std::optional<PersonLinks> links = TRY(person_links(source, module_base, p4));
+    if (links) {
+        for (std::uint64_t i = 0; i < links->count; ++i) {
+            const std::uint64_t o =
+                TRY(window_rules::related_link_club(source, links->begin + 16 * i, t, kind));
+            if (o == 0) continue;
+            if ((flags & RULE_FLAG_RELATED_CLOSED) != 0) return false;
+            if (TRY(club_link_target(source, o)) != 0) continue;
+            if ((flags & RULE_FLAG_AGE_ON_CLUB) != 0)
+                return refuse("0x1c202c0 @0x1c20636 (age rule on a related club) not executed");
+            return false;
+        }
+    }
+    if ((flags & (RULE_FLAG_CLUBS | RULE_FLAG_AGE_ON_CLUB)) == 0) return true;
+
+    const std::uint64_t m = TRY(person_current_club(source, module_base, p4));
+    if (m == 0) return true;
+    const std::uint8_t non_club = TRY(read_u8(source, t + 0x2f, "team +0x2f"));
+    const std::uint64_t o = TRY(read_u64(source, t + 0x30, "team +0x30"));
+    if (non_club != 0 || o == 0) return true;
+    if (TRY(club_link_target(source, m)) != o) return true;
+    const std::optional<std::uint64_t> first_team = TRY(read_pair(source, m + 0x18, "club teams"));
+    if (first_team && *first_team != 0) {
+        const std::uint64_t team_club = TRY(read_u64(source, *first_team + 0x30, "team0 +0x30"));
+        const std::uint64_t competition = TRY(read_u64(source, *first_team + 0x50, "team0 +0x50"));
+        if (team_club != 0 && competition != 0) {
+            const std::uint64_t s = TRY(read_u64(source, competition + 0xb0, "team0 competition season"));
+            if (s != 0 && TRY(season_state_check(source, module_base, s))) return true;
+        }
+    }
+    if ((flags & RULE_FLAG_AGE_ON_CLUB) != 0)
+        return refuse("0x1c202c0 @0x1c208f4 (age rule on the own club) not executed");
     return false;
 }
 

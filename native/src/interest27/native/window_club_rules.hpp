@@ -8,7 +8,8 @@
 #include "reader/memory.hpp"
 
 // What the transfer window asks of a club's competition stage once the person holds no registration with the
-// club: the day before a date, and whether two clubs are related through their club relations.
+// club: the stage's rules, the person's links to other clubs and his current club, the day before a date,
+// and whether two clubs are related through their club relations.
 namespace tessary::interest27::native {
 
 // The day before (day word, year): the day word's upper 7 bits are kept; day 1 becomes the last day of the
@@ -77,5 +78,42 @@ Ported<bool> stage_rule_list(const reader::MemorySource& source, std::uint64_t m
 // club (or `a`) naming `b` (or `b`'s link target), skipping relations of type 17 or 24, with bit 5 of +0x15
 // set or bit 30 of +0x1c set.
 Ported<bool> clubs_related(const reader::MemorySource& source, std::uint64_t a, std::uint64_t b);
+
+// Where a person's 16-byte links lie: their first and how many.
+struct PersonLinks {
+    std::uint64_t begin = 0;
+    std::uint64_t count = 0;
+    bool operator==(const PersonLinks&) const = default;
+};
+
+// The links of the person sub-object `p4`, none when he has no link vector.
+Ported<std::optional<PersonLinks>> person_links(const reader::MemorySource& source, std::uint64_t module_base,
+                                                std::uint64_t p4);
+
+// The address of the person's contract holder: from `p4` back by its vtordisp to Q, then Q - `below`
+// plus the displacement at +0x8 of the object at Q - `table` ("person contract (vt+0x3c0)").
+Ported<std::uint64_t> person_contract_holder(const reader::MemorySource& source, std::uint64_t p4,
+                                             std::uint64_t table, std::uint64_t below);
+
+// The club the person sub-object `p4` is with: his team's club, else his contract team's club; 0 when
+// neither gives one.
+Ported<std::uint64_t> person_current_club(const reader::MemorySource& source, std::uint64_t module_base,
+                                          std::uint64_t p4);
+
+// The stage rule kinds that let every person through.
+inline constexpr std::uint8_t OPEN_RULE_KINDS[] = {11, 19, 29, 39, 41};
+// The stage flag bits the window rules look at: bit 2 and bit 46 have the person's links and current club
+// examined, bit 24 has a link to a related club exclude him (bit 46 leads to a further age rule instead).
+inline constexpr std::uint64_t RULE_FLAG_CLUBS = 1ULL << 2;
+inline constexpr std::uint64_t RULE_FLAG_RELATED_CLOSED = 1ULL << 24;
+inline constexpr std::uint64_t RULE_FLAG_AGE_ON_CLUB = 1ULL << 46;
+
+// The game's routine 0x1c202c0: whether the rules of the stage of competition `c` that the club's first team
+// `t` plays in let the person be taken on at (day, year). `rule_list`, `kind` and `flags` are the stage's
+// rules (0, 0xff and 0 when it has none).
+Ported<bool> window_club_rules(const reader::MemorySource& source, std::uint64_t module_base,
+                               std::uint16_t day, std::uint16_t year, std::uint64_t person, std::uint64_t t,
+                               std::uint64_t rule_list, std::uint8_t kind, std::uint64_t flags,
+                               std::uint64_t c);
 
 } // namespace tessary::interest27::native
