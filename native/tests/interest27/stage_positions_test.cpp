@@ -248,6 +248,57 @@ TEST(StageCacheSlot, ANullFirstSubStageAnswersNone) {
     EXPECT_EQ(outcome(stage_cache_slot(m.memory, MODULE, UNREADABLE, 0, nullptr, &count)), "stage cache");
 }
 
+TEST(StageCacheSlot, TakesANegativeCountFromTheFirstSubStagesSettings) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(gate1_fixture::build_name(build));
+        StageMemory m(build);
+        synthetic::PositionStageLayout layout;
+        layout.cache = {entry({slot(2, 0)}, -1)};
+        layout.sub_stages = {m.sub_stage(m.settings(0, 0xff, 22))};
+        std::int8_t count = 0;
+        EXPECT_EQ(outcome(stage_cache_slot(m.memory, MODULE, m.stage(layout), -1, nullptr, &count)), "1");
+        EXPECT_EQ(int{count}, 22);
+    }
+}
+
+TEST(StagePositionRecord, RefinesAFoundRecordAndMakesKind1AtTheTeamsPlaceKind12) {
+    struct Case {
+        const char* name;
+        std::uint8_t kind;
+        std::uint8_t place;
+        std::uint8_t expected_kind;
+    };
+    const std::vector<Case> cases = {
+        {"kind 1 at the team's place", 1, 1, 12},
+        {"kind 1 at another place", 1, 2, 1},
+        {"kind 20, left as it is", 20, 1, 20},
+    };
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(gate1_fixture::build_name(build));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            StageMemory m(build);
+            // Every kind's case of the refinement leaves the record as it is.
+            synthetic::lay_out_position_kind_table(m.writer, MODULE, m.rvas, {});
+            const std::uint64_t competition = synthetic::lay_out_position_competition(m.writer, 1, 0);
+            synthetic::PositionStageLayout layout;
+            layout.cache = {entry({slot(2, 0), slot(c.kind, 1, 42)})};
+            layout.competition = competition;
+            const std::uint64_t team = m.object(0x100);
+            const std::uint64_t own = m.object(0x20);
+            m.writer.write_u8(own + 0x10, c.place);
+            const std::vector<synthetic::TeamCompetitionEntry> table = {{competition, own, 0xff}};
+            synthetic::lay_out_team_competition_table(m.writer, team, table);
+            StagePosition record;
+            EXPECT_EQ(outcome(stage_position_record(m.memory, MODULE, m.stage(layout), 1, &record, nullptr,
+                                                    0xff, team)),
+                      "1");
+            EXPECT_EQ(int{record.kind}, int{c.expected_kind});
+            EXPECT_EQ(record.first_id, 42u);
+        }
+    }
+}
+
 TEST(StagePositionRecord, RefusesItsUnportedBranchesFirst) {
     for (Build build : BUILDS) {
         SCOPED_TRACE(gate1_fixture::build_name(build));
@@ -481,11 +532,12 @@ TEST(TeamManagerSlotCheck, PassesTheKnownManagerClasses) {
                 m.writer.write_u64(team + 0x80,
                                    synthetic::lay_out_team_manager(m.writer, MODULE, m.rvas, manager));
             }
+            std::uint64_t state = 0;
             if (c.session) {
-                const std::uint64_t state = m.object(0x20);
+                state = m.object(0x20);
                 m.writer.write_u64(state + 0x18, *c.session);
-                m.global_u64(0x5813410, state);
             }
+            m.global_u64(0x5813410, state);
             EXPECT_EQ(done(team_manager_slot_check(m.memory, MODULE, team)), c.expected);
         }
     }

@@ -18,13 +18,15 @@ constexpr std::uint32_t INDEX_MASK = 0x7fffff;
 
 Ported<std::uint64_t> competition_by_id(const reader::MemorySource& source, std::uint64_t module_base,
                                         std::uint32_t id) {
-    using namespace competition_lookup;
-    if ((id >> 24) != ID_TAG || (id & INDEX_MASK) == INDEX_MASK) return std::uint64_t{0};
-    const std::uint64_t index = id & INDEX_MASK;
-    const std::uint64_t table = TRY(read_u64(source, module_base + to_build_rva(TABLE_RVA), "G 0x5820728"));
+    if ((id >> 24) != competition_lookup::ID_TAG ||
+        (id & competition_lookup::INDEX_MASK) == competition_lookup::INDEX_MASK)
+        return std::uint64_t{0};
+    const std::uint64_t index = id & competition_lookup::INDEX_MASK;
+    const std::uint64_t table =
+        TRY(read_u64(source, module_base + to_build_rva(competition_lookup::TABLE_RVA), "G 0x5820728"));
     if (table == 0) return std::uint64_t{0};
     const std::uint8_t switch_byte =
-        TRY(read_u8(source, module_base + to_build_rva(SWITCH_RVA), "G 0x5820e20"));
+        TRY(read_u8(source, module_base + to_build_rva(competition_lookup::SWITCH_RVA), "G 0x5820e20"));
     if (switch_byte == 0) {
         const std::uint64_t begin = TRY(read_u64(source, table + 0x60, "table +0x60"));
         const std::uint64_t end = TRY(read_u64(source, table + 0x68, "table +0x68"));

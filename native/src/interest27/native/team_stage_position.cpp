@@ -182,27 +182,28 @@ Ported<bool> earlier_than_best(const reader::MemorySource& source, std::uint64_t
 Ported<void> stage_team_position(const reader::MemorySource& source, std::uint64_t module_base,
                                  std::uint64_t stage, std::int8_t index, StagePosition& record,
                                  std::uint8_t a5, std::uint64_t team, std::uint16_t mode) {
-    using namespace team_stage_position;
-    if (a5 != A5_EXPECTED) return refuse("0x12a69b0: A5 byte != 0xff (0x12a69e3)");
-    TRY_VOID(expect_virtual_target(source, stage, POSITION_SLOT, module_base, POSITION_TARGET,
+    if (a5 != team_stage_position::A5_EXPECTED) return refuse("0x12a69b0: A5 byte != 0xff (0x12a69e3)");
+    TRY_VOID(expect_virtual_target(source, stage, team_stage_position::POSITION_SLOT, module_base,
+                                   team_stage_position::POSITION_TARGET,
                                    "stage vt+0x110: untranscribed class"));
     std::int8_t count = 0;
-    TRY_VOID(stage_cache_slot(source, module_base, stage, NO_INDEX, nullptr, &count));
-    TRY_VOID(stage_position_record(source, module_base, stage, index, &record, &count, A5_EXPECTED, team));
+    TRY_VOID(stage_cache_slot(source, module_base, stage, team_stage_position::NO_INDEX, nullptr, &count));
+    TRY_VOID(stage_position_record(source, module_base, stage, index, &record, &count,
+                                   team_stage_position::A5_EXPECTED, team));
     if (record.kind == 0) {
         const std::vector<std::uint64_t> sub_stages =
             TRY(read_pointer_list(source, stage + 0x1c0, "stage sub-stages"));
         const auto first = std::ranges::find_if(sub_stages, [](std::uint64_t s) { return s != 0; });
         if (first != sub_stages.end()) {
             if (TRY(virtual_target(source, *first, SUB_STAGE_SLOT_2C0, module_base, "sub-stage virtual")) !=
-                LEAGUE_FLAG_TARGET)
+                team_stage_position::LEAGUE_FLAG_TARGET)
                 return refuse("sub-stage vt+0x2c0/0x2b8/0x2d0: untranscribed class");
             if (TRY(sub_stage_rule_4a0(source, module_base, *first)) > 0) record.kind = 14;
         }
     } else if (record.kind == 15) {
-        if (record.first_id != NO_ID || record.second_id != NO_ID)
+        if (record.first_id != team_stage_position::NO_ID || record.second_id != team_stage_position::NO_ID)
             return refuse("0x21bb670: kind 0xf with ids (0x21bb70a)");
-        record.first_id = KIND_15_FIRST_ID;
+        record.first_id = team_stage_position::KIND_15_FIRST_ID;
     }
     const std::uint64_t club = TRY(read_u64(source, team + 0x30, "TEAM +0x30"));
     const std::uint8_t reserve = TRY(read_u8(source, team + 0x2f, "TEAM +0x2f"));
@@ -211,25 +212,27 @@ Ported<void> stage_team_position(const reader::MemorySource& source, std::uint64
         const std::vector<std::uint64_t> items = TRY(read_pointer_list(source, club + 0x118, "CLUB +0x118"));
         for (const std::uint64_t item : items) {
             if (TRY(read_u64(source, item + 8, "+0x118 item +8")) != club) continue;
-            if (!one_of(TRY(read_u8(source, item + 0x30, "+0x118 item +0x30")), {4, 5, 6, 7, 8, 20}))
+            if (!team_stage_position::one_of(TRY(read_u8(source, item + 0x30, "+0x118 item +0x30")),
+                                             {4, 5, 6, 7, 8, 20}))
                 continue;
             if (TRY(read_u64(source, item, "+0x118 item")) != 0) return {};
         }
     }
     const std::uint8_t stage_kind = TRY(read_u8(source, stage + 0x3a6, "stage +0x3a6"));
-    if (stage_kind == 8 || in_range(stage_kind, 105, 110)) return {};
+    if (stage_kind == 8 || team_stage_position::in_range(stage_kind, 105, 110)) return {};
     if (TRY(stage_kind_excluded(source, stage))) return {};
     const std::uint64_t competition = TRY(read_u64(source, stage + 0x120, "stage +0x120"));
     if (competition == 0) return {};
     if (TRY(read_u64(source, competition + 0x60, "+0x60")) == 0) return {};
-    if (!one_of(TRY(read_u8(source, stage + 0x3a6, "stage +0x3a6")), {0, 1, 14})) return {};
+    if (!team_stage_position::one_of(TRY(read_u8(source, stage + 0x3a6, "stage +0x3a6")), {0, 1, 14}))
+        return {};
     const std::uint64_t stats = TRY(team_stage_stats(source, stage, team));
     if (stats == 0) return {};
     const std::uint64_t stats_competition = TRY(read_u64(source, stats + 0x7b8, "stats +0x7b8"));
     const std::uint8_t stats_byte = TRY(read_u8(source, stats + 0x80a, "stats +0x80a"));
     const std::uint64_t own = TRY(team_competition_record(source, team, stats_competition, stats_byte));
     if (own == 0) return {};
-    if ((mode & MODE_NO_PARENT_SCAN) == 0) {
+    if ((mode & team_stage_position::MODE_NO_PARENT_SCAN) == 0) {
         const auto b8 = static_cast<std::int8_t>(TRY(read_u8(source, own + 8, "record +8")));
         const auto b10 = static_cast<std::int8_t>(TRY(read_u8(source, own + 0x10, "record +0x10")));
         const std::int8_t m = b10 != -1 ? std::min(b10, b8) : b8;
@@ -238,15 +241,17 @@ Ported<void> stage_team_position(const reader::MemorySource& source, std::uint64
             TRY_VOID(parent_stage_slot_scan(source, module_base, stage, std::max(m, b9), record));
         }
     }
-    if (mode <= LAST_VISION_MODE) {
+    if (mode <= team_stage_position::LAST_VISION_MODE) {
         const auto ba = static_cast<std::int8_t>(TRY(read_u8(source, own + 0xa, "record +0xa")));
         const auto limit = std::min(static_cast<std::int8_t>(count - 1), ba);
-        const std::uint64_t state = TRY(read_global(source, module_base, OBJECTIVE_STATE_RVA, "G 0x58262c0"));
+        const std::uint64_t state = TRY(team_stage_position::read_global(
+            source, module_base, team_stage_position::OBJECTIVE_STATE_RVA, "G 0x58262c0"));
         TRY_VOID(expect_virtual_target(source, state, 0x318, module_base, 0xe507c0,
                                        "G 0x58262c0 vt+0x318: untranscribed class"));
         TRY_VOID(club_vision_objective_check(source, module_base, team, club, stage, record, limit));
     }
-    const std::uint64_t state = TRY(read_global(source, module_base, OBJECTIVE_STATE_RVA, "G 0x58262c0"));
+    const std::uint64_t state = TRY(team_stage_position::read_global(
+        source, module_base, team_stage_position::OBJECTIVE_STATE_RVA, "G 0x58262c0"));
     TRY_VOID(expect_virtual_target(source, state, 0x320, module_base, 0xe50810,
                                    "G 0x58262c0 vt+0x320: untranscribed class"));
     return team_manager_slot_check(source, module_base, team);
@@ -255,10 +260,12 @@ Ported<void> stage_team_position(const reader::MemorySource& source, std::uint64
 Ported<void> club_vision_objective_check(const reader::MemorySource& source, std::uint64_t module_base,
                                          std::uint64_t team, std::uint64_t club, std::uint64_t stage,
                                          StagePosition& record, std::int8_t limit) {
-    using namespace team_stage_position;
-    const std::uint64_t item_object = TRY(manager_item_object(source, module_base, team));
-    if (item_object != 0) TRY_VOID(check_manager_items(source, module_base, item_object));
-    const std::uint64_t vision_state = TRY(read_global(source, module_base, VISION_STATE_RVA, "G 0x581f5c8"));
+    const std::uint64_t item_object =
+        TRY(team_stage_position::manager_item_object(source, module_base, team));
+    if (item_object != 0)
+        TRY_VOID(team_stage_position::check_manager_items(source, module_base, item_object));
+    const std::uint64_t vision_state = TRY(team_stage_position::read_global(
+        source, module_base, team_stage_position::VISION_STATE_RVA, "G 0x581f5c8"));
     TRY_VOID(expect_virtual_target(source, vision_state, 0x78, module_base, 0x1bcc510,
                                    "G 0x581f5c8 vt+0x78: untranscribed class"));
     const std::optional<std::uint64_t> first_team = TRY(read_pair(source, club + 0x18, "club teams"));
@@ -266,13 +273,15 @@ Ported<void> club_vision_objective_check(const reader::MemorySource& source, std
     const std::uint64_t holder = TRY(read_u64(source, *first_team + 0xa0, "team0 +0xa0"));
     const std::uint64_t objective = TRY(read_u64(source, holder + 0xc8, "team0+0xa0 +0xc8"));
     if (objective == 0) return {};
-    if (!one_of(TRY(read_u8(source, objective + 0x74, "objective +0x74")), {1, 3, 4})) return {};
+    if (!team_stage_position::one_of(TRY(read_u8(source, objective + 0x74, "objective +0x74")), {1, 3, 4}))
+        return {};
     const std::uint64_t vision = TRY(read_u64(source, objective + 0x78, "objective +0x78"));
     if (vision == 0) return {};
     const std::uint64_t competition = TRY(read_u64(source, stage + 0x120, "stage +0x120"));
     const std::uint8_t stage_kind = TRY(read_u8(source, stage + 0x3a6, "stage +0x3a6"));
     if (competition == 0) return refuse("0x3adc6a0: 0x1268120 path (0x3adc8cf)");
-    if (TRY(read_u64(source, competition + 0x60, "+0x60")) == 0 || !one_of(stage_kind, {0, 1, 14}))
+    if (TRY(read_u64(source, competition + 0x60, "+0x60")) == 0 ||
+        !team_stage_position::one_of(stage_kind, {0, 1, 14}))
         return refuse("0x3adc6a0: 0x1268120 path (0x3adc8cf)");
     const std::uint64_t best = TRY(vision_best_objective(source, module_base, vision, team, competition));
     if (best == 0) return {};
@@ -283,7 +292,8 @@ Ported<void> club_vision_objective_check(const reader::MemorySource& source, std
     if (limit >= 0) want = std::min(limit, want);
     if (want <= record.position) return {};
     StagePosition fresh;
-    TRY_VOID(stage_team_position(source, module_base, stage, want, fresh, A5_EXPECTED, team, RECOMPUTE_MODE));
+    TRY_VOID(stage_team_position(source, module_base, stage, want, fresh, team_stage_position::A5_EXPECTED,
+                                 team, team_stage_position::RECOMPUTE_MODE));
     const bool ids_differ = fresh.first_id != record.first_id || fresh.second_id != record.second_id;
     if (fresh.kind != record.kind || (fresh.kind == 1 && ids_differ) ||
         (fresh.kind == 10 && fresh.entry != record.entry))
@@ -294,18 +304,18 @@ Ported<void> club_vision_objective_check(const reader::MemorySource& source, std
 Ported<std::uint64_t> vision_best_objective(const reader::MemorySource& source, std::uint64_t module_base,
                                             std::uint64_t objectives, std::uint64_t team,
                                             std::uint64_t competition) {
-    using namespace team_stage_position;
     const std::vector<std::uint64_t> listed = TRY(read_pointer_list(source, objectives, "vision objectives"));
     std::uint64_t best = 0;
     for (const std::uint64_t objective : listed) {
         if (objective == 0) continue;
         const std::uint8_t type = TRY(read_u8(source, objective + 0x2c, "objective +0x2c"));
-        if (!in_range(type, 1, 16) && !in_range(type, 27, 38)) continue;
+        if (!team_stage_position::in_range(type, 1, 16) && !team_stage_position::in_range(type, 27, 38))
+            continue;
         if (TRY(read_u8(source, objective + 0x39, "objective +0x39")) != 0) continue;
         if (TRY(read_u8(source, objective + 0x38, "objective +0x38")) != 1) continue;
         const std::uint32_t id = TRY(read_u32(source, objective + 8, "objective +8"));
         const std::uint64_t named = TRY(competition_by_id(source, module_base, id));
-        if (!TRY(objective_type_counts(source, type, named))) continue;
+        if (!TRY(team_stage_position::objective_type_counts(source, type, named))) continue;
         if (TRY(read_u8(source, objective + 0x3b, "objective +0x3b")) < 2) continue;
         if (TRY(competition_by_id(source, module_base, id)) != competition) {
             bool related = false;
@@ -315,7 +325,7 @@ Ported<std::uint64_t> vision_best_objective(const reader::MemorySource& source, 
                 related = TRY(objective_stage_competition(source, module_base, id, competition));
             if (!related) continue;
         }
-        if (best != 0 && !TRY(earlier_than_best(source, objective, best))) continue;
+        if (best != 0 && !TRY(team_stage_position::earlier_than_best(source, objective, best))) continue;
         const std::uint64_t cast = TRY(rtti_dynamic_cast(source, module_base, objective));
         if (cast != 0) best = cast;
     }
@@ -324,14 +334,14 @@ Ported<std::uint64_t> vision_best_objective(const reader::MemorySource& source, 
 
 Ported<bool> objective_team_competition(const reader::MemorySource& source, std::uint64_t module_base,
                                         std::uint32_t id, std::uint64_t team, std::uint64_t competition) {
-    using namespace team_stage_position;
-    const std::optional<TableEntry> entry = TRY(objective_table_entry(source, module_base, id, true));
+    const std::optional<team_stage_position::TableEntry> entry =
+        TRY(team_stage_position::objective_table_entry(source, module_base, id, true));
     if (!entry) return false;
     const std::uint64_t named = TRY(read_u64(source, entry->address, "table entry"));
     if (named == 0) return refuse("0x187ef0d: null table entry");
     if (TRY(read_u64(source, named + 0x60, "comp +0x60")) != 0) return false;
     const std::uint8_t kind = TRY(read_u8(source, named + 0xf8, "comp +0xf8"));
-    if (kind > 22 || !one_of(kind, {2, 4, 5, 12, 21, 22})) return false;
+    if (kind > 22 || !team_stage_position::one_of(kind, {2, 4, 5, 12, 21, 22})) return false;
     if (TRY(read_u64(source, team + 0x30, "TEAM +0x30")) == 0) return false;
     const std::uint64_t own = TRY(read_u64(source, team + 0x50, "TEAM +0x50"));
     return own != 0 && own == competition;
@@ -339,8 +349,8 @@ Ported<bool> objective_team_competition(const reader::MemorySource& source, std:
 
 Ported<bool> objective_stage_competition(const reader::MemorySource& source, std::uint64_t module_base,
                                          std::uint32_t id, std::uint64_t competition) {
-    using namespace team_stage_position;
-    const std::optional<TableEntry> entry = TRY(objective_table_entry(source, module_base, id, false));
+    const std::optional<team_stage_position::TableEntry> entry =
+        TRY(team_stage_position::objective_table_entry(source, module_base, id, false));
     if (!entry) return false;
     const std::uint64_t named_stage = TRY(read_u64(source, entry->value + 0xb0, "comp +0xb0"));
     if (named_stage == 0) return false;
