@@ -50,6 +50,7 @@
 #include "rules_entry_port_lines.hpp"
 #include "rules_port_lines.hpp"
 #include "score_port_lines.hpp"
+#include "settings_port_lines.hpp"
 #include "stage_port_lines.hpp"
 #include "translating_profile.hpp"
 
@@ -741,6 +742,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = query(args, {&source, context});
     } else if (auto stage = probe::stage_port_reader(routine)) {
         run = stage(args, {&source, context});
+    } else if (auto settings = probe::settings_port_reader(routine)) {
+        run = settings(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
