@@ -51,8 +51,8 @@
 #include "rules_port_lines.hpp"
 #include "score_port_lines.hpp"
 #include "settings_port_lines.hpp"
-#include "stage_position_port_lines.hpp"
 #include "stage_port_lines.hpp"
+#include "stage_position_port_lines.hpp"
 #include "translating_profile.hpp"
 
 namespace tessary::testkit {
