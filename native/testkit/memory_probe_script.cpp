@@ -54,6 +54,7 @@
 #include "settings_port_lines.hpp"
 #include "staff_port_lines.hpp"
 #include "stage_port_lines.hpp"
+#include "stage_position_port_lines.hpp"
 #include "translating_profile.hpp"
 #include "window_port_lines.hpp"
 
@@ -753,6 +754,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = stage(args, {&source, context});
     } else if (auto settings = probe::settings_port_reader(routine)) {
         run = settings(args, {&source, context});
+    } else if (auto stage_position = probe::stage_position_port_reader(routine)) {
+        run = stage_position(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -146,8 +146,10 @@
 //                        contract clauses routines (rules_entry_port_lines.hpp), or one of the transfer
 //                        window and club rules routines (window_port_lines.hpp), or one of the shared
 //                        queries, person accessors and person records (query_port_lines.hpp), or one of
-//                        the stage queries (stage_port_lines.hpp), or one of the stage-position routines
-//                        (settings_port_lines.hpp), with its
+//                        the stage queries (stage_port_lines.hpp), or one of the kind refinement and
+//                        settings position routines (settings_port_lines.hpp), or one of the stage
+//                        position records and team stage position routines (stage_position_port_lines.hpp),
+//                        with its
 //                        arguments after the memory source, module base and context, in its order; a label is
 //                        one word, ids, day counts and estimates may be negative, flags 0 or 1, a float as an
 //                        f32 line's value. A routine taking Gate 1's context or today's date gets this

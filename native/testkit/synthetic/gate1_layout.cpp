@@ -232,6 +232,18 @@ constexpr std::uint64_t RULES_EXEMPTION_FUNCTIONS[] = {0x319a50,  0xc29f40,  0x3
                                                        0x23ca7e0, 0x166b870, 0x3b56b80};
 constexpr std::uint64_t RULES_EXEMPTION_GLOBALS[] = {0x580ea58, 0x57ca3b8, 0x5820e34};
 
+// The classes and globals the stage position records and the team stage position recognise: the stage's
+// position slot, the league sub-stage and settings classes of the cache lookup, the team manager's slots,
+// the manager-item classes, the globals' slots, and the globals themselves.
+constexpr std::uint64_t STAGE_RECORD_FUNCTIONS[] = {
+    0x12a93a0, 0x6f8ae0,  0x207ebf0, 0x6f89d0,  0x1f00390, 0x1efe2f0, 0xfd0190,  0xf6e340,  0x5ff810,
+    0xf706a0,  0x1bcc510, 0xe507c0,  0xe50810,  0x6f8ab0,  0x1e79660, 0x3c11f30, 0x285df10, 0x2efae10,
+    0x2bae930, 0x3c11e00, 0x319a620, 0x2f29b80, 0x2b95170, 0x32b5920, 0x2f35f80, 0x2b91b40, 0x1d5c890,
+    0x1492fb0, 0x186d160, 0x31ff0f0, 0x2eb2310, 0x3184250, 0x3c11f70, 0x2eb2970, 0x28b9340, 0x2f363a0,
+    0x3c127b0, 0x143a130, 0x2eb1c30, 0x2a1d7d0, 0x15b1a20, 0x24b5d80, 0x3c120c0, 0x2f3b770,
+};
+constexpr std::uint64_t STAGE_RECORD_GLOBALS[] = {0x5813410, 0x58262c0, 0x581f5c8, 0x5820728, 0x5820e20};
+
 // The nation rules lookup's globals (the default-rules table, the switch byte, the flag's jump table) and
 // the case targets of that jump table.
 constexpr std::uint64_t NATION_RULES_GLOBALS[] = {0x58262c0, 0x5820e20, 0x4ed8fd4};
@@ -246,6 +258,14 @@ constexpr std::uint64_t MANAGER_DETAIL_GLOBALS[] = {0x581c351, 0x581c350, 0x581c
                                                     0x5820e20, 0x57ca3b8, 0x57ca3ba, 0x504668c, 0x504681c,
                                                     0x4c643e0, 0x4c00150, 0x4c074f4, 0x4c2a5f0, 0x4d8e5d8,
                                                     0x4d8b628, 0x581f308, 0x5820778, 0x5820720};
+
+// The rules entry's and the contract clauses term's: the classes they check (the rules entry's globals'
+// slots, the candidate's class, the contract's slot 0x90, the person's byte +0x150 and the plain contract)
+// and their globals and float constants.
+constexpr std::uint64_t RULES_ENTRY_FUNCTIONS[] = {0x30531d0, 0x3771fa0, 0xfd0190,  0x166cb30,
+                                                   0x3b58210, 0x319a60,  0x1669020, 0x319a50};
+constexpr std::uint64_t RULES_ENTRY_GLOBALS[] = {0x581f368, 0x581f370, 0x581c39a, 0x581c351, 0x5820e20,
+                                                 0x4c058b4, 0x4c1f020, 0x4c074fc, 0x4df4414};
 
 // What the shared club and nation queries, the person accessors and the person records recognise and
 // read.
@@ -304,6 +324,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : GATE1_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GATE1_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : STAGE_RECORD_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : STAGE_RECORD_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : SCORE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
@@ -403,6 +427,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : MANAGER_DETAIL_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : MANAGER_DETAIL_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : RULES_ENTRY_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : RULES_ENTRY_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : SHARED_QUERY_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
@@ -2308,6 +2336,57 @@ void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::u
     writer.write_u8(record + 0x208, byte_208);
 }
 
+G1Person lay_out_clause_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                               G1PersonLayout layout, const ClausePersonFields& fields) {
+    layout.full_object_slots.try_emplace(0x348, 0x1669020);
+    const G1Person laid = lay_out_g1_person(writer, module_base, rvas, layout);
+    writer.write_u16(laid.person + 0x260, static_cast<std::uint16_t>(fields.value_260));
+    writer.write_u16(laid.person + 0x262, static_cast<std::uint16_t>(fields.value_262));
+    writer.write_u8(laid.person + 0x150, fields.byte_150);
+    writer.write_u8(laid.sub_object + 0x18, fields.flags);
+    return laid;
+}
+
+namespace {
+namespace rules_entry_layout {
+
+void write_kind_items(GameWriter& writer, std::uint64_t record, std::span<const std::uint8_t> kinds) {
+    write_elements(writer, record, kinds.size(), 20,
+                   [&](std::uint64_t item, std::size_t i) { writer.write_u8(item + 0xc, kinds[i]); });
+}
+
+} // namespace rules_entry_layout
+} // namespace
+
+std::uint64_t lay_out_kind_items(GameWriter& writer, std::span<const std::uint8_t> kinds) {
+    const std::uint64_t record = writer.allocate(0x10);
+    rules_entry_layout::write_kind_items(writer, record, kinds);
+    return record;
+}
+
+std::uint64_t lay_out_inherited_items(GameWriter& writer, std::span<const std::uint8_t> kinds,
+                                      std::uint64_t parent) {
+    const std::uint64_t object = writer.allocate(0x7a8);
+    rules_entry_layout::write_kind_items(writer, object + 0x108, kinds);
+    writer.write_u64(object + 0x7a0, parent);
+    return object;
+}
+
+std::uint64_t lay_out_entry_rules(GameWriter& writer, const EntryRulesLayout& rules) {
+    const std::uint64_t object = writer.allocate(0x1f8);
+    rules_entry_layout::write_kind_items(writer, object + 0x30, rules.item_kinds);
+    writer.write_u8(object + 0x1f1, rules.byte_1f1);
+    if (!rules.with_a) return object;
+    const std::uint64_t a = writer.allocate(0x230);
+    writer.write_u64(object + 0x1a0, a);
+    writer.write_u8(a + 0x22e, rules.index_22e);
+    if (!rules.with_b) return object;
+    const std::uint64_t b = writer.allocate(0x20);
+    writer.write_u64(a + 0x1e8, b);
+    writer.write_u64(b + 0x18, rules.nation);
+    return object;
+}
+
 std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record) {
     const std::uint64_t laid = writer.allocate(0x20);
     writer.write_u64(laid, record.target);
@@ -2474,6 +2553,142 @@ void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
     }
     write_vector_bounds(writer, holder + 0x50, begin, begin + span_bytes.value_or(24 * entries.size()));
     writer.write_u64(team + 0xa0, holder);
+}
+
+// ---- Stage position records ----
+
+void write_stage_cache(GameWriter& writer, std::uint64_t stage,
+                       std::span<const StageCacheEntryLayout> entries) {
+    std::vector<std::uint64_t> laid;
+    for (const StageCacheEntryLayout& entry : entries) {
+        const std::uint64_t record = lay_out_object(writer, 0x20);
+        std::vector<std::uint64_t> slots;
+        for (const std::optional<CachedSlotLayout>& slot : entry.slots) {
+            if (!slot) {
+                slots.push_back(0);
+                continue;
+            }
+            const std::uint64_t at = lay_out_object(writer, 0x18);
+            writer.write_u64(at, std::uint64_t{slot->first_id} | (std::uint64_t{slot->second_id} << 32));
+            writer.write_u64(at + 8, slot->entry);
+            writer.write_u16(at + 0x10, slot->value);
+            writer.write_u8(at + 0x12, slot->kind);
+            writer.write_u8(at + 0x13, static_cast<std::uint8_t>(slot->position));
+            writer.write_u8(at + 0x14, slot->extra);
+            slots.push_back(at);
+        }
+        const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, 8 * slots.size()));
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            writer.write_u64(begin + 8 * i, slots[i]);
+        write_vector_bounds(writer, record, begin, begin + 8 * slots.size());
+        writer.write_u8(record + 0x18, static_cast<std::uint8_t>(entry.count));
+        writer.write_u8(record + 0x19, entry.key);
+        writer.write_u8(record + 0x1a, entry.built);
+        laid.push_back(record);
+    }
+    const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, 8 * laid.size()));
+    for (std::size_t i = 0; i < laid.size(); ++i)
+        writer.write_u64(begin + 8 * i, laid[i]);
+    write_vector_bounds(writer, stage + 0x6d8, begin, begin + 8 * laid.size());
+}
+
+std::uint64_t lay_out_position_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const PositionStageLayout& stage) {
+    std::map<std::uint64_t, std::uint64_t> slots = {{0x110, 0x12a93a0}};
+    for (const auto& [slot, rva] : stage.slots)
+        slots[slot] = rva;
+    const std::uint64_t laid =
+        lay_out_object(writer, 0x800, lay_out_vtable(writer, module_base, rvas, slots));
+    write_stage_cache(writer, laid, stage.cache);
+    writer.write_u64(laid + 0x120, stage.competition);
+    writer.write_u8(laid + 0x3a6, stage.kind);
+    writer.write_u64(laid + 0x378, stage.stats);
+    const std::uint64_t children = writer.allocate(8);
+    write_vector_bounds(writer, laid + 0xc0, children, children + 8 * stage.children);
+    const std::uint64_t sub_stages = writer.allocate(std::max<std::uint64_t>(8, 8 * stage.sub_stages.size()));
+    for (std::size_t i = 0; i < stage.sub_stages.size(); ++i)
+        writer.write_u64(sub_stages + 8 * i, stage.sub_stages[i]);
+    write_vector_bounds(writer, laid + 0x1c0, sub_stages, sub_stages + 8 * stage.sub_stages.size());
+    return laid;
+}
+
+std::uint64_t lay_out_position_competition(GameWriter& writer, std::uint64_t byte_60, std::uint64_t stage) {
+    const std::uint64_t competition = lay_out_object(writer, 0x100);
+    writer.write_u64(competition + 0x60, byte_60);
+    writer.write_u64(competition + 0xb0, stage);
+    return competition;
+}
+
+std::uint64_t lay_out_stage_stats(GameWriter& writer, std::uint64_t competition, std::uint8_t stage_byte) {
+    const std::uint64_t stats = lay_out_object(writer, 0x810);
+    writer.write_u64(stats + 0x7b8, competition);
+    writer.write_u8(stats + 0x80a, stage_byte);
+    return stats;
+}
+
+std::uint64_t lay_out_team_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const TeamManagerLayout& manager) {
+    // The object O the items hang on lies 0x440 + vtordisp before the manager's base V.
+    const std::uint64_t object = lay_out_object(writer, 0x800);
+    const std::uint64_t base =
+        object + 0x440 + static_cast<std::uint64_t>(static_cast<std::int64_t>(manager.vtordisp));
+    const std::uint64_t vbtable = writer.allocate(16);
+    writer.write_u32(vbtable + 4, static_cast<std::uint32_t>(base - object));
+    writer.write_u64(object, vbtable);
+    writer.write_u32(base - 4, static_cast<std::uint32_t>(manager.vtordisp));
+    writer.write_u64(base, lay_out_vtable(writer, module_base, rvas,
+                                          {{0x1a8, manager.slot_1a8}, {0x698, manager.slot_698}}));
+    for (std::size_t list = 0; list < 2; ++list) {
+        const std::vector<std::uint64_t>& classes = list == 0 ? manager.first_items : manager.second_items;
+        std::vector<std::uint64_t> items;
+        for (const std::uint64_t class_rva : classes)
+            items.push_back(
+                class_rva == 0 ? 0
+                               : lay_out_object(writer, 0x40,
+                                                lay_out_vtable(writer, module_base, rvas, {{8, class_rva}})));
+        const std::uint64_t begin = writer.allocate(std::max<std::uint64_t>(8, 8 * items.size()));
+        for (std::size_t i = 0; i < items.size(); ++i)
+            writer.write_u64(begin + 8 * i, items[i]);
+        write_vector_bounds(writer, object + (list == 0 ? 0x200 : 0x218), begin, begin + 8 * items.size());
+    }
+    return object;
+}
+
+void write_competition_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> main, std::span<const std::uint64_t> alternative,
+                             std::uint8_t switch_byte) {
+    const std::uint64_t table = lay_out_object(writer, 0x90);
+    const std::uint64_t main_begin = writer.allocate(std::max<std::uint64_t>(8, 8 * main.size()));
+    for (std::size_t i = 0; i < main.size(); ++i)
+        writer.write_u64(main_begin + 8 * i, main[i]);
+    write_vector_bounds(writer, table + 0x60, main_begin, main_begin + 8 * main.size());
+    const std::uint64_t record = lay_out_object(writer, 0x10);
+    const std::uint64_t alternative_begin =
+        writer.allocate(std::max<std::uint64_t>(8, 8 * alternative.size()));
+    for (std::size_t i = 0; i < alternative.size(); ++i)
+        writer.write_u64(alternative_begin + 8 * i, alternative[i]);
+    write_vector_bounds(writer, record, alternative_begin, alternative_begin + 8 * alternative.size());
+    writer.write_u64(table + 0x80, record);
+    write_global_u64(writer, module_base, rvas, 0x5820728, table);
+    write_global_u8(writer, module_base, rvas, 0x5820e20, switch_byte);
+}
+
+std::uint64_t lay_out_vision_objective(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const VisionObjectiveLayout& objective) {
+    RttiClassLayout type;
+    type.bases = {{.type_rva = 0x57df270}, {.type_rva = 0x579b970}};
+    const RttiRecords records = lay_out_rtti_records(writer, module_base, rvas, type);
+    const std::uint64_t laid =
+        lay_out_object(writer, 0x40, lay_out_rtti_vtable(writer, module_base, rvas, records.locator));
+    writer.write_u32(laid + 8, objective.competition_id);
+    writer.write_u16(laid + 0x24, objective.day);
+    writer.write_u16(laid + 0x26, objective.year);
+    writer.write_u32(laid + 0x28, static_cast<std::uint32_t>(objective.place));
+    writer.write_u8(laid + 0x2c, objective.type);
+    writer.write_u8(laid + 0x38, objective.byte_38);
+    writer.write_u8(laid + 0x39, objective.byte_39);
+    writer.write_u8(laid + 0x3b, objective.order);
+    return laid;
 }
 
 void lay_out_position_kind_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,

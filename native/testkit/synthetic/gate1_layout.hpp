@@ -1348,6 +1348,41 @@ std::uint64_t lay_out_event_list(GameWriter& writer, std::uint64_t object,
 void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::uint32_t flags,
                                 std::uint8_t byte_206, std::uint8_t byte_208);
 
+// ---- The contract clauses term and the rules entry ----
+
+// A person as the contract clauses term reads one: lay_out_g1_person of `layout`, with on the full object O
+// the signed 16-bit +0x260 and +0x262 and the byte +0x150 (O's table holding 0x1669020 at slot 0x348 unless
+// `layout` gives that slot), and the flag byte at S + 0x18 (bit 0 cuts the term to a third).
+struct ClausePersonFields {
+    std::int16_t value_260 = 0;
+    std::int16_t value_262 = 0;
+    std::uint8_t byte_150 = 0;
+    std::uint8_t flags = 0;
+};
+G1Person lay_out_clause_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                               G1PersonLayout layout, const ClausePersonFields& fields);
+
+// A (begin, end) record of 20-byte items, each with its kind byte at +0xc; gives the record.
+std::uint64_t lay_out_kind_items(GameWriter& writer, std::span<const std::uint8_t> kinds);
+
+// An object with an inherited item list (0x7a8 bytes): its 20-byte items (+0x108/+0x110) and the parent of
+// the same layout at +0x7a0 (0: none).
+std::uint64_t lay_out_inherited_items(GameWriter& writer, std::span<const std::uint8_t> kinds,
+                                      std::uint64_t parent = 0);
+
+// A rules object as the rules entry reads one (0x1f8 bytes): its 20-byte items (+0x30/+0x38), the object A
+// at +0x1a0 (`with_a`) whose +0x1e8 is B (`with_b`) with the rules' nation at +0x18 and whose +0x22e byte
+// indexes that nation's club array at +0x108, and the byte +0x1f1.
+struct EntryRulesLayout {
+    std::vector<std::uint8_t> item_kinds;
+    bool with_a = true;
+    bool with_b = true;
+    std::uint64_t nation = 0;
+    std::uint8_t index_22e = 0;
+    std::uint8_t byte_1f1 = 0;
+};
+std::uint64_t lay_out_entry_rules(GameWriter& writer, const EntryRulesLayout& rules);
+
 // A record of an object's record list (+0xa0): its link target at +0, status +8, bytes +9 and +0xa, its
 // type +0xb and its link state +0xc (2: resolved).
 struct GameRecordLayout {
@@ -1461,6 +1496,7 @@ void lay_out_team_competition_table(GameWriter& writer, std::uint64_t team,
                                     std::span<const TeamCompetitionEntry> entries,
                                     std::optional<std::uint64_t> span_bytes = std::nullopt);
 
+// ---- Stage position records ----
 // Stage positions: the position refinement's switch and what its cases read, and the league settings, the
 // rules and the stage above that a position computed from the settings reads.
 // The refinement's switch (table G 0x4df0f14, 19 entries for the kinds 1 to 19): the kinds given lead to
@@ -1530,6 +1566,83 @@ struct UpperStageLayout {
 std::uint64_t lay_out_upper_stage(GameWriter& writer, const UpperStageLayout& stage);
 // A competition (0x100 bytes) whose stage +0xb0 is `stage`, for a league sub-stage's +0x70.
 std::uint64_t lay_out_stage_competition(GameWriter& writer, std::uint64_t stage, std::uint32_t id = 0);
+
+// A cached slot of a stage cache entry: the record fields at +0 (first_id low, second_id high), +8, +0x10,
+// +0x12, +0x13 and +0x14.
+struct CachedSlotLayout {
+    std::uint32_t first_id = 0xffffffff;
+    std::uint32_t second_id = 0xffffffff;
+    std::uint64_t entry = 0;
+    std::uint16_t value = 0xffff;
+    std::uint8_t kind = 0;
+    std::int8_t position = 0;
+    std::uint8_t extra = 0xff;
+};
+// A stage cache entry: its slot pointers (+0/+8; nullopt a null slot), the position count +0x18, the key
+// +0x19 and the built flag +0x1a.
+struct StageCacheEntryLayout {
+    std::int8_t count = 0;
+    std::uint8_t key = 0xff;
+    std::uint8_t built = 1;
+    std::vector<std::optional<CachedSlotLayout>> slots;
+};
+// The stage's cache vector at +0x6d8 over these entries.
+void write_stage_cache(GameWriter& writer, std::uint64_t stage,
+                       std::span<const StageCacheEntryLayout> entries);
+
+// A stage (0x800 bytes) whose slot 0x110 is the position routine (other slots added or replaced by
+// `slots`), with its cache, its competition +0x120, its kind +0x3a6, its statistics +0x378, `children`
+// child pointers between +0xc0 and +0xc8 (all 0) and its sub-stages (+0x1c0/+0x1c8).
+struct PositionStageLayout {
+    std::vector<StageCacheEntryLayout> cache;
+    std::uint64_t competition = 0;
+    std::uint8_t kind = 0;
+    std::uint64_t stats = 0;
+    std::uint64_t children = 0;
+    std::vector<std::uint64_t> sub_stages;
+    std::map<std::uint64_t, std::uint64_t> slots;
+};
+std::uint64_t lay_out_position_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                     const PositionStageLayout& stage);
+// A competition (0x100 bytes) with its +0x60 and its stage +0xb0.
+std::uint64_t lay_out_position_competition(GameWriter& writer, std::uint64_t byte_60, std::uint64_t stage);
+// A statistics object (0x810 bytes) with its competition +0x7b8 and its stage byte +0x80a.
+std::uint64_t lay_out_stage_stats(GameWriter& writer, std::uint64_t competition, std::uint8_t stage_byte);
+
+// A team manager object O (team +0x80): byte 4 of its virtual-base table leads to the base V = O + 0x440 +
+// vtordisp, with the vtordisp at V - 4 and V's slots 0x1a8 and 0x698; O's two item lists at +0x200 and
+// +0x218 hold items whose slot +8 is the class given (0: a null item).
+struct TeamManagerLayout {
+    std::uint64_t slot_1a8 = 0xfd0190;
+    std::uint64_t slot_698 = 0x5ff810;
+    std::int32_t vtordisp = 0;
+    std::vector<std::uint64_t> first_items;
+    std::vector<std::uint64_t> second_items;
+};
+std::uint64_t lay_out_team_manager(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                   const TeamManagerLayout& manager);
+
+// The game's competition table: G 0x5820728 points to it, with the main array's (begin, end) at +0x60/+0x68
+// and the alternative array's (begin, end) record pointed to by +0x80; G 0x5820e20 is its switch byte.
+void write_competition_table(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint64_t> main, std::span<const std::uint64_t> alternative,
+                             std::uint8_t switch_byte);
+
+// A vision objective (0x40 bytes) whose table's run-time type records make the objective cast answer the
+// objective itself: its competition id +8, day word +0x24, year +0x26, target place +0x28, type +0x2c,
+// +0x38, +0x39 and the order byte +0x3b.
+struct VisionObjectiveLayout {
+    std::uint32_t competition_id = 0;
+    std::uint16_t day = 1;
+    std::uint16_t year = 2026;
+    std::int32_t place = 0;
+    std::uint8_t type = 4;
+    std::uint8_t byte_38 = 1;
+    std::uint8_t byte_39 = 0;
+    std::uint8_t order = 2;
+};
+std::uint64_t lay_out_vision_objective(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                       const VisionObjectiveLayout& objective);
 
 // ---- The transfer window ----
 

@@ -100,6 +100,10 @@ FirstNoted& target_diagnostics() {
     return record;
 }
 
+FirstNoted* target_diagnostics_slot() {
+    return &target_diagnostics();
+}
+
 const RvaPair* find_rva_pair(const RvaPair* table, std::uint64_t count, std::uint64_t wanted) {
     if (table == nullptr || count == 0) return nullptr;
     std::uint64_t base = 0;

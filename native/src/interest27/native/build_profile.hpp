@@ -92,6 +92,9 @@ FirstNoted& rva_diagnostics();
 // The first virtual-slot target on this thread (a running-build RVA, untranslated) that matched no
 // expected reference function.
 FirstNoted& target_diagnostics();
+// Where the calling thread's target diagnostics record lives, for routines that fill it themselves (only
+// while its flag is clear). Reads no game memory; valid while the thread lives.
+FirstNoted* target_diagnostics_slot();
 
 // Reference RVA to the running build's: unchanged when the active profile has no tables; a miss gives
 // UNTRANSLATED_BUILD_RVA and is noted in rva_diagnostics. Never fails, never allocates.
