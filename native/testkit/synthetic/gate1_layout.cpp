@@ -278,14 +278,6 @@ constexpr std::uint64_t SHARED_QUERY_FUNCTIONS[] = {
 constexpr std::uint64_t SHARED_QUERY_GLOBALS[] = {0x5820e20, 0x5820710, 0x57ca3b8, 0x57ca3ba, 0x57e4130,
                                                   0x50466f0, 0x5046188, 0x581c392, 0x4e9cb44};
 
-// The rules entry's and the contract clauses term's: the classes they check (the rules entry's globals'
-// slots, the candidate's class, the contract's slot 0x90, the person's byte +0x150 and the plain contract)
-// and their globals and float constants.
-constexpr std::uint64_t RULES_ENTRY_FUNCTIONS[] = {0x30531d0, 0x3771fa0, 0xfd0190,  0x166cb30,
-                                                   0x3b58210, 0x319a60,  0x1669020, 0x319a50};
-constexpr std::uint64_t RULES_ENTRY_GLOBALS[] = {0x581f368, 0x581f370, 0x581c39a, 0x581c351, 0x5820e20,
-                                                 0x4c058b4, 0x4c1f020, 0x4c074fc, 0x4df4414};
-
 // Staff selection's: the staff and person classes it recognises, the contract readers, the date object's
 // class and the case targets of its switches; its globals and switch tables.
 constexpr std::uint64_t STAFF_SELECTION_FUNCTIONS[] = {
@@ -427,10 +419,6 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : MANAGER_DETAIL_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : MANAGER_DETAIL_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : RULES_ENTRY_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RULES_ENTRY_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : SHARED_QUERY_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
@@ -2334,57 +2322,6 @@ void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::u
     writer.write_u32(record + 0x1ec, flags);
     writer.write_u8(record + 0x206, byte_206);
     writer.write_u8(record + 0x208, byte_208);
-}
-
-G1Person lay_out_clause_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                               G1PersonLayout layout, const ClausePersonFields& fields) {
-    layout.full_object_slots.try_emplace(0x348, 0x1669020);
-    const G1Person laid = lay_out_g1_person(writer, module_base, rvas, layout);
-    writer.write_u16(laid.person + 0x260, static_cast<std::uint16_t>(fields.value_260));
-    writer.write_u16(laid.person + 0x262, static_cast<std::uint16_t>(fields.value_262));
-    writer.write_u8(laid.person + 0x150, fields.byte_150);
-    writer.write_u8(laid.sub_object + 0x18, fields.flags);
-    return laid;
-}
-
-namespace {
-namespace rules_entry_layout {
-
-void write_kind_items(GameWriter& writer, std::uint64_t record, std::span<const std::uint8_t> kinds) {
-    write_elements(writer, record, kinds.size(), 20,
-                   [&](std::uint64_t item, std::size_t i) { writer.write_u8(item + 0xc, kinds[i]); });
-}
-
-} // namespace rules_entry_layout
-} // namespace
-
-std::uint64_t lay_out_kind_items(GameWriter& writer, std::span<const std::uint8_t> kinds) {
-    const std::uint64_t record = writer.allocate(0x10);
-    rules_entry_layout::write_kind_items(writer, record, kinds);
-    return record;
-}
-
-std::uint64_t lay_out_inherited_items(GameWriter& writer, std::span<const std::uint8_t> kinds,
-                                      std::uint64_t parent) {
-    const std::uint64_t object = writer.allocate(0x7a8);
-    rules_entry_layout::write_kind_items(writer, object + 0x108, kinds);
-    writer.write_u64(object + 0x7a0, parent);
-    return object;
-}
-
-std::uint64_t lay_out_entry_rules(GameWriter& writer, const EntryRulesLayout& rules) {
-    const std::uint64_t object = writer.allocate(0x1f8);
-    rules_entry_layout::write_kind_items(writer, object + 0x30, rules.item_kinds);
-    writer.write_u8(object + 0x1f1, rules.byte_1f1);
-    if (!rules.with_a) return object;
-    const std::uint64_t a = writer.allocate(0x230);
-    writer.write_u64(object + 0x1a0, a);
-    writer.write_u8(a + 0x22e, rules.index_22e);
-    if (!rules.with_b) return object;
-    const std::uint64_t b = writer.allocate(0x20);
-    writer.write_u64(a + 0x1e8, b);
-    writer.write_u64(b + 0x18, rules.nation);
-    return object;
 }
 
 std::uint64_t lay_out_game_record(GameWriter& writer, const GameRecordLayout& record) {

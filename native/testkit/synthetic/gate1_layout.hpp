@@ -1348,41 +1348,6 @@ std::uint64_t lay_out_event_list(GameWriter& writer, std::uint64_t object,
 void write_manager_record_flags(GameWriter& writer, std::uint64_t record, std::uint32_t flags,
                                 std::uint8_t byte_206, std::uint8_t byte_208);
 
-// ---- The contract clauses term and the rules entry ----
-
-// A person as the contract clauses term reads one: lay_out_g1_person of `layout`, with on the full object O
-// the signed 16-bit +0x260 and +0x262 and the byte +0x150 (O's table holding 0x1669020 at slot 0x348 unless
-// `layout` gives that slot), and the flag byte at S + 0x18 (bit 0 cuts the term to a third).
-struct ClausePersonFields {
-    std::int16_t value_260 = 0;
-    std::int16_t value_262 = 0;
-    std::uint8_t byte_150 = 0;
-    std::uint8_t flags = 0;
-};
-G1Person lay_out_clause_person(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
-                               G1PersonLayout layout, const ClausePersonFields& fields);
-
-// A (begin, end) record of 20-byte items, each with its kind byte at +0xc; gives the record.
-std::uint64_t lay_out_kind_items(GameWriter& writer, std::span<const std::uint8_t> kinds);
-
-// An object with an inherited item list (0x7a8 bytes): its 20-byte items (+0x108/+0x110) and the parent of
-// the same layout at +0x7a0 (0: none).
-std::uint64_t lay_out_inherited_items(GameWriter& writer, std::span<const std::uint8_t> kinds,
-                                      std::uint64_t parent = 0);
-
-// A rules object as the rules entry reads one (0x1f8 bytes): its 20-byte items (+0x30/+0x38), the object A
-// at +0x1a0 (`with_a`) whose +0x1e8 is B (`with_b`) with the rules' nation at +0x18 and whose +0x22e byte
-// indexes that nation's club array at +0x108, and the byte +0x1f1.
-struct EntryRulesLayout {
-    std::vector<std::uint8_t> item_kinds;
-    bool with_a = true;
-    bool with_b = true;
-    std::uint64_t nation = 0;
-    std::uint8_t index_22e = 0;
-    std::uint8_t byte_1f1 = 0;
-};
-std::uint64_t lay_out_entry_rules(GameWriter& writer, const EntryRulesLayout& rules);
-
 // A record of an object's record list (+0xa0): its link target at +0, status +8, bytes +9 and +0xa, its
 // type +0xb and its link state +0xc (2: resolved).
 struct GameRecordLayout {
