@@ -25,6 +25,7 @@
 #include "synthetic/rater_world.hpp"
 #include "synthetic/ring_world.hpp"
 #include "synthetic/rules_world.hpp"
+#include "synthetic/staff_world.hpp"
 #include "synthetic/score_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
@@ -163,6 +164,9 @@ struct World {
     // clubs, competitions and registration objects laid out after the ring's share, with persons laid out on
     // further players the reader reads (none of the foundation's).
     std::vector<RulesCase> rules_cases;
+    // What the staff selection, the rater operations and the search context answer for the club, teams and
+    // staff laid out after the rules' share.
+    std::vector<StaffCase> staff_cases;
 };
 
 // A change of game memory in place.
