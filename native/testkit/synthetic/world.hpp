@@ -25,8 +25,8 @@
 #include "synthetic/rater_world.hpp"
 #include "synthetic/ring_world.hpp"
 #include "synthetic/rules_world.hpp"
-#include "synthetic/staff_world.hpp"
 #include "synthetic/score_world.hpp"
+#include "synthetic/staff_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
 // function builds the whole image from the options, so richer worlds replace it without touching the
