@@ -38,7 +38,8 @@ constexpr std::uint64_t ANSWERS_FALSE = 0xfd0190;
 // The settings byte whose bit 2 narrows the staff list by job.
 constexpr std::uint64_t SETTINGS_NARROWING = 0x5a;
 
-// The jobs: the search job, the rater job, a coach's job and a scout's (for the teams of type 5).
+// The jobs: the search job, the rater job, the job of the holders' own contracts, the job of the two staff
+// members the score pick weighs and a job the switch gives no parent path.
 constexpr std::uint8_t SEARCH_JOB = 162;
 constexpr std::uint8_t RATER_JOB = 150;
 constexpr std::uint8_t STAFF_JOB = 2;

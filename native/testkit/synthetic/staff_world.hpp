@@ -10,11 +10,12 @@
 
 // The staff selection of the FM27 world, laid out after every other share: a club whose role list names the
 // holder of the search job (162, his context value at +0xDA) and of the rater job (150), both under contract
-// with it, and whose first team's manager passes the first-team check, so that the rater is the job-150
-// holder's. The world records what the staff selection, the rater operations and the score entry's search
-// context answer for it on the world's one date; and a club without a role list of its own, linked to a
-// parent club whose list names the holder of a job without a parent path of its own, which the role holder
-// walks on to; and a club whose first-team manager has a recent event about a person.
+// with it, and whose first team's manager passes the first-team check; the rater job's holder answers true
+// at his slot 0x1a8, so the club's rater is the staff member the score pick chooses for its senior team. The
+// world records what the staff selection, the rater operations and the score entry's search context answer
+// for it on the world's one date; and a club without a role list of its own, linked to a parent club whose
+// list names the holder of a job without a parent path of its own, which the role holder walks on to; and a
+// club whose first-team manager has a recent event about a person.
 namespace tessary::testkit::synthetic {
 
 enum class StaffRoutine {
