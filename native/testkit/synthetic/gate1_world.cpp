@@ -13,6 +13,7 @@
 #include "synthetic/modifier_world.hpp"
 #include "synthetic/rater_world.hpp"
 #include "synthetic/score_world.hpp"
+#include "synthetic/staff_world.hpp"
 
 namespace tessary::testkit::synthetic {
 
@@ -371,6 +372,9 @@ void add_fm27_sections(ImageBuilder& builder) {
     for (std::size_t i = 0; i < std::size(FM27_HOOK_CONSTANT_PAGES); ++i)
         sections.push_back(
             {".hk" + std::to_string(i), FM27_HOOK_CONSTANT_PAGES[i], page, SectionKind::ReadOnlyData});
+    for (std::size_t i = 0; i < std::size(FM27_STAFF_TABLE_PAGES); ++i)
+        sections.push_back(
+            {".st" + std::to_string(i), FM27_STAFF_TABLE_PAGES[i], page, SectionKind::ReadOnlyData});
     // The image's sections follow one another.
     std::ranges::sort(sections, {}, &Section::rva);
     for (const Section& section : sections)

@@ -1180,6 +1180,7 @@ World build_world(const WorldOptions& options) {
             if (c.uid != 0) foundation_persons.insert(c.uid);
         world.rules_cases = lay_out_rules_world(builder, writer, world.players, foundation_persons,
                                                 {game_date_day_word(today_day), today_year});
+        world.staff_cases = lay_out_staff_world(builder, writer, {game_date_day_word(today_day), today_year});
     }
     world.image = builder.build();
     return world;

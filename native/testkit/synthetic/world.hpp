@@ -26,6 +26,7 @@
 #include "synthetic/ring_world.hpp"
 #include "synthetic/rules_world.hpp"
 #include "synthetic/score_world.hpp"
+#include "synthetic/staff_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
 // function builds the whole image from the options, so richer worlds replace it without touching the
@@ -163,6 +164,9 @@ struct World {
     // clubs, competitions and registration objects laid out after the ring's share, with persons laid out on
     // further players the reader reads (none of the foundation's).
     std::vector<RulesCase> rules_cases;
+    // What the staff selection, the rater operations and the search context answer for the club, teams and
+    // staff laid out after the rules' share.
+    std::vector<StaffCase> staff_cases;
 };
 
 // A change of game memory in place.
