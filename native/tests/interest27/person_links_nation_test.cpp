@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interest27/native/evaluator_walks.hpp"
@@ -251,6 +253,37 @@ TEST(PersonLinksNationWalk, ModesMultipliersAndDoubling) {
          "-49450"},
     };
     run_cases(cases);
+}
+
+TEST(PersonLinksNationWalk, CompetitionReputationTruncatesItsScaledValue) {
+    struct Standing {
+        std::int16_t reputation;
+        std::int8_t weight;
+        float factor;
+        CompetitionStanding expected;
+    };
+    const Standing cases[] = {
+        {1000, 0, 1.5F, {1000, 1500, false}},
+        {-3, 1, 1.5F, {-3, -4, true}},
+        {7, -1, 0.5F, {7, 3, false}},
+        {100,
+         1,
+         std::numeric_limits<float>::infinity(),
+         {100, std::numeric_limits<std::int32_t>::min(), true}},
+    };
+    for (const Standing& c : cases) {
+        testkit::SegmentMemory memory;
+        constexpr std::uint64_t COMPETITION = 0x9000;
+        memory.write_bytes(COMPETITION + 0x188,
+                           std::string_view(reinterpret_cast<const char*>(&c.reputation), 2));
+        memory.write_bytes(COMPETITION + 0x1aa,
+                           std::string_view(reinterpret_cast<const char*>(&c.weight), 1));
+        const Ported<CompetitionStanding> standing = competition_reputation(memory, COMPETITION, c.factor);
+        ASSERT_TRUE(standing) << c.reputation;
+        EXPECT_EQ(*standing, c.expected) << c.reputation;
+    }
+    testkit::SegmentMemory empty;
+    EXPECT_EQ(competition_reputation(empty, 0x9000, 1.0F).error().text(), "comp +0x188");
 }
 
 TEST(PersonLinksNationWalk, TheEntryRefusesARejoin) {
