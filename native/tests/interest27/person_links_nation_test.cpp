@@ -286,6 +286,78 @@ TEST(PersonLinksNationWalk, CompetitionReputationTruncatesItsScaledValue) {
     EXPECT_EQ(competition_reputation(empty, 0x9000, 1.0F).error().text(), "comp +0x188");
 }
 
+// A plain contract ending on `end`, with a history ring of one item that asks the oracle.
+struct RingCase {
+    const char* name;
+    std::uint16_t end_day, end_year;
+    bool asking_item;
+    std::vector<std::uint32_t> prefix;
+    bool previous;
+    std::uint8_t flags_57;
+    std::uint8_t loan_byte;
+    const char* expected;
+};
+
+std::string threshold_outcome(const Ported<ContractThreshold>& result) {
+    if (!result) return std::string(result.error().text());
+    return std::to_string(result->threshold) + (result->loan_flag ? " loan" : "");
+}
+
+TEST(PersonLinksNationWalk, ContractRingThreshold) {
+    const RingCase cases[] = {
+        {"ends within 200 days", 350, 2026, true, {}, false, 0, 0, "7"},
+        {"ends on the 2nd of 1900", 2, 1900, true, {}, false, 0, 0, "7"},
+        {"ends within 400 days, the ring item chosen", 100, 2027, true, {0}, false, 0, 0, "7"},
+        {"ends within 400 days, the ring item passed", 100, 2027, true, {1}, false, 0, 0, "5"},
+        {"ends later, the ring item chosen", 200, 2028, true, {0}, false, 0, 0, "5"},
+        {"no date, the ring item chosen", 1, 1900, true, {0}, false, 0, 0, "5"},
+        {"an item that does not ask", 100, 2027, false, {}, false, 0, 0, "5"},
+        {"the ring item left to the oracle",
+         100,
+         2027,
+         true,
+         {},
+         false,
+         0,
+         0,
+         "oracle: unknown point (enumerated by the driver)"},
+        {"a previous club, loan byte set", 350, 2026, false, {}, true, 1, 1, "7 loan"},
+        {"a previous club, +0x57 bit 0 clear", 350, 2026, false, {}, true, 8, 1, "7"},
+        {"a previous club, loan byte clear", 350, 2026, false, {}, true, 1, 0, "7"},
+    };
+    const testkit::synthetic::BuildRvas rvas = testkit::synthetic::reference_rvas();
+    for (const RingCase& c : cases) {
+        Game game(base_layout());
+        testkit::synthetic::GameWriter writer =
+            testkit::synthetic::segment_writer(game.memory, 0x3'0000'0000, 0x1'0000);
+        const std::uint64_t contract = writer.allocate(0x100);
+        writer.write_u64(contract, testkit::synthetic::lay_out_vtable(
+                                       writer, MODULE_BASE, rvas,
+                                       {{0x88, 0x319a50}, {0xe8, 0x23ca7e0}, {0x120, 0x319b20}}));
+        writer.write_u16(contract + 0x48, c.end_day);
+        writer.write_u16(contract + 0x4a, c.end_year);
+        writer.write_u8(contract + 0x57, c.flags_57);
+        const std::uint64_t ring = writer.allocate(0x60);
+        const std::uint64_t item = writer.allocate(0x20);
+        writer.write_u16(item + 4, 1);
+        writer.write_u16(item + 6, 1900);
+        writer.write_u8(item + 0x18, c.asking_item ? 3 : 2);
+        writer.write_u8(ring, 1);
+        writer.write_u8(ring + 0x58, 9);
+        writer.write_u64(ring + 8 + 8 * 9, item);
+        writer.write_u64(contract + 0x30, ring);
+        const std::uint64_t loan = writer.allocate(0x30);
+        writer.write_u8(loan + 0x28, c.loan_byte);
+        writer.write_u64(game.objects.person + 0x130, loan);
+        const oracle::ScopedOracleRun run(c.prefix);
+        EXPECT_EQ(threshold_outcome(contract_ring_threshold(game.memory, game.objects.person, MODULE_BASE,
+                                                            game.objects.person_base, contract,
+                                                            c.previous ? game.objects.previous : 0)),
+                  c.expected)
+            << c.name;
+    }
+}
+
 TEST(PersonLinksNationWalk, TheEntryRefusesARejoin) {
     Game game(base_layout());
     {
