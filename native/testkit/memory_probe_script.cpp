@@ -31,6 +31,7 @@
 #include "interest27/native/game_memory.hpp"
 #include "interp_port_lines.hpp"
 #include "known_class_port_lines.hpp"
+#include "links_port_lines.hpp"
 #include "manager_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
@@ -744,6 +745,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = window(args, {&source, context});
     } else if (auto manager = probe::manager_port_reader(routine)) {
         run = manager(args, {&source, context});
+    } else if (auto links = probe::links_port_reader(routine)) {
+        run = links(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
