@@ -31,6 +31,7 @@
 #include "interest27/native/game_memory.hpp"
 #include "interp_port_lines.hpp"
 #include "known_class_port_lines.hpp"
+#include "links_port_lines.hpp"
 #include "manager_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
@@ -756,6 +757,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = settings(args, {&source, context});
     } else if (auto stage_position = probe::stage_position_port_reader(routine)) {
         run = stage_position(args, {&source, context});
+    } else if (auto links = probe::links_port_reader(routine)) {
+        run = links(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -2800,4 +2800,82 @@ std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLin
     return record;
 }
 
+namespace {
+namespace links_nation_layout {
+
+std::uint64_t lay_out_club(GameWriter& writer, const LinksNationClubLayout& layout) {
+    const std::uint64_t club = writer.allocate(0x200);
+    writer.write_u32(club + 0xc, layout.club_id);
+    writer.write_u64(club + 0xd8, layout.nation);
+    if (!layout.has_team) return club;
+    const std::uint64_t competition = writer.allocate(0x200);
+    writer.write_u32(competition + 0xc, layout.competition_id);
+    writer.write_u16(competition + 0x188, static_cast<std::uint16_t>(layout.reputation));
+    writer.write_u8(competition + 0x1aa, static_cast<std::uint8_t>(layout.competition_weight));
+    const std::uint64_t team = writer.allocate(0x100);
+    writer.write_u64(team + 0x58, competition);
+    writer.write_u16(team + 0xa8, static_cast<std::uint16_t>(layout.team_a8));
+    writer.write_u64(team + 0xa0, writer.allocate(0xd0));
+    const std::uint64_t teams = writer.allocate(8);
+    writer.write_u64(teams, team);
+    writer.write_u64(club + 0x18, teams);
+    writer.write_u64(club + 0x20, teams + 8);
+    return club;
+}
+
+} // namespace links_nation_layout
+} // namespace
+
+LinksNation lay_out_links_nation(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const LinksNationLayout& layout) {
+    constexpr std::uint64_t BASE_DISPLACEMENT = 0x400;
+    LinksNation out;
+    out.club = links_nation_layout::lay_out_club(writer, layout.club);
+    LinksNationClubLayout previous = layout.previous;
+    if (layout.previous_nation_id) {
+        previous.nation = writer.allocate(0x20);
+        writer.write_u32(previous.nation + 0xc, *layout.previous_nation_id);
+    }
+    out.previous = links_nation_layout::lay_out_club(writer, previous);
+    const std::uint64_t record = writer.allocate(0x40);
+    writer.write_u8(record + 0x34, layout.previous_record_flag);
+    writer.write_u64(out.previous + 0x150, record);
+
+    out.person = writer.allocate(0x800);
+    out.person_base = out.person + BASE_DISPLACEMENT;
+    writer.write_u64(out.person, lay_out_vtable(writer, module_base, rvas, {{0x348, 0x1669020}}));
+    const std::uint64_t table = writer.allocate(0x10);
+    writer.write_u32(table + 8, static_cast<std::uint32_t>(BASE_DISPLACEMENT));
+    writer.write_u64(out.person + 8, table);
+    writer.write_u8(out.person + 0x150, layout.attribute_0);
+    writer.write_u16(out.person + 0x262, static_cast<std::uint16_t>(layout.c262));
+    writer.write_u16(out.person_base + 0xfc, layout.person_date.day);
+    writer.write_u16(out.person_base + 0xfe, layout.person_date.year);
+    if (layout.link_count != 0) {
+        const std::uint64_t link = writer.allocate(0x10);
+        writer.write_u64(link, out.club);
+        writer.write_u8(link + 0xb, layout.link_type);
+        writer.write_u8(link + 0xc, 2);
+        const std::uint64_t items = writer.allocate(8 * layout.link_count);
+        for (std::uint64_t i = 0; i < layout.link_count; ++i)
+            writer.write_u64(items + 8 * i, link);
+        const std::uint64_t links = writer.allocate(0x10);
+        writer.write_u64(links, items);
+        writer.write_u64(links + 8, items + 8 * layout.link_count);
+        writer.write_u64(out.person_base + 0xa8, links);
+    }
+
+    const auto global = [&](std::uint64_t rva) { return module_base + rvas(rva); };
+    writer.write_u16(global(0x57ca3b8), layout.today.day);
+    writer.write_u16(global(0x57ca3ba), layout.today.year);
+    writer.write_u32(global(0x4d8b628), std::bit_cast<std::uint32_t>(layout.factor));
+    writer.write_u32(global(0x4c2a5f0), std::bit_cast<std::uint32_t>(layout.step_down_factor));
+    writer.write_u64(global(0x4dba988), std::bit_cast<std::uint64_t>(layout.ratio_a));
+    writer.write_u64(global(0x4c33ee8), std::bit_cast<std::uint64_t>(layout.ratio_b));
+    const std::uint64_t holder = writer.allocate(0x10);
+    writer.write_u64(holder, lay_out_vtable(writer, module_base, rvas, {{0x78, 0x1bcc510}}));
+    writer.write_u64(global(0x581f5c8), holder);
+    return out;
+}
+
 } // namespace tessary::testkit::synthetic

@@ -1683,4 +1683,44 @@ struct WindowLinkLayout {
 // The (begin, end) record of a person's links, for the layout's `player_list` (VB2 + 0x50).
 std::uint64_t lay_out_window_links(GameWriter& writer, std::span<const WindowLinkLayout> links);
 
+// The objects the league-standing term of a person's interest reads: the person (its base object through
+// vbtable byte 8, links, present club, date), the evaluated club and the previous club, each with a first
+// team and its competition, the factor constants and the objectives global.
+struct LinksNationClubLayout {
+    std::uint32_t club_id = 826;
+    std::uint64_t nation = 0;
+    bool has_team = true;
+    std::uint32_t competition_id = 1;
+    std::int16_t reputation = 1000;
+    std::int8_t competition_weight = 0;
+    std::int16_t team_a8 = 100;
+};
+struct LinksNationLayout {
+    LinksNationClubLayout club;
+    LinksNationClubLayout previous;
+    // The previous club's nation id (none when unset), its record +0x150's byte +0x34 and C +0x262.
+    std::optional<std::uint32_t> previous_nation_id;
+    std::uint8_t previous_record_flag = 1;
+    std::int16_t c262 = 0;
+    // The person's links: `link_count` entries, each pointing at one link of `link_type` whose target is
+    // the evaluated club.
+    std::uint64_t link_count = 0;
+    std::uint8_t link_type = 3;
+    std::uint8_t attribute_0 = 10;
+    G1StoredDate person_date{.day = 100, .year = 2020};
+    G1StoredDate today{.day = 200, .year = 2026};
+    float factor = 1.0F;
+    float step_down_factor = 0.5F;
+    double ratio_a = 1.5;
+    double ratio_b = 1.25;
+};
+struct LinksNation {
+    std::uint64_t person = 0;
+    std::uint64_t person_base = 0;
+    std::uint64_t club = 0;
+    std::uint64_t previous = 0;
+};
+LinksNation lay_out_links_nation(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                 const LinksNationLayout& layout);
+
 } // namespace tessary::testkit::synthetic

@@ -45,10 +45,13 @@ TEST(EvaluatorWalks, RefuseWithTheirNamesUnlessHandedAnswers) {
     const Calls calls = call_all(memory, 8, 500);
     EXPECT_EQ(calls.finance, "0xec1620 not ported");
     EXPECT_EQ(calls.objectives, "walk_club_teams_objectives not ported");
-    EXPECT_EQ(calls.links, "walk_person_links_nation not ported");
+    // The links walk is the game's own: its first read fails on empty memory.
+    EXPECT_EQ(calls.links, "person vbtable");
     EXPECT_EQ(calls.competition, "eval_person_team_competition not ported");
     EXPECT_EQ(calls.stage, "league_stage_entry not ported");
-    EXPECT_TRUE(memory.read_log().empty());
+    // Only the links walk reads: the person's virtual-base table pointer.
+    const std::vector<testkit::SegmentMemory::ReadRecord> reads = {{CONTEXT.person + 8, 8}};
+    EXPECT_EQ(memory.read_log(), reads);
 }
 
 struct PassCase {

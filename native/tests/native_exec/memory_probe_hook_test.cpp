@@ -252,14 +252,14 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
          ctx + fmt::format("port hook_person_links_nation {} 7\nport hook_person_team_competition -100000\n"
                            "port hook_person_team_competition 7\n",
                            hex(world.started_club)),
-         "refusal walk_person_links_nation not ported\nvalue -100000\n"
+         "value 7\nvalue -100000\n"
          "refusal eval_person_team_competition not ported\n"},
         {"hook_person_c262: the current club, the kind, the score",
          ctx + fmt::format("port hook_person_c262 {0} 1 -100000\n", hex(world.started_club)) +
              World::ctx(world.free_candidate.person, 0x10) +
              fmt::format("port hook_person_c262 {0} 1 0\n", hex(world.started_club)),
          "value -100000\nrefusal club teams\n"},
-        {"the walks refuse, but where the game returns the score before reading",
+        {"the walks refuse, but where the game returns the score before reading; the links walk answers",
          ctx + fmt::format(
                    "port club_nation_finance\nport walk_club_teams_objectives 4 7\n"
                    "port walk_club_teams_objectives 5 7\nport walk_club_teams_objectives 5 -100001\n"
@@ -267,7 +267,7 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
                    "port eval_person_team_competition 5 9 -99999\nport league_stage_entry 200 2026 0 0\n",
                    hex(world.started_club)),
          "refusal 0xec1620 not ported\nvalue 7\nrefusal walk_club_teams_objectives not ported\n"
-         "value -100001\nrefusal walk_person_links_nation not ported\nvalue -100000\n"
+         "value -100001\nvalue 7\nvalue -100000\n"
          "refusal eval_person_team_competition not ported\nrefusal league_stage_entry not ported\n"},
     };
     for (const auto& c : cases)

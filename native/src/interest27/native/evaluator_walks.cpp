@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "interest27/native/person_links_nation.hpp"
+
 namespace tessary::interest27::native {
 
 // File-local names in a namespace of their own: the library is compiled in batches of sources.
@@ -51,7 +53,7 @@ Ported<std::int32_t> walk_person_links_nation(const reader::MemorySource& source
                                               std::uint64_t current_club, std::uint8_t mode,
                                               std::int32_t score) {
     const PersonLinksNationAnswer& answer = evaluator_walks::links_answer();
-    if (!answer) return refuse("walk_person_links_nation not ported");
+    if (!answer) return person_links_nation_walk(source, context, current_club, mode, score);
     return answer(source, context, current_club, mode, score);
 }
 
