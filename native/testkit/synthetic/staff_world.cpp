@@ -51,9 +51,9 @@ constexpr std::int16_t HIGHER_SCORE = 30;
 
 class StaffWorld {
 public:
-    StaffWorld(ImageBuilder& builder, GameWriter& writer, G1StoredDate today)
+    StaffWorld(ImageBuilder& builder, GameWriter& writer, G1StoredDate today, std::uint64_t managed_team)
         : builder_(builder), writer_(writer), base_(builder.module_base()), rvas_(reference_rvas()),
-          today_(today) {}
+          today_(today), managed_team_(managed_team) {}
 
     std::vector<StaffCase> lay_out() {
         lay_out_globals();
@@ -127,14 +127,24 @@ private:
                                     {.slots = slots, .contract = contract, .score = score});
     }
 
-    // The rater club: its role list names the search job's holder and the rater job's, whose slot 0x1a8
-    // answers true, so the rater is the staff member the score pick chooses for the club's senior team (its
-    // first team, of type 0, whose manager answers an object at his slot 0x6a0): of the two on the club's
-    // staff list the one of the higher score, listed second.
+    // The rater club, the human manager's: his current team becomes its first team (of type 0, its club at
+    // +0x30, the season's competition at +0x50 and a manager at +0x80 beside the reader's class pointer and
+    // id), and the cases name the club as the routines reach it from that team. Its role list names the
+    // search job's holder and the rater job's, whose slot 0x1a8 answers true, so the rater is the staff
+    // member the score pick chooses for the club's senior team (its first team, whose manager answers an
+    // object at his slot 0x6a0): of the two on the club's staff list the one of the higher score, listed
+    // second.
     void lay_out_rater_club() {
-        const std::uint64_t club = lay_out_staff_club(writer_, base_, rvas_, {});
+        if (managed_team_ == 0) PANIC("the staff share needs the human manager's current team");
+        if (builder_.read_u64(managed_team_ + 0x30) != 0 || builder_.read_u64(managed_team_ + 0x80) != 0)
+            PANIC("the human manager's current team belongs to a club already");
         const std::uint64_t manager = lay_out_g1_manager(writer_, base_, rvas_, {}).manager;
-        const std::uint64_t first = team(0, club, manager);
+        const std::uint64_t first = managed_team_;
+        writer_.write_u8(first + 0x28, 0);
+        writer_.write_u64(first + 0x30, lay_out_staff_club(writer_, base_, rvas_, {}));
+        writer_.write_u64(first + 0x50, gate_.holder);
+        writer_.write_u64(first + 0x80, manager);
+        const std::uint64_t club = builder_.read_u64(first + 0x30);
         const std::uint64_t second = team(0, club);
         const std::uint64_t teams = writer_.allocate(16);
         writer_.write_u64(teams, first);
@@ -236,6 +246,7 @@ private:
     std::uint64_t base_;
     BuildRvas rvas_;
     G1StoredDate today_;
+    std::uint64_t managed_team_;
     std::int32_t season_ = 0;
     TeamGate gate_;
     std::vector<StaffCase> cases_;
@@ -264,8 +275,9 @@ std::string_view staff_routine_name(StaffRoutine routine) {
     return "?";
 }
 
-std::vector<StaffCase> lay_out_staff_world(ImageBuilder& builder, GameWriter& writer, G1StoredDate today) {
-    return staff_world::StaffWorld(builder, writer, today).lay_out();
+std::vector<StaffCase> lay_out_staff_world(ImageBuilder& builder, GameWriter& writer, G1StoredDate today,
+                                           std::uint64_t managed_team) {
+    return staff_world::StaffWorld(builder, writer, today, managed_team).lay_out();
 }
 
 } // namespace tessary::testkit::synthetic

@@ -524,6 +524,7 @@ void lay_out_teams_and_manager(GameWriter& writer, Dice& dice, const ImageBuilde
                                    *builder.vtable_of(std::string(CONTRACT_CLASS)),
                                    {club_teams[0], national_teams[managed_nation]},
                                    0});
+    world.managed_team = club_teams[0];
     db::ManagerEntry club;
     club.entity_id = clubs[0].layout.club_id;
     club.club_id = club.entity_id;
@@ -1180,7 +1181,8 @@ World build_world(const WorldOptions& options) {
             if (c.uid != 0) foundation_persons.insert(c.uid);
         world.rules_cases = lay_out_rules_world(builder, writer, world.players, foundation_persons,
                                                 {game_date_day_word(today_day), today_year});
-        world.staff_cases = lay_out_staff_world(builder, writer, {game_date_day_word(today_day), today_year});
+        world.staff_cases = lay_out_staff_world(builder, writer, {game_date_day_word(today_day), today_year},
+                                                world.managed_team);
     }
     world.image = builder.build();
     return world;

@@ -101,6 +101,8 @@ struct World {
 
     // The human manager's jobs as the manager roster gives them back.
     std::vector<db::ManagerEntry> managed_scopes;
+    // The human manager's current team (his current contract's employer), the first team of his club.
+    std::uint64_t managed_team = 0;
     // What the manager knows of players, folded per uid.
     reader::KnowledgeLevels knowledge;
     // Player uid -> the nation ids he holds besides his primary one.

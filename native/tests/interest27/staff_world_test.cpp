@@ -16,6 +16,8 @@
 #include "interest27/native/score_entry.hpp"
 #include "interest27/staff_select/role_holder.hpp"
 #include "interest27/staff_select/staff_select.hpp"
+#include "reader/fixed_width.hpp"
+#include "reader/managed_scopes.hpp"
 #include "reader/process_memory.hpp"
 #include "running_world.hpp"
 #include "synthetic/game_process.hpp"
@@ -121,6 +123,39 @@ TEST_F(StaffRunningWorld, TheWorldHoldsItsCases) {
     EXPECT_TRUE(std::ranges::any_of(world_->staff_cases, [](const synthetic::StaffCase& c) {
         return c.routine == StaffRoutine::ManagerEventTerm && c.answer.empty();
     })) << "a manager whose recent event about the person leads into the reference resolution";
+}
+
+// The rater club is the human manager's: the team-rater case asks his current team, and the rater and
+// search-context cases ask the club that team names at +0x30 on the running game, while the team keeps the
+// id the reader takes for his club.
+TEST_F(StaffRunningWorld, TheRaterClubIsTheHumanManagersClub) {
+    const std::uint64_t team = world_->managed_team;
+    ASSERT_NE(team, 0u);
+    const auto club = reader::read_le<std::uint64_t>(*memory_, team + 0x30);
+    ASSERT_TRUE(club.has_value());
+    ASSERT_NE(*club, 0u);
+    const auto id = reader::read_le<std::uint32_t>(*memory_, team + reader::TEAM_ID);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_TRUE(std::ranges::any_of(world_->managed_scopes, [&](const db::ManagerEntry& e) {
+        return e.club_id && *e.club_id == *id;
+    })) << "the team's id is the managed club's";
+    for (const auto& c : world_->staff_cases) {
+        SCOPED_TRACE(std::string(synthetic::staff_routine_name(c.routine)) + ": " + c.what);
+        switch (c.routine) {
+        case StaffRoutine::StaffSelectTeamRater:
+            EXPECT_EQ(c.arguments.at(0), team);
+            break;
+        case StaffRoutine::RaterOpsClubRater:
+        case StaffRoutine::RaterOpsFirstTeamManager:
+            EXPECT_EQ(c.arguments.at(0), *club);
+            break;
+        case StaffRoutine::SearchContext:
+            EXPECT_EQ(c.arguments.at(2), *club);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 TEST_F(StaffRunningWorld, EveryRecordedAnswerIsThePortsOnTheRunningGame) {
