@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "stage_port_lines.hpp"
+
 #include "interest27/native/position_kind.hpp"
 #include "interest27/native/settings_position.hpp"
 #include "interest27/native/stage_queries.hpp"
@@ -18,50 +20,25 @@ namespace settings_lines {
 
 namespace ported = interest27::native;
 
-std::string record_text(const ported::StagePosition& record) {
-    return fmt::format("{} {} {:#x} {} {} {} {}", record.first_id, record.second_id, record.entry,
-                       record.value, record.kind, record.position, record.extra);
-}
-
-// A signed byte, read as a wider number and judged here.
-std::int8_t signed_byte(PortArguments& args, std::string_view what) {
-    const std::int16_t wide = args.i16(what);
-    if (wide < -128 || wide > 127) args.fail(fmt::format("{} is out of range ({})", what, wide));
-    return static_cast<std::int8_t>(wide);
-}
-
-ported::StagePosition record_argument(PortArguments& args) {
-    ported::StagePosition record;
-    args.record("a stage position record", 7);
-    record.first_id = args.u32("a first id");
-    record.second_id = args.u32("a second id");
-    record.entry = args.u64("an entry");
-    record.value = args.u16("a value");
-    record.kind = args.u8("a kind");
-    record.position = signed_byte(args, "a position");
-    record.extra = args.u8("an extra byte");
-    return record;
-}
-
 PortRun position_kind_refinement(PortArguments& args, const PortScope& scope) {
-    const ported::StagePosition given = record_argument(args);
+    const ported::StagePosition given = stage_position_argument(args);
     const std::uint64_t stage = args.u64("a stage");
     const std::uint64_t team = args.u64("a team");
     return [scope, given, stage, team] {
         ported::StagePosition record = given;
         const auto result =
             ported::position_kind_refinement(*scope.source, scope.context.module_base, record, stage, team);
-        return port_answer(result, [&record] { return record_text(record); });
+        return port_answer(result, [&record] { return stage_position_text(record); });
     };
 }
 
 PortRun team_club_link_check(PortArguments& args, const PortScope& scope) {
     const std::uint64_t team = args.u64("a team");
-    const ported::StagePosition given = record_argument(args);
+    const ported::StagePosition given = stage_position_argument(args);
     return [scope, given, team] {
         ported::StagePosition record = given;
         const auto result = ported::team_club_link_check(*scope.source, team, record);
-        return port_answer(result, [&record] { return record_text(record); });
+        return port_answer(result, [&record] { return stage_position_text(record); });
     };
 }
 
@@ -77,7 +54,7 @@ PortRun league_stage_settings_position(PortArguments& args, const PortScope& sco
             *scope.source, scope.context.module_base, stage, index, with_record ? &record : nullptr,
             with_count ? &count : nullptr);
         return port_answer(result, [&](std::uint8_t found) {
-            return fmt::format("{} {} {}", found, with_record ? record_text(record) : nothing(),
+            return fmt::format("{} {} {}", found, with_record ? stage_position_text(record) : nothing(),
                                with_count ? signed_decimal(count) : nothing());
         });
     };

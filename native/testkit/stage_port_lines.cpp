@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "interest27/native/stage_queries.hpp"
 
 namespace tessary::testkit::probe {
@@ -79,6 +81,30 @@ PortReader stage_port_reader(std::string_view routine) {
     const auto& readers = stage_lines::stage_readers();
     auto found = readers.find(routine);
     return found == readers.end() ? nullptr : found->second;
+}
+
+std::int8_t signed_byte(PortArguments& args, std::string_view what) {
+    const std::int16_t wide = args.i16(what);
+    if (wide < -128 || wide > 127) args.fail(fmt::format("{} is out of range ({})", what, wide));
+    return static_cast<std::int8_t>(wide);
+}
+
+std::string stage_position_text(const interest27::native::StagePosition& record) {
+    return fmt::format("{} {} {:#x} {} {} {} {}", record.first_id, record.second_id, record.entry,
+                       record.value, record.kind, record.position, record.extra);
+}
+
+interest27::native::StagePosition stage_position_argument(PortArguments& args) {
+    interest27::native::StagePosition record;
+    args.record("a stage position record", 7);
+    record.first_id = args.u32("a first id");
+    record.second_id = args.u32("a second id");
+    record.entry = args.u64("an entry");
+    record.value = args.u16("a value");
+    record.kind = args.u8("a kind");
+    record.position = signed_byte(args, "a position");
+    record.extra = args.u8("an extra byte");
+    return record;
 }
 
 } // namespace tessary::testkit::probe

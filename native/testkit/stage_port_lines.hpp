@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "interest27/native/stage_queries.hpp"
 #include "port_arguments.hpp"
 
 // memory_probe's port lines for the stage queries: sub-stage classes and settings rules, the league stage's
@@ -18,5 +21,15 @@ namespace tessary::testkit::probe {
 
 // The reader of the routine of that name, or null when none of these routines has that name.
 PortReader stage_port_reader(std::string_view routine);
+
+// A stage position record as the stage routines' port lines print it: first id, second id, entry (hex),
+// value, kind, position and extra byte.
+std::string stage_position_text(const interest27::native::StagePosition& record);
+
+// A signed byte, given as a number from -128 to 127 (`what` names it in the complaint).
+std::int8_t signed_byte(PortArguments& args, std::string_view what);
+
+// A stage position record given as seven words in that order (the position a signed byte).
+interest27::native::StagePosition stage_position_argument(PortArguments& args);
 
 } // namespace tessary::testkit::probe

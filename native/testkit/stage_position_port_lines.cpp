@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "stage_port_lines.hpp"
+
 #include "interest27/native/competition_lookup.hpp"
 #include "interest27/native/stage_positions.hpp"
 #include "interest27/native/stage_queries.hpp"
@@ -18,33 +20,8 @@ namespace stage_position_lines {
 
 namespace ported = interest27::native;
 
-std::string record_text(const ported::StagePosition& record) {
-    return fmt::format("{} {} {:#x} {} {} {} {}", record.first_id, record.second_id, record.entry,
-                       record.value, record.kind, record.position, record.extra);
-}
-
-// A signed byte, read as a wider number and judged here.
-std::int8_t signed_byte(PortArguments& args, std::string_view what) {
-    const std::int16_t wide = args.i16(what);
-    if (wide < -128 || wide > 127) args.fail(fmt::format("{} is out of range ({})", what, wide));
-    return static_cast<std::int8_t>(wide);
-}
-
-ported::StagePosition record_argument(PortArguments& args) {
-    ported::StagePosition record;
-    args.record("a stage position record", 7);
-    record.first_id = args.u32("a first id");
-    record.second_id = args.u32("a second id");
-    record.entry = args.u64("an entry");
-    record.value = args.u16("a value");
-    record.kind = args.u8("a kind");
-    record.position = signed_byte(args, "a position");
-    record.extra = args.u8("an extra byte");
-    return record;
-}
-
 std::string found_text(std::uint8_t found, const ported::StagePosition* record, const std::int8_t* count) {
-    return fmt::format("{} {} {}", found, record != nullptr ? record_text(*record) : nothing(),
+    return fmt::format("{} {} {}", found, record != nullptr ? stage_position_text(*record) : nothing(),
                        count != nullptr ? signed_decimal(*count) : nothing());
 }
 
@@ -87,27 +64,28 @@ PortRun stage_position_record(PortArguments& args, const PortScope& scope) {
 PortRun stage_position_count(PortArguments& args, const PortScope& scope) {
     const std::uint64_t stage = args.u64("a stage");
     const std::int8_t index = signed_byte(args, "a position index");
-    const ported::StagePosition given = record_argument(args);
+    const ported::StagePosition given = stage_position_argument(args);
     const std::uint8_t a5 = args.u8("an A5 byte");
     const std::uint64_t team = args.u64("a team");
     return [scope, stage, index, given, a5, team] {
         ported::StagePosition record = given;
         const auto result = ported::stage_position_count(*scope.source, scope.context.module_base, stage,
                                                          index, record, a5, team);
-        return port_answer(
-            result, [&](std::int8_t count) { return signed_decimal(count) + ' ' + record_text(record); });
+        return port_answer(result, [&](std::int8_t count) {
+            return signed_decimal(count) + ' ' + stage_position_text(record);
+        });
     };
 }
 
 PortRun parent_stage_slot_scan(PortArguments& args, const PortScope& scope) {
     const std::uint64_t stage = args.u64("a stage");
     const std::int8_t limit = signed_byte(args, "a limit");
-    const ported::StagePosition given = record_argument(args);
+    const ported::StagePosition given = stage_position_argument(args);
     return [scope, stage, limit, given] {
         ported::StagePosition record = given;
         const auto result =
             ported::parent_stage_slot_scan(*scope.source, scope.context.module_base, stage, limit, record);
-        return port_answer(result, [&record] { return record_text(record); });
+        return port_answer(result, [&record] { return stage_position_text(record); });
     };
 }
 
@@ -130,7 +108,7 @@ PortRun team_manager_slot_check(PortArguments& args, const PortScope& scope) {
 PortRun stage_team_position(PortArguments& args, const PortScope& scope) {
     const std::uint64_t stage = args.u64("a stage");
     const std::int8_t index = signed_byte(args, "a position index");
-    const ported::StagePosition given = record_argument(args);
+    const ported::StagePosition given = stage_position_argument(args);
     const std::uint8_t a5 = args.u8("an A5 byte");
     const std::uint64_t team = args.u64("a team");
     const std::uint16_t mode = args.u16("a mode");
@@ -138,7 +116,7 @@ PortRun stage_team_position(PortArguments& args, const PortScope& scope) {
         ported::StagePosition record = given;
         const auto result = ported::stage_team_position(*scope.source, scope.context.module_base, stage,
                                                         index, record, a5, team, mode);
-        return port_answer(result, [&record] { return record_text(record); });
+        return port_answer(result, [&record] { return stage_position_text(record); });
     };
 }
 
@@ -146,13 +124,13 @@ PortRun club_vision_objective_check(PortArguments& args, const PortScope& scope)
     const std::uint64_t team = args.u64("a team");
     const std::uint64_t club = args.u64("a club");
     const std::uint64_t stage = args.u64("a stage");
-    const ported::StagePosition given = record_argument(args);
+    const ported::StagePosition given = stage_position_argument(args);
     const std::int8_t limit = signed_byte(args, "a limit");
     return [scope, team, club, stage, given, limit] {
         ported::StagePosition record = given;
         const auto result = ported::club_vision_objective_check(*scope.source, scope.context.module_base,
                                                                 team, club, stage, record, limit);
-        return port_answer(result, [&record] { return record_text(record); });
+        return port_answer(result, [&record] { return stage_position_text(record); });
     };
 }
 
