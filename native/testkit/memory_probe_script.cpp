@@ -23,6 +23,7 @@
 #include "chain_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
+#include "finance_term_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "grade_port_lines.hpp"
 #include "home_port_lines.hpp"
@@ -762,6 +763,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = links(args, {&source, context});
     } else if (auto home = probe::home_port_reader(routine)) {
         run = home(args, {&source, context});
+    } else if (auto finance_term = probe::finance_term_port_reader(routine)) {
+        run = finance_term(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
