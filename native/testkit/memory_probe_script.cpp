@@ -21,6 +21,7 @@
 #include "accessor_port_lines.hpp"
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
+#include "club_form_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "finance_term_port_lines.hpp"
@@ -765,6 +766,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = home(args, {&source, context});
     } else if (auto finance_term = probe::finance_term_port_reader(routine)) {
         run = finance_term(args, {&source, context});
+    } else if (auto club_form = probe::club_form_port_reader(routine)) {
+        run = club_form(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
