@@ -245,6 +245,7 @@ TEST(ClubTeamTable, AnswersByTheContinentAndRegionRules) {
         {"789 against region 14", {.club_id = 789, .rid = 14}, "true"},
         {"379 against region 13", {.club_id = 379, .rid = 13}, "false"},
         {"379 against 788 of region 13", {.club_id = 379, .counterpart_id = 788, .rid = 13}, "true"},
+        {"379 against 796 of region 13", {.club_id = 379, .counterpart_id = 796, .rid = 13}, "true"},
         {"379 against 796 of region 11", {.club_id = 379, .counterpart_id = 796, .rid = 11}, "false"},
         {"379 against region 6", {.club_id = 379, .rid = 6}, "true"},
     };
@@ -505,6 +506,27 @@ TEST(ClubTeamTable, TheClubsTablesDecideInOrder) {
             m.table_c(rows_c);
             EXPECT_EQ(m.run(), c.expected) << c.name << ", " << build_name(build);
         }
+}
+
+TEST(ClubTeamTable, TheCallsForTwoCounterpartsAnswerEachByItsOwnRows) {
+    // The club nation test asks for the player's present club and then for his own nation's entry: table A
+    // refusing both answers false twice, refusing one only false for that one.
+    for (Build build : BUILDS) {
+        Tables m(build, {.person = true, .age = 20});
+        const std::uint64_t present = m.counterpart;
+        const std::uint64_t own =
+            kit::lay_out_eligibility_club(m.writer, {.id = 601, .nation = m.counterpart_nation});
+        auto both = [&] {
+            m.counterpart = present;
+            std::string answers = m.run();
+            m.counterpart = own;
+            return answers + ' ' + m.run();
+        };
+        m.table_a({{.code = 255, .object = present}, {.code = 255, .object = own}});
+        EXPECT_EQ(both(), "false false") << build_name(build);
+        m.table_a({{.code = 255, .object = present}});
+        EXPECT_EQ(both(), "false true") << build_name(build);
+    }
 }
 
 TEST(ClubTeamTable, AClubTableRowsCodeAnswers) {
