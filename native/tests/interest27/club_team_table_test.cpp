@@ -581,6 +581,12 @@ TEST(ClubTeamTable, RefusesAFailedReadWithItsLabel) {
     EXPECT_EQ(n.run(), "G +0x650");
     Tables p(Build::Reference, {});
     EXPECT_EQ(outcome(club_team_table(p.memory, p.context, p.table_owner, p.team, 0x10, 0, 0)), "ENT id");
+    EXPECT_EQ(outcome(club_team_table(p.memory, p.context, p.table_owner, p.team, p.counterpart, 0, 0x10)),
+              "P+0x10 vbtable");
+    p.writer.write_u64(p.club_nation + 0xf8, 0x10);
+    EXPECT_EQ(p.run(), "entry +0xf8 id");
+    p.writer.write_u64(p.counterpart_nation + 0xf8, 0x10);
+    EXPECT_EQ(p.run(), "ENT +0xf8 id");
 }
 
 // ---- The sub-routines ----
