@@ -24,6 +24,7 @@
 #include "club_form_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
+#include "eligibility_port_lines.hpp"
 #include "finance_term_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "grade_port_lines.hpp"
@@ -768,6 +769,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = finance_term(args, {&source, context});
     } else if (auto club_form = probe::club_form_port_reader(routine)) {
         run = club_form(args, {&source, context});
+    } else if (auto eligibility = probe::eligibility_port_reader(routine)) {
+        run = eligibility(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
