@@ -311,6 +311,19 @@ constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0
                                               0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
 constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
 
+// The competition season gate's and the city term's globals, and the person class its nation lookup
+// recognises.
+constexpr std::uint64_t CITY_TERM_FUNCTIONS[] = {0x166ab70, 0x166b8a0, 0x5ff4b0,
+                                                 0x166ab80, 0x166a980, 0x166c040};
+constexpr std::uint64_t CITY_TERM_GLOBALS[] = {0x5820e58, 0x57ca3b8, 0x57ca3ba, 0x5820e20, 0x581c392};
+
+void add_city_term_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : CITY_TERM_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CITY_TERM_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -382,6 +395,7 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : KNOWN_CLASS_TABLES)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_role_holder_pairs(pairs);
+    add_city_term_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
