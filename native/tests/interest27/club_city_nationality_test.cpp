@@ -269,6 +269,21 @@ TEST(ClubCityNationality, ReadsTheCoordinatesInTheGamesOrderAndStopsAtTheFirstZe
     }
 }
 
+TEST(ClubCityNationality, RefusesWithTheLabelOfTheFirstFailedRead) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(gate1_fixture::build_name(build));
+        ScoreMemory m(build);
+        const CityWorld world = lay_out_city_world(m, {});
+        // No other club: its city cannot be read, and the term says so rather than reading at 0.
+        EXPECT_EQ(outcome(club_city_nationality(m.memory, world.context, 0, 7)), "OTHER city");
+        EvalContext personless = world.context;
+        personless.person = 0x10;
+        EXPECT_EQ(outcome(club_city_nationality(m.memory, personless, world.other, 7)), "person vbtable[4]");
+        m.memory.make_unreadable((MODULE + m.rvas(0x5820e20)) & ~std::uint64_t{0xfff});
+        EXPECT_EQ(outcome(club_city_nationality(m.memory, world.context, world.other, 7)), "G 0x5820e20");
+    }
+}
+
 // -------------------------------------------------------------------------------------------------------
 // team_city
 
