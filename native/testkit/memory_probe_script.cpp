@@ -26,6 +26,7 @@
 #include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "grade_port_lines.hpp"
+#include "home_port_lines.hpp"
 #include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
@@ -760,6 +761,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = stage_position(args, {&source, context});
     } else if (auto links = probe::links_port_reader(routine)) {
         run = links(args, {&source, context});
+    } else if (auto home = probe::home_port_reader(routine)) {
+        run = home(args, {&source, context});
     } else if (auto city = probe::city_port_reader(routine)) {
         run = city(args, {&source, context});
     } else if (routine == "read_u8") {

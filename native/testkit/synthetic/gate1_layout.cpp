@@ -311,6 +311,14 @@ constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0
                                               0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
 constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
 
+// The links and nation term's classes (the person's rating, the objectives holder, the contract's flags and
+// end date, the contract kind) and its globals (factors, ratios, the objectives holder, today, the
+// competition table and its switch).
+constexpr std::uint64_t LINKS_NATION_FUNCTIONS[] = {0x1669020, 0x1bcc510, 0x166c400, 0x319b20,
+                                                    0x23ca7e0, 0x319a50,  0x12c0f80};
+constexpr std::uint64_t LINKS_NATION_GLOBALS[] = {0x4d8b628, 0x4c05854, 0x4c2a5f0, 0x4dba988, 0x4c33ee8,
+                                                  0x581f5c8, 0x57ca3b8, 0x57ca3ba, 0x5820728, 0x5820e20};
+
 // The competition season gate's and the city term's globals, and the person class its nation lookup
 // recognises.
 constexpr std::uint64_t CITY_TERM_FUNCTIONS[] = {0x166ab70, 0x166b8a0, 0x5ff4b0,
@@ -449,6 +457,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : WINDOW_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : LINKS_NATION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : LINKS_NATION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
