@@ -35,6 +35,7 @@
 #include "manager_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
+#include "objectives_port_lines.hpp"
 #include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
 #include "plausible_read.hpp"
@@ -759,6 +760,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = stage_position(args, {&source, context});
     } else if (auto links = probe::links_port_reader(routine)) {
         run = links(args, {&source, context});
+    } else if (auto objectives = probe::objectives_port_reader(routine)) {
+        run = objectives(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
