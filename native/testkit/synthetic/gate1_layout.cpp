@@ -198,6 +198,15 @@ void add_role_holder_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// What the competition entry test and the club teams objectives walk read: the season switches, the stage
+// kinds' rank table and the level factor.
+constexpr std::uint64_t TEAMS_OBJECTIVES_GLOBALS[] = {0x581c353, 0x581c351, 0x4df0ea4, 0x4d8e68c};
+
+void add_teams_objectives_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : TEAMS_OBJECTIVES_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 // What the contract grades and the loan term recognise and read.
 constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
                                              0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
@@ -392,6 +401,7 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : KNOWN_CLASS_TABLES)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_role_holder_pairs(pairs);
+    add_teams_objectives_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
