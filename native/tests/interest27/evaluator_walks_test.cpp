@@ -49,10 +49,12 @@ TEST(EvaluatorWalks, RefuseWithTheirNamesUnlessHandedAnswers) {
     // The links walk is the game's own: its first read fails on empty memory.
     EXPECT_EQ(calls.links, "person vbtable");
     EXPECT_EQ(calls.competition, "eval_person_team_competition not ported");
-    EXPECT_EQ(calls.stage, "league_stage_entry not ported");
-    // Only the two walks read: the person's virtual-base table pointer, each.
-    const std::vector<testkit::SegmentMemory::ReadRecord> reads = {{CONTEXT.person + 8, 8},
-                                                                   {CONTEXT.person + 8, 8}};
+    // So is the league stage entry: its first read is the competition's stage.
+    EXPECT_EQ(calls.stage, "COMP +0xb0");
+    // Only the two walks and the stage entry read: the person's virtual-base table pointer, each, and the
+    // competition's stage.
+    const std::vector<testkit::SegmentMemory::ReadRecord> reads = {
+        {CONTEXT.person + 8, 8}, {CONTEXT.person + 8, 8}, {0x5000 + 0xb0, 8}};
     EXPECT_EQ(memory.read_log(), reads);
 }
 
@@ -129,7 +131,7 @@ TEST(EvaluatorWalks, AnswerWhatTheThreadWasHandedWhileTheScopeLives) {
     EXPECT_EQ(seen, expected);
     const Calls after = call_all(memory, 8, 500);
     EXPECT_EQ(after.finance, "0xec1620 not ported");
-    EXPECT_EQ(after.stage, "league_stage_entry not ported");
+    EXPECT_EQ(after.stage, "COMP +0xb0");
 }
 
 } // namespace

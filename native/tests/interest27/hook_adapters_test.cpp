@@ -106,8 +106,8 @@ TEST(HookTeamsObjectives, PassesRefusalsOfTheWalkAndOfTheStageEntry) {
         TRY_VOID(callable(1, 2));
         return score;
     });
-    EXPECT_EQ(outcome(hook_teams_objectives(game.memory, busy_context(), 10)),
-              "league_stage_entry not ported");
+    // The stage entry itself: its first read is the competition's stage.
+    EXPECT_EQ(outcome(hook_teams_objectives(game.memory, busy_context(), 10)), "COMP +0xb0");
 }
 
 TEST(LeagueStageDispatch, AllThreeEntriesRunTheSameBody) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "interest27/native/club_teams_objectives.hpp"
+#include "interest27/native/league_stage_entry.hpp"
 #include "interest27/native/person_links_nation.hpp"
 
 namespace tessary::interest27::native {
@@ -71,7 +72,7 @@ Ported<StageRecord> league_stage_entry(const reader::MemorySource& source, std::
                                        std::uint16_t day, std::uint16_t year, std::uint64_t team,
                                        std::uint64_t competition) {
     const LeagueStageAnswer& answer = evaluator_walks::stage_answer();
-    if (!answer) return refuse("league_stage_entry not ported");
+    if (!answer) return league_stage_entry(source, module_base, team, competition);
     return answer(source, module_base, day, year, team, competition);
 }
 
