@@ -249,7 +249,7 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
          "value true\nrefusal club +0x163\nvalue true\nrefusal 0x109f310 jump table target\n"},
         {"hook_teams_objectives: the ctx line's club level",
          ctx + "port hook_teams_objectives 7\n" + ctx_level_5 + "port hook_teams_objectives 7\n",
-         "value 7\nrefusal walk_club_teams_objectives not ported\n"},
+         "value 7\nvalue 7\n"},
         {"hook_person_links_nation and hook_person_team_competition reach their walks",
          ctx + fmt::format("port hook_person_links_nation {} 7\nport hook_person_team_competition -100000\n"
                            "port hook_person_team_competition 7\n",
@@ -269,7 +269,7 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
                    "port walk_person_links_nation {} 9 7\nport eval_person_team_competition 5 9 -100000\n"
                    "port eval_person_team_competition 5 9 -99999\nport league_stage_entry 200 2026 0 0\n",
                    hex(world.started_club)),
-         "refusal 0xec1620 not ported\nvalue 7\nrefusal walk_club_teams_objectives not ported\n"
+         "refusal 0xec1620 not ported\nvalue 7\nvalue 7\n"
          "value -100001\nvalue 7\nvalue -100000\n"
          "refusal eval_person_team_competition not ported\nvalue 4294967295 4294967295 0x0 -1 255 -1\n"},
     };
