@@ -94,14 +94,20 @@ TEST(ObjectiveMatchesStage, ComparesIdsForKind1AndTheEntryForKind10) {
     };
     const Case cases[] = {
         {"kind 1, both ids", {.kind = 1, .id_10 = 7, .id_14 = 8}, {.first_id = 7, .second_id = 8}, "true"},
-        {"kind 1, the first id differs", {.kind = 1, .id_10 = 7, .id_14 = 8}, {.first_id = 6, .second_id = 8},
+        {"kind 1, the first id differs",
+         {.kind = 1, .id_10 = 7, .id_14 = 8},
+         {.first_id = 6, .second_id = 8},
          "false"},
-        {"kind 1, the second id differs", {.kind = 1, .id_10 = 7, .id_14 = 8}, {.first_id = 7, .second_id = 9},
+        {"kind 1, the second id differs",
+         {.kind = 1, .id_10 = 7, .id_14 = 8},
+         {.first_id = 7, .second_id = 9},
          "false"},
         {"kind 10, the same entry", {.kind = 10, .entry_18 = 0x50}, {.entry = 0x50, .kind = 10}, "true"},
         {"kind 10, another entry", {.kind = 10, .entry_18 = 0x50}, {.entry = 0x60, .kind = 10}, "false"},
         {"kind 10, no entry asked", {.kind = 10}, {.entry = 0x60, .kind = 10}, "true"},
-        {"kind 10, a record of another kind", {.kind = 10, .entry_18 = 0x50}, {.entry = 0x60, .kind = 11},
+        {"kind 10, a record of another kind",
+         {.kind = 10, .entry_18 = 0x50},
+         {.entry = 0x60, .kind = 11},
          "true"},
         {"kind 10, a record without entry", {.kind = 10, .entry_18 = 0x50}, {.kind = 10}, "true"},
         {"another kind", {.kind = 5, .id_10 = 7}, {.first_id = 6}, "true"},
@@ -183,7 +189,10 @@ TEST(ClubLevel, RefusesAsTheIdnLevelDoesThenScalesByCase10) {
         {"date mode 1", 1, {}, "0x10e45b0 (G 0x581c351)"},
         {"date mode 2", 2, {}, "0x10e45b0 (G 0x581c351)"},
         {"no IDN record", 0, {.stamp = std::nullopt}, "CLUB +0x100 null"},
-        {"an unset stamp", 0, {.stamp = G1StoredDate{.day = 1, .year = 1900}}, "0x10e45b0 (stale level stamp)"},
+        {"an unset stamp",
+         0,
+         {.stamp = G1StoredDate{.day = 1, .year = 1900}},
+         "0x10e45b0 (stale level stamp)"},
         {"day 2 of 1900 is set", 0, {.stamp = G1StoredDate{.day = 2, .year = 1900}}, "250"},
         {"level 0", 0, {.level = 0}, "0x10e45b0 (level <= 0)"},
         {"a negative level", 0, {.level = -5}, "0x10e45b0 (level <= 0)"},
@@ -230,8 +239,7 @@ struct WalkSpec {
 };
 
 struct Walk {
-    explicit Walk(Build build, const WalkSpec& spec)
-        : m(build, world(spec)) {
+    explicit Walk(Build build, const WalkSpec& spec) : m(build, world(spec)) {
         using namespace testkit::synthetic;
         write_rank_table(m);
         m.f32(LEVEL_CASE_10, 0.25F);
@@ -269,8 +277,8 @@ struct Walk {
         }
         std::vector<std::uint64_t> teams;
         if (spec.teams) teams.push_back(team0);
-        club = lay_out_g1_club(m.writer, {.id = 91, .teams = teams, .idn = lay_out_g1_idn(m.writer, {100, 2026},
-                                                                                              spec.level)});
+        club = lay_out_g1_club(
+            m.writer, {.id = 91, .teams = teams, .idn = lay_out_g1_idn(m.writer, {100, 2026}, spec.level)});
         if (spec.team0_30) m.writer.write_u64(team0 + 0x30, club);
         records[team0] = spec.record;
         context = m.context();
@@ -288,7 +296,8 @@ struct Walk {
     StageCallback callback() {
         return [this](std::uint64_t team, std::uint64_t competition) -> Ported<StageRecord> {
             calls.push_back(team);
-            if (competition != competitions[team]) return refuse("the callable was handed another competition");
+            if (competition != competitions[team])
+                return refuse("the callable was handed another competition");
             const auto found = records.find(team);
             if (found == records.end()) return refuse("the callable was handed another team");
             return found->second;
@@ -361,7 +370,8 @@ TEST(ClubTeamsObjectivesWalk, SetsTheClubAgainstTheCandidatesContractTeam) {
         {"a contract team of a lower level, ranked below", {.present_level = 100'000}, "7000"},
         {"a contract team at the club's level", {.present_level = 120'000}, "7000"},
         {"a contract team ranking above the club", {.present_level = 120'004}, "1000"},
-        {"its stage ranks above the objective's", {.present_level = 1000, .present_record = {.kind = 6}},
+        {"its stage ranks above the objective's",
+         {.present_level = 1000, .present_record = {.kind = 6}},
          "1000"},
         {"equal ranks, a matching stage", {.present_level = 1000, .present_record = {.kind = 5}}, "1000"},
         {"equal ranks, kind 1 not matching, a target above the threshold",
@@ -379,7 +389,9 @@ TEST(ClubTeamsObjectivesWalk, SetsTheClubAgainstTheCandidatesContractTeam) {
         {"a contract team's club without teams", {.present_level = 1000, .present_teams = false}, "7000"},
         {"its first team without +0x30", {.present_level = 1000, .present_30 = false}, "1000"},
         {"its first team without competition", {.present_level = 1000, .present_competition = false}, "1000"},
-        {"a competition its first team does not play", {.present_level = 1000, .present_entry = false}, "1000"},
+        {"a competition its first team does not play",
+         {.present_level = 1000, .present_entry = false},
+         "1000"},
         {"the contract team's club level refuses", {.present_level = 0}, "0x10e45b0 (level <= 0)"},
     };
     for (Build build : BUILDS) {
@@ -412,7 +424,8 @@ TEST(ClubTeamsObjectivesWalk, PassesTheCallablesRefusalOn) {
     const StageCallback refusing = [](std::uint64_t, std::uint64_t) -> Ported<StageRecord> {
         return refuse("stage refused");
     };
-    EXPECT_EQ(outcome(club_teams_objectives_walk(walk.m.memory, walk.context, 5, refusing, 1000)), "stage refused");
+    EXPECT_EQ(outcome(club_teams_objectives_walk(walk.m.memory, walk.context, 5, refusing, 1000)),
+              "stage refused");
 }
 
 TEST(WalkClubTeamsObjectives, RunsTheTermWhenNoAnswerIsInstalled) {
@@ -431,12 +444,12 @@ TEST(WalkClubTeamsObjectives, RunsTheTermWhenNoAnswerIsInstalled) {
 TEST(ClubTeamsObjectivesEntry, HandsTheWalkTheContextsFifthArgumentAndTheLeagueStageEntry) {
     Walk walk(Build::Reference, {});
     std::vector<std::uint8_t> fifth;
-    const ScopedClubTeamsObjectives scope(
-        [&fifth](const reader::MemorySource&, const EvalContext&, std::uint8_t fifth_argument,
-                 const StageCallback&, std::int32_t score) -> Ported<std::int32_t> {
-            fifth.push_back(fifth_argument);
-            return score;
-        });
+    const ScopedClubTeamsObjectives scope([&fifth](const reader::MemorySource&, const EvalContext&,
+                                                   std::uint8_t fifth_argument, const StageCallback&,
+                                                   std::int32_t score) -> Ported<std::int32_t> {
+        fifth.push_back(fifth_argument);
+        return score;
+    });
     walk.context.fifth_argument() = 6;
     EXPECT_EQ(outcome(club_teams_objectives_entry(walk.m.memory, walk.context, 1000)), "1000");
     EXPECT_EQ(fifth, std::vector<std::uint8_t>{6});

@@ -105,7 +105,9 @@ TEST(CompetitionEntry, FollowsTheTeamsCompetitionsTheSeasonProbesAndTheParentTea
          .team_50 = Reach::OuterElsewhere,
          .parent = Reach::Outer,
          .expected = "true"},
-        {.what = "a parent through another outer object", .team_50 = Reach::Nothing, .parent = Reach::OuterElsewhere},
+        {.what = "a parent through another outer object",
+         .team_50 = Reach::Nothing,
+         .parent = Reach::OuterElsewhere},
         {.what = "a parent without an outer object", .team_50 = Reach::Nothing, .parent = Reach::NoOuter},
         {.what = "a parent owned by the competition",
          .team_50 = Reach::Nothing,
@@ -257,8 +259,8 @@ TEST(CompetitionEntryFlag, AnswersTwoForAMissingHolderWhenAllowed) {
         const char* expected;
     };
     const FlagCase cases[] = {
-        {Flag::Clear, false, "1"},         {Flag::Clear, true, "1"},   {Flag::Set, false, "0"},
-        {Flag::Set, true, "0"},            {Flag::Missing, true, "2"}, {Flag::Missing, false, "comp entry"},
+        {Flag::Clear, false, "1"}, {Flag::Clear, true, "1"},   {Flag::Set, false, "0"},
+        {Flag::Set, true, "0"},    {Flag::Missing, true, "2"}, {Flag::Missing, false, "comp entry"},
     };
     ScoreMemory m(Build::Reference);
     for (const FlagCase& c : cases) {

@@ -247,7 +247,7 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
                      "port hook_jump_table 591\nport hook_jump_table 593\n",
                      hex(world.child), hex(world.parent), NOWHERE),
          "value true\nrefusal club +0x163\nvalue true\nrefusal 0x109f310 jump table target\n"},
-        {"hook_teams_objectives: the ctx line's club level",
+        {"hook_teams_objectives: the ctx line's club level (the club has no teams: the score back)",
          ctx + "port hook_teams_objectives 7\n" + ctx_level_5 + "port hook_teams_objectives 7\n",
          "value 7\nvalue 7\n"},
         {"hook_person_links_nation and hook_person_team_competition reach their walks",
@@ -261,8 +261,8 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
              World::ctx(world.free_candidate.person, 0x10) +
              fmt::format("port hook_person_c262 {0} 1 0\n", hex(world.started_club)),
          "value -100000\nrefusal club teams\n"},
-        {"the walks refuse, but where the game returns the score before reading; the links walk and the "
-         "stage entry answer",
+        {"the walks refuse, but where the game returns the score before reading; the links and objectives "
+         "walks and the stage entry answer",
          ctx + fmt::format(
                    "port club_nation_finance\nport walk_club_teams_objectives 4 7\n"
                    "port walk_club_teams_objectives 5 7\nport walk_club_teams_objectives 5 -100001\n"

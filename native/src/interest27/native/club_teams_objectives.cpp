@@ -8,6 +8,7 @@
 #include "interest27/native/club_level.hpp"
 #include "interest27/native/competition_entry.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/native/league_stage_entry.hpp"
 #include "interest27/native/rater_estimate.hpp"
 #include "interest27/native/score_person_club.hpp"
 
@@ -60,7 +61,8 @@ Ported<bool> present_club_allows(const reader::MemorySource& source, const EvalC
     if (!TRY(competition_entry(source, context.module_base, competition, *first))) return false;
     const StageRecord record = TRY(stage(*first, competition));
     const std::uint8_t objective_kind = TRY(read_u8(source, objective + 0x22, "OBJ +0x22"));
-    const std::uint8_t rank = TRY(stage_rank_compare(source, context.module_base, objective_kind, record.kind));
+    const std::uint8_t rank =
+        TRY(stage_rank_compare(source, context.module_base, objective_kind, record.kind));
     if (rank == 0) return true;
     if (rank == 1 && !TRY(objective_matches_stage(source, objective, record)))
         return TRY(read_i8(source, objective + 0x23, "OBJ +0x23")) < record.target;
@@ -70,9 +72,9 @@ Ported<bool> present_club_allows(const reader::MemorySource& source, const EvalC
 } // namespace teams_objectives
 } // namespace
 
-Ported<std::int32_t> club_teams_objectives_walk(const reader::MemorySource& source, const EvalContext& context,
-                                                std::uint8_t fifth_argument, const StageCallback& stage,
-                                                std::int32_t score) {
+Ported<std::int32_t> club_teams_objectives_walk(const reader::MemorySource& source,
+                                                const EvalContext& context, std::uint8_t fifth_argument,
+                                                const StageCallback& stage, std::int32_t score) {
     namespace walk = teams_objectives;
     if (fifth_argument < 5 || score < walk::SCORE_FLOOR) return score;
     const std::uint64_t base = context.module_base;
@@ -104,11 +106,9 @@ Ported<std::int32_t> club_teams_objectives_walk(const reader::MemorySource& sour
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(score) + static_cast<std::uint32_t>(*bonus));
 }
 
-Ported<std::int32_t> club_teams_objectives_entry(const reader::MemorySource& source, const EvalContext& context,
-                                                 std::int32_t score) {
-    const StageCallback stage = [&source, &context](std::uint64_t team, std::uint64_t competition) {
-        return league_stage_entry(source, context.module_base, context.day, context.year, team, competition);
-    };
+Ported<std::int32_t> club_teams_objectives_entry(const reader::MemorySource& source,
+                                                 const EvalContext& context, std::int32_t score) {
+    const StageCallback stage = league_stage_callback(source, context.module_base, context.day, context.year);
     return walk_club_teams_objectives(source, context, context.fifth_argument(), stage, score);
 }
 
@@ -143,7 +143,8 @@ Ported<bool> objective_matches_stage(const reader::MemorySource& source, std::ui
 
 Ported<std::optional<std::int32_t>> objective_stage_bonus(const reader::MemorySource& source,
                                                           std::uint64_t module_base, std::uint64_t person,
-                                                          std::uint64_t objective, const StageRecord& record) {
+                                                          std::uint64_t objective,
+                                                          const StageRecord& record) {
     using Bonus = std::optional<std::int32_t>;
     const std::int8_t threshold = TRY(teams_objectives::read_i8(source, objective + 0x23, "OBJ +0x23"));
     if (record.position < threshold) return Bonus{};

@@ -16,14 +16,14 @@ namespace tessary::interest27::native {
 
 // The term itself (what walk_club_teams_objectives runs when no answer is installed): the score unchanged
 // when `fifth_argument` is below 5 or the score below -100000, else the score with the objective bonus.
-Ported<std::int32_t> club_teams_objectives_walk(const reader::MemorySource& source, const EvalContext& context,
-                                                std::uint8_t fifth_argument, const StageCallback& stage,
-                                                std::int32_t score);
+Ported<std::int32_t> club_teams_objectives_walk(const reader::MemorySource& source,
+                                                const EvalContext& context, std::uint8_t fifth_argument,
+                                                const StageCallback& stage, std::int32_t score);
 
 // walk_club_teams_objectives with the context's fifth argument and the league stage callable built from the
 // context's memory source, module base and date.
-Ported<std::int32_t> club_teams_objectives_entry(const reader::MemorySource& source, const EvalContext& context,
-                                                 std::int32_t score);
+Ported<std::int32_t> club_teams_objectives_entry(const reader::MemorySource& source,
+                                                 const EvalContext& context, std::int32_t score);
 
 // The club's IDN level (read and refused as club_idn_level does) scaled by level case 10.
 Ported<std::int32_t> club_level(const reader::MemorySource& source, std::uint64_t module_base,

@@ -54,8 +54,8 @@ Ported<bool> own_competition_matches(const reader::MemorySource& source, std::ui
     return owner != own && owner == competition;
 }
 
-Ported<bool> parent_matches(const reader::MemorySource& source, std::uint64_t parent, std::uint64_t competition,
-                            std::uint64_t stage) {
+Ported<bool> parent_matches(const reader::MemorySource& source, std::uint64_t parent,
+                            std::uint64_t competition, std::uint64_t stage) {
     if (parent == 0) return false;
     const std::uint64_t parent_stage = TRY(read_u64(source, parent + 0xb0, "TEAM+0x68 +0xb0"));
     if (parent_stage == stage) return true;
