@@ -31,10 +31,12 @@
 #include "interest27/native/game_memory.hpp"
 #include "interp_port_lines.hpp"
 #include "known_class_port_lines.hpp"
+#include "league_stage_port_lines.hpp"
 #include "links_port_lines.hpp"
 #include "manager_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
+#include "objectives_port_lines.hpp"
 #include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
 #include "plausible_read.hpp"
@@ -759,6 +761,10 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = stage_position(args, {&source, context});
     } else if (auto links = probe::links_port_reader(routine)) {
         run = links(args, {&source, context});
+    } else if (auto league_stage = probe::league_stage_port_reader(routine)) {
+        run = league_stage(args, {&source, context});
+    } else if (auto objectives = probe::objectives_port_reader(routine)) {
+        run = objectives(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -198,6 +198,15 @@ void add_role_holder_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// What the competition entry test and the club teams objectives walk read: the season switches, the stage
+// kinds' rank table and the level factor.
+constexpr std::uint64_t TEAMS_OBJECTIVES_GLOBALS[] = {0x581c353, 0x581c351, 0x4df0ea4, 0x4d8e68c};
+
+void add_teams_objectives_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : TEAMS_OBJECTIVES_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 // What the contract grades and the loan term recognise and read.
 constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
                                              0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
@@ -311,6 +320,16 @@ constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0
                                               0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
 constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
 
+// The league stage entry's: the sub-stage classes of the sub-stage search (slot 0x2f0), the wrapper and
+// league targets of its object chain (slot 0x120) and the stage's position routine.
+constexpr std::uint64_t LEAGUE_STAGE_ENTRY_FUNCTIONS[] = {0x6f8b10, 0x13639c0, 0x1363620, 0x6f8950,
+                                                          0x12a93a0};
+
+void add_league_stage_entry_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : LEAGUE_STAGE_ENTRY_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -382,6 +401,7 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : KNOWN_CLASS_TABLES)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_role_holder_pairs(pairs);
+    add_teams_objectives_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
@@ -432,6 +452,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : STAGE_POSITION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_league_stage_entry_pairs(pairs);
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : WINDOW_GLOBALS)
@@ -2876,6 +2897,25 @@ LinksNation lay_out_links_nation(GameWriter& writer, std::uint64_t module_base, 
     writer.write_u64(holder, lay_out_vtable(writer, module_base, rvas, {{0x78, 0x1bcc510}}));
     writer.write_u64(global(0x581f5c8), holder);
     return out;
+}
+
+// ---- The league stage entry ----
+
+std::uint64_t lay_out_chained_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        const ChainedSubStageLayout& sub_stage) {
+    const std::uint64_t inner = lay_out_object(
+        writer, 0x200,
+        lay_out_vtable(writer, module_base, rvas, {{0x2f0, 0x6f8b10}, {0x120, sub_stage.inner_slot_120}}));
+    writer.write_u64(inner + 0x38, sub_stage.object_38);
+    const std::uint64_t table = lay_out_vtable(writer, module_base, rvas,
+                                               {{0x1b8, 0x13637a0}, {0x2f0, 0x13639c0}, {0x120, 0x1363620}});
+    std::uint64_t outer = inner;
+    for (int level = 0; level < sub_stage.wrappers; ++level) {
+        const std::uint64_t wrapper = lay_out_object(writer, 0x200, table);
+        writer.write_u64(wrapper + 0x1d0, outer);
+        outer = wrapper;
+    }
+    return outer;
 }
 
 } // namespace tessary::testkit::synthetic
