@@ -297,6 +297,16 @@ private:
         // (5 + 7) / 2 = 6: kind 12 at 6 (the lower club's first team has no objective); +9 is 20 (kind 5).
         add(LeagueStageEntry, "the lower club's first team", {lower_team_, lower_.competition},
             {0xffffffff, 0xffffffff, 0, 20, 12, 6});
+        // A team of the top league's competition whose table has no entry: no record in the competition.
+        const std::uint64_t unrecorded = object(0x100);
+        writer_.write_u64(unrecorded + 0x30, lower_club_);
+        writer_.write_u64(unrecorded + 0x50, top_.competition);
+        const std::uint64_t holder = object(0x100);
+        const std::uint64_t table = object(24);
+        write_vector_bounds(writer_, holder + 0x50, table, table);
+        writer_.write_u64(unrecorded + 0xa0, holder);
+        add(LeagueStageEntry, "a team without a record in the competition", {unrecorded, top_.competition},
+            {0xffffffff, 0xffffffff, 0, 0xff, 0xff, 0xff});
         add(LeagueStageEntry, "a null team", {0, top_.competition},
             {0xffffffff, 0xffffffff, 0, 0xff, 0xff, 0xff});
         // competition_entry: the team plays in the top league, not in the lower one.
@@ -304,32 +314,42 @@ private:
             {0xffffffff, 0xffffffff, 0, 0xff, 0xff, 0xff});
     }
 
-    // The player moving up: under contract with the lower club's first team, C +0x260 1234.
-    void lay_out_objectives() {
+    // A player under contract with the lower club's first team, of C +0x260 `value`.
+    G1Person mover(std::int16_t value) {
         const std::uint64_t contract = object(0x100);
         writer_.write_u64(contract, vtable({{0x88, PLAIN_CONTRACT}}));
         writer_.write_u64(contract + 0x18, lower_team_);
         G1PersonLayout layout;
         layout.birth_day = 100;
         layout.birth_year = static_cast<std::uint16_t>(today_.year - 24);
-        layout.field_88 = contract;
-        layout.nationality = G1NationalityFields{.value_260 = MOVER_VALUE};
-        const G1Person mover = lay_out_g1_person(writer_, base_, rvas_, layout);
-        const std::uint64_t flags = mover.sub_object + 0x20;
+        layout.contract = contract; // the base (O + entry 8) + 0x88
+        layout.nationality = G1NationalityFields{.value_260 = value};
+        const G1Person laid = lay_out_g1_person(writer_, base_, rvas_, layout);
+        const std::uint64_t flags = laid.sub_object + 0x20;
         writer_.write_u8(flags, static_cast<std::uint8_t>(builder_.read_u64(flags) & 0xfe));
-        const auto walk = [&](std::string what, std::uint8_t level, std::int32_t score,
+        return laid;
+    }
+
+    // The players moving up: C +0x260 1234 and 4000.
+    void lay_out_objectives() {
+        const G1Person mover_1234 = mover(MOVER_VALUE);
+        const G1Person mover_4000 = mover(4000);
+        const auto walk = [&](std::string what, const G1Person& of, std::uint8_t level, std::int32_t score,
                               std::vector<std::uint64_t> answer) {
             add(ClubTeamsObjectives, std::move(what),
-                {mover.person, club_, level, static_cast<std::uint32_t>(score)}, std::move(answer));
+                {of.person, club_, level, static_cast<std::uint32_t>(score)}, std::move(answer));
         };
         // The club's level 8000 × 0.25 = 2000, × 0.75 = 1500 is not below the lower club's 1000; the lower
         // league's record (kind 12, rank 30) ranks below the objective's kind 3 (rank 90): h = 0. The club's
         // record (kind 15 at 17, rank 40) is not above the objective's place 10 and ranks below kind 3:
         // 2 × 1234.
-        walk("a player moving up: twice his C +0x260", 5, SCORE,
+        walk("a player moving up: twice his C +0x260", mover_1234, 5, SCORE,
              {static_cast<std::uint32_t>(SCORE + 2 * MOVER_VALUE)});
-        walk("a club level byte of 4 leaves the score", 4, SCORE, {static_cast<std::uint32_t>(SCORE)});
-        walk("a score below -100000 is left", 5, -100001, {static_cast<std::uint32_t>(-100001)});
+        walk("twice 4000 is clamped to 6000", mover_4000, 5, SCORE,
+             {static_cast<std::uint32_t>(SCORE + 6000)});
+        walk("a club level byte of 4 leaves the score", mover_1234, 4, SCORE,
+             {static_cast<std::uint32_t>(SCORE)});
+        walk("a score below -100000 is left", mover_1234, 5, -100001, {static_cast<std::uint32_t>(-100001)});
     }
 
     // The links walk: a previous club of nation 133 whose record's +0x34 is 1 leaves the score when C +0x262
@@ -349,6 +369,11 @@ private:
         };
         walk("a previous club of nation 133 with C +0x262 7000", SCORE, {static_cast<std::uint32_t>(SCORE)});
         walk("a score of -100000 comes back unread", -100000, {static_cast<std::uint32_t>(-100000)});
+        // Without a previous club: the club has no nation, the person no links, no contract and no present
+        // club; the walk reads the club's first-team competition and leaves the score.
+        const G1Person unattached = lay_out_g1_person(writer_, base_, rvas_, {});
+        add(PersonLinksNation, "no previous club", {unattached.person, club_, 0, 7, SCORE},
+            {static_cast<std::uint32_t>(SCORE)});
     }
 
     ImageBuilder& builder_;
