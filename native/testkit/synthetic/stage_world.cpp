@@ -54,6 +54,8 @@ constexpr std::int16_t MOVER_VALUE = 1234;
 constexpr std::int32_t SCORE = 1000;
 // The vision objective's place: the vision check recomputes the middle position at place + 1.
 constexpr std::int32_t VISION_PLACE = 15;
+// The position refinement's case of the club-link check.
+constexpr std::uint64_t CLUB_LINK_CHECK = 0x13d5e20;
 // The plain contract class (slot 0x88).
 constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
 
@@ -134,7 +136,8 @@ private:
         write_global_u64(writer_, base_, rvas_, VISION_HOLDER_RVA, holder);
         const std::uint8_t upper[] = {UPPER_KIND};
         lay_out_stage_kind_table(writer_, base_, rvas_, upper);
-        lay_out_position_kind_table(writer_, base_, rvas_, {});
+        // Kind 11 leads to the club-link check, every other kind to the case leaving the record.
+        lay_out_position_kind_table(writer_, base_, rvas_, {{11, CLUB_LINK_CHECK}});
         for (std::size_t kind = 0; kind < STAGE_RANKS.size(); ++kind)
             write_global_u32(writer_, base_, rvas_, RANK_TABLE_RVA + 4 * kind, STAGE_RANKS[kind]);
         // The stage above every league sub-stage, reached through its competition (+0x70): no entries.
@@ -165,7 +168,7 @@ private:
         laid.stats = lay_out_stage_stats(writer_, laid.competition, 0xff);
         CachedSlotLayout cached;
         cached.first_id = 7;
-        cached.kind = 2;
+        cached.kind = 11;
         cached.position = 0;
         PositionStageLayout stage;
         stage.cache = {
@@ -247,29 +250,33 @@ private:
     // stage_position_record over the settings of each league; the slot cached at 0.
     void lay_out_positions() {
         const auto position = [&](const League& in, std::string what, std::int8_t index,
-                                  std::vector<std::uint64_t> answer) {
-            add(StagePositionRecord, std::move(what), {in.stage, static_cast<std::uint8_t>(index), team_},
+                                  std::vector<std::uint64_t> answer, std::uint64_t team) {
+            add(StagePositionRecord, std::move(what), {in.stage, static_cast<std::uint8_t>(index), team},
                 std::move(answer));
         };
         constexpr std::uint64_t NONE = 0xffffffff;
         // 20 places, 3 at the bottom (kind 5 from 17), one above them (kind 15 from 16), kind 6 from
         // 20 - 20 / 11 - (3 + 1) - 1 = 14, kind 11 below 20 / 4 = 5; every other place kind 12.
-        position(top_, "the slot the first entry keyed 0xff caches at 0", 0, {1, 2, 0, 7, 0xff});
-        position(top_, "one past the cached slots: the settings give kind 11 at 1", 1,
-                 {1, 11, 1, NONE, 0xff});
-        position(top_, "kind 11 at 4", 4, {1, 11, 4, NONE, 0xff});
-        position(top_, "not at 5", 5, {1, 12, 5, NONE, 0xff});
-        position(top_, "kind 6 from 14", 14, {1, 6, 14, NONE, 0xff});
-        position(top_, "not at 13", 13, {1, 12, 13, NONE, 0xff});
-        position(top_, "kind 15 at 16", 16, {1, 15, 16, NONE, 0xff});
-        position(top_, "kind 5 at 17", 17, {1, 5, 17, NONE, 0xff});
-        position(top_, "kind 5 at the last place", 19, {1, 5, 19, NONE, 0xff});
-        position(top_, "none at the place count", 20, {0, 0xff, 0xff, NONE, 0xff});
-        position(top_, "none at -1", -1, {0, 0xff, 0xff, NONE, 0xff});
+        // The slot cached at 0 (kind 11, id 7): the club-link check leaves the first team's record, and lifts
+        // the position of a null team's to 1.
+        position(top_, "the slot the first entry keyed 0xff caches at 0", 0, {1, 11, 0, 7, 0xff}, team_);
+        position(top_, "a null team lifts the cached position 0 to 1", 0, {1, 11, 1, 7, 0xff}, 0);
+        position(top_, "a null team leaves kind 11 at 4", 4, {1, 11, 4, NONE, 0xff}, 0);
+        position(top_, "one past the cached slots: the settings give kind 11 at 1", 1, {1, 11, 1, NONE, 0xff},
+                 team_);
+        position(top_, "kind 11 at 4", 4, {1, 11, 4, NONE, 0xff}, team_);
+        position(top_, "not at 5", 5, {1, 12, 5, NONE, 0xff}, team_);
+        position(top_, "kind 6 from 14", 14, {1, 6, 14, NONE, 0xff}, team_);
+        position(top_, "not at 13", 13, {1, 12, 13, NONE, 0xff}, team_);
+        position(top_, "kind 15 at 16", 16, {1, 15, 16, NONE, 0xff}, team_);
+        position(top_, "kind 5 at 17", 17, {1, 5, 17, NONE, 0xff}, team_);
+        position(top_, "kind 5 at the last place", 19, {1, 5, 19, NONE, 0xff}, team_);
+        position(top_, "none at the place count", 20, {0, 0xff, 0xff, NONE, 0xff}, team_);
+        position(top_, "none at -1", -1, {0, 0xff, 0xff, NONE, 0xff}, team_);
         // 22 places, c 2, d 1: kind 6 from 22 - 2 - 3 - 1 = 16.
-        position(lower_, "kind 6 at 16 for n 22, c 2, d 1", 16, {1, 6, 16, NONE, 0xff});
-        position(lower_, "not at 15 for n 22, c 2, d 1", 15, {1, 12, 15, NONE, 0xff});
-        position(lower_, "kind 5 from 20 for n 22, c 2", 20, {1, 5, 20, NONE, 0xff});
+        position(lower_, "kind 6 at 16 for n 22, c 2, d 1", 16, {1, 6, 16, NONE, 0xff}, team_);
+        position(lower_, "not at 15 for n 22, c 2, d 1", 15, {1, 12, 15, NONE, 0xff}, team_);
+        position(lower_, "kind 5 from 20 for n 22, c 2", 20, {1, 5, 20, NONE, 0xff}, team_);
     }
 
     // stage_team_position: kind 15 takes the id 111; the club's first team in mode 2 has its middle record

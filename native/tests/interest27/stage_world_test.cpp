@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,18 +125,17 @@ class StageRunningWorld : public running_world::RunningFm27World<StageRunningWor
 // league stage entry of both first teams, the player moving up and the previous club of nation 133.
 TEST_F(StageRunningWorld, TheWorldHoldsItsCases) {
     const auto kinds_at = [&](std::uint64_t kind) {
-        std::vector<std::uint64_t> indexes;
+        std::set<std::uint64_t> indexes;
         for (const synthetic::StageCase& c : world_->stage_cases)
             if (c.routine == StageRoutine::StagePositionRecord && c.answer.at(0) == 1 &&
                 c.answer.at(1) == kind)
-                indexes.push_back(c.arguments.at(1));
-        std::ranges::sort(indexes);
+                indexes.insert(c.arguments.at(1));
         return indexes;
     };
-    EXPECT_EQ(kinds_at(11), (std::vector<std::uint64_t>{1, 4}));
-    EXPECT_EQ(kinds_at(5), (std::vector<std::uint64_t>{17, 19, 20}));
-    EXPECT_EQ(kinds_at(15), (std::vector<std::uint64_t>{16}));
-    EXPECT_EQ(kinds_at(6), (std::vector<std::uint64_t>{14, 16}));
+    EXPECT_EQ(kinds_at(11), (std::set<std::uint64_t>{0, 1, 4}));
+    EXPECT_EQ(kinds_at(5), (std::set<std::uint64_t>{17, 19, 20}));
+    EXPECT_EQ(kinds_at(15), (std::set<std::uint64_t>{16}));
+    EXPECT_EQ(kinds_at(6), (std::set<std::uint64_t>{14, 16}));
     const auto holds = [&](StageRoutine routine) {
         return std::ranges::count_if(world_->stage_cases, [&](const synthetic::StageCase& c) {
             return c.routine == routine && !c.answer.empty();
