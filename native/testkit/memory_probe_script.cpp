@@ -21,10 +21,13 @@
 #include "accessor_port_lines.hpp"
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
+#include "club_form_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
+#include "finance_term_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "grade_port_lines.hpp"
+#include "home_port_lines.hpp"
 #include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
@@ -765,6 +768,12 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = league_stage(args, {&source, context});
     } else if (auto objectives = probe::objectives_port_reader(routine)) {
         run = objectives(args, {&source, context});
+    } else if (auto home = probe::home_port_reader(routine)) {
+        run = home(args, {&source, context});
+    } else if (auto finance_term = probe::finance_term_port_reader(routine)) {
+        run = finance_term(args, {&source, context});
+    } else if (auto club_form = probe::club_form_port_reader(routine)) {
+        run = club_form(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

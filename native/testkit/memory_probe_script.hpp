@@ -171,6 +171,9 @@
 //                        The league-standing term of a person's interest: links_port_lines.hpp.
 //                        The league stage entry's own routines: league_stage_port_lines.hpp.
 //                        The competition entry test and the objectives term: objectives_port_lines.hpp.
+//                        The home-return term: home_port_lines.hpp. The money term:
+//                        finance_term_port_lines.hpp.
+//                        The club form and playing-style terms: club_form_port_lines.hpp.
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as
 //                        %.9g, booleans true or false, `none` for no value, read_vector's begin then count,

@@ -110,11 +110,6 @@ PortReader objectives_port_reader(std::string_view routine) {
     return found == table.end() ? nullptr : found->second;
 }
 
-std::string stage_record_text(const interest27::native::StageRecord& record) {
-    return fmt::format("{} {} {:#x} {} {} {}", record.first_id, record.second_id, record.entry,
-                       record.position, record.kind, record.target);
-}
-
 interest27::native::StageRecord stage_record_argument(PortArguments& args) {
     interest27::native::StageRecord record;
     args.record("a stage record", 6);

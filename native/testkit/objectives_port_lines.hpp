@@ -21,9 +21,6 @@ namespace tessary::testkit::probe {
 // The reader of the routine of that name, or null when none of these routines has that name.
 PortReader objectives_port_reader(std::string_view routine);
 
-// A stage record as these lines print it: first id, second id, entry (hex), position, kind and target.
-std::string stage_record_text(const interest27::native::StageRecord& record);
-
 // A stage record given as one word of six comma-joined fields in that order.
 interest27::native::StageRecord stage_record_argument(PortArguments& args);
 

@@ -207,6 +207,22 @@ void add_teams_objectives_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// The club form term's and the vision-objective test's classes (team members, relation targets and their
+// contract getters, the club manager, the candidate's slots 0x350 and 0x3d8), globals and factor constants.
+constexpr std::uint64_t CLUB_FORM_FUNCTIONS[] = {
+    0x166c050, 0x3a96080, 0x166a980, 0x166aaa0, 0xfa31e0,  0x166ab70, 0x3b55d30, 0x5ff070,  0x319c40,
+    0x319a10,  0xf6f2e0,  0x166b8a0, 0x182fbb0, 0x3b56bb0, 0x1bcc510, 0x1617690, 0x1617680,
+};
+constexpr std::uint64_t CLUB_FORM_GLOBALS[] = {0x581c351, 0x581c350, 0x57ca3b8, 0x57ca3ba, 0x5820e58,
+                                               0x581f5c8, 0x4c074f4, 0x4d906d8, 0x4c4c130};
+
+void add_club_form_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : CLUB_FORM_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CLUB_FORM_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 // What the contract grades and the loan term recognise and read.
 constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
                                              0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
@@ -330,6 +346,14 @@ void add_league_stage_entry_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
 }
 
+// The links and nation term's classes (the person's rating, the objectives holder, the contract's flags and
+// end date, the contract kind) and its globals (factors, ratios, the objectives holder, today, the
+// competition table and its switch).
+constexpr std::uint64_t LINKS_NATION_FUNCTIONS[] = {0x1669020, 0x1bcc510, 0x166c400, 0x319b20,
+                                                    0x23ca7e0, 0x319a50,  0x12c0f80};
+constexpr std::uint64_t LINKS_NATION_GLOBALS[] = {0x4d8b628, 0x4c05854, 0x4c2a5f0, 0x4dba988, 0x4c33ee8,
+                                                  0x581f5c8, 0x57ca3b8, 0x57ca3ba, 0x5820728, 0x5820e20};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -402,6 +426,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_role_holder_pairs(pairs);
     add_teams_objectives_pairs(pairs);
+    add_club_form_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
@@ -456,6 +481,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : WINDOW_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : LINKS_NATION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : LINKS_NATION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);

@@ -455,5 +455,16 @@ TEST(ClubTeamsObjectivesEntry, HandsTheWalkTheContextsFifthArgumentAndTheLeagueS
     EXPECT_EQ(fifth, std::vector<std::uint8_t>{6});
 }
 
+TEST(ClubTeamsObjectivesEntry, WithoutAnAnswerRunsTheTermOverTheLeagueStageEntry) {
+    // The first team's competition has no stage: the league stage entry's default record, whose position
+    // -1 lies below the threshold 3, leaves the score.
+    Walk walk(Build::Reference, {});
+    const std::uint64_t competition = walk.competitions[walk.team0];
+    walk.m.memory.clear_read_log();
+    EXPECT_EQ(outcome(club_teams_objectives_entry(walk.m.memory, walk.context, 1000)), "1000");
+    EXPECT_TRUE(walk.m.was_read(competition + 0xb0));
+    EXPECT_TRUE(walk.calls.empty());
+}
+
 } // namespace
 } // namespace tessary::interest27::native::club_teams_objectives_test
