@@ -21,6 +21,7 @@
 #include "accessor_port_lines.hpp"
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
+#include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "gate1_port_lines.hpp"
@@ -759,6 +760,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = stage_position(args, {&source, context});
     } else if (auto links = probe::links_port_reader(routine)) {
         run = links(args, {&source, context});
+    } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
+        run = club_nation(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
