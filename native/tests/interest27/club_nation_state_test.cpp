@@ -309,6 +309,16 @@ TEST(ClubNationState, TheFifthArgumentBelow7ReturnsAfterTheFirstTeamIsRead) {
     }
 }
 
+TEST(ClubNationState, TheRecordLookupsRefusalIsPassedOn) {
+    for (Build build : BUILDS) {
+        Game game(build, {.comp = 140, .sec = 100});
+        const std::uint64_t list = game.writer.allocate(16);
+        write_vector_bounds(game.writer, list, list + 8, list);
+        game.writer.write_u64(MODULE + game.rvas(RECORD_HOLDER) + 0x850, list);
+        EXPECT_EQ(game.run(0), "record list bounds") << build_name(build);
+    }
+}
+
 // ---- The competitions' points ----
 
 TEST(ClubNationState, TheMainAndSecondaryCompetitionsGiveTheClubsPoints) {
