@@ -24,8 +24,10 @@
 #include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
+#include "eligibility_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "grade_port_lines.hpp"
+#include "home_port_lines.hpp"
 #include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
@@ -760,6 +762,10 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = stage_position(args, {&source, context});
     } else if (auto links = probe::links_port_reader(routine)) {
         run = links(args, {&source, context});
+    } else if (auto home = probe::home_port_reader(routine)) {
+        run = home(args, {&source, context});
+    } else if (auto eligibility = probe::eligibility_port_reader(routine)) {
+        run = eligibility(args, {&source, context});
     } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
         run = club_nation(args, {&source, context});
     } else if (routine == "read_u8") {

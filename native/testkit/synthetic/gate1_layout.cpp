@@ -211,6 +211,16 @@ void add_club_nation_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// What the club and team eligibility tables recognise: club 775's switch and its cases, the person classes
+// of slots 0x4d0 and 0x660 and the manager classes of slot 0x6a0.
+void add_club_team_table_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva :
+         {CLUB_775_EXCLUDED_CASE, CLUB_775_OTHER_CASE, std::uint64_t{0x166c040}, std::uint64_t{0x3b574b0},
+          std::uint64_t{0x5ff7a0}, std::uint64_t{0x5ff820}, std::uint64_t{0xf706c0}, std::uint64_t{0xf706b0}})
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    pairs.push_back({CLUB_775_SWITCH_RVA, CLUB_775_SWITCH_RVA + TRANSLATED_DATA_SHIFT});
+}
+
 // What the contract grades and the loan term recognise and read.
 constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
                                              0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
@@ -324,6 +334,14 @@ constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0
                                               0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
 constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
 
+// The links and nation term's classes (the person's rating, the objectives holder, the contract's flags and
+// end date, the contract kind) and its globals (factors, ratios, the objectives holder, today, the
+// competition table and its switch).
+constexpr std::uint64_t LINKS_NATION_FUNCTIONS[] = {0x1669020, 0x1bcc510, 0x166c400, 0x319b20,
+                                                    0x23ca7e0, 0x319a50,  0x12c0f80};
+constexpr std::uint64_t LINKS_NATION_GLOBALS[] = {0x4d8b628, 0x4c05854, 0x4c2a5f0, 0x4dba988, 0x4c33ee8,
+                                                  0x581f5c8, 0x57ca3b8, 0x57ca3ba, 0x5820728, 0x5820e20};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -396,6 +414,7 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : KNOWN_CLASS_TABLES)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_role_holder_pairs(pairs);
+    add_club_team_table_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
@@ -449,6 +468,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : WINDOW_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : LINKS_NATION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : LINKS_NATION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
@@ -2890,6 +2913,53 @@ LinksNation lay_out_links_nation(GameWriter& writer, std::uint64_t module_base, 
     writer.write_u64(holder, lay_out_vtable(writer, module_base, rvas, {{0x78, 0x1bcc510}}));
     writer.write_u64(global(0x581f5c8), holder);
     return out;
+}
+
+// ---- Club and team eligibility tables ----
+
+void lay_out_club_775_switch(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint32_t> excluded) {
+    constexpr std::uint32_t FIRST = 5;
+    constexpr std::uint32_t LAST = 146;
+    for (std::uint32_t counterpart = FIRST; counterpart <= LAST; ++counterpart)
+        write_jump_table_entry(writer, module_base, rvas, CLUB_775_SWITCH_RVA, counterpart - FIRST,
+                               std::ranges::find(excluded, counterpart) != excluded.end()
+                                   ? CLUB_775_EXCLUDED_CASE
+                                   : CLUB_775_OTHER_CASE);
+}
+
+void write_eligibility_rows(GameWriter& writer, std::uint64_t record, std::span<const EligibilityRow> rows) {
+    write_elements(writer, record, rows.size(), 16, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u8(at, rows[i].code);
+        writer.write_u8(at + 1, static_cast<std::uint8_t>(rows[i].maximum));
+        writer.write_u8(at + 2, static_cast<std::uint8_t>(rows[i].minimum));
+        writer.write_u64(at + 8, rows[i].object);
+    });
+}
+
+std::uint64_t lay_out_eligibility_club(GameWriter& writer, const EligibilityClubLayout& club) {
+    const std::uint64_t entry = lay_out_g1_nation_entry(writer, club.id, club.nation);
+    write_eligibility_rows(writer, entry + 0xf0, club.table_a);
+    write_eligibility_rows(writer, entry + 0x108, club.table_c);
+    write_eligibility_rows(writer, entry + 0x120, club.table_b);
+    return entry;
+}
+
+void write_sorted_club_row(GameWriter& writer, std::uint64_t at, const SortedClubRow& row) {
+    writer.write_u32(at, static_cast<std::uint32_t>(row.club_id));
+    write_elements(writer, at + 8, row.sub_rows.size(), 8, [&](std::uint64_t sub, std::size_t i) {
+        writer.write_u32(sub, row.sub_rows[i].nation_id);
+        writer.write_u8(sub + 4, row.sub_rows[i].code);
+        writer.write_u8(sub + 5, static_cast<std::uint8_t>(row.sub_rows[i].minimum));
+        writer.write_u8(sub + 6, static_cast<std::uint8_t>(row.sub_rows[i].maximum));
+    });
+}
+
+std::uint64_t lay_out_table_owner(GameWriter& writer, std::span<const SortedClubRow> rows) {
+    const std::uint64_t owner = writer.allocate(0x660);
+    write_elements(writer, owner + 0x650, rows.size(), 32,
+                   [&](std::uint64_t at, std::size_t i) { write_sorted_club_row(writer, at, rows[i]); });
+    return owner;
 }
 
 } // namespace tessary::testkit::synthetic
