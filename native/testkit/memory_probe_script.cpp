@@ -21,6 +21,7 @@
 #include "accessor_port_lines.hpp"
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
+#include "city_port_lines.hpp"
 #include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
@@ -766,6 +767,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = home(args, {&source, context});
     } else if (auto eligibility = probe::eligibility_port_reader(routine)) {
         run = eligibility(args, {&source, context});
+    } else if (auto city = probe::city_port_reader(routine)) {
+        run = city(args, {&source, context});
     } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
         run = club_nation(args, {&source, context});
     } else if (routine == "read_u8") {

@@ -342,6 +342,19 @@ constexpr std::uint64_t LINKS_NATION_FUNCTIONS[] = {0x1669020, 0x1bcc510, 0x166c
 constexpr std::uint64_t LINKS_NATION_GLOBALS[] = {0x4d8b628, 0x4c05854, 0x4c2a5f0, 0x4dba988, 0x4c33ee8,
                                                   0x581f5c8, 0x57ca3b8, 0x57ca3ba, 0x5820728, 0x5820e20};
 
+// The competition season gate's and the city term's globals, and the person class its nation lookup
+// recognises.
+constexpr std::uint64_t CITY_TERM_FUNCTIONS[] = {0x166ab70, 0x166b8a0, 0x5ff4b0,
+                                                 0x166ab80, 0x166a980, 0x166c040};
+constexpr std::uint64_t CITY_TERM_GLOBALS[] = {0x5820e58, 0x57ca3b8, 0x57ca3ba, 0x5820e20, 0x581c392};
+
+void add_city_term_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : CITY_TERM_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CITY_TERM_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -415,6 +428,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_role_holder_pairs(pairs);
     add_club_team_table_pairs(pairs);
+    add_city_term_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
