@@ -23,6 +23,7 @@
 #include "chain_port_lines.hpp"
 #include "city_port_lines.hpp"
 #include "club_form_port_lines.hpp"
+#include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "eligibility_port_lines.hpp"
@@ -780,6 +781,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = eligibility(args, {&source, context});
     } else if (auto city = probe::city_port_reader(routine)) {
         run = city(args, {&source, context});
+    } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
+        run = club_nation(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

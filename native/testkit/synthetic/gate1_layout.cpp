@@ -233,6 +233,19 @@ void add_club_team_table_pairs(std::vector<RvaPair>& pairs) {
     pairs.push_back({CLUB_775_SWITCH_RVA, CLUB_775_SWITCH_RVA + TRANSLATED_DATA_SHIFT});
 }
 
+// What the club nation eligibility test and the club nation state term recognise and read.
+constexpr std::uint64_t CLUB_NATION_FUNCTIONS[] = {0x2a78e80, 0x2a78e50};
+constexpr std::uint64_t CLUB_NATION_GLOBALS[] = {0x580ec28, 0x581c392, 0x5046128, 0x5046158,
+                                                 0x4c00790, 0x4c43c60, 0x4d90660, 0x4d90410,
+                                                 0x4c4c130, 0x4c05894, 0x5820710};
+
+void add_club_nation_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : CLUB_NATION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CLUB_NATION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 // What the contract grades and the loan term recognise and read.
 constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
                                              0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
@@ -433,6 +446,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : MANAGER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_club_nation_pairs(pairs);
     for (std::uint64_t rva : HOOK_TWIN_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : DATE_ACCESSOR_FUNCTIONS)

@@ -43,7 +43,8 @@ Calls call_all(const reader::MemorySource& source, std::uint8_t club_level, std:
 TEST(EvaluatorWalks, RefuseWithTheirNamesUnlessHandedAnswers) {
     testkit::SegmentMemory memory;
     const Calls calls = call_all(memory, 8, 500);
-    EXPECT_EQ(calls.finance, "0xec1620 not ported");
+    // The nation finance test is the game's own: its first read, the table owner, fails on empty memory.
+    EXPECT_EQ(calls.finance, "G 0x580ec28");
     // The objectives walk is the game's own too: its first read is the person's virtual-base table.
     EXPECT_EQ(calls.objectives, "person vbtable[4]");
     // The links walk is the game's own: its first read fails on empty memory.
@@ -51,10 +52,12 @@ TEST(EvaluatorWalks, RefuseWithTheirNamesUnlessHandedAnswers) {
     EXPECT_EQ(calls.competition, "eval_person_team_competition not ported");
     // So is the league stage entry: its first read is the competition's stage.
     EXPECT_EQ(calls.stage, "COMP +0xb0");
-    // Only the two walks and the stage entry read: the person's virtual-base table pointer, each, and the
-    // competition's stage.
-    const std::vector<testkit::SegmentMemory::ReadRecord> reads = {
-        {CONTEXT.person + 8, 8}, {CONTEXT.person + 8, 8}, {0x5000 + 0xb0, 8}};
+    // Only the finance test, the two walks and the stage entry read: the table owner, the person's
+    // virtual-base table pointer, each, and the competition's stage.
+    const std::vector<testkit::SegmentMemory::ReadRecord> reads = {{CONTEXT.module_base + 0x580ec28, 8},
+                                                                   {CONTEXT.person + 8, 8},
+                                                                   {CONTEXT.person + 8, 8},
+                                                                   {0x5000 + 0xb0, 8}};
     EXPECT_EQ(memory.read_log(), reads);
 }
 
@@ -130,7 +133,7 @@ TEST(EvaluatorWalks, AnswerWhatTheThreadWasHandedWhileTheScopeLives) {
                                                "finance 8192"};
     EXPECT_EQ(seen, expected);
     const Calls after = call_all(memory, 8, 500);
-    EXPECT_EQ(after.finance, "0xec1620 not ported");
+    EXPECT_EQ(after.finance, "G 0x580ec28");
     EXPECT_EQ(after.stage, "COMP +0xb0");
 }
 
