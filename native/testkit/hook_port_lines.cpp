@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "objectives_port_lines.hpp"
+
 #include "interest27/native/candidate_offer.hpp"
 #include "interest27/native/club_finance.hpp"
 #include "interest27/native/club_hooks.hpp"
@@ -68,11 +70,6 @@ template <class T, class Print> std::string list_text(std::span<const T> items, 
 
 std::string pointers_text(const std::vector<std::uint64_t>& pointers) {
     return list_text(std::span<const std::uint64_t>(pointers), hex);
-}
-
-std::string stage_record_text(const ported::StageRecord& record) {
-    return fmt::format("{} {} {:#x} {} {} {}", record.first_id, record.second_id, record.entry,
-                       record.position, record.kind, record.target);
 }
 
 // The manager level path: the flag pair VALIDITY,VALUE and the running value; the new value, then the pair.

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "objectives_port_lines.hpp"
 #include "stage_port_lines.hpp"
 
 #include "interest27/native/evaluator_walks.hpp"
@@ -62,10 +63,7 @@ PortRun league_stage_callback(PortArguments& args, const PortScope& scope) {
     return [scope, day, year, team, competition] {
         const ported::StageCallback callback =
             ported::league_stage_callback(*scope.source, scope.context.module_base, day, year);
-        return port_answer(callback(team, competition), [](const ported::StageRecord& record) {
-            return fmt::format("{} {} {:#x} {} {} {}", record.first_id, record.second_id, record.entry,
-                               record.position, record.kind, record.target);
-        });
+        return port_answer(callback(team, competition), stage_record_text);
     };
 }
 

@@ -122,4 +122,9 @@ interest27::native::StageRecord stage_record_argument(PortArguments& args) {
     return record;
 }
 
+std::string stage_record_text(const interest27::native::StageRecord& record) {
+    return fmt::format("{} {} {:#x} {} {} {}", record.first_id, record.second_id, record.entry,
+                       record.position, record.kind, record.target);
+}
+
 } // namespace tessary::testkit::probe

@@ -23,5 +23,8 @@ PortReader objectives_port_reader(std::string_view routine);
 
 // A stage record given as one word of six comma-joined fields in that order.
 interest27::native::StageRecord stage_record_argument(PortArguments& args);
+// A stage record as the probe prints one: the two ids, the entry in hexadecimal, the position, the kind and
+// the target, blank-separated.
+std::string stage_record_text(const interest27::native::StageRecord& record);
 
 } // namespace tessary::testkit::probe

@@ -10,6 +10,7 @@
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/person_accessors.hpp"
 #include "interest27/native/person_team_job.hpp"
+#include "interest27/native/relation_modifiers.hpp"
 #include "interest27/native/shared_queries.hpp"
 #include "interest27/native/team_club_nation.hpp"
 
@@ -94,13 +95,6 @@ Ported<std::int32_t> club_base(const reader::MemorySource& source, std::uint64_t
     default:
         return 100;
     }
-}
-
-// The club the person is with now, refused when it is the evaluated club itself.
-Ported<std::uint64_t> present_club(const reader::MemorySource& source, const EvalContext& context) {
-    const std::uint64_t club = TRY(person_id_e8(source, context.person));
-    if (club == context.club) return refuse("rejoin path");
-    return club;
 }
 
 } // namespace city_term
@@ -216,13 +210,13 @@ Ported<std::uint64_t> team_city(const reader::MemorySource& source, std::uint64_
 
 Ported<std::int32_t> city_rejoin_entry(const reader::MemorySource& source, const EvalContext& context,
                                        std::int32_t score) {
-    const std::uint64_t club = TRY(city_term::present_club(source, context));
+    const std::uint64_t club = TRY(rejoined_club(source, context));
     return club_city_nationality(source, context, club, score);
 }
 
 Ported<std::int32_t> competition_rejoin_entry(const reader::MemorySource& source, const EvalContext& context,
                                               std::int32_t score) {
-    const std::uint64_t club = TRY(city_term::present_club(source, context));
+    const std::uint64_t club = TRY(rejoined_club(source, context));
     return contract_competition_nation(source, context, club, score);
 }
 

@@ -411,8 +411,7 @@ Ported<std::int32_t> person_links_nation_walk(const reader::MemorySource& source
 
 Ported<std::int32_t> person_links_nation_entry(const reader::MemorySource& source, const EvalContext& context,
                                                std::int32_t score) {
-    const std::uint64_t club = TRY(person_id_e8(source, context.person));
-    if (club == context.club) return refuse("rejoin path");
+    const std::uint64_t club = TRY(rejoined_club(source, context));
     return walk_person_links_nation(source, context, club, 7, score);
 }
 

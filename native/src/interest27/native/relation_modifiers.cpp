@@ -88,15 +88,14 @@ Ported<Span> club_relation_span(const reader::MemorySource& source, std::uint64_
     return Span{.begin = begin, .end = end};
 }
 
-// The PREV club, unless it is the evaluated club.
+} // namespace relations
+} // namespace
+
 Ported<std::uint64_t> rejoined_club(const reader::MemorySource& source, const EvalContext& context) {
     const std::uint64_t previous = TRY(person_id_e8(source, context.person));
     if (previous == context.club) return refuse("rejoin path");
     return previous;
 }
-
-} // namespace relations
-} // namespace
 
 Ported<std::optional<RelationWalk>> person_relation_walk(const reader::MemorySource& source,
                                                          std::uint64_t base) {
@@ -125,19 +124,19 @@ Ported<std::int32_t> contract_clauses_step(const reader::MemorySource& source, c
 
 Ported<std::int32_t> rejoin_path_relations(const reader::MemorySource& source, const EvalContext& context,
                                            std::int32_t score) {
-    const std::uint64_t previous = TRY(relations::rejoined_club(source, context));
+    const std::uint64_t previous = TRY(rejoined_club(source, context));
     return person_relations(source, previous, context, score);
 }
 
 Ported<std::int32_t> rejoin_path_nation(const reader::MemorySource& source, const EvalContext& context,
                                         std::int32_t score) {
-    const std::uint64_t previous = TRY(relations::rejoined_club(source, context));
+    const std::uint64_t previous = TRY(rejoined_club(source, context));
     return person_links_nation(source, previous, context, score);
 }
 
 Ported<std::int32_t> rejoin_path_club_move(const reader::MemorySource& source, const EvalContext& context,
                                            std::int32_t score) {
-    const std::uint64_t previous = TRY(relations::rejoined_club(source, context));
+    const std::uint64_t previous = TRY(rejoined_club(source, context));
     return person_c262(source, context, previous, 7, score);
 }
 

@@ -16,6 +16,10 @@ namespace tessary::interest27::native {
 inline constexpr std::int32_t RELATION_VETO = -100'000;
 inline constexpr std::int32_t LINK_RELATION_VETO = -200'002;
 
+// The club the person was with before (PREV, person_id_e8), refused with "rejoin path" when it is the
+// evaluated club itself: the terms of a person who would rejoin a club are not carried out.
+Ported<std::uint64_t> rejoined_club(const reader::MemorySource& source, const EvalContext& context);
+
 // Where the person's relation entries (16 bytes each: target +0, kind +0xb, signed value +0xc) lie and how
 // many of them a walk visits: at least one, as the game walks a non-empty vector.
 struct RelationWalk {
