@@ -311,6 +311,11 @@ constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0
                                               0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
 constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
 
+// The secondary-competition term's: the seeding object's classes and the ratios of the club's league to
+// the secondary competition.
+constexpr std::uint64_t SECONDARY_TERM_FUNCTIONS[] = {0x2a78e80, 0x2a78e50};
+constexpr std::uint64_t SECONDARY_TERM_GLOBALS[] = {0x5820710, 0x4c4c130, 0x4c05894, 0x4c43c60, 0x4d90660};
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -435,6 +440,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : WINDOW_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : SECONDARY_TERM_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : SECONDARY_TERM_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
