@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/result.hpp"
+#include "interest27/native/club_nation_eligibility.hpp"
 #include "interest27/native/person_links_nation.hpp"
 
 namespace tessary::interest27::native {
@@ -36,7 +38,10 @@ LeagueStageAnswer& stage_answer() {
 
 Ported<std::uint8_t> club_nation_finance(const reader::MemorySource& source, const EvalContext& context) {
     const ClubNationFinanceAnswer& answer = evaluator_walks::finance_answer();
-    if (!answer) return refuse("0xec1620 not ported");
+    if (!answer) {
+        const bool eligible = TRY(club_nation_eligibility(source, context));
+        return static_cast<std::uint8_t>(eligible ? 1 : 0);
+    }
     return answer(source, context);
 }
 
