@@ -4,10 +4,11 @@
 
 #include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
+#include "interest27/native/club_nation_state.hpp"
+#include "interest27/native/club_relations_form.hpp"
 #include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
-#include "interest27/native/secondary_term_inputs.hpp"
 
 namespace tessary::interest27::native {
 
