@@ -52,6 +52,7 @@
 #include "rules_entry_port_lines.hpp"
 #include "rules_port_lines.hpp"
 #include "score_port_lines.hpp"
+#include "secondary_port_lines.hpp"
 #include "settings_port_lines.hpp"
 #include "staff_port_lines.hpp"
 #include "stage_port_lines.hpp"
@@ -759,6 +760,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = stage_position(args, {&source, context});
     } else if (auto links = probe::links_port_reader(routine)) {
         run = links(args, {&source, context});
+    } else if (auto secondary = probe::secondary_port_reader(routine)) {
+        run = secondary(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

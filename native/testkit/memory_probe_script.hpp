@@ -169,6 +169,7 @@
 //                        The staff selection's routines are those of staff_port_lines.hpp.
 //                        The manager details, event lists and manager records: manager_port_lines.hpp.
 //                        The league-standing term of a person's interest: links_port_lines.hpp.
+//                        The secondary-competition term: secondary_port_lines.hpp.
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as
 //                        %.9g, booleans true or false, `none` for no value, read_vector's begin then count,
