@@ -198,6 +198,16 @@ void add_role_holder_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// What the club and team eligibility tables recognise: club 775's switch and its cases, the person classes
+// of slots 0x4d0 and 0x660 and the manager classes of slot 0x6a0.
+void add_club_team_table_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva :
+         {CLUB_775_EXCLUDED_CASE, CLUB_775_OTHER_CASE, std::uint64_t{0x166c040}, std::uint64_t{0x3b574b0},
+          std::uint64_t{0x5ff7a0}, std::uint64_t{0x5ff820}, std::uint64_t{0xf706c0}, std::uint64_t{0xf706b0}})
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    pairs.push_back({CLUB_775_SWITCH_RVA, CLUB_775_SWITCH_RVA + TRANSLATED_DATA_SHIFT});
+}
+
 // What the contract grades and the loan term recognise and read.
 constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
                                              0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
@@ -316,6 +326,19 @@ constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x5
 constexpr std::uint64_t SECONDARY_TERM_FUNCTIONS[] = {0x2a78e80, 0x2a78e50};
 constexpr std::uint64_t SECONDARY_TERM_GLOBALS[] = {0x5820710, 0x4c4c130, 0x4c05894, 0x4c43c60, 0x4d90660};
 
+// The competition season gate's and the city term's globals, and the person class its nation lookup
+// recognises.
+constexpr std::uint64_t CITY_TERM_FUNCTIONS[] = {0x166ab70, 0x166b8a0, 0x5ff4b0,
+                                                 0x166ab80, 0x166a980, 0x166c040};
+constexpr std::uint64_t CITY_TERM_GLOBALS[] = {0x5820e58, 0x57ca3b8, 0x57ca3ba, 0x5820e20, 0x581c392};
+
+void add_city_term_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : CITY_TERM_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CITY_TERM_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -387,6 +410,8 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : KNOWN_CLASS_TABLES)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_role_holder_pairs(pairs);
+    add_club_team_table_pairs(pairs);
+    add_city_term_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
@@ -2885,6 +2910,53 @@ LinksNation lay_out_links_nation(GameWriter& writer, std::uint64_t module_base, 
     writer.write_u64(holder, lay_out_vtable(writer, module_base, rvas, {{0x78, 0x1bcc510}}));
     writer.write_u64(global(0x581f5c8), holder);
     return out;
+}
+
+// ---- Club and team eligibility tables ----
+
+void lay_out_club_775_switch(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint32_t> excluded) {
+    constexpr std::uint32_t FIRST = 5;
+    constexpr std::uint32_t LAST = 146;
+    for (std::uint32_t counterpart = FIRST; counterpart <= LAST; ++counterpart)
+        write_jump_table_entry(writer, module_base, rvas, CLUB_775_SWITCH_RVA, counterpart - FIRST,
+                               std::ranges::find(excluded, counterpart) != excluded.end()
+                                   ? CLUB_775_EXCLUDED_CASE
+                                   : CLUB_775_OTHER_CASE);
+}
+
+void write_eligibility_rows(GameWriter& writer, std::uint64_t record, std::span<const EligibilityRow> rows) {
+    write_elements(writer, record, rows.size(), 16, [&](std::uint64_t at, std::size_t i) {
+        writer.write_u8(at, rows[i].code);
+        writer.write_u8(at + 1, static_cast<std::uint8_t>(rows[i].maximum));
+        writer.write_u8(at + 2, static_cast<std::uint8_t>(rows[i].minimum));
+        writer.write_u64(at + 8, rows[i].object);
+    });
+}
+
+std::uint64_t lay_out_eligibility_club(GameWriter& writer, const EligibilityClubLayout& club) {
+    const std::uint64_t entry = lay_out_g1_nation_entry(writer, club.id, club.nation);
+    write_eligibility_rows(writer, entry + 0xf0, club.table_a);
+    write_eligibility_rows(writer, entry + 0x108, club.table_c);
+    write_eligibility_rows(writer, entry + 0x120, club.table_b);
+    return entry;
+}
+
+void write_sorted_club_row(GameWriter& writer, std::uint64_t at, const SortedClubRow& row) {
+    writer.write_u32(at, static_cast<std::uint32_t>(row.club_id));
+    write_elements(writer, at + 8, row.sub_rows.size(), 8, [&](std::uint64_t sub, std::size_t i) {
+        writer.write_u32(sub, row.sub_rows[i].nation_id);
+        writer.write_u8(sub + 4, row.sub_rows[i].code);
+        writer.write_u8(sub + 5, static_cast<std::uint8_t>(row.sub_rows[i].minimum));
+        writer.write_u8(sub + 6, static_cast<std::uint8_t>(row.sub_rows[i].maximum));
+    });
+}
+
+std::uint64_t lay_out_table_owner(GameWriter& writer, std::span<const SortedClubRow> rows) {
+    const std::uint64_t owner = writer.allocate(0x660);
+    write_elements(writer, owner + 0x650, rows.size(), 32,
+                   [&](std::uint64_t at, std::size_t i) { write_sorted_club_row(writer, at, rows[i]); });
+    return owner;
 }
 
 } // namespace tessary::testkit::synthetic

@@ -1723,4 +1723,58 @@ struct LinksNation {
 LinksNation lay_out_links_nation(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
                                  const LinksNationLayout& layout);
 
+// ---- Club and team eligibility tables ----
+
+// Club 775's switch over counterparts 5 to 146 (a data RVA), the case that excludes a pairing and the one
+// the layout gives every other counterpart (code RVAs).
+inline constexpr std::uint64_t CLUB_775_SWITCH_RVA = 0x4dc2ea8;
+inline constexpr std::uint64_t CLUB_775_EXCLUDED_CASE = 0xec1f95;
+inline constexpr std::uint64_t CLUB_775_OTHER_CASE = 0xec1fa8;
+// Every entry of the switch: the counterparts in `excluded` lead to the excluding case, the others to the
+// other one.
+void lay_out_club_775_switch(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                             std::span<const std::uint32_t> excluded);
+
+// A row of a club's eligibility tables (16 bytes): its code at +0 (0 no rule, 255 refused, 254 the person
+// test, any other an age window), the maximum and minimum ages at +1 and +2, the keyed object at +8 (a
+// club entry, a region or a continent: an object with its id at +0xc; 0 for none).
+struct EligibilityRow {
+    std::uint8_t code = 0;
+    std::int8_t maximum = 0;
+    std::int8_t minimum = 0;
+    std::uint64_t object = 0;
+};
+// A club entry as the eligibility tables read one (lay_out_g1_nation_entry's object): its id, its nation at
+// +0x170 (whose +0xf0 is its continent and +0xf8 its region) and its tables A (+0xf0/+0xf8, rows in
+// ascending order of their object's id), C (+0x108/+0x110) and B (+0x120/+0x128, like A).
+struct EligibilityClubLayout {
+    std::uint32_t id = 0;
+    std::uint64_t nation = 0;
+    std::vector<EligibilityRow> table_a;
+    std::vector<EligibilityRow> table_b;
+    std::vector<EligibilityRow> table_c;
+};
+std::uint64_t lay_out_eligibility_club(GameWriter& writer, const EligibilityClubLayout& club);
+// Writes a (begin, end) record at `record` over 16-byte eligibility rows laid out elsewhere.
+void write_eligibility_rows(GameWriter& writer, std::uint64_t record, std::span<const EligibilityRow> rows);
+
+// A sub-row of the table owner's sorted table (8 bytes): a counterpart nation's id at +0, its code at +4
+// (as an eligibility row's) and the minimum and maximum ages at +5 and +6.
+struct SortedSubRow {
+    std::uint32_t nation_id = 0;
+    std::uint8_t code = 0;
+    std::int8_t minimum = 0;
+    std::int8_t maximum = 0;
+};
+// A row of the sorted table (32 bytes): its club id at +0 and its sub-rows as a (begin, end) pair at
+// +8/+0x10.
+struct SortedClubRow {
+    std::int32_t club_id = 0;
+    std::vector<SortedSubRow> sub_rows;
+};
+// The table owner (0x660 bytes) whose +0x650/+0x658 span the rows, given in ascending order of club id.
+std::uint64_t lay_out_table_owner(GameWriter& writer, std::span<const SortedClubRow> rows);
+// Writes sorted row `row` at `at` (32 bytes), its sub-rows laid out elsewhere.
+void write_sorted_club_row(GameWriter& writer, std::uint64_t at, const SortedClubRow& row);
+
 } // namespace tessary::testkit::synthetic
