@@ -17,6 +17,7 @@
 #include "reader/record.hpp"
 #include "reader/stats.hpp"
 #include "reader/transfer_manager.hpp"
+#include "synthetic/eligibility_world.hpp"
 #include "synthetic/foundation_world.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/hook_world.hpp"
@@ -169,6 +170,8 @@ struct World {
     // What the staff selection, the rater operations and the search context answer for the club, teams and
     // staff laid out after the rules' share.
     std::vector<StaffCase> staff_cases;
+    // The nationality eligibility, the city move and the continental moves, laid out after the staff share.
+    std::vector<EligibilityCase> eligibility_cases;
 };
 
 // A change of game memory in place.
