@@ -244,12 +244,12 @@ private:
     }
 
     // club_nation_state, by hand, with the cell known as 1 (the eligibility is not asked again): the mover
-    // has no record of the clubs (the record list is empty); the club's first team plays in a league of 150 (+0x1aa −1) and a secondary
-    // competition of 100; its continent (id 2) has no entries, so no seeding competition; without a contract
-    // the other club's competition is none (h 0). Against a club on continent 3: when the other club's weight
-    // (table 0x5046158 [2]) is above the club's (table 0x5046128 [1]) the score stays. Against continent 5,
-    // which has no weight, the points g = 50 × 100 count; a league +0x1aa other than 0 takes no ratio:
-    // the score + 5000.
+    // has no record of the clubs (the record list is empty); the club's first team plays in a league of 150
+    // (+0x1aa −1) and a secondary competition of 100; its continent (id 2) has no entries, so no seeding
+    // competition; without a contract the other club's competition is none (h 0). Against a club on continent
+    // 3: when the other club's weight (table 0x5046158 [2]) is above the club's (table 0x5046128 [1]) the
+    // score stays. Against continent 5, which has no weight, the points g = 50 × 100 count; a league +0x1aa
+    // other than 0 takes no ratio: the score + 5000.
     void lay_out_continental_moves() {
         // The game's record list, empty unless an earlier share laid one out.
         if (builder_.read_u64(base_ + rvas_(RECORD_HOLDER_RVA) + 0x850) == 0)
