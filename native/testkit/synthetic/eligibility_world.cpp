@@ -20,6 +20,11 @@ constexpr std::uint64_t CLUB_WEIGHTS_RVA = 0x5046128;
 constexpr std::uint64_t OTHER_WEIGHTS_RVA = 0x5046158;
 // The object whose +0x850 holds the game's record list.
 constexpr std::uint64_t RECORD_HOLDER_RVA = 0x5820710;
+// The seeding object's class by its slots 0x108 and 0x110, and the factor of a secondary competition that
+// is the seeding one.
+constexpr std::uint64_t SEEDING_CHECK = 0x2a78e80;
+constexpr std::uint64_t SEEDING_COMPETITION = 0x2a78e50;
+constexpr std::uint64_t SEEDED_FACTOR_RVA = 0x4c4c130;
 // The weights written when no earlier share wrote any.
 constexpr std::array<double, 6> CLUB_WEIGHTS{1.0, 0.8, 0.6, 0.5, 0.4, 0.3};
 constexpr std::array<double, 6> OTHER_WEIGHTS{1.0, 0.9, 0.9, 0.5, 0.4, 0.3};
@@ -45,6 +50,7 @@ constexpr std::uint32_t PRESENT_ENTRY_ID = 400;
 constexpr std::uint32_t CLUB_CONTINENT_ID = 2;
 constexpr std::uint32_t HEAVIER_CONTINENT_ID = 3;
 constexpr std::uint32_t UNWEIGHED_CONTINENT_ID = 5;
+constexpr std::uint32_t SEEDED_CONTINENT_ID = 4;
 // The mover's bytes +0x51 and +0x54 on his base object, the league and secondary reputations.
 constexpr std::int8_t BYTE_51 = 5;
 constexpr std::int8_t BYTE_54 = -3;
@@ -236,6 +242,28 @@ private:
         return club;
     }
 
+    // Gives the club's continent an entry array whose entry at the club's index (+0xb9, 1) spans 8 and holds
+    // a seeding object (slots 0x108 and 0x110 of the known class) whose +0x270 competition's +0x120 is
+    // `seed`; the array's first entry is left null.
+    void seed_into(std::uint64_t club, std::uint64_t seed) {
+        const std::uint64_t continent = builder_.read_u64(builder_.read_u64(club + 0xd8) + 0xf0);
+        const std::uint64_t entries = object(0x60);
+        const std::uint64_t entry = object(0x200);
+        const std::uint64_t holder = object(0x100);
+        writer_.write_u64(continent + 0x60, entries);
+        writer_.write_u8(club + 0xb9, 1);
+        writer_.write_u64(entries + 0x38 + 8, entry);
+        writer_.write_u32(entry + 0x8, 8);
+        writer_.write_u64(entry + 0x1e0, holder);
+        const std::uint64_t object_s = lay_out_object(
+            writer_, 0x300,
+            lay_out_vtable(writer_, base_, rvas_, {{0x108, SEEDING_CHECK}, {0x110, SEEDING_COMPETITION}}));
+        writer_.write_u64(holder + 0x80, object_s);
+        const std::uint64_t wrapper = object(0x180);
+        writer_.write_u64(object_s + 0x270, wrapper);
+        writer_.write_u64(wrapper + 0x120, seed);
+    }
+
     std::uint64_t competition(std::int16_t reputation, std::int8_t flag_1aa) {
         const std::uint64_t laid = object(0x200);
         writer_.write_u16(laid + 0x188, static_cast<std::uint16_t>(reputation));
@@ -273,6 +301,25 @@ private:
             {mover_, club, heavier, signed_word(SCORE), 1, 1, 7}, heavier_stays ? SCORE : SCORE + points);
         add(ClubNationState, "a move from a club on a continent without a weight",
             {mover_, club, unweighed, signed_word(SCORE), 1, 1, 7}, SCORE + points);
+        // The seeded club: its continent's entry seeds it into its own secondary competition, so g is scaled
+        // by K 0x4c4c130 (single precision, truncated toward zero); the secondary term of the person
+        // evaluator weighs the same competition the same way.
+        const std::uint64_t secondary = competition(SECONDARY_REPUTATION, 0);
+        const std::uint64_t seeded =
+            continental_club(SEEDED_CONTINENT_ID, competition(LEAGUE_REPUTATION, -1), secondary);
+        seed_into(seeded, secondary);
+        const float factor = std::bit_cast<float>(
+            static_cast<std::uint32_t>(builder_.read_u64(base_ + rvas_(SEEDED_FACTOR_RVA))));
+        const float product = static_cast<float>(points) * factor;
+        if (!(product > -2147483648.0F && product < 2147483648.0F))
+            PANIC("the seeded factor K 0x4c4c130 ({}) scales the points out of range", factor);
+        const auto scaled = static_cast<std::int32_t>(product);
+        add(ClubNationState, "a move to a club seeded into its secondary competition",
+            {mover_, seeded, unweighed, signed_word(SCORE), 1, 1, 7}, SCORE + scaled);
+        add(ClubRecordsSecondary, "the secondary competition of a seeded club",
+            {mover_, seeded, 7, 7, 1, signed_word(SCORE)}, SCORE + scaled);
+        add(ClubRecordsSecondary, "a league of 150 and a secondary of 100 without a seed",
+            {mover_, club, 7, 7, 1, signed_word(SCORE)}, SCORE + points);
         add(ClubNationState, "the fifth argument 6", {mover_, club, unweighed, signed_word(SCORE), 1, 1, 6},
             SCORE);
         add(ClubNationState, "an unknown nation state",
@@ -302,6 +349,8 @@ std::string_view eligibility_routine_name(EligibilityRoutine routine) {
         return "club_city_nationality";
     case EligibilityRoutine::ClubNationState:
         return "club_nation_state";
+    case EligibilityRoutine::ClubRecordsSecondary:
+        return "club_records_secondary";
     }
     return "?";
 }

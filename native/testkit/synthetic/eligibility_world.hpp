@@ -20,7 +20,9 @@
 // cities of his own nation (one city's first coordinate is 0.0: no distance is measured; all four
 // non-zero: the distance refuses; one city: no term), and between clubs of three continents: to a club on
 // a continent weighed below the other club's (the score stays), and to one whose other continent has no
-// weight (id 5: the secondary competition's points count). The world records the answers, worked out by
+// weight (id 5: the secondary competition's points count), and to a club on a continent whose entry seeds
+// it into its own secondary competition (the points scaled), which the person evaluator's secondary term
+// weighs too. The world records the answers, worked out by
 // hand from the routines' rules.
 namespace tessary::testkit::synthetic {
 
@@ -28,6 +30,7 @@ enum class EligibilityRoutine {
     ClubNationFinance,
     ClubCityNationality,
     ClubNationState,
+    ClubRecordsSecondary,
 };
 std::string_view eligibility_routine_name(EligibilityRoutine routine);
 
@@ -37,7 +40,9 @@ std::string_view eligibility_routine_name(EligibilityRoutine routine);
 // - club_nation_finance: the person's full object and the club;
 // - club_city_nationality: the person, the club, the other club and the score (signed 32 bits);
 // - club_nation_state: the person, the club, the other club, the score, the state cell's known word and
-//   value, and the fifth argument.
+//   value, and the fifth argument;
+// - club_records_secondary: the person, the club, the fifth argument, the kind, the cache state and the
+//   score.
 struct EligibilityCase {
     EligibilityRoutine routine = EligibilityRoutine::ClubNationFinance;
     std::string what; // what the case shows

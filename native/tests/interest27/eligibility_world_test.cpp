@@ -14,6 +14,7 @@
 
 #include "interest27/native/club_city_nationality.hpp"
 #include "interest27/native/club_nation_state.hpp"
+#include "interest27/native/club_records_secondary.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/evaluator_walks.hpp"
 #include "reader/process_memory.hpp"
@@ -66,6 +67,10 @@ Answer run(const synthetic::EligibilityCase& c, const reader::MemorySource& memo
         native::StateCell cell{static_cast<std::uint32_t>(a.at(4)), static_cast<std::int32_t>(a.at(5))};
         return answer_of(native::club_nation_state(memory, context, a.at(2), cell, score(3)));
     }
+    case EligibilityRoutine::ClubRecordsSecondary:
+        return answer_of(native::club_records_secondary(memory, context, static_cast<std::uint8_t>(a.at(2)),
+                                                        static_cast<std::uint8_t>(a.at(3)),
+                                                        static_cast<std::uint32_t>(a.at(4)), score(5)));
     }
     return {};
 }
