@@ -21,10 +21,14 @@
 #include "accessor_port_lines.hpp"
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
+#include "city_port_lines.hpp"
+#include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
+#include "eligibility_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "grade_port_lines.hpp"
+#include "home_port_lines.hpp"
 #include "hook_port_lines.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
@@ -760,6 +764,14 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = stage_position(args, {&source, context});
     } else if (auto links = probe::links_port_reader(routine)) {
         run = links(args, {&source, context});
+    } else if (auto home = probe::home_port_reader(routine)) {
+        run = home(args, {&source, context});
+    } else if (auto eligibility = probe::eligibility_port_reader(routine)) {
+        run = eligibility(args, {&source, context});
+    } else if (auto city = probe::city_port_reader(routine)) {
+        run = city(args, {&source, context});
+    } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
+        run = club_nation(args, {&source, context});
     } else if (auto secondary = probe::secondary_port_reader(routine)) {
         run = secondary(args, {&source, context});
     } else if (routine == "read_u8") {

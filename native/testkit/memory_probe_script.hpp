@@ -169,6 +169,10 @@
 //                        The staff selection's routines are those of staff_port_lines.hpp.
 //                        The manager details, event lists and manager records: manager_port_lines.hpp.
 //                        The league-standing term of a person's interest: links_port_lines.hpp.
+//                        The home-return term: home_port_lines.hpp.
+//                        The club and team eligibility tables: eligibility_port_lines.hpp.
+//                        The competition season gate and the city and nationality term: city_port_lines.hpp.
+//                        The club nation state term and its lookups: club_nation_port_lines.hpp.
 //                        The secondary-competition term: secondary_port_lines.hpp.
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as

@@ -198,6 +198,19 @@ void add_role_holder_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// What the club nation eligibility test and the club nation state term recognise and read.
+constexpr std::uint64_t CLUB_NATION_FUNCTIONS[] = {0x2a78e80, 0x2a78e50};
+constexpr std::uint64_t CLUB_NATION_GLOBALS[] = {0x580ec28, 0x581c392, 0x5046128, 0x5046158,
+                                                 0x4c00790, 0x4c43c60, 0x4d90660, 0x4d90410,
+                                                 0x4c4c130, 0x4c05894, 0x5820710};
+
+void add_club_nation_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : CLUB_NATION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CLUB_NATION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 // What the club and team eligibility tables recognise: club 775's switch and its cases, the person classes
 // of slots 0x4d0 and 0x660 and the manager classes of slot 0x6a0.
 void add_club_team_table_pairs(std::vector<RvaPair>& pairs) {
@@ -321,6 +334,14 @@ constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0
                                               0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
 constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
 
+// The links and nation term's classes (the person's rating, the objectives holder, the contract's flags and
+// end date, the contract kind) and its globals (factors, ratios, the objectives holder, today, the
+// competition table and its switch).
+constexpr std::uint64_t LINKS_NATION_FUNCTIONS[] = {0x1669020, 0x1bcc510, 0x166c400, 0x319b20,
+                                                    0x23ca7e0, 0x319a50,  0x12c0f80};
+constexpr std::uint64_t LINKS_NATION_GLOBALS[] = {0x4d8b628, 0x4c05854, 0x4c2a5f0, 0x4dba988, 0x4c33ee8,
+                                                  0x581f5c8, 0x57ca3b8, 0x57ca3ba, 0x5820728, 0x5820e20};
+
 // The secondary-competition term's: the seeding object's classes and the ratios of the club's league to
 // the secondary competition.
 constexpr std::uint64_t SECONDARY_TERM_FUNCTIONS[] = {0x2a78e80, 0x2a78e50};
@@ -395,6 +416,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : MANAGER_LEVEL_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_club_nation_pairs(pairs);
     for (std::uint64_t rva : HOOK_TWIN_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : DATE_ACCESSOR_FUNCTIONS)
@@ -465,6 +487,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : WINDOW_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    for (std::uint64_t rva : LINKS_NATION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : LINKS_NATION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     for (std::uint64_t rva : SECONDARY_TERM_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});

@@ -245,6 +245,7 @@ TEST(ClubTeamTable, AnswersByTheContinentAndRegionRules) {
         {"789 against region 14", {.club_id = 789, .rid = 14}, "true"},
         {"379 against region 13", {.club_id = 379, .rid = 13}, "false"},
         {"379 against 788 of region 13", {.club_id = 379, .counterpart_id = 788, .rid = 13}, "true"},
+        {"379 against 796 of region 13", {.club_id = 379, .counterpart_id = 796, .rid = 13}, "true"},
         {"379 against 796 of region 11", {.club_id = 379, .counterpart_id = 796, .rid = 11}, "false"},
         {"379 against region 6", {.club_id = 379, .rid = 6}, "true"},
     };
@@ -507,6 +508,27 @@ TEST(ClubTeamTable, TheClubsTablesDecideInOrder) {
         }
 }
 
+TEST(ClubTeamTable, TheCallsForTwoCounterpartsAnswerEachByItsOwnRows) {
+    // The club nation test asks for the player's present club and then for his own nation's entry: table A
+    // refusing both answers false twice, refusing one only false for that one.
+    for (Build build : BUILDS) {
+        Tables m(build, {.person = true, .age = 20});
+        const std::uint64_t present = m.counterpart;
+        const std::uint64_t own =
+            kit::lay_out_eligibility_club(m.writer, {.id = 601, .nation = m.counterpart_nation});
+        auto both = [&] {
+            m.counterpart = present;
+            std::string answers = m.run();
+            m.counterpart = own;
+            return answers + ' ' + m.run();
+        };
+        m.table_a({{.code = 255, .object = present}, {.code = 255, .object = own}});
+        EXPECT_EQ(both(), "false false") << build_name(build);
+        m.table_a({{.code = 255, .object = present}});
+        EXPECT_EQ(both(), "false true") << build_name(build);
+    }
+}
+
 TEST(ClubTeamTable, AClubTableRowsCodeAnswers) {
     struct Case {
         const char* name;
@@ -559,6 +581,12 @@ TEST(ClubTeamTable, RefusesAFailedReadWithItsLabel) {
     EXPECT_EQ(n.run(), "G +0x650");
     Tables p(Build::Reference, {});
     EXPECT_EQ(outcome(club_team_table(p.memory, p.context, p.table_owner, p.team, 0x10, 0, 0)), "ENT id");
+    EXPECT_EQ(outcome(club_team_table(p.memory, p.context, p.table_owner, p.team, p.counterpart, 0, 0x10)),
+              "P+0x10 vbtable");
+    p.writer.write_u64(p.club_nation + 0xf8, 0x10);
+    EXPECT_EQ(p.run(), "entry +0xf8 id");
+    p.writer.write_u64(p.counterpart_nation + 0xf8, 0x10);
+    EXPECT_EQ(p.run(), "ENT +0xf8 id");
 }
 
 // ---- The sub-routines ----

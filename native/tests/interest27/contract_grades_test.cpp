@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"

@@ -43,14 +43,17 @@ Calls call_all(const reader::MemorySource& source, std::uint8_t club_level, std:
 TEST(EvaluatorWalks, RefuseWithTheirNamesUnlessHandedAnswers) {
     testkit::SegmentMemory memory;
     const Calls calls = call_all(memory, 8, 500);
-    EXPECT_EQ(calls.finance, "0xec1620 not ported");
+    // The nation finance test is the game's own: its first read, the table owner, fails on empty memory.
+    EXPECT_EQ(calls.finance, "G 0x580ec28");
     EXPECT_EQ(calls.objectives, "walk_club_teams_objectives not ported");
     // The links walk is the game's own: its first read fails on empty memory.
     EXPECT_EQ(calls.links, "person vbtable");
     EXPECT_EQ(calls.competition, "eval_person_team_competition not ported");
     EXPECT_EQ(calls.stage, "league_stage_entry not ported");
-    // Only the links walk reads: the person's virtual-base table pointer.
-    const std::vector<testkit::SegmentMemory::ReadRecord> reads = {{CONTEXT.person + 8, 8}};
+    // Only the finance test and the links walk read: the table owner and the person's virtual-base table
+    // pointer.
+    const std::vector<testkit::SegmentMemory::ReadRecord> reads = {{CONTEXT.module_base + 0x580ec28, 8},
+                                                                   {CONTEXT.person + 8, 8}};
     EXPECT_EQ(memory.read_log(), reads);
 }
 
@@ -128,7 +131,7 @@ TEST(EvaluatorWalks, AnswerWhatTheThreadWasHandedWhileTheScopeLives) {
                                                "finance 8192"};
     EXPECT_EQ(seen, expected);
     const Calls after = call_all(memory, 8, 500);
-    EXPECT_EQ(after.finance, "0xec1620 not ported");
+    EXPECT_EQ(after.finance, "G 0x580ec28");
     EXPECT_EQ(after.stage, "league_stage_entry not ported");
 }
 

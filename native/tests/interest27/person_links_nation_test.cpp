@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gate1_fixture.hpp"
 #include "interest27/native/evaluator_walks.hpp"
 #include "interest27/native/person_links_nation.hpp"
 #include "interest27/oracle/oracle.hpp"
@@ -17,6 +18,8 @@
 namespace tessary::interest27::native::person_links_nation_test {
 namespace {
 
+using gate1_fixture::Build;
+using gate1_fixture::BUILDS;
 using testkit::synthetic::LinksNation;
 using testkit::synthetic::LinksNationLayout;
 
@@ -29,16 +32,17 @@ std::string outcome(const Ported<std::int32_t>& result) {
     return std::to_string(*result);
 }
 
+// The game laid out for one build, whose profile stays installed while it lives.
 struct Game {
+    gate1_fixture::InstalledBuild installed;
     testkit::SegmentMemory memory;
     LinksNation objects;
     EvalContext context;
 
-    explicit Game(const LinksNationLayout& layout) {
+    explicit Game(const LinksNationLayout& layout, Build build = Build::Reference) : installed(build) {
         testkit::synthetic::GameWriter writer =
             testkit::synthetic::segment_writer(memory, HEAP_BASE, 0x80'0000);
-        objects = testkit::synthetic::lay_out_links_nation(writer, MODULE_BASE,
-                                                           testkit::synthetic::reference_rvas(), layout);
+        objects = testkit::synthetic::lay_out_links_nation(writer, MODULE_BASE, installed.rvas(), layout);
         context = EvalContext{.person = objects.person,
                               .club = objects.club,
                               .module_base = MODULE_BASE,
@@ -73,12 +77,14 @@ LinksNationLayout base_layout() {
 }
 
 void run_cases(std::span<const Case> cases) {
-    for (const Case& c : cases) {
-        LinksNationLayout layout = base_layout();
-        if (c.change) c.change(layout);
-        Game game(layout);
-        EXPECT_EQ(game.walk(c.mode, c.prefix), c.expected) << c.name;
-    }
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            LinksNationLayout layout = base_layout();
+            if (c.change) c.change(layout);
+            Game game(layout, build);
+            EXPECT_EQ(game.walk(c.mode, c.prefix), c.expected)
+                << c.name << " (" << game.installed.name() << ")";
+        }
 }
 
 TEST(PersonLinksNationWalk, ALowScoreComesBackWithoutAnyRead) {
@@ -325,37 +331,38 @@ TEST(PersonLinksNationWalk, ContractRingThreshold) {
         {"a previous club, +0x57 bit 0 clear", 350, 2026, false, {}, true, 8, 1, "7"},
         {"a previous club, loan byte clear", 350, 2026, false, {}, true, 1, 0, "7"},
     };
-    const testkit::synthetic::BuildRvas rvas = testkit::synthetic::reference_rvas();
-    for (const RingCase& c : cases) {
-        Game game(base_layout());
-        testkit::synthetic::GameWriter writer =
-            testkit::synthetic::segment_writer(game.memory, 0x3'0000'0000, 0x1'0000);
-        const std::uint64_t contract = writer.allocate(0x100);
-        writer.write_u64(contract, testkit::synthetic::lay_out_vtable(
-                                       writer, MODULE_BASE, rvas,
-                                       {{0x88, 0x319a50}, {0xe8, 0x23ca7e0}, {0x120, 0x319b20}}));
-        writer.write_u16(contract + 0x48, c.end_day);
-        writer.write_u16(contract + 0x4a, c.end_year);
-        writer.write_u8(contract + 0x57, c.flags_57);
-        const std::uint64_t ring = writer.allocate(0x60);
-        const std::uint64_t item = writer.allocate(0x20);
-        writer.write_u16(item + 4, 1);
-        writer.write_u16(item + 6, 1900);
-        writer.write_u8(item + 0x18, c.asking_item ? 3 : 2);
-        writer.write_u8(ring, 1);
-        writer.write_u8(ring + 0x58, 9);
-        writer.write_u64(ring + 8 + 8 * 9, item);
-        writer.write_u64(contract + 0x30, ring);
-        const std::uint64_t loan = writer.allocate(0x30);
-        writer.write_u8(loan + 0x28, c.loan_byte);
-        writer.write_u64(game.objects.person + 0x130, loan);
-        const oracle::ScopedOracleRun run(c.prefix);
-        EXPECT_EQ(threshold_outcome(contract_ring_threshold(game.memory, game.objects.person, MODULE_BASE,
-                                                            game.objects.person_base, contract,
-                                                            c.previous ? game.objects.previous : 0)),
-                  c.expected)
-            << c.name;
-    }
+    for (Build build : BUILDS)
+        for (const RingCase& c : cases) {
+            Game game(base_layout(), build);
+            const testkit::synthetic::BuildRvas rvas = game.installed.rvas();
+            testkit::synthetic::GameWriter writer =
+                testkit::synthetic::segment_writer(game.memory, 0x3'0000'0000, 0x1'0000);
+            const std::uint64_t contract = writer.allocate(0x100);
+            writer.write_u64(contract, testkit::synthetic::lay_out_vtable(
+                                           writer, MODULE_BASE, rvas,
+                                           {{0x88, 0x319a50}, {0xe8, 0x23ca7e0}, {0x120, 0x319b20}}));
+            writer.write_u16(contract + 0x48, c.end_day);
+            writer.write_u16(contract + 0x4a, c.end_year);
+            writer.write_u8(contract + 0x57, c.flags_57);
+            const std::uint64_t ring = writer.allocate(0x60);
+            const std::uint64_t item = writer.allocate(0x20);
+            writer.write_u16(item + 4, 1);
+            writer.write_u16(item + 6, 1900);
+            writer.write_u8(item + 0x18, c.asking_item ? 3 : 2);
+            writer.write_u8(ring, 1);
+            writer.write_u8(ring + 0x58, 9);
+            writer.write_u64(ring + 8 + 8 * 9, item);
+            writer.write_u64(contract + 0x30, ring);
+            const std::uint64_t loan = writer.allocate(0x30);
+            writer.write_u8(loan + 0x28, c.loan_byte);
+            writer.write_u64(game.objects.person + 0x130, loan);
+            const oracle::ScopedOracleRun run(c.prefix);
+            EXPECT_EQ(threshold_outcome(contract_ring_threshold(game.memory, game.objects.person, MODULE_BASE,
+                                                                game.objects.person_base, contract,
+                                                                c.previous ? game.objects.previous : 0)),
+                      c.expected)
+                << c.name << " (" << game.installed.name() << ")";
+        }
 }
 
 TEST(PersonLinksNationWalk, TheEntryRefusesARejoin) {

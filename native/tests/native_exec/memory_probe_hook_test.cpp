@@ -266,7 +266,7 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
                    "port walk_person_links_nation {} 9 7\nport eval_person_team_competition 5 9 -100000\n"
                    "port eval_person_team_competition 5 9 -99999\nport league_stage_entry 200 2026 0 0\n",
                    hex(world.started_club)),
-         "refusal 0xec1620 not ported\nvalue 7\nrefusal walk_club_teams_objectives not ported\n"
+         "refusal G 0x580ec28\nvalue 7\nrefusal walk_club_teams_objectives not ported\n"
          "value -100001\nvalue 7\nvalue -100000\n"
          "refusal eval_person_team_competition not ported\nrefusal league_stage_entry not ported\n"},
     };

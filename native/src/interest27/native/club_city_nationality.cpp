@@ -46,6 +46,9 @@ constexpr std::uint64_t sign_extended(std::uint32_t value) {
 constexpr std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
+constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
 constexpr std::int32_t wrapping_mul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
@@ -144,7 +147,7 @@ Ported<std::int32_t> club_city_nationality(const reader::MemorySource& source, c
     const auto roots = static_cast<std::int8_t>(TRY(read_u8(source, person_base + 0x54, "person +0x54")));
     const std::int32_t s = wrapping_add(wrapping_add(base, loyalty), roots);
     if (s >= limit) return score;
-    return wrapping_add(score, -wrapping_mul(PENALTY_PER_STEP, wrapping_add(limit, -s)));
+    return wrapping_sub(score, wrapping_mul(PENALTY_PER_STEP, wrapping_sub(limit, s)));
 }
 
 Ported<std::uint64_t> person_nation_entry(const reader::MemorySource& source, std::uint64_t module_base,

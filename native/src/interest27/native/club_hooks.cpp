@@ -299,12 +299,18 @@ Ported<std::uint8_t> contract_57(const reader::MemorySource& source, std::uint64
 
 Ported<GameDate> contract_end_date(const reader::MemorySource& source, std::uint64_t module_base,
                                    std::uint64_t contract) {
+    return contract_end_date_as(source, module_base, contract,
+                                {"contract vt+0xe8: untranscribed class", "G 0x57ca3b8"});
+}
+
+Ported<GameDate> contract_end_date_as(const reader::MemorySource& source, std::uint64_t module_base,
+                                      std::uint64_t contract, const ContractEndLabels& labels) {
     TRY_VOID(expect_virtual_target(source, contract, 0xe8, module_base, club_hooks::CONTRACT_END_TARGET,
-                                   "contract vt+0xe8: untranscribed class"));
+                                   labels.class_check));
     if ((TRY(read_u8(source, contract + 0x2b, "contract +0x2b")) & 8) == 0)
         return read_game_date(source, contract + 0x48);
     const std::uint32_t today =
-        TRY(read_u32(source, club_hooks::global(module_base, club_hooks::TODAY_DAY), "G 0x57ca3b8"));
+        TRY(read_u32(source, club_hooks::global(module_base, club_hooks::TODAY_DAY), labels.date_dword));
     const auto year = static_cast<std::uint16_t>((today >> 16) + 1);
     auto day = static_cast<std::uint16_t>(today);
     const std::uint16_t leap = club_hooks::is_leap(year) ? 1 : 0;

@@ -57,8 +57,18 @@ Ported<std::uint8_t> contract_c3(const reader::MemorySource& source, std::uint64
 Ported<std::uint8_t> contract_57(const reader::MemorySource& source, std::uint64_t module_base,
                                  std::uint64_t contract);
 
+// What the end date's reads are called in a refusal: the routines that read a contract's end date name
+// its class check and the game's date dword each in their own words.
+struct ContractEndLabels {
+    Refusal class_check;
+    Refusal date_dword;
+};
+
 // The contract's end date: its stored date, or today's date a year on when its byte +0x2b has bit 3 set.
 Ported<GameDate> contract_end_date(const reader::MemorySource& source, std::uint64_t module_base,
                                    std::uint64_t contract);
+// The same, its refusals under the given labels.
+Ported<GameDate> contract_end_date_as(const reader::MemorySource& source, std::uint64_t module_base,
+                                      std::uint64_t contract, const ContractEndLabels& labels);
 
 } // namespace tessary::interest27::native

@@ -149,7 +149,7 @@ Ported<std::int32_t> club_nation_state(const reader::MemorySource& source, const
     std::uint64_t sec = 0;
     if (team0) {
         const std::uint64_t holder = TRY(read_u64(source, *team0 + 0xa0, "team0 +0xa0"));
-        if (holder != 0) sec = TRY(read_u64(source, holder + 0xe0, "team0 +0xa0 +0xe0"));
+        sec = TRY(read_u64(source, holder + 0xe0, "team0 +0xa0 +0xe0"));
         if (sec == 0) sec = TRY(read_u64(source, *team0 + 0x98, "team0 +0x98"));
     }
     if (comp != 0 && sec == 0 && TRY(competition_in_season(source, base, comp))) {

@@ -50,7 +50,8 @@ using LeagueStageAnswer = std::function<Ported<StageRecord>(
     const reader::MemorySource&, std::uint64_t module_base, std::uint16_t day, std::uint16_t year,
     std::uint64_t team, std::uint64_t competition)>;
 
-// Whether the context's club counts for the context's person as the game's nation finance test decides.
+// Whether the context's club counts for the context's person as the game's nation finance test decides
+// (0 or 1): the club nation eligibility test, unless the thread has been handed an answer.
 Ported<std::uint8_t> club_nation_finance(const reader::MemorySource& source, const EvalContext& context);
 
 // The objective term of the club's teams; the score unchanged, nothing asked, when the club level byte is

@@ -8,6 +8,7 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/club_finance.hpp"
 #include "interest27/native/club_first_team.hpp"
+#include "interest27/native/club_hooks.hpp"
 #include "interest27/native/club_level.hpp"
 #include "interest27/native/competition_lookup.hpp"
 #include "interest27/native/contract_vt88.hpp"
@@ -40,7 +41,6 @@ constexpr std::uint64_t TODAY_DAY_RVA = 0x57ca3b8;
 constexpr std::uint64_t TODAY_YEAR_RVA = 0x57ca3ba;
 constexpr std::uint64_t RATING_TARGET = 0x166c400;
 constexpr std::uint64_t CONTRACT_FLAGS_TARGET = 0x319b20;
-constexpr std::uint64_t CONTRACT_END_TARGET = 0x23ca7e0;
 constexpr std::int16_t NO_FIRST_TEAM_A8 = 1500;
 constexpr std::uint64_t MAX_LINKS = 100'000;
 constexpr std::uint8_t RING_SLOTS = 10;
@@ -190,19 +190,7 @@ Ported<bool> person_contract_flags(const reader::MemorySource& source, std::uint
 
 Ported<GameDate> links_contract_end_date(const reader::MemorySource& source, std::uint64_t module_base,
                                          std::uint64_t contract) {
-    using namespace links_nation_term;
-    TRY_VOID(
-        expect_virtual_target(source, contract, 0xe8, module_base, CONTRACT_END_TARGET, "contract vt+0xe8"));
-    if ((TRY(read_u8(source, contract + 0x2b, "contract +0x2b")) & 8) == 0)
-        return read_game_date(source, contract + 0x48);
-    const std::uint32_t date = TRY(read_u32(source, global(module_base, TODAY_DAY_RVA), "date dword"));
-    const auto year = static_cast<std::uint16_t>((date >> 16) + 1);
-    auto day = static_cast<std::uint16_t>(date);
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    const std::uint16_t length = leap ? 366 : 365;
-    if ((day & GAME_DAY_MASK) == length + 1)
-        day = static_cast<std::uint16_t>((day & ~GAME_DAY_MASK) | length);
-    return GameDate{day, year};
+    return contract_end_date_as(source, module_base, contract, {"contract vt+0xe8", "date dword"});
 }
 
 Ported<ContractThreshold> contract_ring_threshold(const reader::MemorySource& source, std::uint64_t person,

@@ -76,24 +76,6 @@ Ported<std::uint64_t> person_base(const reader::MemorySource& source, std::uint6
     return virtual_base(source, person, 8, 8, "person vbtable");
 }
 
-// Where the person's relation entries lie and how many of them a walk visits: at least one, as the game
-// walks a non-empty vector; nothing for a null or empty vector.
-struct RelationWalk {
-    std::uint64_t begin = 0;
-    std::uint64_t count = 0;
-};
-
-Ported<std::optional<RelationWalk>> person_relation_walk(const reader::MemorySource& source,
-                                                         std::uint64_t base) {
-    const std::uint64_t record = TRY(read_u64(source, base + PERSON_RELATIONS, "person relations"));
-    if (record == 0) return std::nullopt;
-    const std::uint64_t begin = TRY(read_u64(source, record, "relations begin"));
-    const std::uint64_t end = TRY(read_u64(source, record + 8, "relations end"));
-    if (end - begin > MAX_SPAN) return refuse("relations bounds");
-    if (begin == end) return std::nullopt;
-    return RelationWalk{.begin = begin, .count = std::max<std::uint64_t>(1, (end - begin) / ENTRY_SIZE)};
-}
-
 // The begin and end of a club's relation vector.
 struct Span {
     std::uint64_t begin = 0;
@@ -115,6 +97,18 @@ Ported<std::uint64_t> rejoined_club(const reader::MemorySource& source, const Ev
 
 } // namespace relations
 } // namespace
+
+Ported<std::optional<RelationWalk>> person_relation_walk(const reader::MemorySource& source,
+                                                         std::uint64_t base) {
+    using namespace relations;
+    const std::uint64_t record = TRY(read_u64(source, base + PERSON_RELATIONS, "person relations"));
+    if (record == 0) return std::nullopt;
+    const std::uint64_t begin = TRY(read_u64(source, record, "relations begin"));
+    const std::uint64_t end = TRY(read_u64(source, record + 8, "relations end"));
+    if (end - begin > MAX_SPAN) return refuse("relations bounds");
+    if (begin == end) return std::nullopt;
+    return RelationWalk{.begin = begin, .count = std::max<std::uint64_t>(1, (end - begin) / ENTRY_SIZE)};
+}
 
 Ported<std::int32_t> club_relations_step(const reader::MemorySource& source, const EvalContext& context,
                                          std::int32_t score) {

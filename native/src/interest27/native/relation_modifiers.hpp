@@ -16,6 +16,18 @@ namespace tessary::interest27::native {
 inline constexpr std::int32_t RELATION_VETO = -100'000;
 inline constexpr std::int32_t LINK_RELATION_VETO = -200'002;
 
+// Where the person's relation entries (16 bytes each: target +0, kind +0xb, signed value +0xc) lie and how
+// many of them a walk visits: at least one, as the game walks a non-empty vector.
+struct RelationWalk {
+    std::uint64_t begin = 0;
+    std::uint64_t count = 0;
+};
+
+// The relation vector of the person's base object (+0x58, "person relations"); nothing for a null or empty
+// vector, "relations bounds" for one that spans more than 1,600,000 bytes (or runs backwards).
+Ported<std::optional<RelationWalk>> person_relation_walk(const reader::MemorySource& source,
+                                                         std::uint64_t base);
+
 // The evaluated club's relation with PREV, weighed by the person's own relation with PREV.
 Ported<std::int32_t> club_relations_step(const reader::MemorySource& source, const EvalContext& context,
                                          std::int32_t score);
