@@ -22,6 +22,7 @@
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
 #include "city_port_lines.hpp"
+#include "club_form_port_lines.hpp"
 #include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
@@ -774,6 +775,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = club_nation(args, {&source, context});
     } else if (auto secondary = probe::secondary_port_reader(routine)) {
         run = secondary(args, {&source, context});
+    } else if (auto club_form = probe::club_form_port_reader(routine)) {
+        run = club_form(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -221,6 +221,22 @@ void add_club_team_table_pairs(std::vector<RvaPair>& pairs) {
     pairs.push_back({CLUB_775_SWITCH_RVA, CLUB_775_SWITCH_RVA + TRANSLATED_DATA_SHIFT});
 }
 
+// The club form term's and the vision-objective test's classes (team members, relation targets and their
+// contract getters, the club manager, the candidate's slots 0x350 and 0x3d8), globals and factor constants.
+constexpr std::uint64_t CLUB_FORM_FUNCTIONS[] = {
+    0x166c050, 0x3a96080, 0x166a980, 0x166aaa0, 0xfa31e0,  0x166ab70, 0x3b55d30, 0x5ff070,  0x319c40,
+    0x319a10,  0xf6f2e0,  0x166b8a0, 0x182fbb0, 0x3b56bb0, 0x1bcc510, 0x1617690, 0x1617680,
+};
+constexpr std::uint64_t CLUB_FORM_GLOBALS[] = {0x581c351, 0x581c350, 0x57ca3b8, 0x57ca3ba, 0x5820e58,
+                                               0x581f5c8, 0x4c074f4, 0x4d906d8, 0x4c4c130};
+
+void add_club_form_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : CLUB_FORM_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CLUB_FORM_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 // What the contract grades and the loan term recognise and read.
 constexpr std::uint64_t GRADE_FUNCTIONS[] = {0x166cac0, 0x3b581a0, 0x1669020, 0x319a50, 0xc29f40,
                                              0x1d4e270, 0x319ac0,  0x319ad0,  0x319b20};
@@ -342,11 +358,6 @@ constexpr std::uint64_t LINKS_NATION_FUNCTIONS[] = {0x1669020, 0x1bcc510, 0x166c
 constexpr std::uint64_t LINKS_NATION_GLOBALS[] = {0x4d8b628, 0x4c05854, 0x4c2a5f0, 0x4dba988, 0x4c33ee8,
                                                   0x581f5c8, 0x57ca3b8, 0x57ca3ba, 0x5820728, 0x5820e20};
 
-// The secondary-competition term's: the seeding object's classes and the ratios of the club's league to
-// the secondary competition.
-constexpr std::uint64_t SECONDARY_TERM_FUNCTIONS[] = {0x2a78e80, 0x2a78e50};
-constexpr std::uint64_t SECONDARY_TERM_GLOBALS[] = {0x5820710, 0x4c4c130, 0x4c05894, 0x4c43c60, 0x4d90660};
-
 // The competition season gate's and the city term's globals, and the person class its nation lookup
 // recognises.
 constexpr std::uint64_t CITY_TERM_FUNCTIONS[] = {0x166ab70, 0x166b8a0, 0x5ff4b0,
@@ -434,6 +445,7 @@ std::vector<RvaPair> build_translation_pairs() {
     add_role_holder_pairs(pairs);
     add_club_team_table_pairs(pairs);
     add_city_term_pairs(pairs);
+    add_club_form_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
@@ -491,10 +503,6 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : LINKS_NATION_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : LINKS_NATION_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : SECONDARY_TERM_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : SECONDARY_TERM_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
