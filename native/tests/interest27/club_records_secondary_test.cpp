@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct WorldSpec {
     std::int8_t comp_1aa = 0;
     bool seeded_nation = false;
     bool seed_is_sec = false;
+    float unseeded_factor = UNSEEDED;
 };
 
 SecondaryWorld lay_out_world(ScoreMemory& m, const WorldSpec& spec) {
@@ -94,7 +96,7 @@ SecondaryWorld lay_out_world(ScoreMemory& m, const WorldSpec& spec) {
     testkit::synthetic::write_dated_record_list(m.writer, MODULE, m.rvas, {});
     testkit::synthetic::write_game_today(m.writer, MODULE, m.rvas, TODAY);
     testkit::synthetic::write_global_f32(m.writer, MODULE, m.rvas, 0x4c4c130, SEEDED);
-    testkit::synthetic::write_global_f32(m.writer, MODULE, m.rvas, 0x4c05894, UNSEEDED);
+    testkit::synthetic::write_global_f32(m.writer, MODULE, m.rvas, 0x4c05894, spec.unseeded_factor);
     testkit::synthetic::write_global_f64(m.writer, MODULE, m.rvas, 0x4c43c60, FIVEFOLD);
     testkit::synthetic::write_global_f64(m.writer, MODULE, m.rvas, 0x4d90660, THREEFOLD);
     testkit::synthetic::write_global_u32(m.writer, MODULE, m.rvas, 0x5820e58, 77);
@@ -225,6 +227,10 @@ TEST(ClubRecordsSecondary, ReputationsDecideTheBonus) {
         // 5000 × 1.5 = 7500, three times; 5000 × 0.5 = 2500, three times.
         {"the seeding competition", {.seeded_nation = true, .seed_is_sec = true}, "23500"},
         {"another seeding competition", {.seeded_nation = true}, "8500"},
+        // A NaN product converts to 0, which takes no ratio.
+        {"another seeding competition and a NaN factor",
+         {.seeded_nation = true, .unseeded_factor = std::numeric_limits<float>::quiet_NaN()},
+         "1000"},
     };
     for (Build build : BUILDS)
         for (const Case& c : cases) {
