@@ -27,6 +27,7 @@
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "eligibility_port_lines.hpp"
+#include "finance_term_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "grade_port_lines.hpp"
 #include "home_port_lines.hpp"
@@ -773,6 +774,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = city(args, {&source, context});
     } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
         run = club_nation(args, {&source, context});
+    } else if (auto finance_term = probe::finance_term_port_reader(routine)) {
+        run = finance_term(args, {&source, context});
     } else if (auto secondary = probe::secondary_port_reader(routine)) {
         run = secondary(args, {&source, context});
     } else if (auto club_form = probe::club_form_port_reader(routine)) {

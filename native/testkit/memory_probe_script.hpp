@@ -169,7 +169,8 @@
 //                        The staff selection's routines are those of staff_port_lines.hpp.
 //                        The manager details, event lists and manager records: manager_port_lines.hpp.
 //                        The league-standing term of a person's interest: links_port_lines.hpp.
-//                        The home-return term: home_port_lines.hpp.
+//                        The home-return term: home_port_lines.hpp. The money term:
+//                        finance_term_port_lines.hpp.
 //                        The club and team eligibility tables: eligibility_port_lines.hpp.
 //                        The competition season gate and the city and nationality term: city_port_lines.hpp.
 //                        The club nation state term and its lookups: club_nation_port_lines.hpp.
