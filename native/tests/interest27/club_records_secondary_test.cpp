@@ -108,11 +108,12 @@ SecondaryWorld lay_out_world(ScoreMemory& m, const WorldSpec& spec) {
     return w;
 }
 
-// A record of `owner` dated (day, year), laid in the game's record list with the others given.
+// The game's record list of these records.
 void write_records(ScoreMemory& m, const std::vector<std::uint64_t>& records) {
     testkit::synthetic::write_dated_record_list(m.writer, MODULE, m.rvas, records);
 }
 
+// A record of `owner` dated `date`.
 std::uint64_t record(ScoreMemory& m, std::uint64_t owner, G1StoredDate date) {
     return testkit::synthetic::lay_out_dated_record(m.writer, {.person = owner, .begins = date});
 }
