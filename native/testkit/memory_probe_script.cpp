@@ -37,10 +37,12 @@
 #include "interest27/native/game_memory.hpp"
 #include "interp_port_lines.hpp"
 #include "known_class_port_lines.hpp"
+#include "league_stage_port_lines.hpp"
 #include "links_port_lines.hpp"
 #include "manager_port_lines.hpp"
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
+#include "objectives_port_lines.hpp"
 #include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
 #include "plausible_read.hpp"
@@ -766,20 +768,24 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = stage_position(args, {&source, context});
     } else if (auto links = probe::links_port_reader(routine)) {
         run = links(args, {&source, context});
+    } else if (auto league_stage = probe::league_stage_port_reader(routine)) {
+        run = league_stage(args, {&source, context});
+    } else if (auto objectives = probe::objectives_port_reader(routine)) {
+        run = objectives(args, {&source, context});
     } else if (auto home = probe::home_port_reader(routine)) {
         run = home(args, {&source, context});
+    } else if (auto finance_term = probe::finance_term_port_reader(routine)) {
+        run = finance_term(args, {&source, context});
+    } else if (auto club_form = probe::club_form_port_reader(routine)) {
+        run = club_form(args, {&source, context});
+    } else if (auto secondary = probe::secondary_port_reader(routine)) {
+        run = secondary(args, {&source, context});
     } else if (auto eligibility = probe::eligibility_port_reader(routine)) {
         run = eligibility(args, {&source, context});
     } else if (auto city = probe::city_port_reader(routine)) {
         run = city(args, {&source, context});
     } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
         run = club_nation(args, {&source, context});
-    } else if (auto finance_term = probe::finance_term_port_reader(routine)) {
-        run = finance_term(args, {&source, context});
-    } else if (auto secondary = probe::secondary_port_reader(routine)) {
-        run = secondary(args, {&source, context});
-    } else if (auto club_form = probe::club_form_port_reader(routine)) {
-        run = club_form(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -169,12 +169,14 @@
 //                        The staff selection's routines are those of staff_port_lines.hpp.
 //                        The manager details, event lists and manager records: manager_port_lines.hpp.
 //                        The league-standing term of a person's interest: links_port_lines.hpp.
+//                        The league stage entry's own routines: league_stage_port_lines.hpp.
+//                        The competition entry test and the objectives term: objectives_port_lines.hpp.
 //                        The home-return term: home_port_lines.hpp. The money term:
 //                        finance_term_port_lines.hpp.
+//                        The club form and playing-style terms: club_form_port_lines.hpp.
 //                        The club and team eligibility tables: eligibility_port_lines.hpp.
 //                        The competition season gate and the city and nationality term: city_port_lines.hpp.
 //                        The club nation state term and its lookups: club_nation_port_lines.hpp.
-//                        The club form and playing-style terms: club_form_port_lines.hpp.
 //                        The secondary-competition term: secondary_port_lines.hpp.
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as

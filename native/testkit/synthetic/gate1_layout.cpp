@@ -198,27 +198,13 @@ void add_role_holder_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
-// What the club nation eligibility test and the club nation state term recognise and read.
-constexpr std::uint64_t CLUB_NATION_FUNCTIONS[] = {0x2a78e80, 0x2a78e50};
-constexpr std::uint64_t CLUB_NATION_GLOBALS[] = {0x580ec28, 0x581c392, 0x5046128, 0x5046158,
-                                                 0x4c00790, 0x4c43c60, 0x4d90660, 0x4d90410,
-                                                 0x4c4c130, 0x4c05894, 0x5820710};
+// What the competition entry test and the club teams objectives walk read: the season switches, the stage
+// kinds' rank table and the level factor.
+constexpr std::uint64_t TEAMS_OBJECTIVES_GLOBALS[] = {0x581c353, 0x581c351, 0x4df0ea4, 0x4d8e68c};
 
-void add_club_nation_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : CLUB_NATION_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CLUB_NATION_GLOBALS)
+void add_teams_objectives_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : TEAMS_OBJECTIVES_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-}
-
-// What the club and team eligibility tables recognise: club 775's switch and its cases, the person classes
-// of slots 0x4d0 and 0x660 and the manager classes of slot 0x6a0.
-void add_club_team_table_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva :
-         {CLUB_775_EXCLUDED_CASE, CLUB_775_OTHER_CASE, std::uint64_t{0x166c040}, std::uint64_t{0x3b574b0},
-          std::uint64_t{0x5ff7a0}, std::uint64_t{0x5ff820}, std::uint64_t{0xf706c0}, std::uint64_t{0xf706b0}})
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    pairs.push_back({CLUB_775_SWITCH_RVA, CLUB_775_SWITCH_RVA + TRANSLATED_DATA_SHIFT});
 }
 
 // The club form term's and the vision-objective test's classes (team members, relation targets and their
@@ -234,6 +220,29 @@ void add_club_form_pairs(std::vector<RvaPair>& pairs) {
     for (std::uint64_t rva : CLUB_FORM_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : CLUB_FORM_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
+// What the club and team eligibility tables recognise: club 775's switch and its cases, the person classes
+// of slots 0x4d0 and 0x660 and the manager classes of slot 0x6a0.
+void add_club_team_table_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva :
+         {CLUB_775_EXCLUDED_CASE, CLUB_775_OTHER_CASE, std::uint64_t{0x166c040}, std::uint64_t{0x3b574b0},
+          std::uint64_t{0x5ff7a0}, std::uint64_t{0x5ff820}, std::uint64_t{0xf706c0}, std::uint64_t{0xf706b0}})
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    pairs.push_back({CLUB_775_SWITCH_RVA, CLUB_775_SWITCH_RVA + TRANSLATED_DATA_SHIFT});
+}
+
+// What the club nation eligibility test and the club nation state term recognise and read.
+constexpr std::uint64_t CLUB_NATION_FUNCTIONS[] = {0x2a78e80, 0x2a78e50};
+constexpr std::uint64_t CLUB_NATION_GLOBALS[] = {0x580ec28, 0x581c392, 0x5046128, 0x5046158,
+                                                 0x4c00790, 0x4c43c60, 0x4d90660, 0x4d90410,
+                                                 0x4c4c130, 0x4c05894, 0x5820710};
+
+void add_club_nation_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : CLUB_NATION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CLUB_NATION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
@@ -350,6 +359,16 @@ constexpr std::uint64_t WINDOW_FUNCTIONS[] = {0x319b20,  0xfa31e0,  0x5ff070,  0
                                               0x182fbb0, 0x166af50, 0x3b56110, 0x166af20, 0x3b560e0};
 constexpr std::uint64_t WINDOW_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x581c351, 0x58262c0, 0x5820e58};
 
+// The league stage entry's: the sub-stage classes of the sub-stage search (slot 0x2f0), the wrapper and
+// league targets of its object chain (slot 0x120) and the stage's position routine.
+constexpr std::uint64_t LEAGUE_STAGE_ENTRY_FUNCTIONS[] = {0x6f8b10, 0x13639c0, 0x1363620, 0x6f8950,
+                                                          0x12a93a0};
+
+void add_league_stage_entry_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : LEAGUE_STAGE_ENTRY_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+}
+
 // The links and nation term's classes (the person's rating, the objectives holder, the contract's flags and
 // end date, the contract kind) and its globals (factors, ratios, the objectives holder, today, the
 // competition table and its switch).
@@ -443,9 +462,10 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : KNOWN_CLASS_TABLES)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_role_holder_pairs(pairs);
+    add_teams_objectives_pairs(pairs);
+    add_club_form_pairs(pairs);
     add_club_team_table_pairs(pairs);
     add_city_term_pairs(pairs);
-    add_club_form_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
@@ -496,6 +516,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : STAGE_POSITION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_league_stage_entry_pairs(pairs);
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : WINDOW_GLOBALS)
@@ -2991,6 +3012,25 @@ std::uint64_t lay_out_table_owner(GameWriter& writer, std::span<const SortedClub
     write_elements(writer, owner + 0x650, rows.size(), 32,
                    [&](std::uint64_t at, std::size_t i) { write_sorted_club_row(writer, at, rows[i]); });
     return owner;
+}
+
+// ---- The league stage entry ----
+
+std::uint64_t lay_out_chained_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        const ChainedSubStageLayout& sub_stage) {
+    const std::uint64_t inner = lay_out_object(
+        writer, 0x200,
+        lay_out_vtable(writer, module_base, rvas, {{0x2f0, 0x6f8b10}, {0x120, sub_stage.inner_slot_120}}));
+    writer.write_u64(inner + 0x38, sub_stage.object_38);
+    const std::uint64_t table = lay_out_vtable(writer, module_base, rvas,
+                                               {{0x1b8, 0x13637a0}, {0x2f0, 0x13639c0}, {0x120, 0x1363620}});
+    std::uint64_t outer = inner;
+    for (int level = 0; level < sub_stage.wrappers; ++level) {
+        const std::uint64_t wrapper = lay_out_object(writer, 0x200, table);
+        writer.write_u64(wrapper + 0x1d0, outer);
+        outer = wrapper;
+    }
+    return outer;
 }
 
 } // namespace tessary::testkit::synthetic

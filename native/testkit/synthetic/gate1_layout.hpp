@@ -1777,4 +1777,16 @@ std::uint64_t lay_out_table_owner(GameWriter& writer, std::span<const SortedClub
 // Writes sorted row `row` at `at` (32 bytes), its sub-rows laid out elsewhere.
 void write_sorted_club_row(GameWriter& writer, std::uint64_t at, const SortedClubRow& row);
 
+// ---- The league stage entry ----
+// A sub-stage as the sub-stage search reads one: a league sub-stage (slot 0x2f0 0x6f8b10, slot 0x120
+// `inner_slot_120`, its object +0x38) wrapped `wrappers` times by wrappers (slots 0x2f0 0x13639c0, 0x120
+// 0x1363620 and 0x1b8 0x13637a0) holding the sub-stage they wrap at +0x1d0. Gives the outermost one.
+struct ChainedSubStageLayout {
+    int wrappers = 0;
+    std::uint64_t inner_slot_120 = 0x6f8950;
+    std::uint64_t object_38 = 0;
+};
+std::uint64_t lay_out_chained_sub_stage(GameWriter& writer, std::uint64_t module_base, const BuildRvas& rvas,
+                                        const ChainedSubStageLayout& sub_stage);
+
 } // namespace tessary::testkit::synthetic

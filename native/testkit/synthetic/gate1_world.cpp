@@ -14,6 +14,7 @@
 #include "synthetic/rater_world.hpp"
 #include "synthetic/score_world.hpp"
 #include "synthetic/staff_world.hpp"
+#include "synthetic/stage_world.hpp"
 
 namespace tessary::testkit::synthetic {
 
@@ -375,6 +376,9 @@ void add_fm27_sections(ImageBuilder& builder) {
     for (std::size_t i = 0; i < std::size(FM27_STAFF_TABLE_PAGES); ++i)
         sections.push_back(
             {".st" + std::to_string(i), FM27_STAFF_TABLE_PAGES[i], page, SectionKind::ReadOnlyData});
+    for (std::size_t i = 0; i < std::size(FM27_STAGE_TABLE_PAGES); ++i)
+        sections.push_back(
+            {".sg" + std::to_string(i), FM27_STAGE_TABLE_PAGES[i], page, SectionKind::ReadOnlyData});
     // The image's sections follow one another.
     std::ranges::sort(sections, {}, &Section::rva);
     for (const Section& section : sections)

@@ -1183,6 +1183,7 @@ World build_world(const WorldOptions& options) {
                                                 {game_date_day_word(today_day), today_year});
         world.staff_cases = lay_out_staff_world(builder, writer, {game_date_day_word(today_day), today_year},
                                                 world.managed_team);
+        world.stage_cases = lay_out_stage_world(builder, writer, {game_date_day_word(today_day), today_year});
         world.eligibility_cases =
             lay_out_eligibility_world(builder, writer, {game_date_day_word(today_day), today_year});
     }

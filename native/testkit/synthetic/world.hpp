@@ -28,6 +28,7 @@
 #include "synthetic/rules_world.hpp"
 #include "synthetic/score_world.hpp"
 #include "synthetic/staff_world.hpp"
+#include "synthetic/stage_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
 // function builds the whole image from the options, so richer worlds replace it without touching the
@@ -170,7 +171,12 @@ struct World {
     // What the staff selection, the rater operations and the search context answer for the club, teams and
     // staff laid out after the rules' share.
     std::vector<StaffCase> staff_cases;
-    // The nationality eligibility, the city move and the continental moves, laid out after the staff share.
+    // The league stages' share, laid out after the staff selection's (competitions with live stages, league
+    // sub-stages with settings and stage caches, first teams with table records, a current objective with
+    // its vision list, a player moving up a league and a previous club of nation 133).
+    std::vector<StageCase> stage_cases;
+    // The nationality eligibility, the city move and the continental moves, laid out after the league
+    // stages' share.
     std::vector<EligibilityCase> eligibility_cases;
 };
 

@@ -45,15 +45,19 @@ TEST(EvaluatorWalks, RefuseWithTheirNamesUnlessHandedAnswers) {
     const Calls calls = call_all(memory, 8, 500);
     // The nation finance test is the game's own: its first read, the table owner, fails on empty memory.
     EXPECT_EQ(calls.finance, "G 0x580ec28");
-    EXPECT_EQ(calls.objectives, "walk_club_teams_objectives not ported");
+    // The objectives walk is the game's own too: its first read is the person's virtual-base table.
+    EXPECT_EQ(calls.objectives, "person vbtable[4]");
     // The links walk is the game's own: its first read fails on empty memory.
     EXPECT_EQ(calls.links, "person vbtable");
     EXPECT_EQ(calls.competition, "eval_person_team_competition not ported");
-    EXPECT_EQ(calls.stage, "league_stage_entry not ported");
-    // Only the finance test and the links walk read: the table owner and the person's virtual-base table
-    // pointer.
+    // So is the league stage entry: its first read is the competition's stage.
+    EXPECT_EQ(calls.stage, "COMP +0xb0");
+    // Only the finance test, the two walks and the stage entry read: the table owner, the person's
+    // virtual-base table pointer, each, and the competition's stage.
     const std::vector<testkit::SegmentMemory::ReadRecord> reads = {{CONTEXT.module_base + 0x580ec28, 8},
-                                                                   {CONTEXT.person + 8, 8}};
+                                                                   {CONTEXT.person + 8, 8},
+                                                                   {CONTEXT.person + 8, 8},
+                                                                   {0x5000 + 0xb0, 8}};
     EXPECT_EQ(memory.read_log(), reads);
 }
 
@@ -68,11 +72,9 @@ struct PassCase {
 TEST(EvaluatorWalks, GiveTheScoreBackWhereTheGameReturnsAtOnce) {
     const PassCase cases[] = {
         {"club level 4", 4, 500, "500", "eval_person_team_competition not ported"},
-        {"club level 5", 5, 500, "walk_club_teams_objectives not ported",
-         "eval_person_team_competition not ported"},
-        {"score -100000", 8, -100'000, "walk_club_teams_objectives not ported", "-100000"},
-        {"score -99999", 8, -99'999, "walk_club_teams_objectives not ported",
-         "eval_person_team_competition not ported"},
+        {"club level 5", 5, 500, "person vbtable[4]", "eval_person_team_competition not ported"},
+        {"score -100000", 8, -100'000, "person vbtable[4]", "-100000"},
+        {"score -99999", 8, -99'999, "person vbtable[4]", "eval_person_team_competition not ported"},
         {"score -100001", 8, -100'001, "-100001", "-100001"},
     };
     testkit::SegmentMemory memory;
@@ -132,7 +134,7 @@ TEST(EvaluatorWalks, AnswerWhatTheThreadWasHandedWhileTheScopeLives) {
     EXPECT_EQ(seen, expected);
     const Calls after = call_all(memory, 8, 500);
     EXPECT_EQ(after.finance, "G 0x580ec28");
-    EXPECT_EQ(after.stage, "league_stage_entry not ported");
+    EXPECT_EQ(after.stage, "COMP +0xb0");
 }
 
 } // namespace

@@ -94,9 +94,9 @@ TEST(HookTeamsObjectives, BindsTheContextsDateAsDayThenYear) {
 
 TEST(HookTeamsObjectives, PassesRefusalsOfTheWalkAndOfTheStageEntry) {
     ScoreMemory game(Build::Reference);
-    // Without answers: the walk's own refusal, and below club level 5 the score unchanged.
-    EXPECT_EQ(outcome(hook_teams_objectives(game.memory, busy_context(), 10)),
-              "walk_club_teams_objectives not ported");
+    // Without answers: the walk's own first read (the person's virtual-base table, not laid out here), and
+    // below club level 5 the score unchanged.
+    EXPECT_EQ(outcome(hook_teams_objectives(game.memory, busy_context(), 10)), "person vbtable[4]");
     EvalContext low = busy_context();
     low.club_level = 4;
     EXPECT_EQ(outcome(hook_teams_objectives(game.memory, low, 10)), "10");
@@ -106,8 +106,8 @@ TEST(HookTeamsObjectives, PassesRefusalsOfTheWalkAndOfTheStageEntry) {
         TRY_VOID(callable(1, 2));
         return score;
     });
-    EXPECT_EQ(outcome(hook_teams_objectives(game.memory, busy_context(), 10)),
-              "league_stage_entry not ported");
+    // The stage entry itself: its first read is the competition's stage.
+    EXPECT_EQ(outcome(hook_teams_objectives(game.memory, busy_context(), 10)), "COMP +0xb0");
 }
 
 TEST(LeagueStageDispatch, AllThreeEntriesRunTheSameBody) {

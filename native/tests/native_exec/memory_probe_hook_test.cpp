@@ -237,17 +237,19 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
     const Case cases[] = {
         {"the league stage callable: its environment and its three ways, all the stage entry",
          ctx + "port league_stage_environment\nport league_stage_dispatch 0 0 0\n"
-               "port league_stage_dispatch 1 0 0\nport league_stage_dispatch 2 0 0\n",
-         "value 0x180000000 200 2026\nrefusal league_stage_entry not ported\n"
-         "refusal league_stage_entry not ported\nrefusal league_stage_entry not ported\n"},
+               "port league_stage_dispatch 1 0 0\nport league_stage_dispatch 2 0 0\n"
+               "port league_stage_dispatch 0 1 2\n",
+         "value 0x180000000 200 2026\nvalue 4294967295 4294967295 0x0 -1 255 -1\n"
+         "value 4294967295 4294967295 0x0 -1 255 -1\nvalue 4294967295 4294967295 0x0 -1 255 -1\n"
+         "refusal COMP +0xb0\n"},
         {"hook_club_links ignores the context; hook_jump_table takes its module base",
          fmt::format("ctx 0 0 0 0 0 0 0 0\nport hook_club_links {0} {1}\nport hook_club_links {2} {1}\n"
                      "port hook_jump_table 591\nport hook_jump_table 593\n",
                      hex(world.child), hex(world.parent), NOWHERE),
          "value true\nrefusal club +0x163\nvalue true\nrefusal 0x109f310 jump table target\n"},
-        {"hook_teams_objectives: the ctx line's club level",
+        {"hook_teams_objectives: the ctx line's club level (the club has no teams: the score back)",
          ctx + "port hook_teams_objectives 7\n" + ctx_level_5 + "port hook_teams_objectives 7\n",
-         "value 7\nrefusal walk_club_teams_objectives not ported\n"},
+         "value 7\nvalue 7\n"},
         {"hook_person_links_nation and hook_person_team_competition reach their walks",
          ctx + fmt::format("port hook_person_links_nation {} 7\nport hook_person_team_competition -100000\n"
                            "port hook_person_team_competition 7\n",
@@ -259,16 +261,17 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
              World::ctx(world.free_candidate.person, 0x10) +
              fmt::format("port hook_person_c262 {0} 1 0\n", hex(world.started_club)),
          "value -100000\nrefusal club teams\n"},
-        {"the walks refuse, but where the game returns the score before reading; the links walk answers",
+        {"the walks refuse, but where the game returns the score before reading; the links and objectives "
+         "walks and the stage entry answer",
          ctx + fmt::format(
                    "port club_nation_finance\nport walk_club_teams_objectives 4 7\n"
                    "port walk_club_teams_objectives 5 7\nport walk_club_teams_objectives 5 -100001\n"
                    "port walk_person_links_nation {} 9 7\nport eval_person_team_competition 5 9 -100000\n"
                    "port eval_person_team_competition 5 9 -99999\nport league_stage_entry 200 2026 0 0\n",
                    hex(world.started_club)),
-         "refusal G 0x580ec28\nvalue 7\nrefusal walk_club_teams_objectives not ported\n"
+         "refusal G 0x580ec28\nvalue 7\nvalue 7\n"
          "value -100001\nvalue 7\nvalue -100000\n"
-         "refusal eval_person_team_competition not ported\nrefusal league_stage_entry not ported\n"},
+         "refusal eval_person_team_competition not ported\nvalue 4294967295 4294967295 0x0 -1 255 -1\n"},
     };
     for (const auto& c : cases)
         expect_answers(world.layout, c);

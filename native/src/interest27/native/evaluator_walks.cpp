@@ -4,6 +4,8 @@
 
 #include "core/result.hpp"
 #include "interest27/native/club_nation_eligibility.hpp"
+#include "interest27/native/club_teams_objectives.hpp"
+#include "interest27/native/league_stage_entry.hpp"
 #include "interest27/native/person_links_nation.hpp"
 
 namespace tessary::interest27::native {
@@ -50,7 +52,7 @@ Ported<std::int32_t> walk_club_teams_objectives(const reader::MemorySource& sour
                                                 const StageCallback& stage, std::int32_t score) {
     if (club_level < 5 || score < -100'000) return score;
     const ClubTeamsObjectivesAnswer& answer = evaluator_walks::objectives_answer();
-    if (!answer) return refuse("walk_club_teams_objectives not ported");
+    if (!answer) return club_teams_objectives_walk(source, context, club_level, stage, score);
     return answer(source, context, club_level, stage, score);
 }
 
@@ -75,7 +77,7 @@ Ported<StageRecord> league_stage_entry(const reader::MemorySource& source, std::
                                        std::uint16_t day, std::uint16_t year, std::uint64_t team,
                                        std::uint64_t competition) {
     const LeagueStageAnswer& answer = evaluator_walks::stage_answer();
-    if (!answer) return refuse("league_stage_entry not ported");
+    if (!answer) return league_stage_entry(source, module_base, team, competition);
     return answer(source, module_base, day, year, team, competition);
 }
 
