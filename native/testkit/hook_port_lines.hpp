@@ -7,8 +7,8 @@
 // memory_probe's port lines for the interest evaluators' last routines: the manager level path with its
 // competition tests and constant readers, the club links, the club switch and the competition-object
 // dates, the club evaluator's hook adapters with the league stage callable, the candidate-offer path, the
-// club-evaluator hooks and their readers, the club finance test, the evaluators' walks (which refuse: no
-// answers are handed to them here) and the contract-history ring hooks. Each routine's arguments are those
+// club-evaluator hooks and their readers, the club finance test, the evaluators' walks (no answers are
+// handed to them here: they run as the ported routines do) and the contract-history ring hooks. Each routine's arguments are those
 // after the memory source, the module base and the evaluation context, in the routine's order; a routine
 // taking an evaluation context runs on the ctx line's whole context.
 //
