@@ -60,6 +60,7 @@
 #include "rules_entry_port_lines.hpp"
 #include "rules_port_lines.hpp"
 #include "score_port_lines.hpp"
+#include "secondary_port_lines.hpp"
 #include "settings_port_lines.hpp"
 #include "staff_port_lines.hpp"
 #include "stage_port_lines.hpp"
@@ -777,6 +778,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = finance_term(args, {&source, context});
     } else if (auto club_form = probe::club_form_port_reader(routine)) {
         run = club_form(args, {&source, context});
+    } else if (auto secondary = probe::secondary_port_reader(routine)) {
+        run = secondary(args, {&source, context});
     } else if (auto eligibility = probe::eligibility_port_reader(routine)) {
         run = eligibility(args, {&source, context});
     } else if (auto city = probe::city_port_reader(routine)) {

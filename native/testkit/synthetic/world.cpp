@@ -1184,6 +1184,8 @@ World build_world(const WorldOptions& options) {
         world.staff_cases = lay_out_staff_world(builder, writer, {game_date_day_word(today_day), today_year},
                                                 world.managed_team);
         world.stage_cases = lay_out_stage_world(builder, writer, {game_date_day_word(today_day), today_year});
+        world.eligibility_cases =
+            lay_out_eligibility_world(builder, writer, {game_date_day_word(today_day), today_year});
     }
     world.image = builder.build();
     return world;

@@ -17,6 +17,7 @@
 #include "reader/record.hpp"
 #include "reader/stats.hpp"
 #include "reader/transfer_manager.hpp"
+#include "synthetic/eligibility_world.hpp"
 #include "synthetic/foundation_world.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/hook_world.hpp"
@@ -174,6 +175,9 @@ struct World {
     // sub-stages with settings and stage caches, first teams with table records, a current objective with
     // its vision list, a player moving up a league and a previous club of nation 133).
     std::vector<StageCase> stage_cases;
+    // The nationality eligibility, the city move and the continental moves, laid out after the league
+    // stages' share.
+    std::vector<EligibilityCase> eligibility_cases;
 };
 
 // A change of game memory in place.
