@@ -280,6 +280,13 @@ TEST_P(ClubTeamContract, TheContractChecksOfAnotherClubsPerson) {
              s.byte_57 = 0x01;
          },
          "0"},
+        {"+0x57 bit 0 skips the rest of them: an unknown slot 0xd0 is not looked at",
+         [](Spec& s) {
+             handed(s);
+             s.byte_57 = 0x01;
+             s.kind_class = score_fixture::UNKNOWN_RVA;
+         },
+         "0"},
         {"+0x57 bit 3 skips the checks",
          [](Spec& s) {
              handed(s);
