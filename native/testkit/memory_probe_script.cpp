@@ -27,6 +27,7 @@
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "eligibility_port_lines.hpp"
+#include "evaluator_terms_port_lines.hpp"
 #include "finance_term_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "grade_port_lines.hpp"
@@ -783,6 +784,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = city(args, {&source, context});
     } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
         run = club_nation(args, {&source, context});
+    } else if (auto evaluator_terms = probe::evaluator_terms_port_reader(routine)) {
+        run = evaluator_terms(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
