@@ -27,6 +27,7 @@
 #include "club_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "eligibility_port_lines.hpp"
+#include "evaluator_terms_port_lines.hpp"
 #include "finance_term_port_lines.hpp"
 #include "gate1_port_lines.hpp"
 #include "grade_port_lines.hpp"
@@ -789,6 +790,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = club_nation(args, {&source, context});
     } else if (auto team_contract = probe::team_contract_port_reader(routine)) {
         run = team_contract(args, {&source, context});
+    } else if (auto evaluator_terms = probe::evaluator_terms_port_reader(routine)) {
+        run = evaluator_terms(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -403,6 +403,23 @@ void add_team_contract_veto_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// The club evaluator's own terms: the classes they recognise, their jump table's cases, and the globals,
+// constants and table they read.
+constexpr std::uint64_t EVALUATOR_TERM_FUNCTIONS[] = {
+    0xfa31e0,  0x5ff070,  0x166ab70, 0x3b55d30, 0xf6f2e0, 0x166b8a0, 0x182fbb0, 0x3b56bb0, 0x319c40,
+    0x319a10,  0x114cdb0, 0x1436910, 0x1bcc510, 0xf6e340, 0xf706a0,  0xf706b0,  0x37576f4, 0x37576fb,
+    0x3757702, 0x375770d, 0x3757723, 0x319a50,  0xc29f40, 0x1d4e270, 0x38b3f50, 0x319f30,  0x319ab0,
+};
+constexpr std::uint64_t EVALUATOR_TERM_GLOBALS[] = {0x4c42134, 0x4c074f4, 0x581f5c8, 0x581c351, 0x581c350,
+                                                    0x50466b4, 0x58207a8, 0x5820e20, 0x57ca3b8, 0x57ca3ba};
+
+void add_evaluator_term_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : EVALUATOR_TERM_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : EVALUATOR_TERM_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -531,6 +548,7 @@ std::vector<RvaPair> build_translation_pairs() {
     for (std::uint64_t rva : STAGE_POSITION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_league_stage_entry_pairs(pairs);
+    add_evaluator_term_pairs(pairs);
     for (std::uint64_t rva : WINDOW_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : WINDOW_GLOBALS)
