@@ -45,6 +45,7 @@ struct SeasonSpec {
     std::uint32_t start = 0x07ea'0001; // day 1 of 2026
     std::uint32_t end = 0x07ea'016d;   // day 365 of 2026
     std::uint8_t after = 0;
+    bool manager = false; // a human manager at team0 +0x80
 };
 
 // The person under contract and everything the term reads of him. The defaults: a person of 20 whose
@@ -137,6 +138,8 @@ struct Game : ScoreMemory {
 
     std::uint64_t first_team(const SeasonSpec& s) {
         const std::uint64_t laid = object(0x100);
+        if (s.manager)
+            writer.write_u64(laid + 0x80, kit::lay_out_g1_manager(writer, MODULE, rvas, {}).manager);
         if (s.team0_30) writer.write_u64(laid + 0x30, object(0x10));
         if (s.team0_60) {
             const std::uint64_t other = object(0x200);
@@ -317,6 +320,23 @@ TEST(PersonTeamCompetitionPenalty, TheContractDateTestShortensTheHorizonForASett
              s.byte_56 = 1;
          }),
          "-1205500"},
+    };
+    run_cases(cases);
+}
+
+TEST(PersonTeamCompetitionPenalty, AHumanManagerOfTheFirstTeamKeepsTheContractsFlagsFromSparingThePerson) {
+    const SeasonSpec managed{.manager = true};
+    const SeasonSpec unmanaged{};
+    const Case cases[] = {
+        // +0x57 bit 0 no longer sets F: the settled person's contract-date test asks the oracle.
+        {"+0x57 bit 0, managed", {.age = 30, .byte_57 = 0x01, .first_team = managed}, MARKER},
+        {"+0x57 bit 0, unmanaged", {.age = 30, .byte_57 = 0x01, .first_team = unmanaged}, "500"},
+        // +0x56 3 no longer skips the +0x57 test.
+        {"+0x56 3 and +0x57 bit 0, managed", {.byte_56 = 3, .byte_57 = 0x01, .first_team = managed}, "500"},
+        {"+0x56 3 and +0x57 bit 0, unmanaged",
+         {.byte_56 = 3, .byte_57 = 0x01, .first_team = unmanaged},
+         "-1205500"},
+        {"managed, no flags", {.first_team = managed}, "-1205500"},
     };
     run_cases(cases);
 }
