@@ -111,9 +111,8 @@
 //                        person_list_guard ... contract_end_date, club_finance_competition, the
 //                        evaluators' walks club_nation_finance, walk_club_teams_objectives,
 //                        walk_person_links_nation, eval_person_team_competition, league_stage_entry
-//                        (no answers are handed to them: eval_person_team_competition refuses, the others
-//                        run their ported routines), and the ring hooks ring_find,
-//                        ring_find_oracle, team_value_guard, team0_value, club_competition,
+//                        (no answers are handed to them: each runs its ported routine), and the ring
+//                        hooks ring_find, ring_find_oracle, team_value_guard, team0_value, club_competition,
 //                        contract_ring_guard, contract_expiry_guard, date_31_days_before), or one of the
 //                        chain routines (chain_port_lines.hpp: the club-link chain's contract_kind_entry ...
 //                        club_link_to_self, team_club, block_chain_count, sorted_rows_find,

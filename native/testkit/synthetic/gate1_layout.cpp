@@ -420,6 +420,18 @@ void add_evaluator_term_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// The person team and competition term's: the contract's kind, flag, date and +0x56 accessors, and its
+// globals (today, the middle of the year an unset today stands for, the youth mode byte).
+constexpr std::uint64_t TEAM_COMPETITION_FUNCTIONS[] = {0x319a50, 0x319ab0, 0x319b20, 0x319ae0, 0x23ca7e0};
+constexpr std::uint64_t TEAM_COMPETITION_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x57e4130, 0x581c350};
+
+void add_team_competition_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : TEAM_COMPETITION_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : TEAM_COMPETITION_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -557,6 +569,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : LINKS_NATION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_team_competition_pairs(pairs);
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);

@@ -49,12 +49,14 @@ TEST(EvaluatorWalks, RefuseWithTheirNamesUnlessHandedAnswers) {
     EXPECT_EQ(calls.objectives, "person vbtable[4]");
     // The links walk is the game's own: its first read fails on empty memory.
     EXPECT_EQ(calls.links, "person vbtable");
-    EXPECT_EQ(calls.competition, "eval_person_team_competition not ported");
+    // The person team term is the game's own: its first read is the person's virtual-base table.
+    EXPECT_EQ(calls.competition, "person vbtable");
     // So is the league stage entry: its first read is the competition's stage.
     EXPECT_EQ(calls.stage, "COMP +0xb0");
-    // Only the finance test, the two walks and the stage entry read: the table owner, the person's
-    // virtual-base table pointer, each, and the competition's stage.
+    // The finance test, the three walks and the stage entry each read once: the table owner, the person's
+    // virtual-base table pointer, three times, and the competition's stage.
     const std::vector<testkit::SegmentMemory::ReadRecord> reads = {{CONTEXT.module_base + 0x580ec28, 8},
+                                                                   {CONTEXT.person + 8, 8},
                                                                    {CONTEXT.person + 8, 8},
                                                                    {CONTEXT.person + 8, 8},
                                                                    {0x5000 + 0xb0, 8}};
@@ -71,10 +73,10 @@ struct PassCase {
 
 TEST(EvaluatorWalks, GiveTheScoreBackWhereTheGameReturnsAtOnce) {
     const PassCase cases[] = {
-        {"club level 4", 4, 500, "500", "eval_person_team_competition not ported"},
-        {"club level 5", 5, 500, "person vbtable[4]", "eval_person_team_competition not ported"},
+        {"club level 4", 4, 500, "500", "person vbtable"},
+        {"club level 5", 5, 500, "person vbtable[4]", "person vbtable"},
         {"score -100000", 8, -100'000, "person vbtable[4]", "-100000"},
-        {"score -99999", 8, -99'999, "person vbtable[4]", "eval_person_team_competition not ported"},
+        {"score -99999", 8, -99'999, "person vbtable[4]", "person vbtable"},
         {"score -100001", 8, -100'001, "-100001", "-100001"},
     };
     testkit::SegmentMemory memory;

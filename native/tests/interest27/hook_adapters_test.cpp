@@ -167,8 +167,8 @@ TEST(HookAdapters, RefusalsOfTheWalksComeBackUnchanged) {
     ScoreMemory game(Build::Reference);
     // The links walk's own refusal: the context's person has no virtual-base table here.
     EXPECT_EQ(outcome(hook_person_links_nation(game.memory, busy_context(), 1, 0)), "person vbtable");
-    EXPECT_EQ(outcome(hook_person_team_competition(game.memory, busy_context(), 0)),
-              "eval_person_team_competition not ported");
+    // The person team term's own likewise.
+    EXPECT_EQ(outcome(hook_person_team_competition(game.memory, busy_context(), 0)), "person vbtable");
 }
 
 TEST(HookPersonC262, ForwardsEveryArgumentInOrder) {

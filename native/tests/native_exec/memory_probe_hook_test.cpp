@@ -44,6 +44,11 @@ struct World {
     // A plain contract (state byte 1, flag byte +0x57 5, bit 1 of +0x2a set, its end day 100 of 2027)
     // and one whose end date follows today (bit 3 of +0x2b).
     std::uint64_t contract = 0, rolling_contract = 0;
+    // Candidates of 31 whose date at P +0xfc lies 50 days back, each under a plain contract of kind 2
+    // (weight P +0x52 2) with a team of a club without teams: `spared_candidate`'s contract has +0x57 1 and
+    // +0x56 3 (the penalty applies on the long horizon), `asking_candidate`'s neither (its ring's best
+    // item asks the oracle).
+    synthetic::G1Person spared_candidate, asking_candidate;
     // A club whose first team plays a competition of id 7 that has started (+0x1aa 1), its team's value
     // 1,200 and no manager.
     std::uint64_t started_club = 0, started_team = 0, started_competition = 0;
@@ -104,6 +109,31 @@ struct World {
         };
         free_candidate = lay_out_candidate(0);
         signed_candidate = lay_out_candidate(contract);
+
+        const std::uint64_t penalty_contract_table = synthetic::lay_out_vtable(
+            w, MODULE_BASE, rvas,
+            {{0x88, 0x319a50}, {0xd0, 0x319ab0}, {0xe8, 0x23ca7e0}, {0x100, 0x319ae0}, {0x120, 0x319b20}});
+        const std::uint64_t teamless_club = synthetic::lay_out_g1_club(w, {.id = 12});
+        const std::uint64_t contract_team = synthetic::lay_out_g1_team(w, {.id = 23, .club = teamless_club});
+        auto lay_out_penalty_candidate = [&](std::uint8_t byte_56, std::uint8_t byte_57) {
+            const std::uint64_t laid = synthetic::lay_out_object(w, 0xd0, penalty_contract_table);
+            w.write_u64(laid + 0x18, contract_team);
+            w.write_u16(laid + 0x44, 150);
+            w.write_u16(laid + 0x46, 2026);
+            w.write_u16(laid + 0x48, 100);
+            w.write_u16(laid + 0x4a, 2029);
+            w.write_u8(laid + 0x56, byte_56);
+            w.write_u8(laid + 0x57, byte_57);
+            w.write_u8(laid + 0xc3, 2);
+            synthetic::G1Person person = lay_out_candidate(laid);
+            const std::uint64_t base = person.vbase2 - 8;
+            w.write_u8(base + 0x52, 2);
+            w.write_u16(base + 0xfc, 150);
+            w.write_u16(base + 0xfe, 2026);
+            return person;
+        };
+        spared_candidate = lay_out_penalty_candidate(3, 1);
+        asking_candidate = lay_out_penalty_candidate(0, 0);
         old_event = synthetic::lay_out_g1_event(w, {.date = {100, 2025}, .code = 0x35});
         new_event = synthetic::lay_out_g1_event(w, {.date = {10, 2026}, .code = 0x35});
         const std::uint64_t events[] = {old_event, new_event};
@@ -255,7 +285,7 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
                            "port hook_person_team_competition 7\n",
                            hex(world.started_club)),
          "value 7\nvalue -100000\n"
-         "refusal eval_person_team_competition not ported\n"},
+         "refusal 0x37620b0 @0x3762122: person team through vt+0x228/0x3f0 (no FULL contract) not ported\n"},
         {"hook_person_c262: the current club, the kind, the score",
          ctx + fmt::format("port hook_person_c262 {0} 1 -100000\n", hex(world.started_club)) +
              World::ctx(world.free_candidate.person, 0x10) +
@@ -271,7 +301,24 @@ TEST(MemoryProbeHook, PortLinesAnswerTheAdaptersAndTheWalks) {
                    hex(world.started_club)),
          "refusal G 0x580ec28\nvalue 7\nvalue 7\n"
          "value -100001\nvalue 7\nvalue -100000\n"
-         "refusal eval_person_team_competition not ported\nvalue 4294967295 4294967295 0x0 -1 255 -1\n"},
+         "refusal 0x37620b0 @0x3762122: person team through vt+0x228/0x3f0 (no FULL contract) not ported\n"
+         "value 4294967295 4294967295 0x0 -1 255 -1\n"},
+        {"eval_person_team_competition runs the ported term: a contract without a team gives the score back",
+         World::ctx(world.signed_candidate.person, world.plain_club, 9) +
+             "port eval_person_team_competition 5 9 500\nport eval_person_team_competition 5 3 500\n",
+         "value 500\nvalue 500\n"},
+        {"eval_person_team_competition: (11 - 5) x 2 x (250 + 1 - 50) x 1000 off the score, mode 3 and 8 "
+         "refused, the oracle's point refused outside an enumeration",
+         World::ctx(world.spared_candidate.person, world.plain_club, 9) +
+             "port eval_person_team_competition 5 9 500\nport eval_person_team_competition 0 9 -99999\n"
+             "port eval_person_team_competition 7 9 0\nport eval_person_team_competition 5 3 500\n"
+             "port eval_person_team_competition 5 8 500\n" +
+             World::ctx(world.asking_candidate.person, world.plain_club, 9) +
+             "port eval_person_team_competition 5 9 500\n",
+         "value -2411500\nvalue -2511999\nvalue -1608000\n"
+         "refusal 0x37620b0 MODE 3/8 path (G 0x581f370 vt+0x220, 0x27b3e60, 0x1986480) not ported\n"
+         "refusal 0x37620b0 MODE 3/8 path (G 0x581f370 vt+0x220, 0x27b3e60, 0x1986480) not ported\n"
+         "refusal unknown point outside an enumeration\n"},
     };
     for (const auto& c : cases)
         expect_answers(world.layout, c);

@@ -7,6 +7,7 @@
 #include "interest27/native/club_teams_objectives.hpp"
 #include "interest27/native/league_stage_entry.hpp"
 #include "interest27/native/person_links_nation.hpp"
+#include "interest27/native/person_team_competition.hpp"
 
 namespace tessary::interest27::native {
 
@@ -69,7 +70,7 @@ Ported<std::int32_t> eval_person_team_competition(const reader::MemorySource& so
                                                   std::uint8_t mode, std::int32_t score) {
     if (score < -99'999) return score;
     const PersonTeamCompetitionAnswer& answer = evaluator_walks::competition_answer();
-    if (!answer) return refuse("eval_person_team_competition not ported");
+    if (!answer) return person_team_competition_penalty(source, context, club_level, mode, score);
     return answer(source, context, club_level, mode, score);
 }
 

@@ -9,10 +9,9 @@
 
 // The interest evaluators' routines that walk a club's teams, a person's links and a person's team and
 // competition, the league stage entry one of those walks calls back into, and the club nation finance
-// test. Each runs its ported routine, except the person team and competition term, which is not carried
-// out here and refuses. A calling thread that has been handed an answer gets that answer instead. A case
-// in which the game's routine returns the score before reading anything is answered as the game answers
-// it, without asking.
+// test. Each runs its ported routine; a calling thread that has been handed an answer gets that answer
+// instead. A case in which the game's routine returns the score before reading anything is answered as
+// the game answers it, without asking.
 namespace tessary::interest27::native {
 
 // What the league stage entry gives for a team in its competition's current stage.
