@@ -27,6 +27,7 @@ constexpr std::uint16_t TODAY_YEAR = 2026;
 constexpr std::uint64_t PERSON_ITEMS_CLASS = 0x162b200;
 constexpr std::uint64_t GLOBAL_ITEMS_CLASS = 0x377a860;
 constexpr std::uint64_t CONTRACT_DATE_CLASS = 0x23ca7e0;
+constexpr std::uint64_t RELEASED_SLOT_CLASS = 0x319a60;
 
 const std::string THREAD_LOCAL = "0x1149ea0 → 0x1774100 → 0x1769fb0: thread-local read @0x176a174 not ported";
 const std::string TAIL_JUMP = "0x1641330 @0x16414a6 (tail jump 0x1ac7a30) not executed";
@@ -53,6 +54,9 @@ struct Spec {
     std::uint8_t flags = 0;    // B4 +0x20
     std::uint64_t link_4b = 0; // P +0x58's +0x4b, when set a link is laid out
     bool pair_differs = false;
+    bool live_current = false; // the live competition's +0x798 +0x30 names the person
+    bool p90_slot = false;     // P +0x90 leads to a set slot
+    std::optional<std::uint8_t> club_150_33;
     bool contract = true;
     bool untied_team = false;
     // The person's club-table indices (none: a null P +0x98) and the table's clubs (false: a null entry).
@@ -94,6 +98,11 @@ struct ContractGame {
             m.writer.write_u8(MODULE + m.rvas(0x5046294) + i, 0);
         m.global_u64(0x581f370, m.kind_object(0x260, GLOBAL_ITEMS_CLASS));
         club = m.object(0x180);
+        if (spec.club_150_33) {
+            const std::uint64_t state = m.object(0x40);
+            m.writer.write_u8(state + 0x33, *spec.club_150_33);
+            m.writer.write_u64(club + 0x150, state);
+        }
         const std::uint64_t team = m.object(0xb0);
         m.writer.write_u8(team + 0x2f, spec.untied_team ? 1 : 0);
         m.writer.write_u64(team + 0x30, club);
@@ -147,6 +156,24 @@ struct ContractGame {
             m.writer.write_u8(link + 0x4b, static_cast<std::uint8_t>(spec.link_4b));
             m.writer.write_u64(p + 0x58, link);
         }
+        if (spec.live_current) {
+            // A live competition: its +0x120 has the live id of G 0x5820e58.
+            const std::uint64_t live = m.object(0x800);
+            const std::uint64_t competition = m.object(0x20);
+            m.writer.write_u32(competition + 0xc, 5);
+            testkit::synthetic::write_global_u32(m.writer, MODULE, m.rvas, 0x5820e58, 5);
+            m.writer.write_u64(live + 0x120, competition);
+            const std::uint64_t current = m.object(0x40);
+            m.writer.write_u64(current + 0x30, laid.sub_object);
+            m.writer.write_u64(live + 0x798, current);
+            m.global_u64(0x58234e0, live);
+        }
+        if (spec.p90_slot) {
+            // Its object of the one class whose id references release nothing.
+            const std::uint64_t slot = m.object(0x10);
+            m.writer.write_u64(slot, m.kind_object(0x90, RELEASED_SLOT_CLASS));
+            m.writer.write_u64(p + 0x90, slot);
+        }
         if (spec.pair_differs) {
             const std::uint64_t pair = m.object(0x10);
             m.writer.write_u64(pair, 1);
@@ -184,11 +211,20 @@ struct Case {
     std::string expected;
 };
 
-void run_cases(std::span<const Case> cases) {
+// A person whose contract's ring holds a matching item: he answers true unless something before the ring
+// answers first.
+Spec matching_ring() {
+    Spec spec;
+    spec.ring_count = 1;
+    spec.ring = {{0, {.type = 9}}};
+    return spec;
+}
+
+void run_cases(std::span<const Case> cases, const Spec& base = {}) {
     for (Build build : BUILDS) {
         SCOPED_TRACE(gate1_fixture::build_name(build));
         for (const Case& c : cases) {
-            Spec spec;
+            Spec spec = base;
             if (c.change) c.change(spec);
             ContractGame game(spec, build);
             EXPECT_EQ(outcome(game.run(spec.window)), c.expected) << c.name;
@@ -198,38 +234,31 @@ void run_cases(std::span<const Case> cases) {
 
 TEST(OracleContractInputs, TheGameStateAndThePersonDecideBeforeTheContract) {
     const Case cases[] = {
-        {"the default person runs to the tail, which answers false", nullptr, "false"},
+        {"a matching ring item answers true", nullptr, "true"},
         {"G 0x581c387 other than 1", [](Spec& s) { s.g387 = 0; }, "false"},
         {"G 0x581c357 other than 1", [](Spec& s) { s.g357 = 2; }, "false"},
         {"G 0x581c350 holding 1", [](Spec& s) { s.g350 = 1; }, "false"},
         {"G 0x581c350 holding 2", [](Spec& s) { s.g350 = 2; }, "false"},
         {"G 0x581c350 holding 3", [](Spec& s) { s.g350 = 3; }, "false"},
-        {"G 0x581c350 holding 4 goes on", [](Spec& s) { s.g350 = 4; }, "false"},
+        {"G 0x581c350 holding 4 goes on", [](Spec& s) { s.g350 = 4; }, "true"},
         {"an id of 0xffffffff", [](Spec& s) { s.id = 0xffffffff; }, "false"},
         {"aged 17", [](Spec& s) { s.age = 17; }, "false"},
-        {"aged 18 goes on to the ring",
-         [](Spec& s) {
-             s.age = 18;
-             s.ring_count = 1;
-             s.ring = {{0, {.type = 9}}};
-         },
-         "true"},
-        {"aged 17 with a matching ring",
-         [](Spec& s) {
-             s.age = 17;
-             s.ring_count = 1;
-             s.ring = {{0, {.type = 9}}};
-         },
-         "false"},
+        {"aged 18 goes on", [](Spec& s) { s.age = 18; }, "true"},
         {"+0x20 bit 0", [](Spec& s) { s.flags = 1; }, "false"},
-        {"+0x20 bit 1 goes on", [](Spec& s) { s.flags = 2; }, "false"},
+        {"+0x20 bit 1 goes on", [](Spec& s) { s.flags = 2; }, "true"},
         {"a P +0x58 link with +0x4b set", [](Spec& s) { s.link_4b = 1; },
          "0x3747310 @0x3747450 (P +0x58 link loop) not executed"},
+        {"the live competition's current person is him", [](Spec& s) { s.live_current = true; }, "false"},
         {"a C +0xf8 pair that differs", [](Spec& s) { s.pair_differs = true; }, "false"},
+        {"a P +0x90 slot that is set", [](Spec& s) { s.p90_slot = true; },
+         "0x3747310 @0x3747528 (P +0x90 contract) not executed"},
         {"no contract", [](Spec& s) { s.contract = false; }, "false"},
         {"a team not tied to a club", [](Spec& s) { s.untied_team = true; }, "false"},
+        {"bit 2 of the club's +0x150 +0x33", [](Spec& s) { s.club_150_33 = 4; },
+         "0x3747310 @0x374761b not executed"},
+        {"bit 1 of the club's +0x150 +0x33 goes on", [](Spec& s) { s.club_150_33 = 2; }, "true"},
     };
-    run_cases(cases);
+    run_cases(cases, matching_ring());
 }
 
 TEST(OracleContractInputs, GameStateTwoAnswersBeforeThePersonIsRead) {
