@@ -57,6 +57,8 @@ struct Spec {
     bool live_current = false; // the live competition's +0x798 +0x30 names the person
     bool p90_slot = false;     // P +0x90 leads to a set slot
     std::optional<std::uint8_t> club_150_33;
+    bool human_club = false;    // the contract's club's first team has a human manager
+    bool human_indexed = false; // so has the club of the first club-table entry
     bool contract = true;
     bool untied_team = false;
     // The person's club-table indices (none: a null P +0x98) and the table's clubs (false: a null entry).
@@ -97,7 +99,9 @@ struct ContractGame {
         for (std::uint64_t i = 0; i < 22; ++i) // the kind byte table
             m.writer.write_u8(MODULE + m.rvas(0x5046294) + i, 0);
         m.global_u64(0x581f370, m.kind_object(0x260, GLOBAL_ITEMS_CLASS));
-        club = m.object(0x180);
+        m.global_u8(0x581c353, 0);
+        m.global_u8(0x581c351, 0);
+        club = spec.human_club ? human_managed_club() : m.object(0x180);
         if (spec.club_150_33) {
             const std::uint64_t state = m.object(0x40);
             m.writer.write_u8(state + 0x33, *spec.club_150_33);
@@ -182,7 +186,9 @@ struct ContractGame {
         if (spec.indices) {
             std::vector<std::uint64_t> entries;
             for (bool present : spec.clubs)
-                entries.push_back(present ? m.object(0x180) : 0);
+                entries.push_back(!present                                ? 0
+                                  : spec.human_indexed && entries.empty() ? human_managed_club()
+                                                                          : m.object(0x180));
             const std::uint64_t table = syn::lay_out_pointer_vector(m.writer, entries);
             const std::uint64_t holder = m.object(0x90);
             m.writer.write_u64(holder + 0x80, table);
@@ -190,6 +196,16 @@ struct ContractGame {
             m.writer.write_u64(p + 0x98, syn::lay_out_index_vector(m.writer, *spec.indices));
         }
         context = EvalContext{.person = person, .module_base = MODULE, .day = TODAY_DAY, .year = TODAY_YEAR};
+    }
+
+    // A club whose first team has a human manager, and no manager history.
+    std::uint64_t human_managed_club() {
+        namespace syn = testkit::synthetic;
+        const std::uint64_t team = syn::lay_out_g1_team(m.writer, {.id = 8});
+        const std::uint64_t laid = syn::lay_out_g1_club(m.writer, {.id = 5, .teams = {team}});
+        m.writer.write_u64(team + 0x30, laid);
+        syn::lay_out_human_manager_team(m.writer, MODULE, m.rvas, {.team = team, .byte_423 = 1});
+        return laid;
     }
 
     ContractWindowCheck window(bool answer) {
@@ -257,6 +273,15 @@ TEST(OracleContractInputs, TheGameStateAndThePersonDecideBeforeTheContract) {
         {"bit 2 of the club's +0x150 +0x33", [](Spec& s) { s.club_150_33 = 4; },
          "0x3747310 @0x374761b not executed"},
         {"bit 1 of the club's +0x150 +0x33 goes on", [](Spec& s) { s.club_150_33 = 2; }, "true"},
+        {"a human manager of the contract's club", [](Spec& s) { s.human_club = true; },
+         "0x3747310 @0x37476d5 (human manager) not executed"},
+        {"a club-table club whose human manager holds him back",
+         [](Spec& s) {
+             s.indices = std::vector<std::int32_t>{0};
+             s.clubs = {true};
+             s.human_indexed = true;
+         },
+         "false"},
     };
     run_cases(cases, matching_ring());
 }
@@ -534,6 +559,18 @@ TEST(ContractClubGate, RefusesTheTableByteOneAndPassesTheClubToTheWindow) {
             outcome(contract_club_gate(game.m.memory, game.context, game.person, 0, game.window(false))),
             "false");
         EXPECT_EQ(game.window_calls, std::vector<std::uint64_t>{game.club});
+    }
+}
+
+TEST(ContractClubGate, AHumanManagerOfTheContractsClubAnswersFalse) {
+    for (Build build : BUILDS) {
+        SCOPED_TRACE(gate1_fixture::build_name(build));
+        Spec spec;
+        spec.human_club = true;
+        ContractGame game(spec, build);
+        EXPECT_EQ(outcome(contract_club_gate(game.m.memory, game.context, game.person, 1, game.window(true))),
+                  "false");
+        EXPECT_TRUE(game.window_calls.empty());
     }
 }
 
