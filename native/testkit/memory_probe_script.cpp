@@ -25,6 +25,7 @@
 #include "club_form_port_lines.hpp"
 #include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
+#include "contract_inputs_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "eligibility_port_lines.hpp"
 #include "evaluator_terms_port_lines.hpp"
@@ -792,6 +793,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = team_contract(args, {&source, context});
     } else if (auto evaluator_terms = probe::evaluator_terms_port_reader(routine)) {
         run = evaluator_terms(args, {&source, context});
+    } else if (auto contract_inputs = probe::contract_inputs_port_reader(routine)) {
+        run = contract_inputs(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
