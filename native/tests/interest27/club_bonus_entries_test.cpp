@@ -276,9 +276,12 @@ TEST_P(CurClubBonusEntry, AddsTheFigureWhileTheWindowIsOpen) {
     }
 }
 
-TEST_P(CurClubBonusEntry, WithoutACurrentClubOrWithItsManagerUnknown) {
+TEST_P(CurClubBonusEntry, WithoutACurrentClubOrWithAHumanManager) {
     BonusGame game(GetParam(), {});
     EXPECT_EQ(outcome(cur_club_bonus_entry(game.memory, game.context, 0, 100)), "100");
+    EXPECT_EQ(outcome(cur_club_bonus_entry(game.memory, game.context, game.club, 100)), "2100");
+    kit::lay_out_human_manager_team(game.writer, MODULE, game.rvas, {.team = game.team});
+    EXPECT_EQ(outcome(cur_club_bonus_entry(game.memory, game.context, game.club, 100)), "100");
     game.writer.write_u8(game.team + 0x28, 1);
     EXPECT_EQ(outcome(cur_club_bonus_entry(game.memory, game.context, game.club, 100)),
               "0x120c4d0 (team0 +0x28 set) not ported");
