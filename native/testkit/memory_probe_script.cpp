@@ -26,6 +26,7 @@
 #include "club_form_port_lines.hpp"
 #include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
+#include "contract_inputs_port_lines.hpp"
 #include "date_port_lines.hpp"
 #include "eligibility_port_lines.hpp"
 #include "finance_term_port_lines.hpp"
@@ -784,6 +785,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = city(args, {&source, context});
     } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
         run = club_nation(args, {&source, context});
+    } else if (auto contract_inputs = probe::contract_inputs_port_reader(routine)) {
+        run = contract_inputs(args, {&source, context});
     } else if (auto bonus = probe::bonus_port_reader(routine)) {
         run = bonus(args, {&source, context});
     } else if (routine == "read_u8") {

@@ -390,6 +390,19 @@ void add_city_term_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// The oracle contract inputs' globals and the classes their callees are told by.
+constexpr std::uint64_t CONTRACT_INPUTS_GLOBALS[] = {0x581c387, 0x581c357, 0x581c350, 0x58234e0, 0x580ff30,
+                                                     0x5820720, 0x5820e20, 0x5046294, 0x581f370};
+constexpr std::uint64_t CONTRACT_INPUTS_FUNCTIONS[] = {0x162b200, 0x377a860, 0x319a50, 0x319ad0,
+                                                       0x319b20,  0x23ca7e0, 0x319a10, 0x319ab0};
+
+void add_contract_inputs_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : CONTRACT_INPUTS_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : CONTRACT_INPUTS_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 // The club evaluator's bonus entries: their switches, the game mode, the record holder and record cache,
 // the two float constants that scale the contract bonus, and the contract test's first switch.
 constexpr std::uint64_t BONUS_ENTRY_GLOBALS[] = {0x581c357, 0x581c350, 0x580ea58, 0x581cdf0, 0x4d903e4,
@@ -535,6 +548,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : LINKS_NATION_GLOBALS)
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_contract_inputs_pairs(pairs);
     add_bonus_entry_pairs(pairs);
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
