@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "accessor_port_lines.hpp"
+#include "bonus_port_lines.hpp"
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
 #include "city_port_lines.hpp"
@@ -795,6 +796,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = evaluator_terms(args, {&source, context});
     } else if (auto contract_inputs = probe::contract_inputs_port_reader(routine)) {
         run = contract_inputs(args, {&source, context});
+    } else if (auto bonus = probe::bonus_port_reader(routine)) {
+        run = bonus(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

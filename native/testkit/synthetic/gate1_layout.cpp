@@ -445,6 +445,16 @@ void add_contract_inputs_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// The club evaluator's bonus entries: their switches, the game mode, the record holder and record cache,
+// the two float constants that scale the contract bonus, and the contract test's first switch.
+constexpr std::uint64_t BONUS_ENTRY_GLOBALS[] = {0x581c357, 0x581c350, 0x580ea58, 0x581cdf0, 0x4d903e4,
+                                                 0x4c0750c, 0x57ca3b8, 0x57ca3ba, 0x581c387};
+
+void add_bonus_entry_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : BONUS_ENTRY_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -584,6 +594,7 @@ std::vector<RvaPair> build_translation_pairs() {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
     add_team_competition_pairs(pairs);
     add_contract_inputs_pairs(pairs);
+    add_bonus_entry_pairs(pairs);
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
