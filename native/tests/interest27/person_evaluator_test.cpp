@@ -411,6 +411,28 @@ TEST(PersonEvaluator, ThePersonBaseAndTheClubRelationsBoundTheWalk) {
     stubs = nullptr;
 }
 
+TEST(PersonEvaluator, TheProductionTermsRuleOutBeforeAnyTermIsAsked) {
+    for (Build build : gate1_fixture::BUILDS) {
+        Spec spec;
+        spec.first_team = false;
+        spec.byte_21 = 0x80;
+        PersonGame game(spec, build);
+        const PersonEvalOps ops = person_eval_ops();
+        EXPECT_EQ(outcome(person_evaluator(game.m.memory, game.context, ops)), "-100000")
+            << gate1_fixture::build_name(build);
+        // A status record of 1900 rules him out past the record term, which finds no record of his.
+        Spec dated;
+        dated.first_team = false;
+        dated.status_kind = 11;
+        dated.status_year = 1900;
+        PersonGame status(dated, build);
+        status.m.writer.write_u64(MODULE + status.m.rvas(0x5820710) + 0x850,
+                                  testkit::synthetic::lay_out_pointer_vector(status.m.writer, {}));
+        EXPECT_EQ(outcome(person_evaluator(status.m.memory, status.context, ops)), "-100000")
+            << gate1_fixture::build_name(build);
+    }
+}
+
 TEST(PersonEvaluator, TheProductionTableHoldsTheTermsInSlotOrder) {
     const PersonEvalOps ops = person_eval_ops();
     EXPECT_EQ(ops.record_jump_entry, &record_jump_entry);
