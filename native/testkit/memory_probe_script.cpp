@@ -65,6 +65,7 @@
 #include "staff_port_lines.hpp"
 #include "stage_port_lines.hpp"
 #include "stage_position_port_lines.hpp"
+#include "team_contract_port_lines.hpp"
 #include "translating_profile.hpp"
 #include "window_port_lines.hpp"
 
@@ -784,6 +785,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = city(args, {&source, context});
     } else if (auto club_nation = probe::club_nation_port_reader(routine)) {
         run = club_nation(args, {&source, context});
+    } else if (auto team_contract = probe::team_contract_port_reader(routine)) {
+        run = team_contract(args, {&source, context});
     } else if (auto person_eval = probe::person_eval_port_reader(routine)) {
         run = person_eval(args, {&source, context});
     } else if (routine == "read_u8") {

@@ -178,6 +178,7 @@
 //                        The club and team eligibility tables: eligibility_port_lines.hpp.
 //                        The competition season gate and the city and nationality term: city_port_lines.hpp.
 //                        The club nation state term and its lookups: club_nation_port_lines.hpp.
+//                        The club team and contract veto: team_contract_port_lines.hpp.
 //                        The person evaluator and its records term: person_eval_port_lines.hpp.
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as

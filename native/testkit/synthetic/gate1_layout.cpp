@@ -390,6 +390,19 @@ void add_city_term_pairs(std::vector<RvaPair>& pairs) {
         pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
 }
 
+// The club team and contract veto's: the contract classes of its slots 0x120 and 0xd0, the cup switch and
+// date mode, its factor constants and table, and the table of the clubs' policy bytes.
+constexpr std::uint64_t TEAM_CONTRACT_VETO_FUNCTIONS[] = {0x319b20, 0x319ab0};
+constexpr std::uint64_t TEAM_CONTRACT_VETO_GLOBALS[] = {0x581c353, 0x581c351, 0x4d8e5b0, 0x4e2b4a8,
+                                                        0x4c03f70, 0x4c05894, 0x5046078, 0x5046188};
+
+void add_team_contract_veto_pairs(std::vector<RvaPair>& pairs) {
+    for (std::uint64_t rva : TEAM_CONTRACT_VETO_FUNCTIONS)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    for (std::uint64_t rva : TEAM_CONTRACT_VETO_GLOBALS)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     for (std::uint64_t rva : GATE1_FUNCTIONS)
@@ -466,6 +479,7 @@ std::vector<RvaPair> build_translation_pairs() {
     add_club_form_pairs(pairs);
     add_club_team_table_pairs(pairs);
     add_city_term_pairs(pairs);
+    add_team_contract_veto_pairs(pairs);
     for (std::uint64_t rva : GRADE_FUNCTIONS)
         pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
     for (std::uint64_t rva : GRADE_GLOBALS)
