@@ -48,6 +48,7 @@
 #include "objectives_port_lines.hpp"
 #include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
+#include "person_eval_port_lines.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
 #include "profile_port_lines.hpp"
@@ -798,6 +799,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = contract_inputs(args, {&source, context});
     } else if (auto bonus = probe::bonus_port_reader(routine)) {
         run = bonus(args, {&source, context});
+    } else if (auto person_eval = probe::person_eval_port_reader(routine)) {
+        run = person_eval(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

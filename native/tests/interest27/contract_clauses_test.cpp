@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interest27/native/game_memory.hpp"
 #include "score_fixture.hpp"
 
 // Its own namespace: the tests of this program are compiled in batches.
