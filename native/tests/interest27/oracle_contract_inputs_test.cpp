@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "interest27/native/game_memory.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
 
