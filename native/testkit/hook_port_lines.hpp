@@ -8,9 +8,9 @@
 // competition tests and constant readers, the club links, the club switch and the competition-object
 // dates, the club evaluator's hook adapters with the league stage callable, the candidate-offer path, the
 // club-evaluator hooks and their readers, the club finance test, the evaluators' walks (no answers are
-// handed to them here: they run as the ported routines do) and the contract-history ring hooks. Each routine's arguments are those
-// after the memory source, the module base and the evaluation context, in the routine's order; a routine
-// taking an evaluation context runs on the ctx line's whole context.
+// handed to them here: they run as the ported routines do) and the contract-history ring hooks. Each
+// routine's arguments are those after the memory source, the module base and the evaluation context, in
+// the routine's order; a routine taking an evaluation context runs on the ctx line's whole context.
 //
 // manager_level_path takes the flag pair as one word VALIDITY,VALUE and the running value, and answers the
 // new value followed by the pair as the routine left it (a refusal as any line's, its text only). ring_find
