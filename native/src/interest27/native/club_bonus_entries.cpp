@@ -11,6 +11,7 @@
 #include "interest27/native/contract_expiry.hpp"
 #include "interest27/native/contract_ring.hpp"
 #include "interest27/native/contract_vt88.hpp"
+#include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/human_manager.hpp"
@@ -41,18 +42,6 @@ constexpr std::int32_t STALE_DAYS = 30;
 constexpr std::int8_t HIGH_ATTRIBUTE = 15;
 constexpr std::int16_t NO_TEAM_VALUE = 1500;
 constexpr std::uint8_t ADULT_AGE = 23;
-
-// The game's 32-bit sum, difference and doubling, wrapping on overflow.
-std::int32_t sum32(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t difference32(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
-Ported<std::int16_t> read_i16(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return static_cast<std::int16_t>(TRY(read_u16(source, address, label)));
-}
 
 Ported<std::uint8_t> global_u8(const reader::MemorySource& source, std::uint64_t module_base,
                                std::uint64_t rva, Refusal label) {
@@ -134,7 +123,7 @@ Ported<std::int32_t> contract_bonus_entry(const reader::MemorySource& source, Ev
         TRY(read_f32(source, context.module_base + to_build_rva(F_CONTRACT_SCALE), "F 0x4d903e4"));
     if (c262 < HIGH_262 && !away) {
         const std::uint8_t w = TRY(evaluator_contract_byte_57(source, context.module_base, contract));
-        h = sum32(h, h);
+        h = wrapping_add(h, h);
         if ((w & FLAG_57_BIT_3) != 0 && !TRY(undated_type9_item(source, contract))) h = scaled(h, f1);
         const GameDate today = TRY(read_today_date(source, context.module_base));
         const auto c_day = static_cast<std::uint16_t>(date & 0xffff);
@@ -156,7 +145,7 @@ Ported<std::int32_t> contract_bonus_entry(const reader::MemorySource& source, Ev
     const std::int32_t v = TRY(read_i16(source, context.person + 0x262, "C +0x262"));
     // The operands are 16-bit: q cannot overflow; H - q may, and wraps as the game's does.
     const std::int32_t q = std::max(2 * (value - base) + 8 * std::max(v - base, 0), 0);
-    return sum32(score, std::max(difference32(h, q), 0));
+    return wrapping_add(score, std::max(wrapping_sub(h, q), 0));
 }
 
 Ported<std::int32_t> cur_club_bonus_entry(const reader::MemorySource& source, EvalContext context,
@@ -176,7 +165,7 @@ Ported<std::int32_t> cur_club_bonus_entry(const reader::MemorySource& source, Ev
     const std::int32_t v = TRY(read_i16(source, context.person + 0x260, "C +0x260"));
     const std::uint8_t age =
         TRY(person_age(source, context.person, context.module_base, context.day, context.year));
-    return sum32(score, age >= ADULT_AGE ? v : v / 2);
+    return wrapping_add(score, age >= ADULT_AGE ? v : v / 2);
 }
 
 Ported<std::int32_t> contract_inputs_bonus_entry(const reader::MemorySource& source, EvalContext context,
@@ -206,7 +195,7 @@ Ported<std::int32_t> contract_inputs_bonus_entry(const reader::MemorySource& sou
         if (!inputs) return score;
     }
     const std::int32_t value = TRY(read_i16(source, context.person + 0x260, "C +0x260"));
-    return sum32(score, value);
+    return wrapping_add(score, value);
 }
 
 Ported<std::uint64_t> club_team0_current_competition(const reader::MemorySource& source, std::uint64_t club) {

@@ -7,6 +7,7 @@
 #include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/competition_season_gate.hpp"
+#include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/person_accessors.hpp"
 #include "interest27/native/person_team_job.hpp"
@@ -41,17 +42,6 @@ constexpr std::array<std::pair<std::uint64_t, std::uint64_t>, 6> PERSON_CLASS_SL
 
 constexpr std::uint64_t sign_extended(std::uint32_t value) {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(value)));
-}
-
-// Sums and products of the game's 32-bit registers.
-constexpr std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t wrapping_mul(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
 // The city of a club's first team when the club has no city of its own; 0 when it has no teams.

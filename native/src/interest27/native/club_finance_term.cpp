@@ -45,14 +45,6 @@ std::int32_t wrap(std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-Ported<std::int32_t> read_i32(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return static_cast<std::int32_t>(TRY(read_u32(source, address, label)));
-}
-
-Ported<std::int16_t> read_i16(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return static_cast<std::int16_t>(TRY(read_u16(source, address, label)));
-}
-
 // value × the constant K, in single precision, converted as the processor converts.
 Ported<std::int32_t> scaled(const reader::MemorySource& source, std::uint64_t module_base, std::uint64_t rva,
                             Refusal label, std::int32_t value) {

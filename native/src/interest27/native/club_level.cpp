@@ -33,11 +33,6 @@ constexpr std::uint32_t NATION_771 = 771;
 constexpr std::int32_t CAP_30000 = 30000;
 constexpr std::int32_t CAP_33000 = 33000;
 
-Ported<std::int32_t> read_i32(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    const std::uint32_t value = TRY(read_u32(source, address, label));
-    return static_cast<std::int32_t>(value);
-}
-
 // A float constant of the game module at its reference RVA.
 Ported<float> read_constant(const reader::MemorySource& source, std::uint64_t module_base, std::uint64_t rva,
                             Refusal label) {
@@ -122,8 +117,7 @@ Ported<void> club_level_date_mode(const reader::MemorySource& source, std::uint6
 Ported<void> club_level_block_guard(const reader::MemorySource& source, std::uint64_t club) {
     const std::uint64_t block = TRY(read_u64(source, club + 0x108, "CLUB +0x108"));
     if (block == 0) return {};
-    if (TRY(club_level::read_i32(source, block + 0x1c8, "CLUB+0x108 +0x1c8")) > 0)
-        return refuse("0xf9ff50 not ported");
+    if (TRY(read_i32(source, block + 0x1c8, "CLUB+0x108 +0x1c8")) > 0) return refuse("0xf9ff50 not ported");
     return {};
 }
 
@@ -135,7 +129,7 @@ Ported<std::int32_t> club_idn_record_level(const reader::MemorySource& source, s
         const std::uint16_t day = TRY(read_u16(source, idn + 0xbc, "IDN +0xbc"));
         if ((day & club_level::DAY_BITS) == club_level::UNSET_DAY) return refuse(unset_stamp);
     }
-    const std::int32_t level = TRY(club_level::read_i32(source, idn + 0xc4, "IDN +0xc4"));
+    const std::int32_t level = TRY(read_i32(source, idn + 0xc4, "IDN +0xc4"));
     if (level <= 0) return refuse("0x10e45b0 (level <= 0)");
     return level;
 }

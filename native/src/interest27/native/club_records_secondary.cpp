@@ -33,14 +33,6 @@ std::uint64_t global(std::uint64_t module_base, std::uint64_t rva) {
     return module_base + to_build_rva(rva);
 }
 
-Ported<double> read_f64(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return std::bit_cast<double>(TRY(read_u64(source, address, label)));
-}
-
-Ported<std::int16_t> read_i16(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return static_cast<std::int16_t>(TRY(read_u16(source, address, label)));
-}
-
 struct DayOfYear {
     std::uint32_t day;
     std::uint32_t year;

@@ -56,15 +56,6 @@ std::uint64_t global(std::uint64_t module_base, std::uint64_t rva) {
     return module_base + to_build_rva(rva);
 }
 
-Ported<double> read_f64(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    const std::uint64_t bits = TRY(read_u64(source, address, label));
-    return std::bit_cast<double>(bits);
-}
-
-Ported<std::int16_t> read_i16(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return static_cast<std::int16_t>(TRY(read_u16(source, address, label)));
-}
-
 // The club's first team, when its team vector holds a non-null one.
 Ported<std::optional<std::uint64_t>> first_team(const reader::MemorySource& source, std::uint64_t club) {
     const std::optional<std::uint64_t> team = TRY(read_pair(source, club + 0x18, "club teams"));

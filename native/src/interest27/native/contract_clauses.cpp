@@ -41,10 +41,6 @@ Ported<float> read_constant(const reader::MemorySource& source, std::uint64_t mo
     return read_f32(source, module_base + to_build_rva(rva), label);
 }
 
-Ported<std::int16_t> read_i16(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return static_cast<std::int16_t>(TRY(read_u16(source, address, label)));
-}
-
 Ported<std::uint8_t> age(const reader::MemorySource& source, const EvalContext& context) {
     return person_age(source, context.person, context.module_base, context.day, context.year);
 }

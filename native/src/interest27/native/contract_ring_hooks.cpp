@@ -147,10 +147,6 @@ Ported<FirstTeam> first_team(const reader::MemorySource& source, std::uint64_t c
     return first;
 }
 
-Ported<std::int32_t> read_i16(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return static_cast<std::int16_t>(TRY(read_u16(source, address, label)));
-}
-
 template <std::size_t N> bool among(const std::array<std::uint8_t, N>& set, std::uint8_t value) {
     return std::ranges::find(set, value) != set.end();
 }
@@ -209,7 +205,7 @@ Ported<std::optional<std::uint64_t>> ring_find_oracle(const reader::MemorySource
 Ported<std::int32_t> team0_value(const reader::MemorySource& source, bool present, std::uint64_t team,
                                  Refusal label) {
     if (!present) return 1500;
-    return contract_ring_hooks::read_i16(source, team + 0xa8, label);
+    return std::int32_t{TRY(read_i16(source, team + 0xa8, label))};
 }
 
 Ported<void> team_value_guard(const reader::MemorySource& source, std::uint64_t club, std::uint64_t current) {

@@ -4,6 +4,8 @@
 #include <bit>
 #include <span>
 
+#include "core/result.hpp"
+
 namespace tessary::interest27::native {
 
 namespace {
@@ -58,6 +60,18 @@ Ported<float> read_f32(const reader::MemorySource& source, std::uint64_t address
 
 Ported<std::uint64_t> read_u64(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
     return read_typed<std::uint64_t, 8>(source, address, label);
+}
+
+Ported<std::int16_t> read_i16(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
+    return static_cast<std::int16_t>(TRY(read_u16(source, address, label)));
+}
+
+Ported<std::int32_t> read_i32(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
+    return static_cast<std::int32_t>(TRY(read_u32(source, address, label)));
+}
+
+Ported<double> read_f64(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
+    return std::bit_cast<double>(TRY(read_u64(source, address, label)));
 }
 
 Ported<std::optional<std::uint64_t>> read_pair(const reader::MemorySource& source, std::uint64_t address,

@@ -24,6 +24,10 @@ Ported<std::uint16_t> read_u16(const reader::MemorySource& source, std::uint64_t
 Ported<std::uint32_t> read_u32(const reader::MemorySource& source, std::uint64_t address, Refusal label);
 Ported<float> read_f32(const reader::MemorySource& source, std::uint64_t address, Refusal label);
 Ported<std::uint64_t> read_u64(const reader::MemorySource& source, std::uint64_t address, Refusal label);
+// The signed and double-precision readings of the same reads, refused under the same label.
+Ported<std::int16_t> read_i16(const reader::MemorySource& source, std::uint64_t address, Refusal label);
+Ported<std::int32_t> read_i32(const reader::MemorySource& source, std::uint64_t address, Refusal label);
+Ported<double> read_f64(const reader::MemorySource& source, std::uint64_t address, Refusal label);
 
 // The first 8-byte item of the vector (begin, end) at `address`, or nothing when it is empty. Only
 // begin == end counts as empty; no other shape is checked.

@@ -76,10 +76,6 @@ Ported<GameDate> person_date(const reader::MemorySource& source, std::uint64_t p
     return GameDate{day, year};
 }
 
-Ported<double> read_f64(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return std::bit_cast<double>(TRY(read_u64(source, address, label)));
-}
-
 // A begin/end vector of 8-byte entries, refused with `bounds` when its shape is not one.
 Ported<GameVector> entry_vector(const reader::MemorySource& source, std::uint64_t address,
                                 Refusal begin_label, Refusal end_label, Refusal bounds) {

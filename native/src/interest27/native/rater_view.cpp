@@ -102,10 +102,6 @@ std::uint64_t plus(std::uint64_t address, std::int32_t displacement) {
     return address + static_cast<std::uint64_t>(std::int64_t{displacement});
 }
 
-Ported<std::int32_t> read_i32(const reader::MemorySource& source, std::uint64_t address, Refusal label) {
-    return static_cast<std::int32_t>(TRY(read_u32(source, address, label)));
-}
-
 // The staff object's base: S + the displacement at byte 8 of its table.
 Ported<std::uint64_t> staff_base(const reader::MemorySource& source, std::uint64_t staff) {
     const std::uint64_t table = TRY(read_u64(source, staff, "S vbtable"));
