@@ -207,7 +207,7 @@ struct VetoGame {
         return idn;
     }
 
-    // A competition of `id` whose current entry holds the spec's byte.
+    // A competition of `id` whose current entry holds the case's +0x566 byte.
     std::uint64_t competition(const Spec& spec, std::uint32_t id) {
         const std::uint64_t competition = m.object(0x200);
         m.writer.write_u32(competition + 0xc, id);
