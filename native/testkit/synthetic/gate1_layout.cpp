@@ -151,6 +151,16 @@ constexpr std::array<std::uint64_t, 6> DATE_ACCESSOR_GLOBALS = {0x57ca3b8, 0x57c
 constexpr std::uint64_t TRANSLATED_CODE_SHIFT = 0x100000;
 constexpr std::uint64_t TRANSLATED_DATA_SHIFT = 0x200000;
 
+// Pairs each reference RVA with where the translated build puts it: code and data move apart.
+void add_code_pairs(std::vector<RvaPair>& pairs, std::span<const std::uint64_t> rvas) {
+    for (std::uint64_t rva : rvas)
+        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+}
+void add_data_pairs(std::vector<RvaPair>& pairs, std::span<const std::uint64_t> rvas) {
+    for (std::uint64_t rva : rvas)
+        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+}
+
 struct SlotRvas {
     std::uint64_t slot, a, b;
 };
@@ -192,10 +202,8 @@ constexpr std::uint64_t ROLE_HOLDER_FUNCTIONS[] = {0x114a320, 0x110bcb0, 0x3381e
 constexpr std::uint64_t ROLE_HOLDER_TABLES[] = {0x4fffdd0, 0x4de20b4, 0x5820e58};
 
 void add_role_holder_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : ROLE_HOLDER_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : ROLE_HOLDER_TABLES)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, ROLE_HOLDER_FUNCTIONS);
+    add_data_pairs(pairs, ROLE_HOLDER_TABLES);
 }
 
 // What the competition entry test and the club teams objectives walk read: the season switches, the stage
@@ -203,8 +211,7 @@ void add_role_holder_pairs(std::vector<RvaPair>& pairs) {
 constexpr std::uint64_t TEAMS_OBJECTIVES_GLOBALS[] = {0x581c353, 0x581c351, 0x4df0ea4, 0x4d8e68c};
 
 void add_teams_objectives_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : TEAMS_OBJECTIVES_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_data_pairs(pairs, TEAMS_OBJECTIVES_GLOBALS);
 }
 
 // The club form term's and the vision-objective test's classes (team members, relation targets and their
@@ -217,10 +224,8 @@ constexpr std::uint64_t CLUB_FORM_GLOBALS[] = {0x581c351, 0x581c350, 0x57ca3b8, 
                                                0x581f5c8, 0x4c074f4, 0x4d906d8, 0x4c4c130};
 
 void add_club_form_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : CLUB_FORM_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CLUB_FORM_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, CLUB_FORM_FUNCTIONS);
+    add_data_pairs(pairs, CLUB_FORM_GLOBALS);
 }
 
 // What the club and team eligibility tables recognise: club 775's switch and its cases, the person classes
@@ -240,10 +245,8 @@ constexpr std::uint64_t CLUB_NATION_GLOBALS[] = {0x580ec28, 0x581c392, 0x5046128
                                                  0x4c4c130, 0x4c05894, 0x5820710};
 
 void add_club_nation_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : CLUB_NATION_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CLUB_NATION_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, CLUB_NATION_FUNCTIONS);
+    add_data_pairs(pairs, CLUB_NATION_GLOBALS);
 }
 
 // What the contract grades and the loan term recognise and read.
@@ -365,8 +368,7 @@ constexpr std::uint64_t LEAGUE_STAGE_ENTRY_FUNCTIONS[] = {0x6f8b10, 0x13639c0, 0
                                                           0x12a93a0};
 
 void add_league_stage_entry_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : LEAGUE_STAGE_ENTRY_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
+    add_code_pairs(pairs, LEAGUE_STAGE_ENTRY_FUNCTIONS);
 }
 
 // The links and nation term's classes (the person's rating, the objectives holder, the contract's flags and
@@ -384,10 +386,8 @@ constexpr std::uint64_t CITY_TERM_FUNCTIONS[] = {0x166ab70, 0x166b8a0, 0x5ff4b0,
 constexpr std::uint64_t CITY_TERM_GLOBALS[] = {0x5820e58, 0x57ca3b8, 0x57ca3ba, 0x5820e20, 0x581c392};
 
 void add_city_term_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : CITY_TERM_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CITY_TERM_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, CITY_TERM_FUNCTIONS);
+    add_data_pairs(pairs, CITY_TERM_GLOBALS);
 }
 
 // The club team and contract veto's: the contract classes of its slots 0x120 and 0xd0, the cup switch and
@@ -397,10 +397,8 @@ constexpr std::uint64_t TEAM_CONTRACT_VETO_GLOBALS[] = {0x581c353, 0x581c351, 0x
                                                         0x4c03f70, 0x4c05894, 0x5046078, 0x5046188};
 
 void add_team_contract_veto_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : TEAM_CONTRACT_VETO_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : TEAM_CONTRACT_VETO_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, TEAM_CONTRACT_VETO_FUNCTIONS);
+    add_data_pairs(pairs, TEAM_CONTRACT_VETO_GLOBALS);
 }
 
 // The club evaluator's own terms: the classes they recognise, their jump table's cases, and the globals,
@@ -414,10 +412,8 @@ constexpr std::uint64_t EVALUATOR_TERM_GLOBALS[] = {0x4c42134, 0x4c074f4, 0x581f
                                                     0x50466b4, 0x58207a8, 0x5820e20, 0x57ca3b8, 0x57ca3ba};
 
 void add_evaluator_term_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : EVALUATOR_TERM_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : EVALUATOR_TERM_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, EVALUATOR_TERM_FUNCTIONS);
+    add_data_pairs(pairs, EVALUATOR_TERM_GLOBALS);
 }
 
 // The person team and competition term's: the contract's kind, flag, date and +0x56 accessors, and its
@@ -426,10 +422,8 @@ constexpr std::uint64_t TEAM_COMPETITION_FUNCTIONS[] = {0x319a50, 0x319ab0, 0x31
 constexpr std::uint64_t TEAM_COMPETITION_GLOBALS[] = {0x57ca3b8, 0x57ca3ba, 0x57e4130, 0x581c350};
 
 void add_team_competition_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : TEAM_COMPETITION_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : TEAM_COMPETITION_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, TEAM_COMPETITION_FUNCTIONS);
+    add_data_pairs(pairs, TEAM_COMPETITION_GLOBALS);
 }
 
 // The oracle contract inputs' globals and the classes their callees are told by.
@@ -439,10 +433,8 @@ constexpr std::uint64_t CONTRACT_INPUTS_FUNCTIONS[] = {0x162b200, 0x377a860, 0x3
                                                        0x319b20,  0x23ca7e0, 0x319a10, 0x319ab0};
 
 void add_contract_inputs_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : CONTRACT_INPUTS_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CONTRACT_INPUTS_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, CONTRACT_INPUTS_FUNCTIONS);
+    add_data_pairs(pairs, CONTRACT_INPUTS_GLOBALS);
 }
 
 // The club evaluator's bonus entries: their switches, the game mode, the record holder and record cache,
@@ -451,147 +443,83 @@ constexpr std::uint64_t BONUS_ENTRY_GLOBALS[] = {0x581c357, 0x581c350, 0x580ea58
                                                  0x4c0750c, 0x57ca3b8, 0x57ca3ba, 0x581c387};
 
 void add_bonus_entry_pairs(std::vector<RvaPair>& pairs) {
-    for (std::uint64_t rva : BONUS_ENTRY_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_data_pairs(pairs, BONUS_ENTRY_GLOBALS);
 }
 
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
-    for (std::uint64_t rva : GATE1_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : GATE1_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : STAGE_RECORD_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : STAGE_RECORD_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : SCORE_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : SCORE_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : RATER_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RATER_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : RATER_LEVEL_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RATER_LEVEL_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : CLUB_LEVEL_CONSTANTS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : RATER_MODES_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RATER_MODES_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : NATION_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : NATION_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : RATER_TWIN_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CONTRACT_MOVE_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : MODIFIER_TWIN_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CONTRACT_MOVE_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : CLUB_TWIN_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CLUB_SWITCH_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CLUB_SWITCH_CONSTANTS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : CLUB_HOOK_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CLUB_HOOK_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : CANDIDATE_OFFER_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : CANDIDATE_OFFER_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : MANAGER_LEVEL_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, GATE1_FUNCTIONS);
+    add_data_pairs(pairs, GATE1_GLOBALS);
+    add_code_pairs(pairs, STAGE_RECORD_FUNCTIONS);
+    add_data_pairs(pairs, STAGE_RECORD_GLOBALS);
+    add_code_pairs(pairs, SCORE_FUNCTIONS);
+    add_data_pairs(pairs, SCORE_GLOBALS);
+    add_code_pairs(pairs, RATER_FUNCTIONS);
+    add_data_pairs(pairs, RATER_GLOBALS);
+    add_code_pairs(pairs, RATER_LEVEL_FUNCTIONS);
+    add_data_pairs(pairs, RATER_LEVEL_GLOBALS);
+    add_data_pairs(pairs, CLUB_LEVEL_CONSTANTS);
+    add_code_pairs(pairs, RATER_MODES_FUNCTIONS);
+    add_data_pairs(pairs, RATER_MODES_GLOBALS);
+    add_code_pairs(pairs, NATION_FUNCTIONS);
+    add_data_pairs(pairs, NATION_GLOBALS);
+    add_code_pairs(pairs, RATER_TWIN_FUNCTIONS);
+    add_code_pairs(pairs, CONTRACT_MOVE_FUNCTIONS);
+    add_code_pairs(pairs, MODIFIER_TWIN_FUNCTIONS);
+    add_data_pairs(pairs, CONTRACT_MOVE_GLOBALS);
+    add_code_pairs(pairs, CLUB_TWIN_FUNCTIONS);
+    add_code_pairs(pairs, CLUB_SWITCH_FUNCTIONS);
+    add_data_pairs(pairs, CLUB_SWITCH_CONSTANTS);
+    add_code_pairs(pairs, CLUB_HOOK_FUNCTIONS);
+    add_data_pairs(pairs, CLUB_HOOK_GLOBALS);
+    add_code_pairs(pairs, CANDIDATE_OFFER_FUNCTIONS);
+    add_data_pairs(pairs, CANDIDATE_OFFER_GLOBALS);
+    add_data_pairs(pairs, MANAGER_LEVEL_GLOBALS);
     add_club_nation_pairs(pairs);
-    for (std::uint64_t rva : HOOK_TWIN_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : DATE_ACCESSOR_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : DATE_ACCESSOR_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : TYPE_CAST_DESCRIPTORS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : KNOWN_CLASS_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : KNOWN_CASE_TARGETS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : KNOWN_CLASS_TABLES)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, HOOK_TWIN_FUNCTIONS);
+    add_code_pairs(pairs, DATE_ACCESSOR_FUNCTIONS);
+    add_data_pairs(pairs, DATE_ACCESSOR_GLOBALS);
+    add_data_pairs(pairs, TYPE_CAST_DESCRIPTORS);
+    add_code_pairs(pairs, KNOWN_CLASS_FUNCTIONS);
+    add_code_pairs(pairs, KNOWN_CASE_TARGETS);
+    add_data_pairs(pairs, KNOWN_CLASS_TABLES);
     add_role_holder_pairs(pairs);
     add_teams_objectives_pairs(pairs);
     add_club_form_pairs(pairs);
     add_club_team_table_pairs(pairs);
     add_city_term_pairs(pairs);
     add_team_contract_veto_pairs(pairs);
-    for (std::uint64_t rva : GRADE_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : GRADE_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : ITEM_LIST_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : ITEM_LIST_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : RELATION_TERM_CONSTANTS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : RECORD_CLASS_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : STAGE_RULE_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : STAGE_RULE_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : HUMAN_MANAGER_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RULES_EXEMPTION_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RULES_EXEMPTION_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : NATION_RULES_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : NATION_RULES_TARGETS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RULES_ENTRY_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : RULES_ENTRY_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : STAFF_SELECTION_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : STAFF_SELECTION_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : MANAGER_DETAIL_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : MANAGER_DETAIL_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : SHARED_QUERY_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : SHARED_QUERY_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : STAGE_QUERY_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : STAGE_QUERY_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : STAGE_POSITION_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : STAGE_POSITION_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, GRADE_FUNCTIONS);
+    add_data_pairs(pairs, GRADE_GLOBALS);
+    add_code_pairs(pairs, ITEM_LIST_FUNCTIONS);
+    add_data_pairs(pairs, ITEM_LIST_GLOBALS);
+    add_data_pairs(pairs, RELATION_TERM_CONSTANTS);
+    add_code_pairs(pairs, RECORD_CLASS_FUNCTIONS);
+    add_data_pairs(pairs, STAGE_RULE_GLOBALS);
+    add_code_pairs(pairs, STAGE_RULE_FUNCTIONS);
+    add_code_pairs(pairs, HUMAN_MANAGER_FUNCTIONS);
+    add_code_pairs(pairs, RULES_EXEMPTION_FUNCTIONS);
+    add_data_pairs(pairs, RULES_EXEMPTION_GLOBALS);
+    add_data_pairs(pairs, NATION_RULES_GLOBALS);
+    add_code_pairs(pairs, NATION_RULES_TARGETS);
+    add_code_pairs(pairs, RULES_ENTRY_FUNCTIONS);
+    add_data_pairs(pairs, RULES_ENTRY_GLOBALS);
+    add_code_pairs(pairs, STAFF_SELECTION_FUNCTIONS);
+    add_data_pairs(pairs, STAFF_SELECTION_GLOBALS);
+    add_code_pairs(pairs, MANAGER_DETAIL_FUNCTIONS);
+    add_data_pairs(pairs, MANAGER_DETAIL_GLOBALS);
+    add_code_pairs(pairs, SHARED_QUERY_FUNCTIONS);
+    add_data_pairs(pairs, SHARED_QUERY_GLOBALS);
+    add_code_pairs(pairs, STAGE_QUERY_FUNCTIONS);
+    add_data_pairs(pairs, STAGE_QUERY_GLOBALS);
+    add_code_pairs(pairs, STAGE_POSITION_FUNCTIONS);
+    add_data_pairs(pairs, STAGE_POSITION_GLOBALS);
     add_league_stage_entry_pairs(pairs);
     add_evaluator_term_pairs(pairs);
-    for (std::uint64_t rva : WINDOW_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : WINDOW_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
-    for (std::uint64_t rva : LINKS_NATION_FUNCTIONS)
-        pairs.push_back({rva, rva + TRANSLATED_CODE_SHIFT});
-    for (std::uint64_t rva : LINKS_NATION_GLOBALS)
-        pairs.push_back({rva, rva + TRANSLATED_DATA_SHIFT});
+    add_code_pairs(pairs, WINDOW_FUNCTIONS);
+    add_data_pairs(pairs, WINDOW_GLOBALS);
+    add_code_pairs(pairs, LINKS_NATION_FUNCTIONS);
+    add_data_pairs(pairs, LINKS_NATION_GLOBALS);
     add_team_competition_pairs(pairs);
     add_contract_inputs_pairs(pairs);
     add_bonus_entry_pairs(pairs);
