@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "interest27/native/refusal.hpp"
 #include "reader/process_memory.hpp"
 #include "synthetic/game_process.hpp"
 #include "synthetic/world.hpp"
@@ -19,6 +22,23 @@ namespace running_world {
 inline constexpr std::uint64_t SEED = 27;
 // Enough players for the FM27 build's data contract.
 inline constexpr std::size_t PLAYERS = 2'000;
+
+// A routine's answer as a world case records it: its words, or its refusal's text when it has none.
+struct Answer {
+    std::vector<std::uint64_t> words;
+    std::string refusal;
+    bool operator==(const Answer&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Answer& answer) {
+    if (answer.words.empty()) return out << "refusal \"" << answer.refusal << '"';
+    out << "words";
+    for (std::uint64_t word : answer.words)
+        out << " 0x" << std::hex << word << std::dec;
+    return out;
+}
+template <class T> Answer refusal_of(const tessary::interest27::native::Ported<T>& ported) {
+    return {{}, std::string(ported.error().text())};
+}
 
 // The suite deriving from it (`Suite`) starts its own game before its first test and stops it after its
 // last; each test reads it through a process memory of its own.

@@ -32,21 +32,8 @@ using namespace tessary::interest27;
 namespace synthetic = testkit::synthetic;
 using synthetic::StaffRoutine;
 
-struct Answer {
-    std::vector<std::uint64_t> words;
-    std::string refusal;
-    bool operator==(const Answer&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-    if (answer.words.empty()) return out << "refusal \"" << answer.refusal << '"';
-    out << "words";
-    for (std::uint64_t word : answer.words)
-        out << " 0x" << std::hex << word << std::dec;
-    return out;
-}
-template <class T> Answer refusal_of(const native::Ported<T>& ported) {
-    return {{}, std::string(ported.error().text())};
-}
+using running_world::Answer;
+using running_world::refusal_of;
 Answer answer_of(const native::Ported<std::uint64_t>& ported) {
     return ported ? Answer{{*ported}, {}} : refusal_of(ported);
 }

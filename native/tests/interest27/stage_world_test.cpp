@@ -33,21 +33,8 @@ using namespace tessary::interest27;
 namespace synthetic = testkit::synthetic;
 using synthetic::StageRoutine;
 
-struct Answer {
-    std::vector<std::uint64_t> words;
-    std::string refusal;
-    bool operator==(const Answer&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-    if (answer.words.empty()) return out << "refusal \"" << answer.refusal << '"';
-    out << "words";
-    for (std::uint64_t word : answer.words)
-        out << " 0x" << std::hex << word << std::dec;
-    return out;
-}
-template <class T> Answer refusal_of(const native::Ported<T>& ported) {
-    return {{}, std::string(ported.error().text())};
-}
+using running_world::Answer;
+using running_world::refusal_of;
 std::uint64_t byte_of(std::int8_t value) {
     return static_cast<std::uint8_t>(value);
 }
