@@ -42,6 +42,7 @@ struct Stubs {
     std::uint64_t club = 0;    // the evaluated club
     std::uint64_t current = 0; // the current club the contract's team gives
     std::uint64_t other = 0;   // what person_team_club answers
+    std::uint64_t held = 0;    // what person_vbase_path answers
     std::int32_t record = 0;
     std::uint8_t linked = 1; // slot 0
     std::int32_t estimate = 0;
@@ -162,7 +163,7 @@ ClubEvaluatorTerms stub_terms() {
     ClubEvaluatorTerms terms = club_evaluator_terms();
     terms.person_vbase_path = [](Source, const EvalContext&, std::uint64_t) -> Ported<std::uint64_t> {
         stubs->calls.emplace_back("person_vbase_path");
-        return std::uint64_t{0};
+        return stubs->held;
     };
     terms.person_team_club = [](Source, const EvalContext&, std::uint64_t) -> Ported<std::uint64_t> {
         stubs->calls.emplace_back("person_team_club");
@@ -500,6 +501,33 @@ TEST(ClubEvaluator, RefusesWithoutAFullContractAndRulesOutWithoutItsTeam) {
          "0x37572d8: 0x1149da0 (0x1631f20 true) not ported"},
     };
     run_cases(cases);
+}
+
+TEST(ClubEvaluator, OnlyARefusalOfTheFirstTeamClubsContractKindCounts) {
+    struct HeldCase {
+        const char* name;
+        std::uint64_t contract_class; // 0: no contract with that club
+        const char* expected;
+    };
+    const HeldCase cases[] = {
+        {"none", 0, "0"},
+        {"a full contract", score_fixture::PLAIN_CONTRACT, "0"},
+        {"one of kind 2", score_fixture::KIND_2_CONTRACT, "0"},
+        {"one of a class not carried out", score_fixture::UNKNOWN_RVA,
+         "contract vt+0x88: untranscribed class"},
+    };
+    for (Build build : gate1_fixture::BUILDS)
+        for (const HeldCase& c : cases) {
+            Spec spec;
+            spec.first_team = true;
+            ClubGame game(spec, build);
+            Stubs seen;
+            if (c.contract_class != 0)
+                seen.held = synthetic::lay_out_g1_contract(game.m.writer, MODULE, game.m.rvas,
+                                                           {.kind_rva = c.contract_class});
+            EXPECT_EQ(evaluate(game, seen, stub_terms()), c.expected)
+                << c.name << " (" << gate1_fixture::build_name(build) << ")";
+        }
 }
 
 TEST(ClubEvaluator, TheCurrentClubsLinkToTheClubGives10000) {

@@ -392,9 +392,13 @@ Ported<std::int32_t> club_evaluator_with(const reader::MemorySource& source, con
     s = TRY(terms.club_finance_nation(source, context, k2, f, s));
     StateCell cell{.known = 1, .value = f};
 
-    if ((flags & SAME_COMPETITION_ONLY) == 0 ||
-        TRY(club_first_team_competition(source, club)) != TRY(club_first_team_competition(source, current)))
-        s = TRY(terms.eval_club_interest_inputs(source, context, current, k2, cell, s));
+    bool ask_inputs = (flags & SAME_COMPETITION_ONLY) == 0;
+    if (!ask_inputs) {
+        // The club's competition is read before the current club's.
+        const std::uint64_t club_competition = TRY(club_first_team_competition(source, club));
+        ask_inputs = club_competition != TRY(club_first_team_competition(source, current));
+    }
+    if (ask_inputs) s = TRY(terms.eval_club_interest_inputs(source, context, current, k2, cell, s));
 
     if ((flags & SKIP_TEAMS_OBJECTIVES) == 0) s = TRY(ops.walk_club_teams_objectives(source, context, s));
     s = TRY(terms.loan_contract_block(source, context, s));
