@@ -14,6 +14,7 @@
 
 #include "armed_module.hpp"
 #include "assembled_routines.hpp"
+#include "core/result.hpp"
 #include "interest27/interp/interpreted_gate1.hpp"
 #include "interest27/interp/interpreted_score.hpp"
 #include "interest27/native/game_date.hpp"
@@ -201,8 +202,8 @@ struct EntryGame : score_fixture::ScoreMemory {
         const std::string answer = outcome(result);
         return handed.evaluator.empty() ? answer : handed.evaluator + " " + answer;
     }
-    std::string entry() {
-        const Ported<ScoreOutcome> result = club_teams_links_with(memory, context, STUBS);
+    std::string entry(const WalkEvaluators& evaluators = STUBS) {
+        const Ported<ScoreOutcome> result = club_teams_links_with(memory, context, evaluators);
         if (!result) return std::string(result.error().text());
         return result->is_lowest() ? "lowest" : "value " + std::to_string(result->value());
     }
@@ -726,6 +727,28 @@ TEST_P(OracleEntry, TheInterpretersRefusalIsTheAnswer) {
     interp::ScopedGate1Interpreter armed(armed_config(game));
     handed.answer = refuse("club evaluator stopped");
     EXPECT_EQ(game.entry(), interp::INTERPRETED_SCORE_NO_ANSWER.text());
+}
+
+// A person evaluator that meets one unknown point of two options.
+Ported<std::int32_t> choosing_person(const reader::MemorySource&, const EvalContext&) {
+    const std::uint64_t candidates[] = {2, 3};
+    const std::uint64_t chosen = TRY(oracle::oracle_choose_with_key(candidates));
+    return static_cast<std::int32_t>(chosen) * 1000;
+}
+constexpr WalkEvaluators CHOOSING{choosing_person, club_stub};
+
+TEST_P(OracleEntry, TheOracleEnumeratesThroughTheEntry) {
+    EntryGame game(GetParam());
+    const auto paths =
+        oracle::oracle_enumerate([&] { return club_teams_links_with(game.memory, game.context, CHOOSING); });
+    ASSERT_EQ(paths.size(), 2U);
+    EXPECT_EQ(paths[0].prefix, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(paths[0].outcome, ScoreOutcome::of(2000));
+    EXPECT_EQ(paths[1].prefix, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(paths[1].outcome, ScoreOutcome::of(3000));
+    // Outside an enumeration the point's refusal is another refusal: the interpreter is asked, and when it
+    // does not run the refusal stands.
+    EXPECT_EQ(game.entry(CHOOSING), oracle::ORACLE_OUTSIDE_ENUMERATION.text());
 }
 
 TEST(ClubEvalOps, EveryEntryIsFilled) {
