@@ -50,6 +50,7 @@
 #include "oracle_entry_port_lines.hpp"
 #include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
+#include "person_contract_port_lines.hpp"
 #include "person_eval_port_lines.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
@@ -807,6 +808,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = club_eval(args, {&source, context});
     } else if (auto oracle_entry = probe::oracle_entry_port_reader(routine)) {
         run = oracle_entry(args, {&source, context});
+    } else if (auto person_contract = probe::person_contract_port_reader(routine)) {
+        run = person_contract(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
