@@ -8,6 +8,7 @@
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/person_team_job.hpp"
+#include "interest27/native/rater_estimate.hpp"
 
 namespace tessary::interest27::native {
 
@@ -115,7 +116,7 @@ Ported<G3Inputs> g3_inputs(const reader::MemorySource& source, const EvalContext
     if (present) inputs.current_club_relations = known(club_relation_list(source, inputs.current_club));
     inputs.club_relations = known(club_relation_list(source, context.club));
     inputs.person_relations = player_clubs(source, p8);
-    inputs.contract.today = known(read_game_today(source, module_base));
+    inputs.contract.today = known(read_today(source, module_base));
     return inputs;
 }
 
