@@ -52,6 +52,15 @@ Ported<std::uint8_t> squad_status_estimate(const reader::MemorySource& source, c
 Ported<bool> contract_57_bits_0_3(const reader::MemorySource& source, std::uint64_t module_base,
                                   std::uint64_t contract);
 
+// The byte +0x54 behind the class check of slot 0xf8 (0x319ad0), refusing with the bare slot label
+// "contract vt+0xf8" (contract_byte_54 of contract_accessors.hpp names it "...: untranscribed class"); the
+// bytes +0x57 and +0xc3 of this form are contract_byte_57 and contract_byte_c3 of contract_checks.hpp.
+Ported<std::uint8_t> contract_level_byte_54(const reader::MemorySource& source, std::uint64_t module_base,
+                                            std::uint64_t contract);
+
+// The team's current competition: team +0x58 ("team +0x58"), or team +0x50 ("team +0x50") when that is 0.
+Ported<std::uint64_t> team_current_competition(const reader::MemorySource& source, std::uint64_t team);
+
 // The f32 of the game module at the reference RVA `rva` ("float constant").
 Ported<float> global_f32(const reader::MemorySource& source, std::uint64_t module_base, std::uint32_t rva);
 
