@@ -112,13 +112,6 @@ Ported<std::int16_t> standing_or_default(const reader::MemorySource& source, std
     return standing.value_or(NO_TEAM_STANDING);
 }
 
-// The team's current competition: +0x58, else +0x50.
-Ported<std::uint64_t> current_competition(const reader::MemorySource& source, std::uint64_t team) {
-    const std::uint64_t current = TRY(read_u64(source, team + 0x58, "team +0x58"));
-    if (current != 0) return current;
-    return read_u64(source, team + 0x50, "team +0x50");
-}
-
 // The manager flag M: its value, or the refusal kept back until a step uses it.
 struct ManagerFlag {
     std::uint8_t value = 0;
@@ -178,7 +171,7 @@ Ported<std::uint64_t> other_first_team(const reader::MemorySource& source, std::
 // club; 0 without a team.
 Ported<std::uint64_t> other_competition(const reader::MemorySource& source, std::uint64_t team) {
     if (team == 0) return std::uint64_t{0};
-    const std::uint64_t competition = TRY(current_competition(source, team));
+    const std::uint64_t competition = TRY(team_current_competition(source, team));
     if (competition != 0) return competition;
     if (TRY(read_u64(source, team + 0x30, "team +0x30")) == 0) return std::uint64_t{0};
     return read_u64(source, team + 0x50, "team +0x50");
@@ -353,7 +346,7 @@ Ported<std::int32_t> eval_club_interest_inputs(const reader::MemorySource& sourc
     std::uint64_t comp0 = 0;
     std::uint64_t t60 = 0;
     if (t0) {
-        comp0 = TRY(current_competition(source, *t0));
+        comp0 = TRY(team_current_competition(source, *t0));
         t60 = TRY(read_u64(source, *t0 + 0x60, "team0 +0x60"));
     }
     const std::uint64_t ocomp = TRY(other_competition(source, TRY(other_first_team(source, cur))));
