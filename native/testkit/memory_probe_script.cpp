@@ -38,6 +38,7 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest_inputs_port_lines.hpp"
 #include "interp_port_lines.hpp"
 #include "known_class_port_lines.hpp"
 #include "league_stage_port_lines.hpp"
@@ -801,6 +802,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = bonus(args, {&source, context});
     } else if (auto person_eval = probe::person_eval_port_reader(routine)) {
         run = person_eval(args, {&source, context});
+    } else if (auto interest_inputs = probe::interest_inputs_port_reader(routine)) {
+        run = interest_inputs(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
