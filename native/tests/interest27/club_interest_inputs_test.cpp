@@ -10,6 +10,7 @@
 #include "interest27/native/club_interest_inputs.hpp"
 #include "interest27/native/evaluator_walks.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/oracle/oracle.hpp"
 #include "plausible_read.hpp"
 #include "score_fixture.hpp"
 #include "synthetic/gate1_layout.hpp"
@@ -19,9 +20,14 @@ namespace tessary::interest27::native::club_interest_inputs_test {
 namespace {
 
 using contract_move_fixture::MoveGame;
+using contract_move_fixture::undated;
+using oracle::oracle_enumerate;
+using oracle::OraclePath;
+using oracle::ScopedOracleRun;
 using score_fixture::Build;
 using score_fixture::MODULE;
 using score_fixture::outcome;
+using testkit::synthetic::G1RingItem;
 
 constexpr Build BUILDS[] = {Build::Reference, Build::Translated};
 
@@ -41,7 +47,13 @@ struct InputsSpec {
     std::optional<std::int16_t> cur_standing; // the current club's first team (none: 1500)
     bool manager_team_28 = false;             // the club's first team's +0x28 (the manager flag's refusal)
     std::uint32_t club_id = 7;
+    std::int16_t value_260 = 6000;
+    std::uint8_t flags_2a = 0;
+    std::uint8_t flags_57 = 0;
+    bool history = false; // the club's +0x108, which opens the history block
 };
+
+constexpr std::uint64_t CONTRACT_DATE = 0x23ca7e0;
 
 struct InputsGame : MoveGame {
     explicit InputsGame(Build build, const InputsSpec& spec = {}) : MoveGame(build, world(spec)), spec(spec) {
@@ -53,8 +65,20 @@ struct InputsGame : MoveGame {
         if (spec.manager_team_28) writer.write_u8(first_team + 0x28, 1);
         writer.write_u8(candidate.person + 0x150, spec.byte_150);
         write_g1_move_person(writer, candidate, {.value_262 = spec.value_262});
-        k = contract();
+        k = contract({.flags_57 = spec.flags_57});
+        // The contract's date behind its slot 0xe8, beside the slots the layout gives it.
+        writer.write_u64(k, vtable({{0x68, 0x319a10},
+                                    {0x88, score_fixture::PLAIN_CONTRACT},
+                                    {0xd0, 0x319ab0},
+                                    {0xe8, CONTRACT_DATE},
+                                    {0xf8, 0x319ad0},
+                                    {0x120, 0x319b20}}));
+        writer.write_u8(k + 0x2a, spec.flags_2a);
         writer.write_u64(base() + 0x88, k);
+        if (spec.history) {
+            writer.write_u64(club + 0x108, object(0x200));
+            f32(0x4c01c4c, 0.5F); // the level block's bound, which case 9 leaves aside
+        }
         if (spec.cur_standing) {
             cur_team = lay_out_g1_team(writer, {.id = 88, .value_a8 = *spec.cur_standing});
             cur = lay_out_g1_club(writer, {.id = 8, .teams = {cur_team}});
@@ -66,6 +90,7 @@ struct InputsGame : MoveGame {
     static rater_fixture::WorldSpec world(const InputsSpec& spec) {
         rater_fixture::WorldSpec world{.age = spec.age};
         world.fields.ability = spec.ability;
+        world.fields.value_260 = spec.value_260;
         return world;
     }
     // The person's flag switch: the byte 0x20 past his table's displacement at byte 4.
@@ -85,6 +110,19 @@ struct InputsGame : MoveGame {
                                          rater.rater(), cell, score);
     }
     std::string run(std::int32_t score, StateCell cell = {1, 1}) { return outcome(evaluate(score, cell)); }
+
+    // The contract's history ring of these items, slot 0 first, the newest at slot count - 1.
+    void history_ring(const std::vector<G1RingItem>& items) {
+        std::vector<std::uint64_t> laid;
+        for (const G1RingItem& i : items)
+            laid.push_back(item(i));
+        writer.write_u64(k + 0x30, ring(static_cast<std::uint8_t>(laid.size()), 0, laid));
+    }
+    // The contract's stored date (K +0x48, +0x4a).
+    void contract_date(std::uint16_t day, std::uint16_t year) {
+        writer.write_u16(k + 0x48, day);
+        writer.write_u16(k + 0x4a, year);
+    }
 
     InputsSpec spec;
     std::uint64_t k = 0;
@@ -329,6 +367,178 @@ TEST(ClubInterestInputs, APositiveTermIsDividedByThePersonsSwitch) {
 TEST(ClubInterestInputs, TheSumWrapsAt32Bits) {
     InputsGame g(Build::Reference);
     EXPECT_EQ(g.run(2'147'483'647), "-2147479649");
+}
+
+// ---- The history ring's choice points ----
+
+// Each enumerated path as "PREFIX: OUTCOME".
+template <class T> std::vector<std::string> shown(const std::vector<OraclePath<T>>& paths) {
+    std::vector<std::string> lines;
+    for (const OraclePath<T>& path : paths) {
+        std::string prefix;
+        for (std::uint32_t option : path.prefix)
+            prefix += std::to_string(option);
+        lines.push_back(prefix + ": " + outcome(path.outcome));
+    }
+    return lines;
+}
+
+TEST(RingBestItemCheck, AFirstPointThenOneForEachUndatedItem) {
+    struct Case {
+        const char* name;
+        std::uint8_t flags_57;
+        std::vector<G1RingItem> items; // slot 0 first; the walk starts at the newest
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases = {
+        {"no ring", 0, {}, {"0: false", "1: true"}},
+        {"bit 3 of +0x57", 0x08, {undated(11, 3)}, {"0: true", "1: true"}},
+        // The newest (grade 5, type 12) is best unless passed over; the older one (3, 11) then is.
+        {"two undated items",
+         0,
+         {undated(11, 3), undated(12, 5)},
+         {"000: false", "001: false", "010: true", "011: false", "1: true"}},
+        // A dated item and one of grade -3 meet no point.
+        {"a dated item and a grade below -2",
+         0,
+         {undated(11, 3), undated(1, -3), {.date = {100, 2025}, .byte_18 = 5, .type = 1}},
+         {"00: true", "01: false", "1: true"}},
+        {"types 19 and 20 are asked about but never best",
+         0,
+         {undated(19, 5), undated(20, 5)},
+         {"000: false", "001: false", "010: false", "011: false", "1: true"}},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            InputsGame g(build, {.flags_57 = c.flags_57});
+            if (!c.items.empty()) g.history_ring(c.items);
+            const auto paths = oracle_enumerate([&] { return ring_best_item_check(g.memory, MODULE, g.k); });
+            EXPECT_EQ(shown(paths), c.paths) << c.name;
+        }
+}
+
+TEST(RingBestItemCheck, ReadsUnderItsOwnLabels) {
+    InputsGame g(Build::Reference);
+    g.history_ring({undated(11, 3)});
+    const std::uint64_t ring = *read_u64(g.memory, g.k + 0x30, "ring");
+    g.writer.write_u64(ring + 8, 0x10);
+    ScopedOracleRun run({0});
+    EXPECT_EQ(outcome(ring_best_item_check(g.memory, MODULE, g.k)), "ring item +6");
+    // The class of slot 0x120 under its bare label.
+    g.writer.write_u64(g.k, g.vtable({{0x88, score_fixture::PLAIN_CONTRACT}}));
+    ScopedOracleRun again({0});
+    EXPECT_EQ(outcome(ring_best_item_check(g.memory, MODULE, g.k)), "contract vt+0x120");
+}
+
+TEST(RingRaterCap, AnItemOfGrade2OrMoreMayLowerTheCap) {
+    for (Build build : BUILDS) {
+        InputsGame g(build);
+        // Walked newest first: grade 1 asks nothing, grade 2 asks, then grade 4.
+        g.history_ring({undated(1, 4), undated(1, 2), undated(1, 1)});
+        const auto paths = oracle_enumerate([&] { return ring_rater_cap(g.memory, g.k, 38'000); });
+        EXPECT_EQ(shown(paths), (std::vector<std::string>{"0: 36000", "10: 36000", "11: 38000"}));
+        // No ring: the cap stands without a point.
+        InputsGame bare(build);
+        EXPECT_EQ(outcome(ring_rater_cap(bare.memory, bare.k, 38'000)), "38000");
+    }
+}
+
+TEST(ClubInterestInputs, TheRaterCapsPointComesBeforeTheBestItemsPoints) {
+    for (Build build : BUILDS) {
+        // Attribute 14 reaches the ring's cap; the club's +0x108 the best-item check.
+        InputsGame g(build, {.ability = 200, .level = 40'000, .byte_150 = 14, .history = true});
+        g.history_ring({undated(1, 4)});
+        g.contract_date(300, 2027);
+        testkit::synthetic::write_global_f64(g.writer, MODULE, g.rvas, 0x4c33ee8, 1.0);
+        const auto paths = oracle_enumerate([&] {
+            StateCell cell{1, 1};
+            return g.evaluate(0, cell);
+        });
+        // The cap 36,000 (first option 0) or 38,000, then the best item's first point and the item's.
+        const std::vector<std::string> expected = {
+            "000: 16000", "001: 16000", "01: 16000", "100: 8000", "101: 8000", "11: 8000",
+        };
+        EXPECT_EQ(shown(paths), expected);
+    }
+}
+
+// ---- The contract's date ----
+
+TEST(ContractDateK, StoredOrTodayAYearOn) {
+    struct Case {
+        std::uint8_t flags_2b;
+        std::uint16_t today_day;
+        std::uint16_t today_year;
+        GameDate expected;
+    };
+    // The stored date is day 200 of 2027.
+    const std::vector<Case> cases = {
+        {0x00, 60, 2026, {.day = 200, .year = 2027}},
+        {0x08, 60, 2026, {.day = 60, .year = 2027}},
+        {0x08, 366, 2028, {.day = 365, .year = 2029}},
+        {0x08, 365, 2027, {.day = 365, .year = 2028}},
+        {0x08, 366, 2027, {.day = 366, .year = 2028}},
+        {0x08, 0x8000 | 366, 2028, {.day = 0x8000 | 365, .year = 2029}},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            InputsGame g(build);
+            g.contract_date(200, 2027);
+            g.writer.write_u8(g.k + 0x2b, c.flags_2b);
+            testkit::synthetic::write_game_today(g.writer, MODULE, g.rvas, {c.today_day, c.today_year});
+            const Ported<GameDate> date = contract_date_k(g.memory, MODULE, g.k);
+            ASSERT_TRUE(date.has_value()) << date.error().text();
+            EXPECT_EQ(*date, c.expected) << c.today_day << "/" << c.today_year;
+        }
+    InputsGame g(Build::Reference);
+    g.writer.write_u64(g.k, g.vtable({{0x88, score_fixture::PLAIN_CONTRACT}}));
+    const Ported<GameDate> refused = contract_date_k(g.memory, MODULE, g.k);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text(), "contract vt+0xe8");
+}
+
+// ---- The history block's contract-date test ----
+
+TEST(ClubInterestInputs, TheContractsDateScalesTheLevel) {
+    struct Case {
+        const char* name;
+        std::uint16_t day;
+        std::uint16_t year;
+        std::int16_t club_standing; // against the person's 6000: 7000 is not met
+        std::int16_t value_262;     // against the club's standing x 0.25
+        std::uint8_t flags_2a;
+        std::string expected;
+    };
+    // The level 40,000 times the factor, less 22,000, times 4 (72,000 unscaled).
+    const std::vector<Case> cases = {
+        {"199 days, standing met, above the threshold", 299, 2026, 2000, 2500, 0, "32000"},
+        {"199 days, standing not met", 299, 2026, 7000, 2500, 0, "52000"},
+        {"200 days, standing met", 300, 2026, 2000, 2500, 0, "32000"},
+        {"200 days, standing not met", 300, 2026, 7000, 2500, 0, "12000"},
+        {"399 days, standing not met", 134, 2027, 7000, 2500, 0, "12000"},
+        {"400 days, standing not met", 135, 2027, 7000, 2500, 0, "32000"},
+        {"400 days, at the threshold, no flag", 135, 2027, 7000, 1750, 0, "72000"},
+        {"400 days, at the threshold, flag", 135, 2027, 7000, 1750, 2, "-8000"},
+        {"day 2 of 1900: the standing test", 2, 1900, 7000, 2500, 0, "52000"},
+        {"day 1 of 1900: the threshold test", 1, 1900, 7000, 2500, 0, "32000"},
+        {"long past: the gap wraps to a far one", 100, 1900, 7000, 2500, 0, "32000"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            InputsGame g(build, {.level = 40'000,
+                                 .value_262 = c.value_262,
+                                 .club_standing = c.club_standing,
+                                 .flags_2a = c.flags_2a,
+                                 .history = true});
+            g.f32(0x4d904a4, 0.875F);
+            g.f32(0x5046094, 0.625F);
+            g.f32(0x4c058b4, 0.75F);
+            testkit::synthetic::write_global_f64(g.writer, MODULE, g.rvas, 0x4c33ee8, 0.25);
+            g.contract_date(c.day, c.year);
+            // The best item's first point: go on.
+            ScopedOracleRun run({0});
+            EXPECT_EQ(g.run(0), c.expected) << c.name;
+        }
 }
 
 } // namespace
