@@ -51,6 +51,7 @@ struct InputsSpec {
     std::uint8_t flags_2a = 0;
     std::uint8_t flags_57 = 0;
     bool history = false; // the club's +0x108, which opens the history block
+    std::uint8_t kind_54 = 0;
 };
 
 constexpr std::uint64_t CONTRACT_DATE = 0x23ca7e0;
@@ -65,7 +66,7 @@ struct InputsGame : MoveGame {
         if (spec.manager_team_28) writer.write_u8(first_team + 0x28, 1);
         writer.write_u8(candidate.person + 0x150, spec.byte_150);
         write_g1_move_person(writer, candidate, {.value_262 = spec.value_262});
-        k = contract({.flags_57 = spec.flags_57});
+        k = contract({.kind_54 = spec.kind_54, .flags_57 = spec.flags_57});
         // The contract's date behind its slot 0xe8, beside the slots the layout gives it.
         writer.write_u64(k, vtable({{0x68, 0x319a10},
                                     {0x88, score_fixture::PLAIN_CONTRACT},
@@ -367,6 +368,58 @@ TEST(ClubInterestInputs, APositiveTermIsDividedByThePersonsSwitch) {
 TEST(ClubInterestInputs, TheSumWrapsAt32Bits) {
     InputsGame g(Build::Reference);
     EXPECT_EQ(g.run(2'147'483'647), "-2147479649");
+}
+
+// ---- The early answers ----
+
+TEST(ClubInterestInputs, AHighContractLevelAgainstAStrongerCurrentClubCosts10000) {
+    struct Case {
+        const char* name;
+        std::uint8_t fifth_argument;
+        std::uint8_t kind_54; // the contract's level through the level table: 10 + kind
+        float factor;         // K 0x5046080[0], the current club's standing 1500 (F 0x4d905e0) weighed
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"fifth argument 3, level 11", 3, 1, 2.0F, "-10000"},
+        {"fifth argument 4, level 11", 4, 1, 2.0F, "-10000"},
+        {"fifth argument 5", 5, 1, 2.0F, "4000"},
+        {"fifth argument 3, level 0 (no table entry)", 3, 0, 2.0F, "4000"},
+        {"fifth argument 3, the clubs' standing check fails", 3, 1, 1.0F, "4000"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            InputsGame g(build, {.fifth_argument = c.fifth_argument, .kind_54 = c.kind_54});
+            const std::uint64_t nation = g.object(0x20);
+            g.writer.write_u64(g.club + 0xd8, nation);
+            g.writer.write_u64(g.cur + 0xd8, nation);
+            g.f32(0x5046080, c.factor);
+            g.f32(0x4d905e0, 1500.0F);
+            EXPECT_EQ(g.run(0), c.expected) << c.name;
+        }
+}
+
+TEST(ClubInterestInputs, AnOlderPersonOfHighStandingInAStartedCompetitionCosts50000) {
+    struct Case {
+        std::uint8_t age;
+        std::int16_t value_262;
+        std::optional<std::int8_t> competition_1aa; // the first team's competition and its +0x1aa
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {30, 6250, 1, "-40000"}, {31, 6250, 1, "-40000"}, {29, 6250, 1, "14000"},
+        {30, 6249, 1, "14000"},  {30, 6250, 0, "14000"},  {30, 6250, {}, "14000"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            InputsGame g(build, {.age = c.age, .value_262 = c.value_262});
+            if (c.competition_1aa) {
+                const std::uint64_t competition = testkit::synthetic::lay_out_g1_competition(
+                    g.writer, {.id = 7, .stage_1aa = *c.competition_1aa});
+                g.writer.write_u64(g.first_team + 0x58, competition);
+            }
+            EXPECT_EQ(g.run(10'000), c.expected) << int{c.age} << ", " << c.value_262;
+        }
 }
 
 // ---- The history ring's choice points ----
