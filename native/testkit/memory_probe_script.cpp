@@ -49,6 +49,7 @@
 #include "objectives_port_lines.hpp"
 #include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
+#include "person_contract_port_lines.hpp"
 #include "person_eval_port_lines.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
@@ -804,6 +805,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = person_eval(args, {&source, context});
     } else if (auto interest_inputs = probe::interest_inputs_port_reader(routine)) {
         run = interest_inputs(args, {&source, context});
+    } else if (auto person_contract = probe::person_contract_port_reader(routine)) {
+        run = person_contract(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {
