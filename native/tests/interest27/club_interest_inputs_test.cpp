@@ -422,6 +422,54 @@ TEST(ClubInterestInputs, AnOlderPersonOfHighStandingInAStartedCompetitionCosts50
         }
 }
 
+TEST(ClubInterestInputs, ANegativeTermIsMultipliedByHowFarThePersonStandsAboveTheClub) {
+    struct Case {
+        const char* name;
+        std::vector<double> factors; // D 0x4d907b0, 0x4df3e08, 0x4c43c58, 0x4d905d0 times the club's 2000
+        std::uint8_t mode;
+        std::optional<std::uint8_t> relation_value; // a kind-3 relation of the person toward the club
+        std::int32_t multiplier;
+    };
+    // The person's C +0x260 is 6000: a factor of 2.9 (5800) lies below it, 3.5 (7000) above.
+    const std::vector<Case> cases = {
+        {"above the first step", {2.9, 3.5, 3.5, 3.5}, 6, std::nullopt, 20},
+        {"above the second", {3.5, 2.9, 3.5, 3.5}, 6, std::nullopt, 10},
+        {"above the third", {3.5, 3.5, 2.9, 3.5}, 6, std::nullopt, 5},
+        {"above the fourth", {3.5, 3.5, 3.5, 2.9}, 6, std::nullopt, 2},
+        {"a relation of value 0 holds nothing back", {2.9, 3.5, 3.5, 3.5}, 6, 0, 20},
+        {"a relation of value 1 holds the multiplier back", {2.9, 3.5, 3.5, 3.5}, 6, 1, 1},
+        {"mode 2 takes no multiplier", {2.9, 3.5, 3.5, 3.5}, 2, std::nullopt, 1},
+    };
+    constexpr std::uint32_t STEPS[] = {0x4d907b0, 0x4df3e08, 0x4c43c58, 0x4d905d0};
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            // The level's floor 8,500 against the estimate 22,000.
+            const auto run = [&](const std::vector<double>& factors) {
+                InputsGame g(build, {.age = 24, .level = 1000, .mode = c.mode});
+                for (std::size_t i = 0; i < factors.size(); ++i)
+                    testkit::synthetic::write_global_f64(g.writer, MODULE, g.rvas, STEPS[i], factors[i]);
+                if (c.relation_value) {
+                    const std::uint64_t record = g.object(0x20);
+                    g.writer.write_u64(record, 0x1234); // another club's first
+                    g.writer.write_u64(record + 0x10, g.club);
+                    g.writer.write_u8(record + 0x1b, 3);
+                    g.writer.write_u8(record + 0x1c, *c.relation_value);
+                    const std::uint64_t relations = g.object(0x10);
+                    g.writer.write_u64(relations, record);
+                    g.writer.write_u64(relations + 8, record + 0x20);
+                    g.writer.write_u64(g.base() + 0x58, relations);
+                }
+                StateCell cell{1, 1};
+                return g.evaluate(0, cell);
+            };
+            const Ported<std::int32_t> base = run({3.5, 3.5, 3.5, 3.5});
+            const Ported<std::int32_t> multiplied = run(c.factors);
+            ASSERT_TRUE(base.has_value() && multiplied.has_value()) << c.name;
+            EXPECT_LT(*base, 0) << c.name;
+            EXPECT_EQ(*multiplied, *base * c.multiplier) << c.name;
+        }
+}
+
 // ---- The history ring's choice points ----
 
 // Each enumerated path as "PREFIX: OUTCOME".
