@@ -470,6 +470,42 @@ TEST(ClubInterestInputs, ANegativeTermIsMultipliedByHowFarThePersonStandsAboveTh
         }
 }
 
+TEST(ClubInterestInputs, Modes3And8InTheSameNation771TakeTheStandingForTheTerm) {
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        std::uint32_t nation_id;
+        std::int8_t own_1aa;   // the club's first team's competition
+        std::int8_t other_1aa; // the current club's first team's competition
+        std::string expected;
+    };
+    // -10 x C +0x260 (6000); otherwise the term 1,000 scaled by 4.
+    const std::vector<Case> cases = {
+        {"mode 3", 3, 771, 2, 0, "-60000"},
+        {"mode 8", 8, 771, 3, 0, "-60000"},
+        {"another nation", 3, 770, 2, 0, "4000"},
+        {"a lower competition of the club", 3, 771, 1, 0, "4000"},
+        {"a started competition of the current club", 3, 771, 2, 1, "4000"},
+        {"mode 6", 6, 771, 2, 0, "4000"},
+    };
+    for (Build build : BUILDS)
+        for (const Case& c : cases) {
+            InputsGame g(build, {.mode = c.mode, .cur_standing = 1000});
+            const std::uint64_t nation = g.object(0x20);
+            g.writer.write_u32(nation + 0xc, c.nation_id);
+            g.writer.write_u64(g.club + 0xd8, nation);
+            g.writer.write_u64(g.cur + 0xd8, nation);
+            g.f32(0x4d905e0, 1500.0F);
+            const std::uint64_t own =
+                testkit::synthetic::lay_out_g1_competition(g.writer, {.id = 7, .stage_1aa = c.own_1aa});
+            const std::uint64_t other =
+                testkit::synthetic::lay_out_g1_competition(g.writer, {.id = 8, .stage_1aa = c.other_1aa});
+            g.writer.write_u64(g.first_team + 0x58, own);
+            g.writer.write_u64(g.cur_team + 0x58, other);
+            EXPECT_EQ(g.run(0), c.expected) << c.name;
+        }
+}
+
 // ---- The history ring's choice points ----
 
 // Each enumerated path as "PREFIX: OUTCOME".
