@@ -39,6 +39,7 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest_inputs_port_lines.hpp"
 #include "interp_port_lines.hpp"
 #include "known_class_port_lines.hpp"
 #include "league_stage_port_lines.hpp"
@@ -808,6 +809,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = club_eval(args, {&source, context});
     } else if (auto oracle_entry = probe::oracle_entry_port_reader(routine)) {
         run = oracle_entry(args, {&source, context});
+    } else if (auto interest_inputs = probe::interest_inputs_port_reader(routine)) {
+        run = interest_inputs(args, {&source, context});
     } else if (auto person_contract = probe::person_contract_port_reader(routine)) {
         run = person_contract(args, {&source, context});
     } else if (routine == "read_u8") {

@@ -21,20 +21,8 @@ Ported<std::int32_t> eval_club_interest_inputs(const reader::MemorySource& sourc
                                                std::uint8_t fifth_argument, std::uint64_t search_context,
                                                StateCell& cell, std::int32_t score);
 
-// The club's level figure (the level stamp's +0xc4 behind the season switch G 0x581c351 and the stamp's
-// null date).
-Ported<std::int32_t> club_level_value(const reader::MemorySource& source, std::uint64_t module_base,
-                                      std::uint64_t club);
-
-// The club's first team's standing (team0 +0xa8, signed 16 bits), or nothing without a first team.
-struct TeamStanding {
-    bool present = false;
-    std::int16_t value = 0;
-    bool operator==(const TeamStanding&) const = default;
-};
-Ported<TeamStanding> club_team0_standing(const reader::MemorySource& source, std::uint64_t club);
-
-// Whether the club's first-team standing (1500 without a first team) is at most the person's C +0x260.
+// Whether the club's first-team standing (team0 +0xa8; 1500 without a first team) is at most the
+// person's C +0x260. (The standing itself is club_team_value_raw, the level figure club_idn_level.)
 Ported<bool> person_meets_club_standing(const reader::MemorySource& source, std::uint64_t person,
                                         std::uint64_t club);
 
