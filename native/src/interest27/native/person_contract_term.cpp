@@ -7,6 +7,7 @@
 #include "core/result.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/club_first_team.hpp"
+#include "interest27/native/contract_accessors.hpp"
 #include "interest27/native/contract_checks.hpp"
 #include "interest27/native/contract_clauses.hpp"
 #include "interest27/native/float_conversion.hpp"
