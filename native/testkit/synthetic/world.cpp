@@ -1186,6 +1186,12 @@ World build_world(const WorldOptions& options) {
         world.stage_cases = lay_out_stage_world(builder, writer, {game_date_day_word(today_day), today_year});
         world.eligibility_cases =
             lay_out_eligibility_world(builder, writer, {game_date_day_word(today_day), today_year});
+        std::set<std::uint32_t> taken = foundation_persons;
+        for (const RulesCase& c : world.rules_cases)
+            if (c.uid != 0) taken.insert(c.uid);
+        world.evaluator_cases =
+            lay_out_evaluator_world(builder, writer, world.players, taken,
+                                    {game_date_day_word(today_day), today_year}, world.managed_team);
     }
     world.image = builder.build();
     return world;
