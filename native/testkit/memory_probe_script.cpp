@@ -46,6 +46,7 @@
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
 #include "objectives_port_lines.hpp"
+#include "oracle_entry_port_lines.hpp"
 #include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
 #include "person_eval_port_lines.hpp"
@@ -801,6 +802,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = bonus(args, {&source, context});
     } else if (auto person_eval = probe::person_eval_port_reader(routine)) {
         run = person_eval(args, {&source, context});
+    } else if (auto oracle_entry = probe::oracle_entry_port_reader(routine)) {
+        run = oracle_entry(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

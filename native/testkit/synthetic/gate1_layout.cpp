@@ -446,6 +446,18 @@ void add_bonus_entry_pairs(std::vector<RvaPair>& pairs) {
     add_data_pairs(pairs, BONUS_ENTRY_GLOBALS);
 }
 
+// The oracle entry's: SCORE and its mode switch's two cases, the person check's class, the SCORE object and
+// the person check object, the reject date, the season switches and today.
+constexpr std::uint64_t ORACLE_ENTRY_FUNCTIONS[] = {0x3752ee0, 0x375377b, 0x3753a8d, 0x253bea0,
+                                                    0x166cb00, 0x3b581e0, 0xf706a0};
+constexpr std::uint64_t ORACLE_ENTRY_GLOBALS[] = {0x581f370, 0x581f938, 0x4bff83c, 0x5046630,
+                                                  0x581c353, 0x581c351, 0x57ca3b8, 0x57ca3ba};
+
+void add_oracle_entry_pairs(std::vector<RvaPair>& pairs) {
+    add_code_pairs(pairs, ORACLE_ENTRY_FUNCTIONS);
+    add_data_pairs(pairs, ORACLE_ENTRY_GLOBALS);
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     add_code_pairs(pairs, GATE1_FUNCTIONS);
@@ -523,6 +535,7 @@ std::vector<RvaPair> build_translation_pairs() {
     add_team_competition_pairs(pairs);
     add_contract_inputs_pairs(pairs);
     add_bonus_entry_pairs(pairs);
+    add_oracle_entry_pairs(pairs);
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);
