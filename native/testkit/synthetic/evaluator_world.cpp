@@ -31,6 +31,8 @@ constexpr std::uint64_t NEGOTIATIONS_CLASS = 0x166b2c0;
 constexpr std::uint64_t NEGOTIATIONS_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x78;
 // The person's event vector (the person base + 8 + 0xb0) above the anchor, and the game's contract manager.
 constexpr std::uint64_t EVENTS_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0xb8;
+// The person base's rows (+0x58, the reader's trained statuses).
+constexpr std::uint64_t ROWS_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x58;
 constexpr std::uint64_t CONTRACT_MANAGER_RVA = 0x580fc30;
 
 // The free agent's previous club and its nation, and the club's relation value toward that club.
@@ -58,6 +60,16 @@ constexpr std::uint64_t CONTRACT_SWITCH_RVA = 0x581c357;
 constexpr std::uint64_t GAME_MODE_RVA = 0x581c350;
 constexpr std::uint64_t RECORDS_RVA = 0x580ea58;
 constexpr std::uint64_t RECORD_CACHE_RVA = 0x581cdf0;
+// The entry into SCORE: the SCORE object and its slot, the routine; the guard object and its function; the
+// fixed date; the mode jump table and its case that runs the evaluators.
+constexpr std::uint64_t SCORE_OBJECT_RVA = 0x581f370;
+constexpr std::uint64_t SCORE_SLOT = 0xd0;
+constexpr std::uint64_t SCORE_ROUTINE = 0x3752ee0;
+constexpr std::uint64_t GUARD_OBJECT_RVA = 0x581f938;
+constexpr std::uint64_t GUARD_FUNCTION = 0x253bea0;
+constexpr std::uint64_t FIXED_DATE_RVA = 0x4bff83c;
+constexpr std::uint64_t SCORE_MODE_TABLE_RVA = 0x5046630;
+constexpr std::uint64_t EVALUATORS_CASE = 0x3753a8d;
 // The club's level, stamped today.
 constexpr std::int32_t CLUB_LEVEL = 100;
 // The score the bonus entries are handed.
@@ -78,6 +90,7 @@ public:
         club_ = builder_.read_u64(managed_team_ + 0x30);
         if (club_ == 0) PANIC("the human manager's current team has no club");
         lay_out_club();
+        lay_out_score_entry();
         if (const reader::NativePlayer* free_agent = pick(false)) lay_out_free_agent(*free_agent);
         if (const reader::NativePlayer* contracted = pick(true)) lay_out_contracted(*contracted);
         return std::move(cases_);
@@ -186,6 +199,38 @@ private:
         add_club_relation(club_, previous, 1, 5, FALLEN_OUT);
         add(PersonEvaluator, "a free agent whose previous club the club has fallen out with", p,
             {person.person, club_}, -100'000);
+        lay_out_free_agent_entry(p, person);
+    }
+
+    // The free agent through the entry into SCORE, by hand: the club's first team (the human manager's
+    // current team) is a club team of the club itself, and the club takes no part in club links (bit 4 of
+    // +0x163); he holds no contract with it, and the SCORE object is the routine's. The walk: he has a
+    // nation and no contract, so no current club; with the flags 0 his sub-object's bytes +0x18 and +0x1a
+    // (the anchor + 0x10 and + 0x12) hold neither bit the walk stops at, the guard object is of the known
+    // class and the fixed date is the null date; his player part lies 8 above his person base, so its rows
+    // (+0x50) are the person base's (+0x58, the reader's trained statuses), which hold no row of type 112
+    // (nor of type 126, which the walk's own row scan looks for). The release check finds nothing to release
+    // (the person base's +0x78 and +0x90 are empty). The league check passes over the first team's
+    // competition, whose id is not 40; the first team's manager is no human manager. Mode 4 runs the person
+    // evaluator (no current club): -100000, raised to at least -100000. No unknown point is met: one run,
+    // Value(-100000).
+    void lay_out_free_agent_entry(const reader::NativePlayer& p, const G1Person& person) {
+        if ((byte_at(p.anchor_addr + 0x10) & 0x01) != 0 || (byte_at(p.anchor_addr + 0x12) & 0x04) != 0)
+            PANIC("the free agent's sub-object bytes stop the walk");
+        if (builder_.read_u64(p.anchor_addr + LOAN_ABOVE_ANCHOR) != 0)
+            PANIC("the free agent has contract slots");
+        const std::uint64_t rows = builder_.read_u64(p.anchor_addr + ROWS_ABOVE_ANCHOR);
+        if (rows != 0)
+            for (std::uint64_t row = builder_.read_u64(rows); row < builder_.read_u64(rows + 8); row += 16)
+                if (byte_at(row + 0xb) == 112 || byte_at(row + 0xb) == 126)
+                    PANIC("the free agent has a row of type 112 or 126");
+        cases_.push_back({ScoreEnumeration,
+                          "a free agent through the entry into SCORE",
+                          p.uid,
+                          {person.person, club_},
+                          std::nullopt,
+                          {},
+                          {{.prefix = {}, .value = -100'000}}});
     }
 
     float global_f32(std::uint64_t rva) const {
@@ -239,6 +284,37 @@ private:
         f1_ = constant(CONTRACT_SCALE_RVA, CONTRACT_SCALE);
         f2_ = constant(ATTRIBUTE_SCALE_RVA, ATTRIBUTE_SCALE);
         l_ = static_cast<std::int16_t>(builder_.read_u64(managed_team_ + 0xa8));
+    }
+
+    // What the entry into the game's SCORE routine checks before the walk hands over to an evaluator: the
+    // object at G 0x581f370 has the SCORE routine in its slot 0xd0, the object at G 0x581f938 the known
+    // function in its slot 0xc8, the fixed date G 0x4bff83c is the null date, and the SCORE jump table at
+    // G 0x5046630 sends mode 4 to the evaluators. What an earlier share laid out stays.
+    void lay_out_score_entry() {
+        const std::uint64_t score_object = builder_.read_u64(base_ + rvas_(SCORE_OBJECT_RVA));
+        if (score_object == 0) PANIC("the evaluators' share needs the object at G 0x581f370");
+        const std::uint64_t table = builder_.read_u64(score_object);
+        if (builder_.read_u64(table + SCORE_SLOT) == 0)
+            writer_.write_u64(table + SCORE_SLOT, base_ + rvas_(SCORE_ROUTINE));
+        if (builder_.read_u64(base_ + rvas_(GUARD_OBJECT_RVA)) == 0)
+            write_global_u64(writer_, base_, rvas_, GUARD_OBJECT_RVA,
+                             lay_out_object(writer_, 0x20,
+                                            lay_out_vtable(writer_, base_, rvas_, {{0xc8, GUARD_FUNCTION}})));
+        if (builder_.read_u64(base_ + rvas_(FIXED_DATE_RVA)) == 0) {
+            write_global_u16(writer_, base_, rvas_, FIXED_DATE_RVA, 1);
+            write_global_u16(writer_, base_, rvas_, FIXED_DATE_RVA + 2, 1900);
+        }
+        // The league check of the walk passes over a first team whose competition is not of id 40.
+        const std::uint64_t league = builder_.read_u64(managed_team_ + 0x50);
+        const std::uint64_t second = builder_.read_u64(managed_team_ + 0x58);
+        for (const std::uint64_t competition : {league, second != 0 ? second : league})
+            if (competition != 0 && static_cast<std::uint32_t>(builder_.read_u64(competition + 0xc)) == 40)
+                PANIC("the first team's competition is of id 40");
+        const std::uint64_t entry = SCORE_MODE_TABLE_RVA + 4 * (EVALUATOR_WORLD_MODE - 1);
+        if ((builder_.read_u64(base_ + rvas_(entry)) & 0xffffffff) == 0)
+            write_global_u32(writer_, base_, rvas_, entry,
+                             static_cast<std::uint32_t>(static_cast<std::int64_t>(EVALUATORS_CASE) -
+                                                        static_cast<std::int64_t>(SCORE_MODE_TABLE_RVA)));
     }
 
     // A player under contract, listed for transfer, evaluated against the club. His full object gains a
@@ -336,6 +412,8 @@ std::string_view evaluator_routine_name(EvaluatorRoutine routine) {
         return "cur_club_bonus_entry";
     case EvaluatorRoutine::ContractInputsBonusEntry:
         return "contract_inputs_bonus_entry";
+    case EvaluatorRoutine::ScoreEnumeration:
+        return "score_enumeration";
     }
     return "?";
 }

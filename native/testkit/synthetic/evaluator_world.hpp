@@ -27,6 +27,7 @@ enum class EvaluatorRoutine {
     ContractBonusEntry,
     CurClubBonusEntry,
     ContractInputsBonusEntry,
+    ScoreEnumeration,
 };
 std::string_view evaluator_routine_name(EvaluatorRoutine routine);
 
@@ -37,7 +38,17 @@ std::string_view evaluator_routine_name(EvaluatorRoutine routine);
 // - person_evaluator: the person's full object and the club (the production table of terms);
 // - contract_bonus_entry: the person, the club, the contract and the score (signed 32 bits);
 // - cur_club_bonus_entry: the person, the club, the current club and the score;
-// - contract_inputs_bonus_entry: the person, the club and the score.
+// - contract_inputs_bonus_entry: the person, the club and the score;
+// - score_enumeration (the oracle's enumeration of the entry into the game's SCORE routine, on the context
+//   with the mode 0: the entry hands its walk the mode 4 itself): the person and the club; the answer is
+//   `paths`, one per completed run in the enumeration's order.
+struct EvaluatorPath {
+    std::vector<std::uint32_t> prefix; // the option indexes that steered the run
+    bool lowest = false;               // the lowest score
+    std::optional<std::int64_t> value; // otherwise the value, or neither: the refusal
+    std::string refusal;
+    bool operator==(const EvaluatorPath&) const = default;
+};
 struct EvaluatorCase {
     EvaluatorRoutine routine = EvaluatorRoutine::PersonEvaluator;
     std::string what; // what the case shows
@@ -45,6 +56,7 @@ struct EvaluatorCase {
     std::vector<std::uint64_t> arguments;
     std::optional<std::int64_t> value;
     std::string refusal; // when there is no value
+    std::vector<EvaluatorPath> paths;
 };
 
 // The context's mode and fifth argument the cases are evaluated with.
