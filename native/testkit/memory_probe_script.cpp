@@ -23,6 +23,7 @@
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
 #include "city_port_lines.hpp"
+#include "club_eval_port_lines.hpp"
 #include "club_form_port_lines.hpp"
 #include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
@@ -802,6 +803,8 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = bonus(args, {&source, context});
     } else if (auto person_eval = probe::person_eval_port_reader(routine)) {
         run = person_eval(args, {&source, context});
+    } else if (auto club_eval = probe::club_eval_port_reader(routine)) {
+        run = club_eval(args, {&source, context});
     } else if (auto oracle_entry = probe::oracle_entry_port_reader(routine)) {
         run = oracle_entry(args, {&source, context});
     } else if (routine == "read_u8") {
