@@ -143,7 +143,7 @@ private:
                                             .slots = slots});
     }
 
-    // The club's relation vector with `entry` appended (16-byte records: target +0, kind +0xa, type +0xb,
+    // The club's relation vector with a record appended (16-byte records: target +0, kind +0xa, type +0xb,
     // value +0xc), the records it held kept in their order.
     void add_club_relation(std::uint64_t club, std::uint64_t target, std::uint8_t kind, std::uint8_t type,
                            std::int8_t value) {

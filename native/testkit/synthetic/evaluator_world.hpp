@@ -13,13 +13,15 @@
 #include "synthetic/image.hpp"
 
 // The evaluators of the FM27 world, laid out on players the reader reads (as the foundation's share does, on
-// players no earlier share took), evaluated against the human manager's club: a free agent whose whole
-// person evaluation runs through to its last term, and a player under contract for whom each of the club
+// players no earlier share took), evaluated against the human manager's club: a free agent whose person
+// evaluation runs through every one of its terms (the club has fallen out with his previous club, which
+// rules him out at the relations term; every later term passes the score on), also through the entry into
+// the game's SCORE routine that the oracle enumerates; and a player under contract for whom each of the club
 // evaluator's three bonus entries raises the score (his contract's listing byte sets bit 0, his current club
-// has no human manager and its window is open today, and the game's contract switch lets the contract-test
-// entry add his reputation). The persons' figures are the reader's: C +0x260 and C +0x262 are the current
-// and world reputations, C +0x150 the first position familiarity. The world records the answers, worked
-// out by hand from the routines' rules.
+// has no manager and the window test lets him go, and the game's contract switch lets the contract-test entry
+// add his reputation). The persons' figures are the reader's: C +0x260 and C +0x262 are the current and world
+// reputations, C +0x150 the first position familiarity. The world records the answers, worked out by hand
+// from the routines' rules.
 namespace tessary::testkit::synthetic {
 
 enum class EvaluatorRoutine {

@@ -179,8 +179,9 @@ struct World {
     // The nationality eligibility, the city move and the continental moves, laid out after the league
     // stages' share.
     std::vector<EligibilityCase> eligibility_cases;
-    // The person evaluator of a free agent and the club evaluator's bonus entries for a player under
-    // contract, both players the reader reads, against the human manager's club; laid out last.
+    // The person evaluator of a free agent (also through the entry into SCORE, as the oracle enumerates it)
+    // and the club evaluator's bonus entries for a player under contract, both players the reader reads,
+    // against the human manager's club; laid out last.
     std::vector<EvaluatorCase> evaluator_cases;
 };
 
