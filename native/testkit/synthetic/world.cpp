@@ -1188,6 +1188,12 @@ World build_world(const WorldOptions& options) {
         world.eligibility_cases =
             lay_out_eligibility_world(builder, writer, {game_date_day_word(today_day), today_year});
         lay_out_score_routine_world(builder, writer);
+        std::set<std::uint32_t> taken = foundation_persons;
+        for (const RulesCase& c : world.rules_cases)
+            if (c.uid != 0) taken.insert(c.uid);
+        world.evaluator_cases =
+            lay_out_evaluator_world(builder, writer, world.players, taken,
+                                    {game_date_day_word(today_day), today_year}, world.managed_team);
     }
     world.image = builder.build();
     return world;

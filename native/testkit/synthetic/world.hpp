@@ -18,6 +18,7 @@
 #include "reader/stats.hpp"
 #include "reader/transfer_manager.hpp"
 #include "synthetic/eligibility_world.hpp"
+#include "synthetic/evaluator_world.hpp"
 #include "synthetic/foundation_world.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/hook_world.hpp"
@@ -178,6 +179,10 @@ struct World {
     // The nationality eligibility, the city move and the continental moves, laid out after the league
     // stages' share.
     std::vector<EligibilityCase> eligibility_cases;
+    // The person evaluator of a free agent (also through the entry into SCORE, as the oracle enumerates it)
+    // and the club evaluator's bonus entries for a player under contract, both players the reader reads,
+    // against the human manager's club; laid out last.
+    std::vector<EvaluatorCase> evaluator_cases;
 };
 
 // A change of game memory in place.
