@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "interest27/native/oracle_entry.hpp"
 #include "interest27/native/rater_ops.hpp"
 #include "interest27/oracle/oracle.hpp"
 #include "reader/block_cache.hpp"
@@ -42,9 +43,13 @@ std::optional<std::uint64_t> club_of_human(const reader::MemorySource& source, s
     return club;
 }
 
-native::Ported<std::optional<std::int32_t>> score_not_built(const reader::MemorySource&,
-                                                            const native::EvalContext&) {
-    return native::refuse("SCORE entry not built");
+// SCORE through the oracle's entry: nothing for the lowest outcome.
+native::Ported<std::optional<std::int32_t>> production_score(const reader::MemorySource& source,
+                                                             const native::EvalContext& context) {
+    auto outcome = native::club_teams_links(source, context);
+    if (!outcome) return std::unexpected(outcome.error());
+    if (outcome->is_lowest()) return std::optional<std::int32_t>();
+    return std::optional<std::int32_t>(outcome->value());
 }
 
 native::Ported<std::uint8_t> production_club_level(const reader::MemorySource& source,
@@ -95,7 +100,7 @@ const RoadRoutines& production_road() {
         .search_context = native::search_context,
         .club_level = road::production_club_level,
         .gate1 = native::gate1_entry,
-        .score = road::score_not_built,
+        .score = road::production_score,
     };
     return routines;
 }
