@@ -1,5 +1,7 @@
 #include "interest27/live_evaluation.hpp"
 
+#include <mutex>
+
 #include "logging/log.hpp"
 
 namespace tessary::interest27 {
@@ -8,6 +10,29 @@ namespace {
 namespace live_evaluation {
 
 constexpr std::string_view LOG_TARGET = "app_lib::interest27";
+
+// Where an evaluation last found the managed club's human manager, in which game process: the scan of the
+// game's memory runs once per process and club, and later evaluations only check that the manager still
+// leads there.
+struct ManagerSighting {
+    db::FmProcess process;
+    std::int64_t club_id = 0;
+    std::uint64_t human = 0;
+};
+
+std::optional<std::uint64_t> locate_managed_club(const reader::MemorySource& memory, const SaveFacts& facts) {
+    static std::mutex mutex;
+    static std::optional<ManagerSighting> last;
+    std::lock_guard lock(mutex);
+    if (last && facts.process && last->process == *facts.process && last->club_id == facts.key.club_id) {
+        if (auto club = managed_club_of(memory, last->human, facts.key.club_id)) return club;
+    }
+    last.reset();
+    auto found = find_managed_club(memory, facts.key.club_id);
+    if (!found) return std::nullopt;
+    if (facts.process) last = ManagerSighting{*facts.process, facts.key.club_id, found->human};
+    return found->club;
+}
 
 } // namespace live_evaluation
 } // namespace
@@ -25,7 +50,7 @@ Result<std::unique_ptr<LiveEvaluation>> LiveEvaluation::open(const SaveFacts& fa
     auto session = TRY(open_game_session(facts, experimental));
     auto live = std::unique_ptr<LiveEvaluation>(new LiveEvaluation(std::move(session)));
     auto today = TRY(check_game_today(live->session_, facts));
-    if (auto club = find_managed_club(*live->session_.memory, facts.key.club_id)) {
+    if (auto club = live_evaluation::locate_managed_club(*live->session_.memory, facts)) {
         live->start_ = RoadStart{live->session_.module_base, *club, today};
     } else {
         log::warn(live_evaluation::LOG_TARGET,
