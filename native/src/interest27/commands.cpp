@@ -64,7 +64,9 @@ Result<json::Value> interest_verdicts(std::vector<std::uint32_t> asked, bool ful
         if (!*guard) return fail(interest_error(CODE_NO_SAVE));
         key = current_read_key(**guard);
         if (!key) return json::Value::array();
-        stored = TRY(load_interest_verdict(**guard, *key, uids));
+        auto loaded = load_interest_verdict(**guard, *key, uids);
+        TRY_VOID(loaded);
+        stored = std::move(*loaded);
         std::vector<std::int64_t> missing;
         for (std::int64_t uid : uids)
             if (!stored.contains(uid)) missing.push_back(uid);
