@@ -15,6 +15,7 @@
 #include "interest27/native/club_relations_form.hpp"
 #include "interest27/native/club_team_contract.hpp"
 #include "interest27/native/competition_season_gate.hpp"
+#include "interest27/native/contract_vt88.hpp"
 #include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_memory.hpp"
 #include "interest27/native/home_return.hpp"
