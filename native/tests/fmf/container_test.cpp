@@ -58,6 +58,11 @@ Bytes empty_content_header() {
                  0,    0,    0,   0,   17,  0,    0,    0,    0,    0,  0, 0, 3};
 }
 
+Bytes first_bytes(Bytes bytes, std::size_t count) {
+    bytes.resize(count);
+    return bytes;
+}
+
 Bytes u32_bytes(std::uint32_t value) {
     return Bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                  static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
@@ -287,7 +292,7 @@ TEST(FmfAfeBlock, ChecksItsHeaderAndLengths) {
          Bytes{}},
         {"ciphertext that deciphers to a cut-off frame",
          concat({u32_bytes(16), u32_bytes(16), keys,
-                 *tessary::fmf::aes128_ctr(Bytes(zstd_frame(TACTIC).begin(), zstd_frame(TACTIC).end() - 2),
+                 *tessary::fmf::aes128_ctr(first_bytes(zstd_frame(TACTIC), zstd_frame(TACTIC).size() - 2),
                                            {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7},
                                            {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7})}),
          tessary::fail("afe zstd decode: incomplete frame")},
@@ -397,10 +402,7 @@ TEST(FmfProbe, HeadersEditionsAndShortlistKinds) {
     std::vector<HeaderCase> headers = {
         {"shortlist header", member_payload("fls", {0x02, 0x00, 0x01, 0x75}),
          tessary::fmf::MemberHeader{"fls", "02000175"}},
-        {"9 bytes",
-         Bytes(member_payload("fls", {0x02, 0x00, 0x01, 0x75}).begin(),
-               member_payload("fls", {0x02, 0x00, 0x01, 0x75}).begin() + 9),
-         std::nullopt},
+        {"9 bytes", first_bytes(member_payload("fls", {0x02, 0x00, 0x01, 0x75}), 9), std::nullopt},
         {"tag with a dash", member_payload("f-s", {0x02, 0x00, 0x01, 0x75}), std::nullopt},
         {"byte 5 not 2E",
          [] {
