@@ -58,6 +58,11 @@ Bytes empty_content_header() {
                  0,    0,    0,   0,   17,  0,    0,    0,    0,    0,  0, 0, 3};
 }
 
+// The error of a result, or a text no error reads when it holds a value.
+template <class T> std::string error_of(const Result<T>& result) {
+    return result ? std::string("(a value)") : result.error();
+}
+
 Bytes first_bytes(Bytes bytes, std::size_t count) {
     bytes.resize(count);
     return bytes;
@@ -192,9 +197,9 @@ TEST(FmfMember, ReadsMembersAndReportsTheFirstProblem) {
 
 TEST(FmfMember, MarkerPositionsInTextsAreTheCallersStart) {
     Bytes bytes = concat({Bytes{0xAA, 0xBB, 0xCC}, section_marker("abcdefghijklmno"), section_marker("")});
-    EXPECT_EQ(tessary::fmf::read_section_marker(bytes, 1).error(), "no .fmf section marker at byte 1");
-    EXPECT_EQ(tessary::fmf::read_section_marker(bytes, 3).error(), "malformed section marker at byte 3");
-    EXPECT_EQ(tessary::fmf::read_section_marker(bytes, bytes.size()).error(),
+    EXPECT_EQ(error_of(tessary::fmf::read_section_marker(bytes, 1)), "no .fmf section marker at byte 1");
+    EXPECT_EQ(error_of(tessary::fmf::read_section_marker(bytes, 3)), "malformed section marker at byte 3");
+    EXPECT_EQ(error_of(tessary::fmf::read_section_marker(bytes, bytes.size())),
               "no .fmf section marker at byte " + std::to_string(bytes.size()));
     auto empty = tessary::fmf::read_section_marker(bytes, 3 + 21);
     ASSERT_TRUE(empty) << empty.error();
@@ -230,13 +235,13 @@ TEST(FmfManifest, BoundsFolderNesting) {
     auto deepest = tessary::fmf::read_fmf_manifest(fmf_manifest_bytes(nested(64)));
     ASSERT_TRUE(deepest) << deepest.error();
     EXPECT_EQ(deepest->entries.size(), 1u);
-    EXPECT_EQ(tessary::fmf::read_fmf_manifest(fmf_manifest_bytes(nested(65))).error(),
+    EXPECT_EQ(error_of(tessary::fmf::read_fmf_manifest(fmf_manifest_bytes(nested(65)))),
               "manifest nesting too deep");
     // A chain far deeper than any stack allows, made of subfolder counts alone.
     Bytes chain;
     for (int i = 0; i < 200000; ++i)
         chain.insert(chain.end(), {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
-    EXPECT_EQ(tessary::fmf::read_fmf_manifest(chain).error(), "manifest nesting too deep");
+    EXPECT_EQ(error_of(tessary::fmf::read_fmf_manifest(chain)), "manifest nesting too deep");
 }
 
 TEST(FmfDecodeCap, StopsPastTheCapWithTheStepsPrefix) {
@@ -245,27 +250,26 @@ TEST(FmfDecodeCap, StopsPastTheCapWithTheStepsPrefix) {
     Bytes exact(cap, 0);
     std::string cap_text = "decoded data exceeds the 67108864 B cap";
 
-    EXPECT_EQ(
-        tessary::fmf::read_fmf_member(build_fmf_container(FmfContainerSpec{}, zstd_frame(over, 1)), ".tac")
-            .error(),
-        "manifest zstd: " + cap_text);
+    EXPECT_EQ(error_of(tessary::fmf::read_fmf_member(
+                  build_fmf_container(FmfContainerSpec{}, zstd_frame(over, 1)), ".tac")),
+              "manifest zstd: " + cap_text);
 
     FmfContainerSpec plain;
     plain.kind = "plain";
     plain.root.members.push_back({"big", ".tac", zstd_frame(over, 1), over.size(), {}, {}});
-    EXPECT_EQ(tessary::fmf::read_fmf_member(build_fmf_container(plain), ".tac").error(), cap_text);
+    EXPECT_EQ(error_of(tessary::fmf::read_fmf_member(build_fmf_container(plain), ".tac")), cap_text);
 
     FmfContainerSpec afe;
     afe.root.members.push_back(fmf_member("big", ".tac", over, true));
-    EXPECT_EQ(tessary::fmf::read_fmf_member(build_fmf_container(afe), ".tac").error(),
+    EXPECT_EQ(error_of(tessary::fmf::read_fmf_member(build_fmf_container(afe), ".tac")),
               "afe zstd decode: " + cap_text);
 
     // Frames that hide their size decode to the cap and no further.
     Bytes two_frames = concat({zstd_frame(Bytes(cap / 2, 1), 1), zstd_frame(Bytes(cap / 2 + 1, 2), 1)});
-    EXPECT_EQ(tessary::fmf::decrypt_afe_block(concat({u32_bytes(16), u32_bytes(16), Bytes(32, 0),
-                                                      *tessary::fmf::aes128_ctr(two_frames, {}, {})}))
-                  .error(),
-              "afe zstd decode: " + cap_text);
+    EXPECT_EQ(
+        error_of(tessary::fmf::decrypt_afe_block(concat(
+            {u32_bytes(16), u32_bytes(16), Bytes(32, 0), *tessary::fmf::aes128_ctr(two_frames, {}, {})}))),
+        "afe zstd decode: " + cap_text);
 
     FmfContainerSpec at_cap;
     at_cap.kind = "plain";
@@ -360,7 +364,7 @@ TEST(FmfAfeBlock, WriterRoundTripsThroughTheReader) {
     auto failing = tessary::fmf::encode_afe_block(payload, []() -> Result<tessary::fmf::AfeKeyIv> {
         return tessary::fail("random source unavailable");
     });
-    EXPECT_EQ(failing.error(), "random source unavailable");
+    EXPECT_EQ(error_of(failing), "random source unavailable");
 
     // Fresh random keys: two encodings differ, both read back, and the keys are version-4 UUIDs.
     auto one = tessary::fmf::encode_afe_block(payload);
@@ -461,7 +465,7 @@ TEST(FmfProbe, HeadersEditionsAndShortlistKinds) {
             spec.root.members.push_back(fmf_member("m", type, payload, true));
         auto found = c.find(build_fmf_container(spec));
         if (!c.expected) {
-            EXPECT_EQ(found.error(), c.expected.error());
+            EXPECT_EQ(error_of(found), c.expected.error());
             continue;
         }
         ASSERT_TRUE(found) << found.error();
@@ -469,7 +473,7 @@ TEST(FmfProbe, HeadersEditionsAndShortlistKinds) {
         EXPECT_EQ(found->editions, c.expected->second);
     }
     // A damaged container reports the shortlist text too.
-    EXPECT_EQ(tessary::fmf::find_shortlist_member(Bytes{1, 2, 3}).error(),
+    EXPECT_EQ(error_of(tessary::fmf::find_shortlist_member(Bytes{1, 2, 3})),
               "no .slf/.ssf member in this shortlist file");
 }
 
