@@ -24,6 +24,7 @@
 #include "platform/heap.hpp"
 #include "platform/opener.hpp"
 #include "platform/save_dialog.hpp"
+#include "platform/script_dialog.hpp"
 #include "platform/windows_registry.hpp"
 #include "server/browser_mode.hpp"
 #include "updater/program_path.hpp"
@@ -78,9 +79,9 @@ int serve(std::string_view address_text) {
     app::StateRegistry states;
     app::EventBus events;
     app::AsyncRuntime runtime;
+    auto file_dialog = platform::dialog_script_or(platform::make_gtk_save_dialog());
     app::AppHandle app(states, events, runtime, std::move(folders),
-                       app::PlatformServices{std::make_shared<platform::AbsentRegistry>(),
-                                             platform::make_gtk_save_dialog()});
+                       app::PlatformServices{std::make_shared<platform::AbsentRegistry>(), file_dialog});
     auto registry = app::build_command_registry();
     app::Dispatcher dispatcher(registry, app);
     frontend::FrontendFiles files(frontend::FRONTEND_FILES);
@@ -108,6 +109,7 @@ int serve(std::string_view address_text) {
     int status = 101;
     panic_log::guard([&] {
         if (auto setup = app::setup_app(app); !setup) PANIC("Failed to setup app: {}", setup.error());
+        platform::announce_dialog_script(file_dialog);
         std::thread serving([&http] {
             panic_log::set_thread_name("http");
             panic_log::guard([&http] { http.serve(); });

@@ -63,7 +63,20 @@ Result<std::optional<platform::SaveLocation>>
 ScriptedSaveDialog::ask(const platform::SaveDialogRequest& request) {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
-    if (script_.empty()) PANIC("the save dialog was asked more often than scripted");
+    kinds_.emplace_back("save");
+    return next_answer();
+}
+
+Result<std::optional<platform::SaveLocation>>
+ScriptedSaveDialog::ask_open(const platform::OpenDialogRequest& request) {
+    std::lock_guard lock(mutex_);
+    open_requests_.push_back(request);
+    kinds_.emplace_back("open");
+    return next_answer();
+}
+
+Result<std::optional<platform::SaveLocation>> ScriptedSaveDialog::next_answer() {
+    if (script_.empty()) PANIC("a file dialog was asked more often than scripted");
     auto next = std::move(script_.front());
     script_.erase(script_.begin());
     return next;
@@ -72,6 +85,16 @@ ScriptedSaveDialog::ask(const platform::SaveDialogRequest& request) {
 std::vector<platform::SaveDialogRequest> ScriptedSaveDialog::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+std::vector<platform::OpenDialogRequest> ScriptedSaveDialog::open_requests() const {
+    std::lock_guard lock(mutex_);
+    return open_requests_;
+}
+
+std::vector<std::string> ScriptedSaveDialog::kinds() const {
+    std::lock_guard lock(mutex_);
+    return kinds_;
 }
 
 db::Connection memory_connection() {

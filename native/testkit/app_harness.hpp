@@ -50,17 +50,28 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// A save dialog that answers from a script: each request takes the next answer and is remembered.
+// File dialogs that answer from a script: each request, save or open, takes the next answer and is
+// remembered.
 class ScriptedSaveDialog final : public platform::SaveDialog {
 public:
     void answer(Result<std::optional<platform::SaveLocation>> next);
     Result<std::optional<platform::SaveLocation>> ask(const platform::SaveDialogRequest& request) override;
+    Result<std::optional<platform::SaveLocation>>
+    ask_open(const platform::OpenDialogRequest& request) override;
+    // The save requests, then the open requests, each in the order asked.
     std::vector<platform::SaveDialogRequest> requests() const;
+    std::vector<platform::OpenDialogRequest> open_requests() const;
+    // The kinds of all requests in the order asked: "save" or "open".
+    std::vector<std::string> kinds() const;
 
 private:
+    Result<std::optional<platform::SaveLocation>> next_answer();
+
     mutable std::mutex mutex_;
     std::vector<Result<std::optional<platform::SaveLocation>>> script_;
     std::vector<platform::SaveDialogRequest> requests_;
+    std::vector<platform::OpenDialogRequest> open_requests_;
+    std::vector<std::string> kinds_;
 };
 
 // A connection to a fresh in-memory database.

@@ -131,8 +131,10 @@ Result<std::optional<std::string>> save_text_file(const app::AppHandle& app, std
                                                   std::string content) {
     const auto& dialog = app.platform().save_dialog;
     if (!dialog) return fail("no save dialog is available");
-    platform::SaveDialogRequest request{
-        default_name, "Export", {file_extension(default_name).value_or("txt")}};
+    platform::SaveDialogRequest request{.suggested_name = default_name,
+                                        .filter_name = "Export",
+                                        .extensions = {file_extension(default_name).value_or("txt")},
+                                        .start_folder = std::nullopt};
     auto chosen = TRY(dialog->ask(request));
     if (!chosen) return std::optional<std::string>();
     if (auto* url = std::get_if<std::string>(&*chosen))

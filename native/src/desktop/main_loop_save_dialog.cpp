@@ -14,21 +14,34 @@ namespace tessary::desktop {
 namespace {
 
 constexpr std::string_view WINDOW_CLOSED = "the window has closed: no save dialog can be shown";
+constexpr std::string_view WINDOW_CLOSED_OPEN = "the window has closed: no open dialog can be shown";
 
 using Answer = Result<std::optional<platform::SaveLocation>>;
+using Request = std::variant<platform::SaveDialogRequest, platform::OpenDialogRequest>;
 
-Answer show_dialog(GtkWindow* parent, const platform::SaveDialogRequest& request) {
-    return platform::run_gtk_save_chooser(parent, request);
+Answer show_dialog(GtkWindow* parent, const Request& request) {
+    return std::visit([parent](const auto& r) { return platform::run_gtk_save_chooser(parent, r); }, request);
+}
+
+Answer window_closed(const Request& request) {
+    return fail(std::string(std::holds_alternative<platform::OpenDialogRequest>(request) ? WINDOW_CLOSED_OPEN
+                                                                                         : WINDOW_CLOSED));
 }
 
 } // namespace
+
+// A request waiting for the main loop; the callback that takes it out of the list answers it.
+struct Waiting {
+    std::promise<Answer> promise;
+    Request request;
+};
 
 struct DialogState {
     std::mutex mutex;
     GtkWindow* parent = nullptr;
     bool closed = false;
     std::thread::id main_thread = std::this_thread::get_id();
-    std::deque<std::shared_ptr<std::promise<Answer>>> waiting;
+    std::deque<std::shared_ptr<Waiting>> waiting;
 };
 
 MainLoopSaveDialog::MainLoopSaveDialog() : state_(std::make_shared<DialogState>()) {}
@@ -43,23 +56,31 @@ void MainLoopSaveDialog::set_parent(GtkWindow* parent) {
 }
 
 void MainLoopSaveDialog::close() {
-    std::deque<std::shared_ptr<std::promise<Answer>>> waiting;
+    std::deque<std::shared_ptr<Waiting>> waiting;
     {
         std::lock_guard lock(state_->mutex);
         state_->closed = true;
         state_->parent = nullptr;
         waiting.swap(state_->waiting);
     }
-    for (auto& promise : waiting)
-        promise->set_value(fail(std::string(WINDOW_CLOSED)));
+    for (auto& job : waiting)
+        job->promise.set_value(window_closed(job->request));
 }
 
 Answer MainLoopSaveDialog::ask(const platform::SaveDialogRequest& request) {
+    return show_from_main_loop(request);
+}
+
+Answer MainLoopSaveDialog::ask_open(const platform::OpenDialogRequest& request) {
+    return show_from_main_loop(request);
+}
+
+Answer MainLoopSaveDialog::show_from_main_loop(Request request) {
     if (std::this_thread::get_id() == state_->main_thread) {
         GtkWindow* parent = nullptr;
         {
             std::lock_guard lock(state_->mutex);
-            if (state_->closed) return fail(std::string(WINDOW_CLOSED));
+            if (state_->closed) return window_closed(request);
             parent = state_->parent;
         }
         return show_dialog(parent, request);
@@ -67,15 +88,14 @@ Answer MainLoopSaveDialog::ask(const platform::SaveDialogRequest& request) {
 
     struct Job {
         std::shared_ptr<DialogState> state;
-        std::shared_ptr<std::promise<Answer>> promise;
-        platform::SaveDialogRequest request;
+        std::shared_ptr<Waiting> waiting;
     };
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answer = promise->get_future();
+    auto job = std::make_shared<Waiting>(Waiting{{}, std::move(request)});
+    auto answer = job->promise.get_future();
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->closed) return fail(std::string(WINDOW_CLOSED));
-        state_->waiting.push_back(promise);
+        if (state_->closed) return window_closed(job->request);
+        state_->waiting.push_back(job);
     }
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
@@ -86,15 +106,15 @@ Answer MainLoopSaveDialog::ask(const platform::SaveDialogRequest& request) {
                 // Taken out of the waiting list, the request is this callback's to answer.
                 std::lock_guard lock(job->state->mutex);
                 auto& waiting = job->state->waiting;
-                auto mine = std::find(waiting.begin(), waiting.end(), job->promise);
+                auto mine = std::find(waiting.begin(), waiting.end(), job->waiting);
                 if (mine == waiting.end()) return G_SOURCE_REMOVE;
                 waiting.erase(mine);
                 parent = job->state->parent;
             }
-            job->promise->set_value(show_dialog(parent, job->request));
+            job->waiting->promise.set_value(show_dialog(parent, job->waiting->request));
             return G_SOURCE_REMOVE;
         },
-        new Job{state_, promise, request}, [](gpointer data) { delete static_cast<Job*>(data); });
+        new Job{state_, job}, [](gpointer data) { delete static_cast<Job*>(data); });
     return answer.get();
 }
 

@@ -22,6 +22,7 @@
 #include "lib/run_events.hpp"
 #include "logging/log.hpp"
 #include "platform/opener.hpp"
+#include "platform/script_dialog.hpp"
 #include "platform/windows_registry.hpp"
 #include "updater/program_path.hpp"
 #include "updater/updater.hpp"
@@ -106,8 +107,9 @@ int run(int argc, char** argv, std::span<const frontend::EmbeddedFile> files) {
     app::EventBus events;
     app::AsyncRuntime runtime;
     auto save_dialog = std::make_shared<desktop::MainLoopSaveDialog>();
+    auto file_dialog = platform::dialog_script_or(save_dialog);
     app::AppHandle app(states, events, runtime, std::move(folders),
-                       app::PlatformServices{std::make_shared<platform::AbsentRegistry>(), save_dialog});
+                       app::PlatformServices{std::make_shared<platform::AbsentRegistry>(), file_dialog});
     auto registry = app::build_command_registry();
     app::Dispatcher dispatcher(registry, app);
 
@@ -162,6 +164,7 @@ int run(int argc, char** argv, std::span<const frontend::EmbeddedFile> files) {
     app::SetupOptions options;
     options.main_window = window.get();
     if (auto setup = app::setup_app(app, options); !setup) PANIC("Failed to setup app: {}", setup.error());
+    platform::announce_dialog_script(file_dialog);
     on_run_event(app, RunEvent::Ready);
 
     if (!exiting) gtk_main();

@@ -16,7 +16,15 @@ namespace tessary::platform {
 
 namespace {
 
-constexpr std::string_view NO_DISPLAY = "no display is available to show the save dialog";
+constexpr std::string_view NO_DISPLAY_SAVE = "no display is available to show the save dialog";
+constexpr std::string_view NO_DISPLAY_OPEN = "no display is available to show the open dialog";
+
+std::string_view no_display(const SaveDialogRequest&) {
+    return NO_DISPLAY_SAVE;
+}
+std::string_view no_display(const OpenDialogRequest&) {
+    return NO_DISPLAY_OPEN;
+}
 
 bool display_configured() {
     auto set = [](const char* name) {
@@ -40,7 +48,15 @@ public:
     }
 
     Result<std::optional<SaveLocation>> ask(const SaveDialogRequest& request) override {
-        if (!display_configured()) return fail(std::string(NO_DISPLAY));
+        return queue(request);
+    }
+    Result<std::optional<SaveLocation>> ask_open(const OpenDialogRequest& request) override {
+        return queue(request);
+    }
+
+private:
+    template <class Request> Result<std::optional<SaveLocation>> queue(const Request& request) {
+        if (!display_configured()) return fail(std::string(no_display(request)));
         std::packaged_task<Result<std::optional<SaveLocation>>()> job(
             [this, request] { return show(request); });
         auto answer = job.get_future();
@@ -52,7 +68,6 @@ public:
         return answer.get();
     }
 
-private:
     void run() {
         for (;;) {
             std::function<void()> job;
@@ -67,9 +82,9 @@ private:
         }
     }
 
-    Result<std::optional<SaveLocation>> show(const SaveDialogRequest& request) {
+    template <class Request> Result<std::optional<SaveLocation>> show(const Request& request) {
         if (!initialised_) initialised_ = gtk_init_check(nullptr, nullptr);
-        if (!initialised_) return fail(std::string(NO_DISPLAY));
+        if (!initialised_) return fail(std::string(no_display(request)));
         auto chosen = run_gtk_save_chooser(nullptr, request);
         while (gtk_events_pending())
             gtk_main_iteration();
@@ -86,19 +101,24 @@ private:
 
 } // namespace
 
-std::optional<SaveLocation> run_gtk_save_chooser(GtkWindow* parent, const SaveDialogRequest& request) {
-    GtkWidget* dialog =
-        gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-    auto* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+namespace {
+
+void add_filter(GtkFileChooser* chooser, const std::string& name,
+                const std::vector<std::string>& extensions) {
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, request.filter_name.c_str());
-    for (const auto& extension : request.extensions)
+    gtk_file_filter_set_name(filter, name.c_str());
+    for (const auto& extension : extensions)
         gtk_file_filter_add_pattern(filter, fmt::format("*.{}", extension).c_str());
     gtk_file_chooser_add_filter(chooser, filter);
+}
 
+void start_in(GtkFileChooser* chooser, const std::optional<std::filesystem::path>& folder) {
+    if (folder) gtk_file_chooser_set_current_folder(chooser, folder->c_str());
+}
+
+// Shows the dialog, takes the user's choice and destroys it.
+std::optional<SaveLocation> run_chooser(GtkWidget* dialog) {
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
     std::optional<SaveLocation> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* file = gtk_file_chooser_get_filename(chooser)) {
@@ -111,6 +131,30 @@ std::optional<SaveLocation> run_gtk_save_chooser(GtkWindow* parent, const SaveDi
     }
     gtk_widget_destroy(dialog);
     return chosen;
+}
+
+} // namespace
+
+std::optional<SaveLocation> run_gtk_save_chooser(GtkWindow* parent, const SaveDialogRequest& request) {
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    start_in(chooser, request.start_folder);
+    gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+    add_filter(chooser, request.filter_name, request.extensions);
+    return run_chooser(dialog);
+}
+
+std::optional<SaveLocation> run_gtk_save_chooser(GtkWindow* parent, const OpenDialogRequest& request) {
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    start_in(chooser, request.start_folder);
+    add_filter(chooser, request.filter_name, request.extensions);
+    return run_chooser(dialog);
 }
 
 std::shared_ptr<SaveDialog> make_gtk_save_dialog() {

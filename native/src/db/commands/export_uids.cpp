@@ -50,8 +50,11 @@ app::Answer db_export_matching_uids(app::CallContext& call) {
 
     const auto& dialog = call.app.platform().save_dialog;
     if (!dialog) return fail("no save dialog is available");
-    auto chosen = TRY(
-        dialog->ask(platform::SaveDialogRequest{std::string(EXPORT_UIDS_FILE_NAME), "Player ids", {"txt"}}));
+    auto chosen =
+        TRY(dialog->ask(platform::SaveDialogRequest{.suggested_name = std::string(EXPORT_UIDS_FILE_NAME),
+                                                    .filter_name = "Player ids",
+                                                    .extensions = {"txt"},
+                                                    .start_folder = std::nullopt}));
     if (!chosen) return json::Value(nullptr);
     const auto* path = std::get_if<std::filesystem::path>(&*chosen);
     if (!path) return fail("URL is not a valid path");
