@@ -139,6 +139,54 @@ TEST_F(EvaluatorRunningWorld, EveryRecordedAnswerIsThePortsOnTheRunningGame) {
     }
 }
 
+// Which evaluator the walk of the entry into SCORE handed each enumerated run to: the production ones,
+// counted.
+int person_evaluations = 0;
+int club_evaluations = 0;
+native::Ported<std::int32_t> counted_person(const reader::MemorySource& memory,
+                                            const native::EvalContext& c) {
+    ++person_evaluations;
+    return native::walk_evaluators().person(memory, c);
+}
+native::Ported<std::int32_t> counted_club(const reader::MemorySource& memory, const native::EvalContext& c) {
+    ++club_evaluations;
+    return native::walk_evaluators().club(memory, c);
+}
+
+// A free agent is the person evaluator's, a player under contract with another club the club evaluator's:
+// every completed run of each enumeration reached its evaluator (a run stopped at an unknown point may
+// reach it too), and none the other.
+TEST_F(EvaluatorRunningWorld, EachEnumerationRunsThroughItsEvaluator) {
+    const auto& cases = world_->evaluator_cases;
+    const auto contracted = [&](std::uint32_t uid) {
+        return std::ranges::any_of(cases, [&](const synthetic::EvaluatorCase& c) {
+            return c.routine == EvaluatorRoutine::ContractBonusEntry && c.uid == uid;
+        });
+    };
+    bool held_by_another_club = false;
+    for (const auto& c : cases) {
+        if (c.routine != EvaluatorRoutine::ScoreEnumeration) continue;
+        SCOPED_TRACE(c.what);
+        const bool held = contracted(c.uid);
+        held_by_another_club = held_by_another_club || held;
+        native::EvalContext context;
+        context.person = c.arguments.at(0);
+        context.club = c.arguments.at(1);
+        context.module_base = world_->image.module_base;
+        context.day = static_cast<std::uint16_t>(world_->game_date_packed >> 8 & 0x1FF);
+        context.year = static_cast<std::uint16_t>(world_->game_date_packed >> 17);
+        const native::WalkEvaluators counted{counted_person, counted_club};
+        person_evaluations = 0;
+        club_evaluations = 0;
+        const auto runs = oracle::oracle_enumerate(
+            [&] { return native::club_teams_links_with(*memory_, context, counted); });
+        ASSERT_EQ(runs.size(), c.paths.size());
+        EXPECT_GE(held ? club_evaluations : person_evaluations, static_cast<int>(runs.size()));
+        EXPECT_EQ(held ? person_evaluations : club_evaluations, 0);
+    }
+    EXPECT_TRUE(held_by_another_club) << "an enumeration of a player under contract with another club";
+}
+
 // The same answers from the world's own memory, the unit tests' view of it.
 TEST_F(EvaluatorRunningWorld, TheBuiltImageGivesTheSameAnswers) {
     auto memory = synthetic::memory_of(world_->image);
