@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -140,22 +141,28 @@ TEST_F(EvaluatorRunningWorld, EveryRecordedAnswerIsThePortsOnTheRunningGame) {
 }
 
 // Which evaluator the walk of the entry into SCORE handed each enumerated run to: the production ones,
-// counted.
+// counted, with the last answer either gave.
 int person_evaluations = 0;
 int club_evaluations = 0;
+Answer last_evaluation;
 native::Ported<std::int32_t> counted_person(const reader::MemorySource& memory,
                                             const native::EvalContext& c) {
     ++person_evaluations;
-    return native::walk_evaluators().person(memory, c);
+    auto answer = native::walk_evaluators().person(memory, c);
+    last_evaluation = answer_of(answer);
+    return answer;
 }
 native::Ported<std::int32_t> counted_club(const reader::MemorySource& memory, const native::EvalContext& c) {
     ++club_evaluations;
-    return native::walk_evaluators().club(memory, c);
+    auto answer = native::walk_evaluators().club(memory, c);
+    last_evaluation = answer_of(answer);
+    return answer;
 }
 
 // A free agent is the person evaluator's, a player under contract with another club the club evaluator's:
 // every completed run of each enumeration reached its evaluator (a run stopped at an unknown point may
-// reach it too), and none the other.
+// reach it too), and none the other; the last run's outcome is that evaluator's own answer (a value raised
+// to at least the ruled-out score, or its refusal).
 TEST_F(EvaluatorRunningWorld, EachEnumerationRunsThroughItsEvaluator) {
     const auto& cases = world_->evaluator_cases;
     const auto contracted = [&](std::uint32_t uid) {
@@ -178,11 +185,20 @@ TEST_F(EvaluatorRunningWorld, EachEnumerationRunsThroughItsEvaluator) {
         const native::WalkEvaluators counted{counted_person, counted_club};
         person_evaluations = 0;
         club_evaluations = 0;
+        last_evaluation = {};
         const auto runs = oracle::oracle_enumerate(
             [&] { return native::club_teams_links_with(*memory_, context, counted); });
         ASSERT_EQ(runs.size(), c.paths.size());
+        ASSERT_FALSE(runs.empty());
         EXPECT_GE(held ? club_evaluations : person_evaluations, static_cast<int>(runs.size()));
         EXPECT_EQ(held ? person_evaluations : club_evaluations, 0);
+        const synthetic::EvaluatorPath& last = c.paths.back();
+        if (last.value) {
+            EXPECT_EQ(std::max<std::int64_t>(last_evaluation.value.value_or(INT64_MIN), -100'000),
+                      *last.value);
+        } else if (!last.lowest) {
+            EXPECT_EQ(last_evaluation.refusal, last.refusal);
+        }
     }
     EXPECT_TRUE(held_by_another_club) << "an enumeration of a player under contract with another club";
 }
