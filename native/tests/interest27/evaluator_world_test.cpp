@@ -1,7 +1,8 @@
 // The FM27 synthetic game running as a child process, read through the real process layer: the free agent
 // whose person evaluation runs to its end and the player under contract for whom each of the club
 // evaluator's bonus entries raises the score, both players the reader reads, against the human manager's
-// club; and what the ported evaluator and entries give for them on the running game.
+// club; the entry into SCORE handing the one to the person evaluator and the other to the club evaluator;
+// and what the ported evaluators and entries give for them on the running game.
 
 #include <gtest/gtest.h>
 
