@@ -48,6 +48,16 @@ constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
 constexpr std::uint64_t CONTRACT_57_GETTER = 0x319b20;
 constexpr std::uint8_t WINDOW_OPEN_BYTE = 7;
 constexpr std::uint64_t ATTRIBUTE_GETTER = 0x1669020;
+// The employer club's check in his class's slot 0x238, which the club evaluator's team-club term asks for.
+constexpr std::uint64_t EMPLOYER_CHECK = 0xfa31e0;
+// The team the reader keeps below the anchor (the person's team of slot 0x228), and the nation and entry
+// his registered club (that team's club) gains.
+constexpr std::uint64_t TEAM_BELOW_ANCHOR = 0x160;
+constexpr std::uint32_t REGISTERED_NATION_ID = 8002;
+constexpr std::uint32_t REGISTERED_ENTRY_ID = 8003;
+// Where the club's interest inputs stop: the rater's estimate needs the search context, which the
+// oracle's context does not carry.
+constexpr std::string_view NO_SEARCH_CONTEXT = "0x10e5b10 fallback rater not ported";
 constexpr std::uint64_t LOAN_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x90;
 // The contract bonus's constants, written when no earlier share wrote them.
 constexpr std::uint64_t CONTRACT_SCALE_RVA = 0x4d903e4;
@@ -92,7 +102,10 @@ public:
         lay_out_club();
         lay_out_score_entry();
         if (const reader::NativePlayer* free_agent = pick(false)) lay_out_free_agent(*free_agent);
-        if (const reader::NativePlayer* contracted = pick(true)) lay_out_contracted(*contracted);
+        if (const reader::NativePlayer* contracted = pick(true)) {
+            lay_out_contracted(*contracted);
+            lay_out_held_enumeration(*contracted);
+        }
         return std::move(cases_);
     }
 
@@ -332,7 +345,8 @@ private:
     //   record table (G 0x580ea58 +0x18) holds no record of him for the first team, and its flag +0x802 is
     //   1: the score + C +0x260 without the contract test.
     void lay_out_contracted(const reader::NativePlayer& p) {
-        const G1Person person = person_on(p, {});
+        const G1Person person = person_on(p, {{0x238, EMPLOYER_CHECK}});
+        held_person_ = person.person;
         if (builder_.read_u64(person.person) != 0) PANIC("the contracted player's full object has a table");
         writer_.write_u64(person.person, lay_out_vtable(writer_, base_, rvas_, {{0x348, ATTRIBUTE_GETTER}}));
         const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
@@ -369,6 +383,46 @@ private:
             {person.person, club_, signed_word(-100'001)}, -100'001);
     }
 
+    // The contracted player through the entry into SCORE against the club: his contract's team is his
+    // current club's first team (its +0x2f clear), so the walk's current club is that club, neither null
+    // nor the club, and the walk hands him to the club evaluator. The team the reader keeps below his
+    // anchor (the person's team of slot 0x228) belongs to the reader's own club object, his registered
+    // club; it gains a nation of its own whose entry at its +0xb9 has no second entry (+0x170 empty).
+    //
+    // score_enumeration, by hand (one run: no unknown point is met): the club's first team is its own and
+    // the club owns its links, the person holds no contract with it, the SCORE object and the guard are the
+    // known ones; the walk's person checks pass as the free agent's do (no rows, the null fixed date, a
+    // player part without rows), the first team's manager is not human and mode 4 reaches the evaluators.
+    // The club evaluator: no contract with the club; the base's byte +0x21 is not negative; the contract is
+    // of kind 0 and its team gives the current club; the person's team club (slot 0x238 the employer check,
+    // slot 0x228 the reader's team) is the registered club, which has no link to the current club; the
+    // record table holds nothing of him. The current club's first team is no special team and the
+    // nation's test passes over the registered club's entry without a second entry (mode 4, not 9); the
+    // current club has no links to the club; the contract history ring, the team contract and the club's
+    // relations let him through, and the running score goes on through the relations, dates and finance
+    // terms to the club's interest inputs (asked at the flags 0 the walk hands over): their rater's
+    // estimate needs the search context, and the oracle's context has none. The
+    // evaluator refuses there, the walk passes the refusal on, and no interpreter runs on the thread: the
+    // run's refusal is the interest inputs' own.
+    void lay_out_held_enumeration(const reader::NativePlayer& p) {
+        const std::uint64_t registered =
+            builder_.read_u64(builder_.read_u64(p.anchor_addr - TEAM_BELOW_ANCHOR) + 0x30);
+        if (registered == 0 || builder_.read_u64(registered + 0xd8) != 0)
+            PANIC("the held player's registered club is missing or has a nation");
+        const std::uint64_t entry = lay_out_g1_nation_entry(writer_, REGISTERED_ENTRY_ID);
+        std::vector<std::uint64_t> entries(std::size_t{byte_at(registered + 0xb9)} + 1, 0);
+        entries.back() = entry;
+        writer_.write_u64(registered + 0xd8,
+                          lay_out_g1_nation(writer_, {.id = REGISTERED_NATION_ID, .entries = entries}));
+        cases_.push_back({ScoreEnumeration,
+                          "a player held by another club through the entry into SCORE",
+                          p.uid,
+                          {held_person_, club_},
+                          std::nullopt,
+                          {},
+                          {{.prefix = {}, .refusal = std::string(NO_SEARCH_CONTEXT)}}});
+    }
+
     // The game's contract switch on, its record cache empty and the record table's flag +0x802 set.
     void lay_out_record_switches() {
         write_global_u8(writer_, base_, rvas_, CONTRACT_SWITCH_RVA, 1);
@@ -392,6 +446,7 @@ private:
     std::uint64_t managed_team_;
     std::uint64_t first_anchor_ = 0;
     std::uint64_t club_ = 0;
+    std::uint64_t held_person_ = 0;
     float f1_ = 0.0F;
     float f2_ = 0.0F;
     std::int32_t l_ = 0;

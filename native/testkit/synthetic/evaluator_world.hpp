@@ -19,9 +19,10 @@
 // the game's SCORE routine that the oracle enumerates; and a player under contract for whom each of the club
 // evaluator's three bonus entries raises the score (his contract's listing byte sets bit 0, his current club
 // has no manager and the window test lets him go, and the game's contract switch lets the contract-test entry
-// add his reputation). The persons' figures are the reader's: C +0x260 and C +0x262 are the current and world
-// reputations, C +0x150 the first position familiarity. The world records the answers, worked out by hand
-// from the routines' rules.
+// add his reputation), also through the entry into SCORE, where the walk hands him to the club evaluator (his
+// current club is neither none nor the club). The persons' figures are the reader's: C +0x260 and C +0x262
+// are the current and world reputations, C +0x150 the first position familiarity. The world records the
+// answers, worked out by hand from the routines' rules.
 namespace tessary::testkit::synthetic {
 
 enum class EvaluatorRoutine {

@@ -1,11 +1,13 @@
 // The FM27 synthetic game running as a child process, read through the real process layer: the free agent
 // whose person evaluation runs to its end and the player under contract for whom each of the club
 // evaluator's bonus entries raises the score, both players the reader reads, against the human manager's
-// club; and what the ported evaluator and entries give for them on the running game.
+// club; the entry into SCORE handing the one to the person evaluator and the other to the club evaluator;
+// and what the ported evaluators and entries give for them on the running game.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -137,6 +139,69 @@ TEST_F(EvaluatorRunningWorld, EveryRecordedAnswerIsThePortsOnTheRunningGame) {
         SCOPED_TRACE(std::string(synthetic::evaluator_routine_name(c.routine)) + ": " + c.what);
         EXPECT_EQ(run(c, *memory_, *world_), (Answer{c.value, c.refusal, c.paths}));
     }
+}
+
+// Which evaluator the walk of the entry into SCORE handed each enumerated run to: the production ones,
+// counted, with the last answer either gave.
+int person_evaluations = 0;
+int club_evaluations = 0;
+Answer last_evaluation;
+native::Ported<std::int32_t> counted_person(const reader::MemorySource& memory,
+                                            const native::EvalContext& c) {
+    ++person_evaluations;
+    auto answer = native::walk_evaluators().person(memory, c);
+    last_evaluation = answer_of(answer);
+    return answer;
+}
+native::Ported<std::int32_t> counted_club(const reader::MemorySource& memory, const native::EvalContext& c) {
+    ++club_evaluations;
+    auto answer = native::walk_evaluators().club(memory, c);
+    last_evaluation = answer_of(answer);
+    return answer;
+}
+
+// A free agent is the person evaluator's, a player under contract with another club the club evaluator's:
+// every completed run of each enumeration reached its evaluator (a run stopped at an unknown point may
+// reach it too), and none the other; the last run's outcome is that evaluator's own answer (a value raised
+// to at least the ruled-out score, or its refusal).
+TEST_F(EvaluatorRunningWorld, EachEnumerationRunsThroughItsEvaluator) {
+    const auto& cases = world_->evaluator_cases;
+    const auto contracted = [&](std::uint32_t uid) {
+        return std::ranges::any_of(cases, [&](const synthetic::EvaluatorCase& c) {
+            return c.routine == EvaluatorRoutine::ContractBonusEntry && c.uid == uid;
+        });
+    };
+    bool held_by_another_club = false;
+    for (const auto& c : cases) {
+        if (c.routine != EvaluatorRoutine::ScoreEnumeration) continue;
+        SCOPED_TRACE(c.what);
+        const bool held = contracted(c.uid);
+        held_by_another_club = held_by_another_club || held;
+        native::EvalContext context;
+        context.person = c.arguments.at(0);
+        context.club = c.arguments.at(1);
+        context.module_base = world_->image.module_base;
+        context.day = static_cast<std::uint16_t>(world_->game_date_packed >> 8 & 0x1FF);
+        context.year = static_cast<std::uint16_t>(world_->game_date_packed >> 17);
+        const native::WalkEvaluators counted{counted_person, counted_club};
+        person_evaluations = 0;
+        club_evaluations = 0;
+        last_evaluation = {};
+        const auto runs = oracle::oracle_enumerate(
+            [&] { return native::club_teams_links_with(*memory_, context, counted); });
+        ASSERT_EQ(runs.size(), c.paths.size());
+        ASSERT_FALSE(runs.empty());
+        EXPECT_GE(held ? club_evaluations : person_evaluations, static_cast<int>(runs.size()));
+        EXPECT_EQ(held ? person_evaluations : club_evaluations, 0);
+        const synthetic::EvaluatorPath& last = c.paths.back();
+        if (last.value) {
+            EXPECT_EQ(std::max<std::int64_t>(last_evaluation.value.value_or(INT64_MIN), -100'000),
+                      *last.value);
+        } else if (!last.lowest) {
+            EXPECT_EQ(last_evaluation.refusal, last.refusal);
+        }
+    }
+    EXPECT_TRUE(held_by_another_club) << "an enumeration of a player under contract with another club";
 }
 
 // The same answers from the world's own memory, the unit tests' view of it.
