@@ -127,5 +127,36 @@ TEST_F(VerdictWorld, EveryRecordedVerdictIsTheProductionRoads) {
     }
 }
 
+// The world the browser tests start (the synthetic game's default seed, 2000 players) holds a case of each
+// class too, and its built image gives the recorded verdicts.
+TEST(VerdictWorldImage, TheBrowserTestsWorldGivesItsRecordedVerdicts) {
+    synthetic::WorldOptions options;
+    options.players = 2'000;
+    options.edition = synthetic::Edition::Fm27;
+    options.version = synthetic::default_version(synthetic::Edition::Fm27);
+    const synthetic::World world = synthetic::build_world(options);
+    auto memory = synthetic::memory_of(world.image);
+    std::int64_t club_id = 0;
+    for (const auto& entry : world.managed_scopes)
+        if (entry.club_id) club_id = *entry.club_id;
+    auto club = find_managed_club(*memory, club_id);
+    ASSERT_TRUE(club);
+    auto today = native::read_game_today(*memory, world.image.module_base);
+    ASSERT_TRUE(today);
+    const RoadStart road{.module_base = world.image.module_base, .club = club->club, .today = *today};
+    std::set<std::string> classes;
+    for (const synthetic::VerdictCase& c : world.verdict_cases) {
+        SCOPED_TRACE(c.what + " (uid " + std::to_string(c.uid) + ")");
+        auto found = std::ranges::find(world.players, c.uid, &reader::NativePlayer::uid);
+        ASSERT_NE(found, world.players.end());
+        auto person = person_at_anchor(*memory, found->anchor_addr);
+        ASSERT_TRUE(person);
+        EXPECT_EQ(text_of(transfer_verdict(*memory, road, *person)),
+                  c.verdict_class + (c.reason.empty() ? "" : " " + c.reason));
+        classes.insert(c.verdict_class);
+    }
+    EXPECT_EQ(classes, (std::set<std::string>{"interested", "notInterested", "unknown"}));
+}
+
 } // namespace
 } // namespace interest27_verdict_world_test
