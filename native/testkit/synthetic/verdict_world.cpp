@@ -29,6 +29,8 @@ constexpr std::uint64_t LINKED_ENTRY = 0xc0;
 constexpr std::uint64_t CLUB_TEAM_LIST = 0xbd8 + 0xf0;
 // How old the records are, in days: well within the 89 days a record holds.
 constexpr std::uint16_t RECORD_AGE = 10;
+// The most entries the share adds to the person table.
+constexpr std::size_t MAX_ADDED_ENTRIES = 64;
 // A club id no club table holds: the record's club is a free agent's, none.
 constexpr std::int32_t NO_CLUB_ID = -1;
 
@@ -157,10 +159,22 @@ private:
         return -1;
     }
 
+    bool finds_earlier_ids(const std::vector<std::uint64_t>& entries, std::int32_t first) const {
+        std::vector<std::uint32_t> ids;
+        for (const std::uint64_t entry : entries)
+            ids.push_back(entry_id(entry));
+        for (std::int32_t i = 0; i < first; ++i) {
+            const std::uint32_t id = ids[static_cast<std::size_t>(i)];
+            if (id != 0 && search(ids, id) != i) return false;
+        }
+        return true;
+    }
+
     // The persons' sub-objects (whose id is the player's uid), ascending by uid, then the linked objects
     // under ids above them join the person table; each manager record names a person and his linked object
     // by their indexes.
     void add_persons_and_records() {
+        if (pending_.empty()) return;
         std::ranges::sort(pending_, {}, &Pending::uid);
         std::vector<std::uint64_t> entries = person_entries();
         const auto first = static_cast<std::int32_t>(entries.size());
@@ -173,13 +187,15 @@ private:
             writer_.write_u32(entry + 0xc, last_uid + 1 + static_cast<std::uint32_t>(i));
             entries.push_back(entry);
         }
-        std::vector<std::uint32_t> ids;
-        for (const std::uint64_t entry : entries)
-            ids.push_back(entry_id(entry));
-        for (std::int32_t i = 0; i < first; ++i)
-            if (ids[static_cast<std::size_t>(i)] != 0 && search(ids, ids[static_cast<std::size_t>(i)]) != i)
-                PANIC("the person table's search no longer finds the id {:#x}",
-                      ids[static_cast<std::size_t>(i)]);
+        // Entries of rising ids above every other follow until the search finds every earlier id again.
+        std::uint32_t next_id = last_uid + 1 + static_cast<std::uint32_t>(count);
+        while (!finds_earlier_ids(entries, first)) {
+            if (entries.size() >= static_cast<std::size_t>(first) + MAX_ADDED_ENTRIES)
+                PANIC("no padding of the person table keeps its earlier ids found");
+            const std::uint64_t padding = lay_out_object(writer_, 0x20);
+            writer_.write_u32(padding + 0xc, next_id++);
+            entries.push_back(padding);
+        }
         const std::uint64_t table = builder_.read_u64(base_ + rvas_(PERSON_TABLE_RVA));
         writer_.write_u64(table + 0x80, lay_out_pointer_vector(writer_, entries));
         std::vector<std::uint64_t> records;
