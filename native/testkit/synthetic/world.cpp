@@ -1194,6 +1194,11 @@ World build_world(const WorldOptions& options) {
         world.evaluator_cases =
             lay_out_evaluator_world(builder, writer, world.players, taken,
                                     {game_date_day_word(today_day), today_year}, world.managed_team);
+        for (const EvaluatorCase& c : world.evaluator_cases)
+            if (c.uid != 0) taken.insert(c.uid);
+        world.verdict_cases =
+            lay_out_verdict_world(builder, writer, world.players, taken,
+                                  {game_date_day_word(today_day), today_year}, world.managed_team);
     }
     world.image = builder.build();
     return world;
