@@ -14,6 +14,7 @@
 #include "db/commands/scout_notes.hpp"
 #include "db/commands/staff.hpp"
 #include "db/progression/shortlist.hpp"
+#include "interest27/commands.hpp"
 #include "loadgame/load_command.hpp"
 #include "reader/commands.hpp"
 #include "scout/commands.hpp"
@@ -43,6 +44,7 @@ CommandRegistry build_command_registry() {
     add(loadgame::loadgame_commands());
     add(commands::native_read_commands());
     add(scout::scout_commands());
+    add(interest27::interest_commands());
     return CommandRegistry(std::move(rows));
 }
 

@@ -14,6 +14,11 @@ constexpr std::string_view RECRUIT_SQL =
     "SELECT class, reason FROM fm27_recruit WHERE kind = ?1 AND uid = ?2 AND read_at = ?3 AND "
     "game_date_packed = ?4 AND club_id = ?5";
 
+constexpr std::string_view STORE_INTEREST_SQL = "INSERT OR REPLACE INTO fm27_interest (uid, class, reason, "
+                                                "read_at, game_date_packed, club_id, checked_at) "
+                                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr std::string_view CLEAR_INTEREST_SQL = "DELETE FROM fm27_interest";
+
 constexpr std::array<std::string_view, 5> RECRUIT_REASONS = {"budget", "protected", "cancelled", "truncated",
                                                              "notCovered"};
 
@@ -61,6 +66,24 @@ load_recruit_verdict(db::Connection& connection, std::string_view kind, const Re
         if (verdict) verdicts.insert_or_assign(uid, normalised_recruit(std::move(*verdict)));
     }
     return verdicts;
+}
+
+VoidResult store_interest_verdict(db::Connection& connection, const ReadKey& key, std::int64_t uid,
+                                  std::string_view verdict_class, std::optional<std::string_view> reason,
+                                  std::int64_t checked_at) {
+    auto statement = TRY(connection.prepare_cached(STORE_INTEREST_SQL));
+    TRY_VOID(statement.bind_all(uid, verdict_class, reason, key.read_at, key.game_date_packed, key.club_id,
+                                checked_at));
+    TRY(statement.step());
+    statement.reset();
+    return {};
+}
+
+VoidResult clear_interest_verdicts(db::Connection& connection) {
+    auto statement = TRY(connection.prepare_cached(CLEAR_INTEREST_SQL));
+    TRY(statement.step());
+    statement.reset();
+    return {};
 }
 
 } // namespace tessary::interest27

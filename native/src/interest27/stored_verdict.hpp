@@ -36,4 +36,13 @@ Result<std::unordered_map<std::uint32_t, StoredVerdict>>
 load_recruit_verdict(db::Connection& connection, std::string_view kind, const ReadKey& key,
                      std::span<const std::uint32_t> uids);
 
+// Stores one transfer answer of the player under the read key, replacing whatever the player had;
+// `checked_at` in Unix milliseconds.
+VoidResult store_interest_verdict(db::Connection& connection, const ReadKey& key, std::int64_t uid,
+                                  std::string_view verdict_class, std::optional<std::string_view> reason,
+                                  std::int64_t checked_at);
+
+// Forgets every stored transfer answer, of every read.
+VoidResult clear_interest_verdicts(db::Connection& connection);
+
 } // namespace tessary::interest27
