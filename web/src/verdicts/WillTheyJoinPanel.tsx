@@ -77,7 +77,7 @@ export function WillTheyJoinPanel({ player }: { player: JoinCandidate }) {
   }, [uid, loan, readKey]);
 
   return (
-    <section className="panel join-panel" data-testid="join-panel">
+    <section className="panel" data-testid="join-panel">
       <header className="panel-head">
         <h3>{t('players.panel.willTheyJoin')}</h3>
       </header>
