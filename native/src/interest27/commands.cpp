@@ -53,6 +53,12 @@ private:
     std::optional<RoadStart> start_;
 };
 
+// A refusal of the commands that reach the game, logged with the code the page receives.
+template <class T> Result<T> logged(std::string_view command, Result<T> answer) {
+    if (!answer) log::info(LOG_TARGET, "{}: REFUSED — {}", command, answer.error());
+    return answer;
+}
+
 // The save's facts, or the code of the first condition that fails ("noSave" with no save open).
 Result<SaveFacts> save_facts(app::SaveDb& save) {
     auto guard = TRY(save.lock());
@@ -69,7 +75,7 @@ json::Value verdict_value(std::int64_t uid, std::string_view verdict_class,
     return item;
 }
 
-Result<json::Value> interest_support(std::optional<bool> experimental, app::SaveDb& save) {
+Result<json::Value> run_interest_support(std::optional<bool> experimental, app::SaveDb& save) {
     const auto facts = TRY(save_facts(save));
     const auto session = TRY(open_game_session(facts, experimental.value_or(false)));
     json::Value answer = json::Value::object();
@@ -77,6 +83,10 @@ Result<json::Value> interest_support(std::optional<bool> experimental, app::Save
     answer["experimental"] = session.profile->needs_experimental;
     answer["enabled"] = true;
     return answer;
+}
+
+Result<json::Value> interest_support(std::optional<bool> experimental, app::SaveDb& save) {
+    return logged("fm27_interest_support", run_interest_support(experimental, save));
 }
 
 Result<json::Value> interest_verdicts(std::vector<std::uint32_t> asked, bool full,
@@ -132,9 +142,9 @@ Result<json::Value> interest_verdicts(std::vector<std::uint32_t> asked, bool ful
     return answer;
 }
 
-Result<InterestCheckResult> interest_check(db::queries::PlayerFilter filter, std::optional<bool> experimental,
-                                           std::optional<bool> next, const app::Window& window,
-                                           app::SaveDb& save) {
+Result<InterestCheckResult> run_interest_check(const db::queries::PlayerFilter& filter,
+                                               std::optional<bool> experimental, std::optional<bool> next,
+                                               const app::Window& window, app::SaveDb& save) {
     {
         auto guard = TRY(save.lock());
         if (!*guard) return fail(interest_error(CODE_NO_SAVE));
@@ -157,6 +167,12 @@ Result<InterestCheckResult> interest_check(db::queries::PlayerFilter filter, std
     log::info(LOG_TARGET, "fm27_interest_check: run {} checked {} of {} matching{}", result.run,
               result.checked, result.matching, result.cancelled ? " (cancelled)" : "");
     return result;
+}
+
+Result<InterestCheckResult> interest_check(db::queries::PlayerFilter filter, std::optional<bool> experimental,
+                                           std::optional<bool> next, const app::Window& window,
+                                           app::SaveDb& save) {
+    return logged("fm27_interest_check", run_interest_check(filter, experimental, next, window, save));
 }
 
 void interest_cancel(std::uint64_t run) {

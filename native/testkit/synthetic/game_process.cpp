@@ -137,6 +137,12 @@ Result<void> SyntheticGame::age_players(std::size_t count) {
     return {};
 }
 
+Result<void> SyntheticGame::advance_days(std::uint16_t days) {
+    auto answer = TRY(ask(fmt::format("days {}", days)));
+    if (answer != "done") return fail(fmt::format("the synthetic game answered \"{}\" to days", answer));
+    return {};
+}
+
 SyntheticGame::~SyntheticGame() {
     if (stdin_ >= 0) close(stdin_);
     if (stdout_ >= 0) close(stdout_);

@@ -66,6 +66,9 @@ public:
     // age_players in world.hpp) and waits until it has rewritten their values in place; the error says
     // what failed, with whatever the program printed.
     Result<void> age_players(std::size_t count);
+    // Asks the running game to move its calendar on by `days` (see advance_game_date in world.hpp) and
+    // waits until its date is rewritten.
+    Result<void> advance_days(std::uint16_t days);
 
 private:
     // Sends one line and waits for the program's answer line; gives the answer without its newline.

@@ -106,5 +106,25 @@ TEST(StoredVerdicts, ADatabaseErrorEndsTheLookUp) {
     EXPECT_EQ(recruit.error(), "no such table: fm27_recruit");
 }
 
+TEST(StoreInterestVerdict, ReplacesThePlayersAnswerWithOneOfTheGivenReadAndClearForgetsEveryRead) {
+    auto db = testing::current_save_db();
+    testing::store_interest(db, 1, "interested", std::nullopt, {1, 2, 3});
+    testing::store_interest(db, 2, "notInterested", std::nullopt);
+    ASSERT_TRUE(store_interest_verdict(db, KEY, 1, "unknown", "between", 77'000));
+    const std::int64_t uids[] = {1, 2};
+    auto stored = load_interest_verdict(db, KEY, uids);
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_EQ(*stored, (std::unordered_map<std::int64_t, StoredVerdict>{
+                           {1, {"unknown", "between"}}, {2, {"notInterested", std::nullopt}}}));
+    EXPECT_EQ(db::testing::query_value(db, "SELECT COUNT(*) FROM fm27_interest"), "2");
+    EXPECT_EQ(db::testing::query_value(db, "SELECT checked_at FROM fm27_interest WHERE uid = 1"), "77000");
+
+    auto refused = store_interest_verdict(db, KEY, 3, "maybe", std::nullopt, 1);
+    EXPECT_FALSE(refused) << "a class the table does not hold";
+
+    ASSERT_TRUE(clear_interest_verdicts(db));
+    EXPECT_EQ(db::testing::query_value(db, "SELECT COUNT(*) FROM fm27_interest"), "0");
+}
+
 } // namespace
 } // namespace tessary::interest27
