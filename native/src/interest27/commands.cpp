@@ -1,5 +1,6 @@
 #include "interest27/commands.hpp"
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,29 @@ namespace commands {
 
 constexpr std::string_view LOG_TARGET = "app_lib::interest27";
 
+// Where an evaluation last found the managed club's human manager, in which game process: the scan of the
+// game's memory runs once per process and club, and later evaluations only check that the manager still
+// leads there.
+struct ManagerSighting {
+    db::FmProcess process;
+    std::int64_t club_id = 0;
+    std::uint64_t human = 0;
+};
+
+std::optional<std::uint64_t> locate_managed_club(const reader::MemorySource& memory, const SaveFacts& facts) {
+    static std::mutex mutex;
+    static std::optional<ManagerSighting> last;
+    std::lock_guard lock(mutex);
+    if (last && facts.process && last->process == *facts.process && last->club_id == facts.key.club_id) {
+        if (auto club = managed_club_of(memory, last->human, facts.key.club_id)) return club;
+    }
+    last.reset();
+    auto found = find_managed_club(memory, facts.key.club_id);
+    if (!found) return std::nullopt;
+    if (facts.process) last = ManagerSighting{*facts.process, facts.key.club_id, found->human};
+    return found->club;
+}
+
 // The live side of an evaluation: the game session with its profile installed on this thread, today
 // checked against the read, and the road's start when the managed club was found.
 class LiveEvaluation {
@@ -27,7 +51,7 @@ public:
         auto session = TRY(open_game_session(facts, experimental));
         auto live = std::unique_ptr<LiveEvaluation>(new LiveEvaluation(std::move(session)));
         auto today = TRY(check_game_today(live->session_, facts));
-        if (auto club = find_managed_club(*live->session_.memory, facts.key.club_id)) {
+        if (auto club = locate_managed_club(*live->session_.memory, facts)) {
             live->start_ = RoadStart{live->session_.module_base, *club, today};
         } else {
             log::warn(LOG_TARGET, "fm27_interest: the managed club {} has no live object; verdicts unknown",
