@@ -7,6 +7,7 @@
 #include "interest27/interp/interpreted_score.hpp"
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/native/oracle_entry.hpp"
 #include "recruit27/setup.hpp"
 #include "synthetic/image_facts.hpp"
 
@@ -17,22 +18,18 @@ namespace interp_lines {
 
 namespace ported = interest27::native;
 
-// The SCORE object's global and the routine's slot.
-constexpr std::uint64_t SCORE_OBJECT_RVA = 0x581f370;
-constexpr std::uint64_t SCORE_SLOT = 0xd0;
-
 ported::Ported<std::uint64_t> score_routine(const reader::MemorySource& source, std::uint64_t object) {
     auto table = ported::read_u64(source, object, "G 0x581f370 vt");
     if (!table) return ported::refuse(table.error());
-    return ported::read_u64(source, *table + SCORE_SLOT, "SCORE vt+0xd0");
+    return ported::read_u64(source, *table + ported::SCORE_SLOT, "SCORE vt+0xd0");
 }
 
 PortRun interpreted_score_reader(PortArguments&, const PortScope& scope) {
     return [scope] {
         const reader::MemorySource& source = *scope.source;
         const ported::EvalContext& ctx = scope.context;
-        auto object =
-            ported::read_u64(source, ctx.module_base + ported::to_build_rva(SCORE_OBJECT_RVA), "G 0x581f370");
+        auto object = ported::read_u64(
+            source, ctx.module_base + ported::to_build_rva(ported::SCORE_OBJECT_GLOBAL_RVA), "G 0x581f370");
         if (!object) return port_answer(object, hex);
         auto routine = score_routine(source, *object);
         if (!routine) return port_answer(routine, hex);

@@ -23,6 +23,7 @@
 #include "build_run_port_lines.hpp"
 #include "chain_port_lines.hpp"
 #include "city_port_lines.hpp"
+#include "club_eval_port_lines.hpp"
 #include "club_form_port_lines.hpp"
 #include "club_nation_port_lines.hpp"
 #include "club_port_lines.hpp"
@@ -38,6 +39,7 @@
 #include "interest27/native/build_profile.hpp"
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest_inputs_port_lines.hpp"
 #include "interp_port_lines.hpp"
 #include "known_class_port_lines.hpp"
 #include "league_stage_port_lines.hpp"
@@ -46,8 +48,10 @@
 #include "modifier_port_lines.hpp"
 #include "native_exec/machine.hpp"
 #include "objectives_port_lines.hpp"
+#include "oracle_entry_port_lines.hpp"
 #include "oracle_port_lines.hpp"
 #include "overlaid_memory.hpp"
+#include "person_contract_port_lines.hpp"
 #include "person_eval_port_lines.hpp"
 #include "plausible_read.hpp"
 #include "port_arguments.hpp"
@@ -801,6 +805,14 @@ std::optional<std::string> MemoryProbe::port_run(const Words& words, probe::Port
         run = bonus(args, {&source, context});
     } else if (auto person_eval = probe::person_eval_port_reader(routine)) {
         run = person_eval(args, {&source, context});
+    } else if (auto club_eval = probe::club_eval_port_reader(routine)) {
+        run = club_eval(args, {&source, context});
+    } else if (auto oracle_entry = probe::oracle_entry_port_reader(routine)) {
+        run = oracle_entry(args, {&source, context});
+    } else if (auto interest_inputs = probe::interest_inputs_port_reader(routine)) {
+        run = interest_inputs(args, {&source, context});
+    } else if (auto person_contract = probe::person_contract_port_reader(routine)) {
+        run = person_contract(args, {&source, context});
     } else if (routine == "read_u8") {
         typed(ported::read_u8, [](std::uint8_t v) { return decimal(v); });
     } else if (routine == "read_u16") {

@@ -183,6 +183,10 @@
 //                        The oracle's contract inputs: contract_inputs_port_lines.hpp.
 //                        The club evaluator's bonus entries: bonus_port_lines.hpp.
 //                        The person evaluator and its records term: person_eval_port_lines.hpp.
+//                        The club evaluator: club_eval_port_lines.hpp.
+//                        The oracle's entry into SCORE and its walk: oracle_entry_port_lines.hpp.
+//                        The club interest inputs and rule G3's gate: interest_inputs_port_lines.hpp.
+//                        The person contract term and its contract level: person_contract_port_lines.hpp.
 //                        Answers `value R` or `refusal TEXT`: addresses, pointers and RVAs in hexadecimal
 //                        with 0x, other integers in decimal (the typed reads' values too), single floats as
 //                        %.9g, booleans true or false, `none` for no value, read_vector's begin then count,

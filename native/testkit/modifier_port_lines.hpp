@@ -7,9 +7,9 @@
 // memory_probe's port lines for the interest modifiers of relations, links, club moves, nation changes and
 // nationality, the contract checks they are built from, rule G3's decision over its gathered inputs and its
 // relation readers, and the small services beside them: the person's slot-0x1c8 call, the contract's kind
-// by its slot 0x88, the contract clause walk and the contract's team-and-person level (the last two refuse:
-// no answers are handed to them here). Each routine's arguments are those after the memory source, the
-// module base and the evaluation context, in the routine's order; a routine taking an evaluation context
+// by its slot 0x88, the contract clause walk and the contract's team-and-person grade (no answers are
+// handed to the grade here: it runs its port). Each routine's arguments are those after the memory source,
+// the module base and the evaluation context, in the routine's order; a routine taking an evaluation context
 // runs on the ctx line's whole context, the clause walk with the production table's team score closure.
 //
 // scan_rule_list touches no memory: it takes the gathered inputs as words, PERSON CURRENT_NATION

@@ -446,6 +446,33 @@ void add_bonus_entry_pairs(std::vector<RvaPair>& pairs) {
     add_data_pairs(pairs, BONUS_ENTRY_GLOBALS);
 }
 
+// The oracle entry's: SCORE and its mode switch's two cases, the person check's class, the SCORE object and
+// the person check object, the reject date, the season switches and today.
+constexpr std::uint64_t ORACLE_ENTRY_FUNCTIONS[] = {0x3752ee0, 0x375377b, 0x3753a8d, 0x253bea0,
+                                                    0x166cb00, 0x3b581e0, 0xf706a0};
+constexpr std::uint64_t ORACLE_ENTRY_GLOBALS[] = {0x581f370, 0x581f938, 0x4bff83c, 0x5046630,
+                                                  0x581c353, 0x581c351, 0x57ca3b8, 0x57ca3ba};
+
+void add_oracle_entry_pairs(std::vector<RvaPair>& pairs) {
+    add_code_pairs(pairs, ORACLE_ENTRY_FUNCTIONS);
+    add_data_pairs(pairs, ORACLE_ENTRY_GLOBALS);
+}
+
+// The club interest inputs and rule G3's gatherer: the module constants the inputs read, the contract,
+// person and manager classes both check, and today's date.
+constexpr std::uint64_t INTEREST_INPUT_CONSTANTS[] = {
+    0x5046080, 0x4c02c40, 0x4d905e0, 0x4d8b628, 0x4c03f70, 0x4e90824, 0x4d8e5d8, 0x4e99ef8,
+    0x4d904a4, 0x5046094, 0x4c058b4, 0x4d8e6c8, 0x5046088, 0x4c33ee8, 0x4d90780, 0x4d907b0,
+    0x4df3e08, 0x4c43c58, 0x4d905d0, 0x4fe6100, 0x5046098, 0x57ca3b8, 0x57ca3ba};
+constexpr std::uint64_t INTEREST_INPUT_FUNCTIONS[] = {0x319a50,  0x1d4e270, 0xc29f40,  0x38b3f50, 0x319f30,
+                                                      0x319ab0,  0x319b20,  0x319ad0,  0x23ca7e0, 0x166ab70,
+                                                      0x3b55d30, 0x5ff2e0,  0x1811c30, 0xf706b0,  0x1669020};
+
+void add_interest_input_pairs(std::vector<RvaPair>& pairs) {
+    add_code_pairs(pairs, INTEREST_INPUT_FUNCTIONS);
+    add_data_pairs(pairs, INTEREST_INPUT_CONSTANTS);
+}
+
 std::vector<RvaPair> build_translation_pairs() {
     std::vector<RvaPair> pairs;
     add_code_pairs(pairs, GATE1_FUNCTIONS);
@@ -523,6 +550,8 @@ std::vector<RvaPair> build_translation_pairs() {
     add_team_competition_pairs(pairs);
     add_contract_inputs_pairs(pairs);
     add_bonus_entry_pairs(pairs);
+    add_oracle_entry_pairs(pairs);
+    add_interest_input_pairs(pairs);
     // An RVA that more than one routine names is paired once.
     std::ranges::sort(pairs, {}, &RvaPair::key);
     const auto repeated = std::ranges::unique(pairs, {}, &RvaPair::key);

@@ -3,6 +3,7 @@
 #include "assembled_routines.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/image.hpp"
+#include "synthetic/score_routine_layout.hpp"
 
 namespace tessary::testkit::synthetic {
 
@@ -42,6 +43,7 @@ recruit27::ImageFacts module_image_facts() {
     facts.tls_word_rva = TLS_WORD_RVA;
     facts.recruit_score_rva = routine_rva("score_candidate");
     facts.gate1_rva = FM27_GATE1_RVA;
+    facts.score_rva = FM27_SCORE_RVA;
     return facts;
 }
 

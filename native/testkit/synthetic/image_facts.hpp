@@ -18,8 +18,8 @@ std::uint32_t routine_rva(std::string_view label);
 // `stub_branch` are modelled in plain runs too. `protected_routine` must never run; the trap code is the
 // wall; `game_alloc` is the allocator and `identity_site` the identity site; there is no weighted draw.
 // The recruitment score routine is `score_candidate`; Gate 1's entry is the FM27 module's stand-in Gate 1
-// routine (FM27_GATE1_RVA; an FM26 module has no code there); the build has none of the other callers'
-// routines.
+// routine (FM27_GATE1_RVA) and SCORE's the FM27 module's SCORE routine (FM27_SCORE_RVA; an FM26 module has
+// no code at either); the build has none of the other callers' routines.
 recruit27::ImageFacts module_image_facts();
 
 } // namespace tessary::testkit::synthetic

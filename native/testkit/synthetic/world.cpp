@@ -18,6 +18,7 @@
 #include "synthetic/national_squad_layout.hpp"
 #include "synthetic/person_layout.hpp"
 #include "synthetic/rater_world.hpp"
+#include "synthetic/score_routine_layout.hpp"
 #include "synthetic/score_world.hpp"
 #include "synthetic/staff_layout.hpp"
 #include "synthetic/stats_layout.hpp"
@@ -1186,6 +1187,18 @@ World build_world(const WorldOptions& options) {
         world.stage_cases = lay_out_stage_world(builder, writer, {game_date_day_word(today_day), today_year});
         world.eligibility_cases =
             lay_out_eligibility_world(builder, writer, {game_date_day_word(today_day), today_year});
+        lay_out_score_routine_world(builder, writer);
+        std::set<std::uint32_t> taken = foundation_persons;
+        for (const RulesCase& c : world.rules_cases)
+            if (c.uid != 0) taken.insert(c.uid);
+        world.evaluator_cases =
+            lay_out_evaluator_world(builder, writer, world.players, taken,
+                                    {game_date_day_word(today_day), today_year}, world.managed_team);
+        for (const EvaluatorCase& c : world.evaluator_cases)
+            if (c.uid != 0) taken.insert(c.uid);
+        world.verdict_cases =
+            lay_out_verdict_world(builder, writer, world.players, taken,
+                                  {game_date_day_word(today_day), today_year}, world.managed_team);
     }
     world.image = builder.build();
     return world;

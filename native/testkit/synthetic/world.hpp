@@ -18,6 +18,7 @@
 #include "reader/stats.hpp"
 #include "reader/transfer_manager.hpp"
 #include "synthetic/eligibility_world.hpp"
+#include "synthetic/evaluator_world.hpp"
 #include "synthetic/foundation_world.hpp"
 #include "synthetic/gate1_world.hpp"
 #include "synthetic/hook_world.hpp"
@@ -29,6 +30,7 @@
 #include "synthetic/score_world.hpp"
 #include "synthetic/staff_world.hpp"
 #include "synthetic/stage_world.hpp"
+#include "synthetic/verdict_world.hpp"
 
 // The content of the synthetic game's memory, grown from a seed: the game's classes and its persons. One
 // function builds the whole image from the options, so richer worlds replace it without touching the
@@ -178,6 +180,13 @@ struct World {
     // The nationality eligibility, the city move and the continental moves, laid out after the league
     // stages' share.
     std::vector<EligibilityCase> eligibility_cases;
+    // The person evaluator of a free agent (also through the entry into SCORE, as the oracle enumerates it)
+    // and the club evaluator's bonus entries for a player under contract, both players the reader reads,
+    // against the human manager's club; laid out last.
+    std::vector<EvaluatorCase> evaluator_cases;
+    // The transfer verdicts of free agents the reader reads, of whom the first-team manager of the human
+    // manager's club keeps records, through the production road; laid out after the evaluators.
+    std::vector<VerdictCase> verdict_cases;
 };
 
 // A change of game memory in place.

@@ -447,9 +447,11 @@ TEST(PersonC262, ThePlainContractsLevelRefusalPassesThrough) {
     MoveGame m(Build::Reference);
     testkit::synthetic::write_g1_move_person(m.writer, m.candidate,
                                              {.record_a = 1, .since = rater_fixture::TODAY});
-    m.writer.write_u64(m.base() + 0x88, m.contract());
+    const std::uint64_t contract = m.contract();
+    m.writer.write_u64(contract + 8, m.kind_object(0x648, UNKNOWN_RVA));
+    m.writer.write_u64(m.base() + 0x88, contract);
     EXPECT_EQ(outcome(person_c262(m.memory, m.move_context(), lay_out_club(m, 4000), 7, 0)),
-              "eval_contract_team_person not ported");
+              "person vt+0x648: untranscribed class");
 }
 
 TEST(PersonCompetitionTeam, AnOlderPersonFromACompetition11ClubScalesTheClubsValue) {

@@ -177,13 +177,18 @@ TEST(ContractLevel, RaisesTheTeamAndPersonLevelToTheKindsLevel) {
         }
 }
 
-TEST(ContractLevel, RefusesWithoutTheLowerBoundBeforeReadingTheContract) {
+TEST(ContractLevel, GradesTheContractItselfUnlessTheThreadHasAnAnswer) {
     MoveGame m(Build::Reference);
+    // No person at +8: the grade 0, raised to kind 1's level.
     const std::uint64_t contract = m.contract({.kind_54 = 1});
     m.memory.clear_read_log();
+    EXPECT_EQ(outcome(contract_level(m.memory, m.move_context(), contract)), "11");
+    ASSERT_FALSE(m.memory.read_log().empty());
+    EXPECT_EQ(m.memory.read_log().front(), (ReadRecord{contract + 8, 8}));
+    // A grade refusal passes through before the kind is read.
+    m.writer.write_u64(contract + 8, m.kind_object(0x648, UNKNOWN_RVA));
     EXPECT_EQ(outcome(contract_level(m.memory, m.move_context(), contract)),
-              "eval_contract_team_person not ported");
-    EXPECT_TRUE(m.memory.read_log().empty());
+              "person vt+0x648: untranscribed class");
 
     ScopedEvalContractTeamPerson answer([](const reader::MemorySource&, const EvalContext&, std::uint64_t) {
         return Ported<std::uint8_t>{1};

@@ -120,5 +120,41 @@ TEST(MemoryProbeInterpreter, ArmedOverTheRunningGameItRunsTheRoutine) {
         expect_answers(c);
 }
 
+// A person as the module's SCORE routine reads him, laid out by the script at 0x20000: his table (+8) at
+// 0x20800 places the base of its byte 4 at 0x20100 and the person base of its byte 8 at 0x20200, whose
+// nation (+0x48) is `nation`; his contract (+0x88) is null, the byte +0x22 of the byte-4 base is `flags`
+// and his value at +0x260 is `value`.
+std::string score_person(const std::string& nation, int flags, int value) {
+    return fmt::format("u64 0x20008 0x20800\ni32 0x20804 0x100\ni32 0x20808 0x200\nu64 0x20248 {}\n"
+                       "u64 0x20288 0\nu8 0x20122 {}\ni16 0x20260 {}\n",
+                       nation, flags, value);
+}
+
+// Over the running synthetic FM27 game, the SCORE object at G 0x581f370 holds the module's SCORE routine in
+// its slot 0xd0: armed, the port runs that routine, which answers from the person laid out.
+TEST(MemoryProbeInterpreter, ArmedOverTheRunningGameItRunsTheModulesScore) {
+    synthetic::SyntheticGame::Options options;
+    options.edition = synthetic::Edition::Fm27;
+    // As few players as the build's data contract allows.
+    options.players = 1500;
+    auto game = synthetic::SyntheticGame::start(options);
+    ASSERT_TRUE(game.has_value()) << game.error();
+    const std::string start = fmt::format("process {}\n", (*game)->pid());
+    const std::string person = "ctx 0x20000 0x40000 0 0 0 0 4 2\n";
+    const std::string armed = "interpreter on\nport interpreted_score\n";
+    const Case cases[] = {
+        {"unarmed it does not run",
+         start + person + score_person("0x30000", 0, 5) + "port interpreted_score\n", "value not run\n"},
+        {"a null person", start + "ctx 0 0x40000 0 0 0 0 4 2\n" + armed, "value -2000\n"},
+        {"a null club", start + "ctx 0x20000 0 0 0 0 0 4 2\n" + score_person("0x30000", 0, 5) + armed,
+         "value -2000\n"},
+        {"no nation", start + person + score_person("0", 4, 5) + armed, "value -2000\n"},
+        {"no contract and bit 2", start + person + score_person("0x30000", 4, 5) + armed, "value -100000\n"},
+        {"three times the value", start + person + score_person("0x30000", 3, -41) + armed, "value -123\n"},
+    };
+    for (const auto& c : cases)
+        expect_answers(c);
+}
+
 } // namespace
 } // namespace memory_probe_interp_test

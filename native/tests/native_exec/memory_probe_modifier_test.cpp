@@ -234,10 +234,10 @@ TEST(MemoryProbeModifier, PortLinesAnswerTheContractChecks) {
                      "port contract_ring_match {0}\nport contract_ring_type12 {2}\n",
                      contract, dated, NOWHERE),
          "value 1\nvalue 2\nvalue true\nrefusal contract +0x30\n"},
-        {"the team-and-person level is not carried out: contract_level refuses with it",
+        {"a contract without a person grades 0: contract_level keeps it for kind 0",
          world.ctx(world.club, world.person) +
              fmt::format("port eval_contract_team_person {0}\nport contract_level {0}\n", contract),
-         "refusal eval_contract_team_person not ported\nrefusal eval_contract_team_person not ported\n"},
+         "value 0\nvalue 0\n"},
         {"rater_boost: the contract, the kind, the value; kind 6 reads nothing",
          world.ctx(world.club, world.person) +
              fmt::format("port rater_boost {} 6 -1000\nport rater_boost {} 4 -1000\n", NOWHERE, NOWHERE),

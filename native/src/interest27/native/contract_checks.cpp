@@ -11,6 +11,8 @@
 #include "interest27/native/float_conversion.hpp"
 #include "interest27/native/game_date.hpp"
 #include "interest27/native/game_memory.hpp"
+#include "interest27/native/person_contract_term.hpp"
+#include "interest27/native/person_team_job.hpp"
 #include "interest27/native/rater_estimate.hpp"
 
 namespace tessary::interest27::native {
@@ -20,9 +22,8 @@ namespace {
 namespace contract_checks {
 
 // The functions of the contract class whose fields are read here, by slot.
-constexpr std::uint64_t STATE_C3_FUNCTION = 0x319ab0;   // slot 0xd0
-constexpr std::uint64_t LEVEL_KIND_FUNCTION = 0x319ad0; // slot 0xf8
-constexpr std::uint64_t FLAGS_57_FUNCTION = 0x319b20;   // slot 0x120
+constexpr std::uint64_t STATE_C3_FUNCTION = 0x319ab0; // slot 0xd0
+constexpr std::uint64_t FLAGS_57_FUNCTION = 0x319b20; // slot 0x120
 
 // The level the contract's kind byte (1 to 22) stands for: byte kind - 1 of this table.
 constexpr std::uint64_t LEVEL_TABLE_RVA = 0x5046294;
@@ -63,6 +64,57 @@ Ported<std::optional<std::uint8_t>> walk_undated(const reader::MemorySource& sou
     return walk_undated_ring<std::uint8_t>(source, ring, std::forward<Visit>(visit));
 }
 
+// The person classes a contract's person may be of, by the target of his slot 0x648, and how far their
+// person object lies below the sub-object the contract points to (past its vtordisp).
+constexpr std::uint64_t PERSON_CLASS_A = 0x3b581a0;
+constexpr std::uint64_t PERSON_CLASS_A_BACK = 0x380;
+constexpr std::uint64_t PERSON_CLASS_B = 0x166cac0;
+constexpr std::uint64_t PERSON_CLASS_B_BACK = 0x288;
+
+Ported<std::int8_t> byte_5b(const reader::MemorySource& source, std::uint64_t contract) {
+    return static_cast<std::int8_t>(TRY(read_u8(source, contract + 0x5b, "contract +0x5b")));
+}
+
+// The grade of the contract (0..10) from its bytes, its person's byte +0x150 and age, and its team.
+Ported<std::uint8_t> team_person_grade(const reader::MemorySource& source, const EvalContext& context,
+                                       std::uint64_t contract) {
+    const std::uint64_t base = context.module_base;
+    const std::uint64_t held = TRY(read_u64(source, contract + 8, "contract person"));
+    if (held == 0) return 0;
+    const std::uint64_t rva = TRY(virtual_target(source, held, 0x648, base, "person vt+0x648"));
+    std::uint64_t back = 0;
+    if (rva == PERSON_CLASS_A) {
+        back = PERSON_CLASS_A_BACK;
+    } else if (rva == PERSON_CLASS_B) {
+        back = PERSON_CLASS_B_BACK;
+    } else {
+        return refuse("person vt+0x648: untranscribed class");
+    }
+    const std::uint64_t person = TRY(vtordisp_back(source, held)) - back;
+    if (person == 0) return 0;
+
+    std::int8_t a = TRY(byte_5b(source, contract));
+    if (a > 84) return TRY(contract_level_byte_54(source, base, contract)) == 1 ? 10 : 9;
+    if (a > 59) return 8;
+    const std::uint8_t kind = TRY(contract_level_byte_54(source, base, contract));
+    if ((kind & 0xfc) == 0x10 &&
+        static_cast<std::int8_t>(TRY(read_u8(source, contract + 0x5c, "contract +0x5c"))) >= 0)
+        return 7;
+    a = TRY(byte_5b(source, contract));
+    if (a >= 30) {
+        if (static_cast<std::int8_t>(TRY(contract_150(source, person, base))) < 18) return 7;
+        a = TRY(byte_5b(source, contract));
+    }
+    std::uint64_t club = 0;
+    const std::uint64_t team = TRY(read_u64(source, contract + 0x10, "contract team"));
+    if (team != 0 && TRY(read_u8(source, team + 0x2f, "contract team +0x2f")) == 0)
+        club = TRY(read_u64(source, team + 0x30, "contract team +0x30"));
+    const bool young = TRY(youth_test(source, context, person, club));
+    if (a > 9) return young ? 4 : 6;
+    if (young) return 3;
+    return TRY(byte_5b(source, contract)) >= -10 ? 5 : 1;
+}
+
 EvalContractTeamPersonAnswer& thread_answer() {
     thread_local EvalContractTeamPersonAnswer answer;
     return answer;
@@ -88,7 +140,7 @@ Ported<std::uint8_t> contract_byte_c3(const reader::MemorySource& source, std::u
 Ported<std::uint8_t> eval_contract_team_person(const reader::MemorySource& source, const EvalContext& context,
                                                std::uint64_t contract) {
     const EvalContractTeamPersonAnswer& answer = contract_checks::thread_answer();
-    if (!answer) return refuse("eval_contract_team_person not ported");
+    if (!answer) return contract_checks::team_person_grade(source, context, contract);
     return answer(source, context, contract);
 }
 
@@ -102,9 +154,7 @@ ScopedEvalContractTeamPerson::~ScopedEvalContractTeamPerson() {
 Ported<std::uint8_t> contract_level(const reader::MemorySource& source, const EvalContext& context,
                                     std::uint64_t contract) {
     const std::uint8_t lower = TRY(eval_contract_team_person(source, context, contract));
-    TRY_VOID(expect_virtual_target(source, contract, 0xf8, context.module_base,
-                                   contract_checks::LEVEL_KIND_FUNCTION, "contract vt+0xf8"));
-    const std::uint8_t kind = TRY(read_u8(source, contract + 0x54, "contract +0x54"));
+    const std::uint8_t kind = TRY(contract_level_byte_54(source, context.module_base, contract));
     if (kind < 1 || kind > contract_checks::LEVEL_TABLE_KINDS) return lower;
     const std::uint8_t level =
         TRY(read_u8(source, context.module_base + to_build_rva(contract_checks::LEVEL_TABLE_RVA) + (kind - 1),

@@ -53,9 +53,10 @@ Ported<std::uint8_t> contract_byte_57(const reader::MemorySource& source, std::u
 Ported<std::uint8_t> contract_byte_c3(const reader::MemorySource& source, std::uint64_t contract,
                                       std::uint64_t module_base);
 
-// The level of the contract's team and person, which the game works out through routines not carried out
-// here: the function refuses, unless the calling thread has been handed the answers to give.
-// (source, context, contract) -> the level byte.
+// The grade (0..10) of the contract's team and person: from the contract's bytes +0x5b, +0x5c and +0x54,
+// its person's byte +0x150 and age, and whether its team's club shows the person as young; 0 for a contract
+// without a person. A calling thread that has been handed answers to give gets those instead.
+// (source, context, contract) -> the grade.
 using EvalContractTeamPersonAnswer = std::function<Ported<std::uint8_t>(
     const reader::MemorySource&, const EvalContext&, std::uint64_t contract)>;
 
@@ -63,7 +64,7 @@ Ported<std::uint8_t> eval_contract_team_person(const reader::MemorySource& sourc
                                                std::uint64_t contract);
 
 // Makes eval_contract_team_person on the calling thread give what `answer` gives, for as long as this lives;
-// the previous answer (or the refusal) is back when the scope is left. Create and destroy it on one thread.
+// the previous answer (or the port) is back when the scope is left. Create and destroy it on one thread.
 class ScopedEvalContractTeamPerson {
 public:
     explicit ScopedEvalContractTeamPerson(EvalContractTeamPersonAnswer answer);

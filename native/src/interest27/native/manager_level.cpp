@@ -95,19 +95,6 @@ Ported<std::int32_t> signed_u32(const reader::MemorySource& source, std::uint64_
     return static_cast<std::int32_t>(TRY(read_u32(source, address, label)));
 }
 
-// The manager of the first team: the address of his sub-object less its vtordisp, or nothing without a
-// manager. A non-zero team0 +0x28 leads into a routine that is not carried out.
-Ported<std::optional<std::uint64_t>> first_team_manager(const reader::MemorySource& source,
-                                                        std::uint64_t module_base, std::uint64_t team0) {
-    if (TRY(read_u8(source, team0 + 0x28, "team0 +0x28")) != 0) return refuse("0x120c4d0 not ported");
-    const std::uint64_t manager = TRY(read_u64(source, team0 + 0x80, "team0 +0x80"));
-    if (manager == 0) return std::nullopt;
-    const std::uint64_t base = TRY(virtual_base(source, manager, 0, 4, "manager vbtable[4]"));
-    TRY_VOID(
-        expect_virtual_target(source, base, MANAGER_SLOT, module_base, MANAGER_TARGET, "manager vt+0x6a0"));
-    return TRY(vtordisp_back(source, base));
-}
-
 // What the path knows of the game routine 0xec1620: the flag, or the refusal to report where the flag
 // is needed.
 struct FinanceFlag {
@@ -289,6 +276,17 @@ Ported<Multiplied> multiplier(const reader::MemorySource& source, const EvalCont
 
 } // namespace manager_level
 } // namespace
+
+Ported<std::optional<std::uint64_t>> first_team_manager(const reader::MemorySource& source,
+                                                        std::uint64_t module_base, std::uint64_t team0) {
+    if (TRY(read_u8(source, team0 + 0x28, "team0 +0x28")) != 0) return refuse("0x120c4d0 not ported");
+    const std::uint64_t manager = TRY(read_u64(source, team0 + 0x80, "team0 +0x80"));
+    if (manager == 0) return std::nullopt;
+    const std::uint64_t base = TRY(virtual_base(source, manager, 0, 4, "manager vbtable[4]"));
+    TRY_VOID(expect_virtual_target(source, base, manager_level::MANAGER_SLOT, module_base,
+                                   manager_level::MANAGER_TARGET, "manager vt+0x6a0"));
+    return TRY(vtordisp_back(source, base));
+}
 
 Ported<float> read_k_tthr(const reader::MemorySource& source, std::uint64_t module_base, std::uint64_t rva) {
     return read_f32(source, module_base + to_build_rva(rva), "K tthr");

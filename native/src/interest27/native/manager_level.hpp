@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "interest27/native/eval_context.hpp"
 #include "interest27/native/refusal.hpp"
@@ -39,6 +40,12 @@ Ported<bool> club_comp_flag_fallback(const reader::MemorySource& source, std::ui
 
 // Whether the competition's current entry has a negative standing byte.
 Ported<bool> comp_entry_negative(const reader::MemorySource& source, std::uint64_t competition);
+
+// The manager of the first team: the address of his sub-object (the base at "manager vbtable[4]", its
+// slot 0x6a0 checked) less its vtordisp, or nothing without a manager. A non-zero team0 +0x28 leads into a
+// routine that is not carried out.
+Ported<std::optional<std::uint64_t>> first_team_manager(const reader::MemorySource& source,
+                                                        std::uint64_t module_base, std::uint64_t team0);
 
 // The single and double constants of the game module at reference RVA `rva`.
 Ported<float> read_k_tthr(const reader::MemorySource& source, std::uint64_t module_base, std::uint64_t rva);

@@ -48,29 +48,6 @@ constexpr std::int32_t YOUNG_BELOW = 29;
 constexpr std::int32_t AGE_PIVOT = 28;
 constexpr std::int32_t OLDER_POINTS_PER_YEAR = 5'000;
 
-// Whether the club holds a relation toward the person (target `person_sub`) of kind 1 or 2 whose value,
-// negated for kind 2, lies below -49; the first such relation of either kind ends the scan.
-Ported<bool> club_relation_veto(const reader::MemorySource& source, std::uint64_t club,
-                                std::uint64_t person_sub) {
-    const std::uint64_t begin = TRY(read_u64(source, club + 0x48, "club relations begin"));
-    const std::uint64_t end = TRY(read_u64(source, club + 0x50, "club relations end"));
-    // An end before the begin spans more than any vector the game keeps.
-    if (end - begin > MAX_RELATIONS_SPAN) return refuse("club relations bounds");
-    if (end == begin) return false;
-    const std::uint64_t count = (end - begin) / RELATION_SIZE;
-    for (std::uint64_t i = 0; i < (count == 0 ? 1 : count); ++i) {
-        const std::uint64_t record = begin + RELATION_SIZE * i;
-        if (TRY(read_u64(source, record, "club relation target")) != person_sub) continue;
-        const std::uint8_t value = TRY(read_u8(source, record + 0xc, "club relation value"));
-        const std::uint8_t kind = TRY(read_u8(source, record + 0xb, "club relation kind"));
-        if (kind != 1 && kind != 2) continue;
-        const auto signed_value =
-            static_cast<std::int8_t>(kind == 1 ? value : static_cast<std::uint8_t>(-value));
-        return signed_value < RELATION_VETO_BELOW;
-    }
-    return false;
-}
-
 // Whether the person's status record (C +0xe8) rules him out: of kind 23 or 11, dated before 1901 or
 // naming an id.
 Ported<bool> status_veto(const reader::MemorySource& source, std::uint64_t person) {
@@ -160,6 +137,28 @@ constexpr PersonEvaluatorTerms PRODUCTION_TERMS{
 
 } // namespace person_eval
 } // namespace
+
+Ported<bool> club_relation_veto(const reader::MemorySource& source, std::uint64_t club,
+                                std::uint64_t person_sub) {
+    using namespace person_eval;
+    const std::uint64_t begin = TRY(read_u64(source, club + 0x48, "club relations begin"));
+    const std::uint64_t end = TRY(read_u64(source, club + 0x50, "club relations end"));
+    // An end before the begin spans more than any vector the game keeps.
+    if (end - begin > MAX_RELATIONS_SPAN) return refuse("club relations bounds");
+    if (end == begin) return false;
+    const std::uint64_t count = (end - begin) / RELATION_SIZE;
+    for (std::uint64_t i = 0; i < (count == 0 ? 1 : count); ++i) {
+        const std::uint64_t record = begin + RELATION_SIZE * i;
+        if (TRY(read_u64(source, record, "club relation target")) != person_sub) continue;
+        const std::uint8_t value = TRY(read_u8(source, record + 0xc, "club relation value"));
+        const std::uint8_t kind = TRY(read_u8(source, record + 0xb, "club relation kind"));
+        if (kind != 1 && kind != 2) continue;
+        const auto signed_value =
+            static_cast<std::int8_t>(kind == 1 ? value : static_cast<std::uint8_t>(-value));
+        return signed_value < RELATION_VETO_BELOW;
+    }
+    return false;
+}
 
 PersonEvalOps person_eval_ops() {
     return PersonEvalOps{

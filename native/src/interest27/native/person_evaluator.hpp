@@ -24,6 +24,12 @@ Ported<std::int32_t> person_evaluator(const reader::MemorySource& source, const 
 Ported<std::int32_t> prev_club_relations(const reader::MemorySource& source, const EvalContext& context,
                                          std::int32_t score);
 
+// Whether the club holds a relation toward the person (target `person_sub`, his base at byte 4 of his
+// table plus 8) of kind 1 or 2 whose value, negated for kind 2, lies below -49; the first relation toward
+// him of kind 1 or 2 decides. A relation range the game cannot hold refuses ("club relations bounds").
+Ported<bool> club_relation_veto(const reader::MemorySource& source, std::uint64_t club,
+                                std::uint64_t person_sub);
+
 // The terms the evaluator calls by name, as one table, so that the order of the evaluation can be followed
 // term by term. person_evaluator runs person_evaluator_terms(); person_evaluator_with runs any table.
 using PersonScoreTerm = Ported<std::int32_t> (*)(const reader::MemorySource&, const EvalContext&,

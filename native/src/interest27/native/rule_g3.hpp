@@ -35,7 +35,8 @@ struct OptionalRelationList {
 enum class TriState : std::uint8_t { No = 0, Yes = 1, Unread = 2 };
 
 enum class G3ClubState : std::uint8_t { None = 0, Present = 1, Unread = 2 };
-enum class G3ContractState : std::uint8_t { Contract = 1, NotApplicable = 2, Unread = 3 };
+// DateUnread: the person has a contract whose date could not be worked out.
+enum class G3ContractState : std::uint8_t { DateUnread = 0, Contract = 1, NotApplicable = 2, Unread = 3 };
 
 // The person's contract as rule G3 reads it. The states and bytes are kept as the gatherer stores them:
 // values beyond the named ones are decided as the rule decides them.

@@ -1,0 +1,428 @@
+#include "synthetic/evaluator_world.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "core/panic.hpp"
+#include "synthetic/foundation_world.hpp"
+#include "synthetic/world.hpp"
+
+namespace tessary::testkit::synthetic {
+
+namespace {
+namespace evaluator_world {
+
+using enum EvaluatorRoutine;
+
+// A table slot for every person slot, up to the last one (0x680).
+constexpr std::size_t CLASS_TABLE_SLOTS = 0x688 / 8;
+// The person base lies at the anchor + 0x18: his nation at + 0x48, his contract at + 0x88.
+constexpr std::uint64_t BASE_ABOVE_ANCHOR = 0x18;
+constexpr std::uint64_t CONTRACT_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x88;
+constexpr std::uint64_t NATION_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x48;
+constexpr std::uint64_t PREV_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0xe8;
+// The person class whose negotiation list lies at the person base + 0x78 (slot 0x320), and where that
+// list lies above the anchor.
+constexpr std::uint64_t NEGOTIATIONS_CLASS = 0x166b2c0;
+constexpr std::uint64_t NEGOTIATIONS_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x78;
+// The person's event vector (the person base + 8 + 0xb0) above the anchor, and the game's contract manager.
+constexpr std::uint64_t EVENTS_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0xb8;
+// The person base's rows (+0x58, the reader's trained statuses).
+constexpr std::uint64_t ROWS_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x58;
+constexpr std::uint64_t CONTRACT_MANAGER_RVA = 0x580fc30;
+
+// The free agent's previous club and its nation, and the club's relation value toward that club.
+constexpr std::uint32_t PREV_CLUB_ID = 800001;
+constexpr std::uint32_t PREV_NATION_ID = 8001;
+constexpr std::int8_t FALLEN_OUT = 110;
+
+// The contracted player's current club, the classes of his contract (kind 0, slot 0x88) and of its byte
+// +0x57 getter (slot 0x120), and the byte +0x58 that opens the window test at once; the full object's
+// getter of C +0x150 (slot 0x348); his loan slot above the anchor.
+constexpr std::uint32_t CURRENT_CLUB_ID = 800002;
+constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
+constexpr std::uint64_t CONTRACT_57_GETTER = 0x319b20;
+constexpr std::uint8_t WINDOW_OPEN_BYTE = 7;
+constexpr std::uint64_t ATTRIBUTE_GETTER = 0x1669020;
+constexpr std::uint64_t LOAN_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x90;
+// The contract bonus's constants, written when no earlier share wrote them.
+constexpr std::uint64_t CONTRACT_SCALE_RVA = 0x4d903e4;
+constexpr std::uint64_t ATTRIBUTE_SCALE_RVA = 0x4c0750c;
+constexpr float CONTRACT_SCALE = 6.0F;
+constexpr float ATTRIBUTE_SCALE = 1.25F;
+// The contract-test entry's switches: the game's contract switch, the game mode, the record holder and
+// the record cache.
+constexpr std::uint64_t CONTRACT_SWITCH_RVA = 0x581c357;
+constexpr std::uint64_t GAME_MODE_RVA = 0x581c350;
+constexpr std::uint64_t RECORDS_RVA = 0x580ea58;
+constexpr std::uint64_t RECORD_CACHE_RVA = 0x581cdf0;
+// The entry into SCORE: the SCORE object and its slot, the routine; the guard object and its function; the
+// fixed date; the mode jump table and its case that runs the evaluators.
+constexpr std::uint64_t SCORE_OBJECT_RVA = 0x581f370;
+constexpr std::uint64_t SCORE_SLOT = 0xd0;
+constexpr std::uint64_t SCORE_ROUTINE = 0x3752ee0;
+constexpr std::uint64_t GUARD_OBJECT_RVA = 0x581f938;
+constexpr std::uint64_t GUARD_FUNCTION = 0x253bea0;
+constexpr std::uint64_t FIXED_DATE_RVA = 0x4bff83c;
+constexpr std::uint64_t SCORE_MODE_TABLE_RVA = 0x5046630;
+constexpr std::uint64_t EVALUATORS_CASE = 0x3753a8d;
+// The club's level, stamped today.
+constexpr std::int32_t CLUB_LEVEL = 100;
+// The score the bonus entries are handed.
+constexpr std::int32_t SCORE = 1000;
+
+class EvaluatorWorld {
+public:
+    EvaluatorWorld(ImageBuilder& builder, GameWriter& writer, std::span<const reader::NativePlayer> players,
+                   const std::set<std::uint32_t>& taken, G1StoredDate today, std::uint64_t managed_team)
+        : builder_(builder), writer_(writer), base_(builder.module_base()), rvas_(reference_rvas()),
+          players_(players), taken_(taken), today_(today), managed_team_(managed_team) {
+        for (const auto& p : players)
+            if (first_anchor_ == 0 || p.anchor_addr < first_anchor_) first_anchor_ = p.anchor_addr;
+    }
+
+    std::vector<EvaluatorCase> lay_out() {
+        if (managed_team_ == 0) PANIC("the evaluators' share needs the human manager's current team");
+        club_ = builder_.read_u64(managed_team_ + 0x30);
+        if (club_ == 0) PANIC("the human manager's current team has no club");
+        lay_out_club();
+        lay_out_score_entry();
+        if (const reader::NativePlayer* free_agent = pick(false)) lay_out_free_agent(*free_agent);
+        if (const reader::NativePlayer* contracted = pick(true)) lay_out_contracted(*contracted);
+        return std::move(cases_);
+    }
+
+private:
+    void add(EvaluatorRoutine routine, std::string what, const reader::NativePlayer& p,
+             std::vector<std::uint64_t> arguments, std::optional<std::int64_t> value,
+             std::string refusal = {}) {
+        cases_.push_back({routine, std::move(what), p.uid, std::move(arguments), value, std::move(refusal)});
+    }
+    static std::uint64_t signed_word(std::int64_t value) { return static_cast<std::uint64_t>(value); }
+    std::uint8_t byte_at(std::uint64_t address) const {
+        return static_cast<std::uint8_t>(builder_.read_u64(address));
+    }
+
+    // The first player not taken who fits: no player-coach and not the array's first (as the foundation's
+    // share picks), a birth date and a nation; a free agent has no club and no contract; a contracted one
+    // plays for a first team, is on no loan and is listed for transfer (bit 0 of the contract's listing
+    // byte +0x57) and not at his own request (bit 3 clear), with a world reputation below 6000 and a
+    // contract bonus.
+    const reader::NativePlayer* pick(bool contracted) {
+        for (const auto& p : players_) {
+            if (p.is_player_coach || p.anchor_addr == first_anchor_ || taken_.contains(p.uid) ||
+                mine_.contains(p.uid) || p.birth_month == 0 ||
+                builder_.read_u64(p.anchor_addr + NATION_ABOVE_ANCHOR) == 0)
+                continue;
+            const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
+            if (contracted) {
+                if (!p.club_id || p.parent_club_id || p.loan_buy_fee || p.loan_transfer_date ||
+                    contract == 0 || !p.transfer_listed || p.native_listed_by_request ||
+                    p.rep_world >= 6000 || contract_bonus(p) == 0)
+                    continue;
+            } else if (p.club_id || contract != 0) {
+                continue;
+            }
+            mine_.insert(p.uid);
+            return &p;
+        }
+        return nullptr;
+    }
+
+    G1Person person_on(const reader::NativePlayer& p, const std::map<std::uint64_t, std::uint64_t>& slots) {
+        const std::uint64_t table =
+            builder_.add_table(std::string(PLAYER_CLASS), PLAYER_PERSON_TABLE_OFFSET, CLASS_TABLE_SLOTS);
+        return lay_out_g1_person_on_player(writer_, base_, rvas_,
+                                           {.anchor = p.anchor_addr,
+                                            .class_table = table,
+                                            .table_offset = PLAYER_PERSON_TABLE_OFFSET,
+                                            .slots = slots});
+    }
+
+    // The club's relation vector with a record appended (16-byte records: target +0, kind +0xa, type +0xb,
+    // value +0xc), the records it held kept in their order.
+    void add_club_relation(std::uint64_t club, std::uint64_t target, std::uint8_t kind, std::uint8_t type,
+                           std::int8_t value) {
+        const std::uint64_t begin = builder_.read_u64(club + 0x48);
+        const std::uint64_t end = builder_.read_u64(club + 0x50);
+        if (end < begin || (end - begin) % 16 != 0) PANIC("the club's relation vector is not whole records");
+        const std::uint64_t count = (end - begin) / 16;
+        const std::uint64_t laid = writer_.allocate(16 * (count + 1));
+        for (std::uint64_t i = 0; i < 2 * count; ++i)
+            writer_.write_u64(laid + 8 * i, builder_.read_u64(begin + 8 * i));
+        const std::uint64_t record = laid + 16 * count;
+        writer_.write_u64(record, target);
+        writer_.write_u8(record + 0xa, kind);
+        writer_.write_u8(record + 0xb, type);
+        writer_.write_u8(record + 0xc, static_cast<std::uint8_t>(value));
+        writer_.write_u64(club + 0x48, laid);
+        writer_.write_u64(club + 0x50, laid + 16 * (count + 1));
+    }
+
+    // The free agent left his previous club (the person base's +0xe8, the anchor + 0x100, which the reader
+    // does not read), a club of its own nation without links, with which the human manager's club has
+    // fallen out: its relation toward that club (kind 1, type 5) is of value 110. His class's slot 0x320 is
+    // the one whose negotiation list lies at the person base + 0x78 (the anchor + 0x90, empty).
+    //
+    // person_evaluator, by hand, on the context of flags 0 and mode 4: the club's first team is the human
+    // manager's current team, whose club is the club itself; the person holds no contract with it (no main
+    // contract, no contract slots), so slot 1 is not asked. His base's byte +0x21 is not negative, no record
+    // answers him (slot 2 gives 0), his nation's id is not 390 and he has no status record. The club's
+    // relations hold none toward him, and the team veto (slot 3) gives 0. The relations term toward his
+    // previous club meets the relation of value 110 (101 or more): -100000, so the rejoin refusal is not
+    // reached. Every term whose floor is -99999 gives the score back unread (the finance term leaves at the
+    // fifth argument 0 in any case); the previous club has a nation, so the rejoin terms run too, the age
+    // term skipped at a score not above -100000. The terms whose floor is -100000 look further: the previous
+    // club term finds no link of the previous club to the club; none of the first-team manager's events
+    // names the person; the candidate-offer path finds no event of his, his negotiation list empty, the club
+    // owning its teams and the contract manager without negotiations; the manager details stop at the game
+    // mode G 0x581c350 outside 1 to 3. The answer: -100000.
+    void lay_out_free_agent(const reader::NativePlayer& p) {
+        const G1Person person = person_on(p, {{0x320, NEGOTIATIONS_CLASS}});
+        if (builder_.read_u64(p.anchor_addr + NEGOTIATIONS_ABOVE_ANCHOR) != 0 ||
+            builder_.read_u64(p.anchor_addr + EVENTS_ABOVE_ANCHOR) != 0)
+            PANIC("the free agent has negotiations or events");
+        if (builder_.read_u64(p.anchor_addr + PREV_ABOVE_ANCHOR) != 0)
+            PANIC("the free agent has a PREV club");
+        const std::uint64_t manager = builder_.read_u64(base_ + rvas_(CONTRACT_MANAGER_RVA));
+        if (manager == 0 || builder_.read_u64(manager + 0x90) != builder_.read_u64(manager + 0x98))
+            PANIC("the evaluators' share needs a contract manager without negotiations");
+        const std::uint8_t mode = byte_at(base_ + rvas_(GAME_MODE_RVA));
+        if (mode >= 1 && mode <= 3) PANIC("the game mode G 0x581c350 is {}", mode);
+        const std::uint64_t nation = lay_out_g1_nation(writer_, {.id = PREV_NATION_ID});
+        const std::uint64_t previous = lay_out_g1_club(writer_, {.id = PREV_CLUB_ID, .nation_d8 = nation});
+        writer_.write_u64(p.anchor_addr + PREV_ABOVE_ANCHOR, previous);
+        add_club_relation(club_, previous, 1, 5, FALLEN_OUT);
+        add(PersonEvaluator, "a free agent whose previous club the club has fallen out with", p,
+            {person.person, club_}, -100'000);
+        lay_out_free_agent_entry(p, person);
+    }
+
+    // The free agent through the entry into SCORE, by hand: the club's first team (the human manager's
+    // current team) is a club team of the club itself, and the club takes no part in club links (bit 4 of
+    // +0x163); he holds no contract with it, and the SCORE object is the routine's. The walk: he has a
+    // nation and no contract, so no current club; with the flags 0 his sub-object's bytes +0x18 and +0x1a
+    // (the anchor + 0x10 and + 0x12) hold neither bit the walk stops at, the guard object is of the known
+    // class and the fixed date is the null date; his player part lies 8 above his person base, so its rows
+    // (+0x50) are the person base's (+0x58, the reader's trained statuses), which hold no row of type 112
+    // (nor of type 126, which the walk's own row scan looks for). The release check finds nothing to release
+    // (the person base's +0x78 and +0x90 are empty). The league check passes over the first team's
+    // competition, whose id is not 40; the first team's manager is no human manager. Mode 4 runs the person
+    // evaluator (no current club): -100000, raised to at least -100000. No unknown point is met: one run,
+    // Value(-100000).
+    void lay_out_free_agent_entry(const reader::NativePlayer& p, const G1Person& person) {
+        if ((byte_at(p.anchor_addr + 0x10) & 0x01) != 0 || (byte_at(p.anchor_addr + 0x12) & 0x04) != 0)
+            PANIC("the free agent's sub-object bytes stop the walk");
+        if (builder_.read_u64(p.anchor_addr + LOAN_ABOVE_ANCHOR) != 0)
+            PANIC("the free agent has contract slots");
+        const std::uint64_t rows = builder_.read_u64(p.anchor_addr + ROWS_ABOVE_ANCHOR);
+        if (rows != 0)
+            for (std::uint64_t row = builder_.read_u64(rows); row < builder_.read_u64(rows + 8); row += 16)
+                if (byte_at(row + 0xb) == 112 || byte_at(row + 0xb) == 126)
+                    PANIC("the free agent has a row of type 112 or 126");
+        cases_.push_back({ScoreEnumeration,
+                          "a free agent through the entry into SCORE",
+                          p.uid,
+                          {person.person, club_},
+                          std::nullopt,
+                          {},
+                          {{.prefix = {}, .value = -100'000}}});
+    }
+
+    float global_f32(std::uint64_t rva) const {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(builder_.read_u64(base_ + rvas_(rva))));
+    }
+    // The constant at `rva`, written as `value` when no earlier share wrote one.
+    float constant(std::uint64_t rva, float value) {
+        if (builder_.read_u64(base_ + rvas_(rva)) == 0) write_global_f32(writer_, base_, rvas_, rva, value);
+        return global_f32(rva);
+    }
+    // value × the constant in single precision, converted as the processor converts (NaN or out of the
+    // 32-bit range: -2147483648).
+    static std::int32_t truncated(std::int32_t value, float factor) {
+        const float product = static_cast<float>(value) * factor;
+        if (!(product >= -2147483648.0F && product < 2147483648.0F)) return INT32_MIN;
+        return static_cast<std::int32_t>(product);
+    }
+
+    int age_of(const reader::NativePlayer& p) const {
+        const auto [month, day] = reader::month_and_day(today_.day & 0x1ff, today_.year);
+        const bool passed = std::tie(p.birth_month, p.birth_day) <= std::tie(month, day);
+        return std::clamp(today_.year - p.birth_year - (passed ? 0 : 1), 14, 100);
+    }
+
+    // The contract bonus by hand, for the player's contract as the reader lays it out: its listing byte
+    // +0x57 has bit 0 (listed for transfer) and not bit 3, its stored date +0x50 is unset (day 0 of year 0,
+    // far more than 30 days back), its team +0x18 is his current club's first team, whose competition is
+    // none (so his club is not away from the club), and it is of kind 0. C +0x262 (the world reputation)
+    // below 6000: H = 2 × C +0x260, scaled by F 0x4d903e4 for the old date; by F 0x4c0750c too when C +0x150
+    // (the first position familiarity) is 15 or more. The base l is the club's first-team value +0xa8;
+    // q = 2 (h − l) + 8 max(v − l, 0), at least 0; the bonus max(H − q, 0) (32-bit differences).
+    std::int32_t contract_bonus(const reader::NativePlayer& p) const {
+        const std::int32_t h = p.rep_current;
+        const std::int32_t v = p.rep_world;
+        const std::int32_t l = l_;
+        std::int32_t big_h = truncated(2 * h, f1_);
+        if (p.positions.at(0) >= 15) big_h = truncated(big_h, f2_);
+        const std::int32_t q = std::max(2 * (h - l) + 8 * std::max(v - l, 0), 0);
+        const auto difference =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(big_h) - static_cast<std::uint32_t>(q));
+        return std::max(difference, 0);
+    }
+
+    // The club owns its teams itself (bit 4 of +0x163: no parent scans, and it is its own owner in the
+    // record lookup) and gains a settings object (+0x100, its level stamped today) without a record index;
+    // the contract bonus's constants are written where no earlier share wrote them.
+    void lay_out_club() {
+        writer_.write_u8(club_ + 0x163, byte_at(club_ + 0x163) | 0x10);
+        if (builder_.read_u64(club_ + 0x100) != 0) PANIC("the club has a settings object already");
+        writer_.write_u64(club_ + 0x100, lay_out_g1_idn(writer_, today_, CLUB_LEVEL));
+        f1_ = constant(CONTRACT_SCALE_RVA, CONTRACT_SCALE);
+        f2_ = constant(ATTRIBUTE_SCALE_RVA, ATTRIBUTE_SCALE);
+        l_ = static_cast<std::int16_t>(builder_.read_u64(managed_team_ + 0xa8));
+    }
+
+    // What the entry into the game's SCORE routine checks before the walk hands over to an evaluator: the
+    // object at G 0x581f370 has the SCORE routine in its slot 0xd0, the object at G 0x581f938 the known
+    // function in its slot 0xc8, the fixed date G 0x4bff83c is the null date, and the SCORE jump table at
+    // G 0x5046630 sends mode 4 to the evaluators. What an earlier share laid out stays.
+    void lay_out_score_entry() {
+        const std::uint64_t score_object = builder_.read_u64(base_ + rvas_(SCORE_OBJECT_RVA));
+        if (score_object == 0) PANIC("the evaluators' share needs the object at G 0x581f370");
+        const std::uint64_t table = builder_.read_u64(score_object);
+        if (builder_.read_u64(table + SCORE_SLOT) == 0)
+            writer_.write_u64(table + SCORE_SLOT, base_ + rvas_(SCORE_ROUTINE));
+        if (builder_.read_u64(base_ + rvas_(GUARD_OBJECT_RVA)) == 0)
+            write_global_u64(writer_, base_, rvas_, GUARD_OBJECT_RVA,
+                             lay_out_object(writer_, 0x20,
+                                            lay_out_vtable(writer_, base_, rvas_, {{0xc8, GUARD_FUNCTION}})));
+        if (builder_.read_u64(base_ + rvas_(FIXED_DATE_RVA)) == 0) {
+            write_global_u16(writer_, base_, rvas_, FIXED_DATE_RVA, 1);
+            write_global_u16(writer_, base_, rvas_, FIXED_DATE_RVA + 2, 1900);
+        }
+        // The league check of the walk passes over a first team whose competition is not of id 40.
+        const std::uint64_t league = builder_.read_u64(managed_team_ + 0x50);
+        const std::uint64_t second = builder_.read_u64(managed_team_ + 0x58);
+        for (const std::uint64_t competition : {league, second != 0 ? second : league})
+            if (competition != 0 && static_cast<std::uint32_t>(builder_.read_u64(competition + 0xc)) == 40)
+                PANIC("the first team's competition is of id 40");
+        const std::uint64_t entry = SCORE_MODE_TABLE_RVA + 4 * (EVALUATOR_WORLD_MODE - 1);
+        if ((builder_.read_u64(base_ + rvas_(entry)) & 0xffffffff) == 0)
+            write_global_u32(writer_, base_, rvas_, entry,
+                             static_cast<std::uint32_t>(static_cast<std::int64_t>(EVALUATORS_CASE) -
+                                                        static_cast<std::int64_t>(SCORE_MODE_TABLE_RVA)));
+    }
+
+    // A player under contract, listed for transfer, evaluated against the club. His full object gains a
+    // table whose slot 0x348 is the attribute getter; his contract the plain class (slot 0x88) and the
+    // listing byte's getter (slot 0x120), its byte +0x58 (which the reader does not read) 7, and its team
+    // the first team of a club of his own without a manager (his current club).
+    //
+    // By hand:
+    // - contract_bonus_entry: as contract_bonus above, on a score of SCORE;
+    // - cur_club_bonus_entry: he is on no loan (the person base's +0x90 is empty); his current club's first
+    //   team has no manager; the window test answers true at once for a contract of kind 0 whose +0x57 has
+    //   bit 0 and whose +0x58 is 7: the score + C +0x260, halved (toward zero) below the age of 23;
+    // - contract_inputs_bonus_entry: the game's contract switch G 0x581c357 is 1, the game mode G 0x581c350
+    //   is none of 1 to 3, the club has a first team, the game's record cache (G 0x581cdf0) is empty, the
+    //   record table (G 0x580ea58 +0x18) holds no record of him for the first team, and its flag +0x802 is
+    //   1: the score + C +0x260 without the contract test.
+    void lay_out_contracted(const reader::NativePlayer& p) {
+        const G1Person person = person_on(p, {});
+        if (builder_.read_u64(person.person) != 0) PANIC("the contracted player's full object has a table");
+        writer_.write_u64(person.person, lay_out_vtable(writer_, base_, rvas_, {{0x348, ATTRIBUTE_GETTER}}));
+        const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
+        if (builder_.read_u64(contract) != 0 || builder_.read_u64(contract + 0x18) != 0 ||
+            (builder_.read_u64(contract + 0x50) & 0xffffffff) != 0 || byte_at(contract + 0x58) != 0)
+            PANIC("the contracted player's contract holds what the bonus entries read");
+        if ((byte_at(contract + 0x57) & 0x09) != 0x01) PANIC("the contract's listing byte is not as picked");
+        writer_.write_u64(contract, lay_out_vtable(writer_, base_, rvas_,
+                                                   {{0x88, PLAIN_CONTRACT}, {0x120, CONTRACT_57_GETTER}}));
+        writer_.write_u8(contract + 0x58, WINDOW_OPEN_BYTE);
+        if (builder_.read_u64(p.anchor_addr + LOAN_ABOVE_ANCHOR) != 0)
+            PANIC("the contracted player is on loan");
+
+        const std::uint64_t current = lay_out_g1_club(writer_, {.id = CURRENT_CLUB_ID});
+        const std::uint64_t current_team =
+            lay_out_g1_team(writer_, {.id = CURRENT_CLUB_ID, .club = current, .manager = 0});
+        const std::uint64_t teams = writer_.allocate(8);
+        writer_.write_u64(teams, current_team);
+        write_vector_bounds(writer_, current + 0x18, teams, teams + 8);
+        writer_.write_u64(contract + 0x18, current_team);
+
+        add(ContractBonusEntry, "a transfer-listed player's contract of an old date", p,
+            {person.person, club_, contract, signed_word(SCORE)}, SCORE + contract_bonus(p));
+
+        const std::int32_t v = p.rep_current;
+        add(CurClubBonusEntry, "a current club without a manager whose window lets him go", p,
+            {person.person, club_, current, signed_word(SCORE)}, SCORE + (age_of(p) >= 23 ? v : v / 2));
+        add(CurClubBonusEntry, "no current club", p, {person.person, club_, 0, signed_word(SCORE)}, SCORE);
+
+        lay_out_record_switches();
+        add(ContractInputsBonusEntry, "the game's switch on and no record of him", p,
+            {person.person, club_, signed_word(SCORE)}, SCORE + v);
+        add(ContractInputsBonusEntry, "a score below -100000", p,
+            {person.person, club_, signed_word(-100'001)}, -100'001);
+    }
+
+    // The game's contract switch on, its record cache empty and the record table's flag +0x802 set.
+    void lay_out_record_switches() {
+        write_global_u8(writer_, base_, rvas_, CONTRACT_SWITCH_RVA, 1);
+        const std::uint8_t mode = byte_at(base_ + rvas_(GAME_MODE_RVA));
+        if (mode >= 1 && mode <= 3) PANIC("the game mode G 0x581c350 is {}", mode);
+        if (builder_.read_u64(base_ + rvas_(RECORD_CACHE_RVA)) != 0) PANIC("the record cache is laid out");
+        const std::uint64_t cache = lay_out_object(writer_, 0x40);
+        write_global_u64(writer_, base_, rvas_, RECORD_CACHE_RVA, cache);
+        const std::uint64_t records = builder_.read_u64(base_ + rvas_(RECORDS_RVA));
+        if (records == 0) PANIC("the evaluators' share needs the record holder at G 0x580ea58");
+        writer_.write_u8(records + 0x802, 1);
+    }
+
+    ImageBuilder& builder_;
+    GameWriter& writer_;
+    std::uint64_t base_;
+    BuildRvas rvas_;
+    std::span<const reader::NativePlayer> players_;
+    const std::set<std::uint32_t>& taken_;
+    G1StoredDate today_;
+    std::uint64_t managed_team_;
+    std::uint64_t first_anchor_ = 0;
+    std::uint64_t club_ = 0;
+    float f1_ = 0.0F;
+    float f2_ = 0.0F;
+    std::int32_t l_ = 0;
+    std::set<std::uint32_t> mine_;
+    std::vector<EvaluatorCase> cases_;
+};
+
+} // namespace evaluator_world
+} // namespace
+
+std::string_view evaluator_routine_name(EvaluatorRoutine routine) {
+    switch (routine) {
+    case EvaluatorRoutine::PersonEvaluator:
+        return "person_evaluator";
+    case EvaluatorRoutine::ContractBonusEntry:
+        return "contract_bonus_entry";
+    case EvaluatorRoutine::CurClubBonusEntry:
+        return "cur_club_bonus_entry";
+    case EvaluatorRoutine::ContractInputsBonusEntry:
+        return "contract_inputs_bonus_entry";
+    case EvaluatorRoutine::ScoreEnumeration:
+        return "score_enumeration";
+    }
+    return "?";
+}
+
+std::vector<EvaluatorCase> lay_out_evaluator_world(ImageBuilder& builder, GameWriter& writer,
+                                                   std::span<const reader::NativePlayer> players,
+                                                   const std::set<std::uint32_t>& taken, G1StoredDate today,
+                                                   std::uint64_t managed_team) {
+    return evaluator_world::EvaluatorWorld(builder, writer, players, taken, today, managed_team).lay_out();
+}
+
+} // namespace tessary::testkit::synthetic
