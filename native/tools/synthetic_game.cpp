@@ -259,7 +259,8 @@ int main(int argc, char** argv) {
 
     // Runs until killed or until whoever started it closes its standard input, answering its lines:
     // "age N" plays a match day for the first N eligible players, rewriting their values in place;
-    // "days N" moves the game's calendar on by N days.
+    // "days N" moves the game's calendar on by N days; "verdicts" answers the transfer verdicts the world
+    // records for its players, on one line of "uid:class" or "uid:class:reason" items.
     std::string pending;
     char buffer[256];
     while (true) {
@@ -270,6 +271,17 @@ int main(int argc, char** argv) {
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
+            if (line == "verdicts") {
+                std::string answer;
+                for (const auto& recorded : world.verdict_cases) {
+                    if (!answer.empty()) answer += ' ';
+                    answer += std::to_string(recorded.uid) + ':' + recorded.verdict_class;
+                    if (!recorded.reason.empty()) answer += ':' + recorded.reason;
+                }
+                std::printf("%s\n", answer.c_str());
+                std::fflush(stdout);
+                continue;
+            }
             std::optional<std::size_t> count;
             std::vector<synthetic::MemoryPatch> patches;
             if (line.starts_with("age ")) {
