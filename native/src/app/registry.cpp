@@ -17,7 +17,9 @@
 #include "interest27/commands.hpp"
 #include "loadgame/load_command.hpp"
 #include "reader/commands.hpp"
+#include "recruit27/commands.hpp"
 #include "scout/commands.hpp"
+#include "sweep27/commands.hpp"
 
 namespace tessary::app {
 
@@ -45,6 +47,8 @@ CommandRegistry build_command_registry() {
     add(commands::native_read_commands());
     add(scout::scout_commands());
     add(interest27::interest_commands());
+    add(recruit27::recruit_commands());
+    add(sweep27::sweep_commands());
     return CommandRegistry(std::move(rows));
 }
 

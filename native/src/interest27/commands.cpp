@@ -6,6 +6,7 @@
 #include "app/managed_states.hpp"
 #include "db/queries/player_filter.hpp"
 #include "interest27/interest_check.hpp"
+#include "interest27/live_evaluation.hpp"
 #include "interest27/production.hpp"
 #include "interest27/session.hpp"
 #include "interest27/stored_verdict.hpp"
@@ -19,51 +20,10 @@ namespace commands {
 
 constexpr std::string_view LOG_TARGET = "app_lib::interest27";
 
-// The live side of an evaluation: the game session with its profile installed on this thread, today
-// checked against the read, and the road's start when the managed club was found.
-class LiveEvaluation {
-public:
-    static Result<std::unique_ptr<LiveEvaluation>> open(const SaveFacts& facts, bool experimental) {
-        auto session = TRY(open_game_session(facts, experimental));
-        auto live = std::unique_ptr<LiveEvaluation>(new LiveEvaluation(std::move(session)));
-        auto today = TRY(check_game_today(live->session_, facts));
-        if (auto club = find_managed_club(*live->session_.memory, facts.key.club_id)) {
-            live->start_ = RoadStart{live->session_.module_base, *club, today};
-        } else {
-            log::warn(LOG_TARGET, "fm27_interest: the managed club {} has no live object; verdicts unknown",
-                      facts.key.club_id);
-        }
-        return live;
-    }
-
-    Verdict evaluate(const std::optional<std::uint64_t>& anchor) const {
-        if (!anchor) return unknown_because(REASON_NOT_READ);
-        auto person = person_at_anchor(*session_.memory, *anchor);
-        if (!person) return unknown_because(REASON_NOT_READ);
-        if (!start_) return unknown_because(REASON_CONTEXT);
-        return transfer_verdict(*session_.memory, *start_, *person);
-    }
-
-private:
-    explicit LiveEvaluation(GameSession session)
-        : session_(std::move(session)), installed_(*session_.profile) {}
-
-    GameSession session_;
-    native::ScopedBuildProfile installed_;
-    std::optional<RoadStart> start_;
-};
-
 // A refusal of the commands that reach the game, logged with the code the page receives.
 template <class T> Result<T> logged(std::string_view command, Result<T> answer) {
     if (!answer) log::info(LOG_TARGET, "{}: REFUSED — {}", command, answer.error());
     return answer;
-}
-
-// The save's facts, or the code of the first condition that fails ("noSave" with no save open).
-Result<SaveFacts> save_facts(app::SaveDb& save) {
-    auto guard = TRY(save.lock());
-    if (!*guard) return fail(interest_error(CODE_NO_SAVE));
-    return read_save_facts(**guard);
 }
 
 json::Value verdict_value(std::int64_t uid, std::string_view verdict_class,

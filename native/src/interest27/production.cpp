@@ -61,7 +61,12 @@ native::Ported<std::uint8_t> production_club_level(const reader::MemorySource& s
 } // namespace road
 } // namespace
 
-std::optional<std::uint64_t> find_managed_club(const reader::MemorySource& source, std::int64_t club_id) {
+std::optional<std::uint64_t> managed_club_of(const reader::MemorySource& source, std::uint64_t human,
+                                             std::int64_t club_id) {
+    return road::club_of_human(source, human, club_id);
+}
+
+std::optional<ManagedClub> find_managed_club(const reader::MemorySource& source, std::int64_t club_id) {
     const std::string human_class(reader::HUMAN_MANAGER_CLASS);
     auto index = reader::build_rtti_index(source, reader::GAME_MODULE, {human_class});
     if (!index) return std::nullopt;
@@ -76,7 +81,8 @@ std::optional<std::uint64_t> find_managed_club(const reader::MemorySource& sourc
             const std::span<const std::uint8_t> bytes(*window);
             for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
                 if (!human_tables.contains(reader::load_le<std::uint64_t>(bytes, at))) continue;
-                if (auto club = road::club_of_human(source, region.base + offset + at, club_id)) return club;
+                const std::uint64_t human = region.base + offset + at;
+                if (auto club = road::club_of_human(source, human, club_id)) return ManagedClub{human, *club};
             }
         }
     }

@@ -20,8 +20,20 @@
 namespace tessary::interest27 {
 
 // The managed club: the club (+0x30) of the team (+0x10) of the current contract (+0xA8) of a human manager
-// whose team has the managed club's id (+0xC). Nothing when no human manager of the game leads there.
-std::optional<std::uint64_t> find_managed_club(const reader::MemorySource& source, std::int64_t club_id);
+// whose team has the managed club's id (+0xC), with that manager.
+struct ManagedClub {
+    std::uint64_t human = 0;
+    std::uint64_t club = 0;
+    bool operator==(const ManagedClub&) const = default;
+};
+
+// Scans the game's memory for the human managers (objects of the human manager's class tables); nothing
+// when none of them leads to the club.
+std::optional<ManagedClub> find_managed_club(const reader::MemorySource& source, std::int64_t club_id);
+
+// The club the human manager's current appointment leads to, when its team still has the club's id.
+std::optional<std::uint64_t> managed_club_of(const reader::MemorySource& source, std::uint64_t human,
+                                             std::int64_t club_id);
 
 // The person whose class pointer lies at `anchor` - 8: the complete object, `anchor` - 8 less the offset
 // its class table's locator gives. Nothing when any of the reads fails.
