@@ -40,7 +40,7 @@ import { shownSummary, type EnrichmentRecord, type RoleFit } from '../scout';
 import { NationFlag, isFullyKnown } from '../shared';
 import { crestInitials } from '../shared/YoursGroup';
 import type { Lens } from '../store';
-import { interestClassColour, interestClassText, interestVerdictOf } from '../verdicts';
+import { interestClassColour, interestClassText, interestVerdictOf, interestVerdictTitle } from '../verdicts';
 import {
   MONEYBALL_ALWAYS,
   MONEYBALL_BUILD_ORDER,
@@ -775,11 +775,7 @@ export function buildFullColumns(
               color: interestClassColour(verdict.cls),
               fontWeight: verdict.cls === 'unknown' ? undefined : 700,
             }}
-            title={
-              verdict.reason && row.interest27_reason
-                ? `${text} — ${t(`verdicts.reason.${verdict.reason}`, { defaultValue: verdict.reason })}`
-                : text
-            }
+            title={row.interest27_reason ? interestVerdictTitle(verdict) : text}
           >
             {text}
           </span>

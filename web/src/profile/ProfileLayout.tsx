@@ -48,6 +48,8 @@ import { VerdictPanel } from './VerdictPanel';
 import type { ScatterPoint } from './cohortScatter';
 import type { ScoutNote } from './scoutNotes';
 import { StaffDrawer } from '../staff/StaffDrawer';
+import { editionOfSaveId } from '../shared/edition';
+import { WillTheyJoinPanel } from '../verdicts';
 
 /** Buttons that wait for their parts elsewhere: each is one switch, turned on when its part exists. */
 export const STAFF_PROFILE_READY = true;
@@ -662,7 +664,14 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
     <UnavailablePanel title={t('tessary.roles.title')} text={t('tessary.tiles.topRoleMoneyball')} />
   );
   const similarUnavailable = <UnavailablePanel title={t('tessary.similar.title')} text={unavailable} />;
-  const notOurs = !profile.is_ours;
+  // FM27 says in the Full lens whether a player from elsewhere would join the managed club.
+  const join =
+    !profile.is_ours &&
+    mode === 'full' &&
+    props.saveId !== null &&
+    editionOfSaveId(props.saveId) === 'fm27' ? (
+      <WillTheyJoinPanel player={profile} />
+    ) : null;
   const grades = props.grading ? (
     <GradesPanel grading={props.grading} mode={mode} fogApplies={model.fogApplies} />
   ) : null;
@@ -782,6 +791,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
               {attributes}
               {persona}
               <Cell id="nx-tessary-progress">{progressNotes}</Cell>
+              {join}
               <Cell id="nx-tessary-season">{season}</Cell>
               {similar}
             </div>
@@ -909,7 +919,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             </Cell>
             <Cell wide>{details}</Cell>
             <Cell>{persona}</Cell>
-            {notOurs && <Cell />}
+            {join && <Cell>{join}</Cell>}
             <Cell id="nx-tessary-season">{season}</Cell>
             <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             <Cell wide>{similar}</Cell>
@@ -922,7 +932,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
             <Cell wide>{details}</Cell>
             {grades && <Cell>{grades}</Cell>}
             <Cell>{persona}</Cell>
-            {notOurs && <Cell />}
+            {join && <Cell>{join}</Cell>}
             <Cell id="nx-tessary-season">{season}</Cell>
             <Cell id="nx-tessary-progress">{progressNotes}</Cell>
             <Cell wide>{similar}</Cell>

@@ -266,4 +266,49 @@ describe('the profile view', () => {
     act(() => nextMate.click());
     expect(appStore.getState().selectedUid).toBe(9);
   });
+
+  // Where "Will they join you?" sits: before Season statistics, after Personality & traits in the newer
+  // styling and after the progression chart and notes in the classic one.
+  it.each<[string, { classic: boolean; layout: 'A' | 'B' }, string]>([
+    ['Columns', { classic: false, layout: 'A' }, 'persona'],
+    ['Focus', { classic: false, layout: 'B' }, 'persona'],
+    ['classic Columns', { classic: true, layout: 'A' }, 'nx-tessary-progress'],
+  ])('places "Will they join you?" in the %s layout of an FM27 save', async (_name, styling, before) => {
+    if (styling.classic) localStorage.setItem('fmt_flag.ui.next.tessary', '0');
+    localStorage.setItem('fmt_layout', styling.layout);
+    appStore.setState({ readStatus: readStatus({ save_id: 'fm27_career' }) });
+    const { profileCalls, answerOthers } = backEnd();
+    render();
+    profileCalls()[0]!.answer.resolve(profileRecord());
+    answerOthers();
+    await settle();
+    const panel = testRoot.container.querySelector('[data-testid="join-panel"]')!;
+    expect(panel.textContent).toContain('Will they join you?');
+    const place = styling.classic ? panel : panel.parentElement!;
+    expect(place.nextElementSibling?.id).toBe('nx-tessary-season');
+    const previous = place.previousElementSibling!;
+    if (before === 'persona') expect(previous.querySelector('[data-testid="persona-panel"]')).not.toBeNull();
+    else expect(previous.id).toBe(before);
+  });
+
+  // In the Columns layout the cell after Personality & traits is Season statistics when the panel is out.
+  it.each<[string, { save_id: string; is_ours: boolean; mode: 'full' | 'scout' | 'moneyball' }]>([
+    ['a player of ours', { save_id: 'fm27_career', is_ours: true, mode: 'full' }],
+    ['the Scout lens', { save_id: 'fm27_career', is_ours: false, mode: 'scout' }],
+    ['the Moneyball lens', { save_id: 'fm27_career', is_ours: false, mode: 'moneyball' }],
+    ['an FM26 save', { save_id: 'career', is_ours: false, mode: 'full' }],
+  ])('leaves "Will they join you?" and its cell out for %s', async (_name, { save_id, is_ours, mode }) => {
+    appStore.setState({ readStatus: readStatus({ save_id }) });
+    const { transport, profileCalls, answerOthers } = backEnd();
+    render({ mode });
+    profileCalls()[0]!.answer.resolve(profileRecord({ is_ours }));
+    answerOthers();
+    await settle();
+    expect(testRoot.container.querySelector('[data-testid="join-panel"]')).toBeNull();
+    const persona = testRoot.container.querySelector('[data-testid="persona-panel"]');
+    expect(persona?.parentElement?.nextElementSibling?.id ?? null).toBe(
+      mode === 'moneyball' ? null : 'nx-tessary-season',
+    );
+    expect(transport.calls.filter((c) => c.command.startsWith('fm27_'))).toEqual([]);
+  });
 });

@@ -3,8 +3,6 @@ import { useTranslation } from 'react-i18next';
 import { gameTerm } from '../i18n';
 import { invoke } from '../ipc';
 import { abilityColour } from '../money';
-import { PrefStore } from '../prefs';
-import { INTEREST_EXPERIMENTAL_KEY } from '../shared/interestCheck';
 import type { PlayerListRow } from '../data/playerTypes';
 import type { XiCandidate } from '../planning/bestXi';
 import { foggedAttributesAnswer } from '../scout/fog';
@@ -29,6 +27,13 @@ import type { PlanningHostProps } from './planningPlaces';
 import { useMarketTargets, useOutsideSide, usePlanningModel, type PlanningModel } from './planningModel';
 import { MONEYBALL_ROLES_NOTICE } from './PlanningPanels';
 import { formatDecimal } from '../i18n/format';
+import {
+  askInterestVerdicts,
+  askLoanVerdicts,
+  interestSupportExperimental,
+  loanAskable,
+  type InterestVerdict,
+} from '../verdicts';
 
 const LANE_LABEL: Record<Lane, string> = {
   KEEP: 'club.plan.lane.keep',
@@ -71,7 +76,7 @@ function useShortlistRows(squadUids: ReadonlySet<number>): { rows: PlayerListRow
 
 type Fm27Chip = { transfer: string; loan: string | null };
 
-/** FM27's verdicts for the Targets lane in the Full lens; a failed call counts every player as unknown. */
+/** FM27's verdicts for the Targets lane in the Full lens; a failed call counts its players as unknown. */
 function useFm27Chips(rows: readonly PlayerListRow[], active: boolean): Map<number, Fm27Chip> | 'checking' {
   const { t } = useTranslation();
   const [chips, setChips] = useState<Map<number, Fm27Chip> | 'checking'>('checking');
@@ -83,50 +88,25 @@ function useFm27Chips(rows: readonly PlayerListRow[], active: boolean): Map<numb
     }
     let live = true;
     setChips('checking');
-    const experimental = PrefStore.flag(INTEREST_EXPERIMENTAL_KEY);
-    const classText = (cls: unknown) =>
-      cls === 'interested'
+    const classText = (verdict: InterestVerdict | undefined) =>
+      verdict?.cls === 'interested'
         ? gameTerm('Interested')
-        : cls === 'notInterested'
+        : verdict?.cls === 'notInterested'
           ? gameTerm('Not Interested')
           : t('club.plan.interestUnknown');
-    const verdicts = async (command: string, args: object, uids: number[]) => {
-      const out = new Map<number, unknown>();
-      for (let start = 0; start < uids.length; start += 50) {
-        try {
-          const answer = await invoke<Array<{ uid: number; class: unknown }>>(command, {
-            ...args,
-            uids: uids.slice(start, start + 50),
-          });
-          for (const entry of Array.isArray(answer) ? answer : []) out.set(entry.uid, entry.class);
-        } catch {
-          // Every player of a failed call counts as unknown.
-        }
-      }
-      return out;
-    };
     void (async () => {
-      let experimentalTag = false;
-      try {
-        const support = await invoke<{ experimental?: boolean }>('fm27_interest_support', { experimental });
-        experimentalTag = support?.experimental === true;
-      } catch {
-        experimentalTag = false;
-      }
-      const uids = rows.map((row) => row.uid);
-      const transfer = await verdicts('fm27_interest', { full: true, experimental }, uids);
-      const loanUids = rows
-        .filter((row) => row.club_id != null && row.contract_type !== 'Loan')
-        .map((row) => row.uid);
-      const loan = await verdicts('fm27_recruit', { kind: 'loan', full: true, run: null }, loanUids);
+      const experimentalTag = await interestSupportExperimental();
+      const transfer = await askInterestVerdicts(rows.map((row) => row.uid));
+      const loanUids = rows.filter(loanAskable).map((row) => row.uid);
+      const loan = await askLoanVerdicts(loanUids);
       if (!live) return;
       const map = new Map<number, Fm27Chip>();
       for (const row of rows) {
-        const text = classText(transfer.get(row.uid));
+        const text = classText(transfer.verdicts.get(row.uid));
         map.set(row.uid, {
           transfer: experimentalTag ? `${t('club.plan.experimental')} · ${text}` : text,
-          loan: loanUids.includes(row.uid)
-            ? `${t('club.plan.loanLabel')}: ${classText(loan.get(row.uid))}`
+          loan: loan.verdicts.has(row.uid)
+            ? `${t('club.plan.loanLabel')}: ${classText(loan.verdicts.get(row.uid))}`
             : null,
         });
       }

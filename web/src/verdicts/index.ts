@@ -1,4 +1,4 @@
-export { interestClassColour, interestClassText, interestVerdictOf } from './interest';
+export { interestClassColour, interestClassText, interestVerdictOf, interestVerdictTitle } from './interest';
 export type { InterestClass, InterestRow, InterestVerdict } from './interest';
 export { SWEEP_REFRESH_MS, sweepScopeKey, useSweepWatcher } from './sweep';
 export type { SweepKind, SweepRecord } from './sweep';
@@ -8,3 +8,13 @@ export { InterestStatusLine, LoanStatusLine, checkErrorText, summaryNotes } from
 export { SweepBar, SWEEP_SECONDS_PER_PLAYER, sweepMinutes } from './SweepBar';
 export { SWEEP_PROGRESS_EVENT, useFm27Verdicts, verdictKinds, verdictReadKey } from './verdictBars';
 export type { Fm27Verdicts } from './verdictBars';
+export {
+  VERDICTS_PER_CALL,
+  askInterestVerdicts,
+  askLoanVerdicts,
+  interestSupportExperimental,
+  loanAskable,
+} from './playerVerdicts';
+export type { AskedVerdicts } from './playerVerdicts';
+export { WillTheyJoinPanel } from './WillTheyJoinPanel';
+export type { JoinCandidate } from './WillTheyJoinPanel';

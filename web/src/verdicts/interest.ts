@@ -27,6 +27,13 @@ export function interestClassText(cls: InterestClass): string {
   return i18n.t(`verdicts.interest.${cls}`);
 }
 
+/** The class in words, followed by its reason when there is one: the interest column's tooltip. */
+export function interestVerdictTitle(verdict: InterestVerdict): string {
+  const text = interestClassText(verdict.cls);
+  if (!verdict.reason) return text;
+  return `${text} — ${i18n.t(`verdicts.reason.${verdict.reason}`, { defaultValue: verdict.reason })}`;
+}
+
 /** The class colour: the good band for interested, the low band for not interested, dim for unknown. */
 export function interestClassColour(cls: InterestClass): string {
   if (cls === 'interested') return bandColour('good');
