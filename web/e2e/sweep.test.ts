@@ -1,4 +1,5 @@
 import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { callCommand } from './backend';
 import { fullLensSession, rowSelector } from './playerView';
@@ -7,8 +8,12 @@ import { readSave } from './storedSave';
 // The background transfer check of the player list, on an FM27 save the program read from the synthetic
 // game. The synthetic module is no real build: only the test switch lets the program check it.
 
-const PLAYERS = 2000;
+// A world large enough that the sweep of the rest usually outlasts a progress report or two; the test asks
+// only that the counts it shows never go down, whatever the machine's speed.
+const PLAYERS = 8000;
 const CAP = 300;
+// The rows the list loads at first.
+const PAGE = 200;
 const session = fullLensSession(PLAYERS, { env: { FMT_INTEREST27_ANY_BUILD: '1' } }, ['--edition', 'fm27']);
 
 const sweepBar = () => session.page.getByTestId('transfer-sweep');
@@ -17,7 +22,9 @@ const figure = (text: string) => Number(text.replace(/,/g, ''));
 
 /** One value per row of a query on the save the read stored. */
 function savedValues(sql: string): string[] {
-  const out = execFileSync('sqlite3', [readSave(session.backend.dataDir), sql], { encoding: 'utf8' });
+  const out = execFileSync('sqlite3', [readSave(join(session.backend.dataDir, 'editions', 'fm27')), sql], {
+    encoding: 'utf8',
+  });
   return out.split('\n').filter((line) => line !== '');
 }
 
@@ -107,14 +114,16 @@ describe('the background transfer check', () => {
     });
     await sweepBar().getByRole('button', { name: 'show the interested players' }).click();
     await filtered;
+    // The list's first page holds the interested players, and only them.
+    const wanted = new Set(interested);
     await expect
       .poll(async () => {
         const uids = await session.page
           .locator(rowSelector)
           .evaluateAll((rows) => rows.map((row) => row.getAttribute('data-uid') ?? ''));
-        return uids.sort((a, b) => Number(a) - Number(b));
+        return { shown: uids.length, others: uids.filter((uid) => !wanted.has(uid)) };
       })
-      .toEqual(interested);
+      .toEqual({ shown: Math.min(interested.length, PAGE), others: [] });
     expect(session.pageErrors).toEqual([]);
   }, 240_000);
 
@@ -123,6 +132,10 @@ describe('the background transfer check', () => {
       experimental: false,
     });
     expect(support.enabled).toBe(true);
+    expect(await callCommand(session.backend, 'fm27_recruit_support')).toMatchObject({
+      staffReserves: false,
+      staffYouth: false,
+    });
     await session.page.locator('.app-header button[data-view="staff"]').first().click();
     await session.page.waitForSelector('.staff-table tbody tr[data-uid]', { timeout: 30_000 });
     await session.page
