@@ -91,13 +91,13 @@ describe('the background transfer check', () => {
     const shown = await texts();
     const counts = shown.flatMap((text) => {
       const match = /^Background transfer check: ([\d,]+) of ([\d,]+)/.exec(text);
-      return match ? [[figure(match[1]!), figure(match[2]!)]] : [];
+      return match ? [{ done: figure(match[1]!), total: figure(match[2]!) }] : [];
     });
-    expect(counts[0], shown.join('\n')).toEqual([0, rest]);
-    for (let i = 1; i < counts.length; i += 1) {
-      expect(counts[i]![0], shown.join('\n')).toBeGreaterThanOrEqual(counts[i - 1]![0]);
-      expect(counts[i]![1]).toBe(rest);
-    }
+    expect(counts[0], shown.join('\n')).toEqual({ done: 0, total: rest });
+    counts.forEach(({ done, total }, i) => {
+      expect(done, shown.join('\n')).toBeGreaterThanOrEqual(counts[i - 1]?.done ?? 0);
+      expect(total).toBe(rest);
+    });
     // Once it ends, the check runs again and finds every player of the search answered.
     await expect
       .poll(() => status.textContent(), { timeout: 30_000 })
