@@ -4,7 +4,7 @@ import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
-import { ScriptedTransport, flushPromises } from '../test/scriptedTransport';
+import { ScriptedTransport, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { staffRow } from '../test/staffRow';
 import { StaffView } from './StaffView';
 import { STAFF_PAGE_SIZE } from './useStaffList';
@@ -252,4 +252,49 @@ describe('The shortlist view', () => {
     await click(button('Show all staff'));
     expect(lastFilter('db_query_staff_counted')).not.toHaveProperty('uids');
   });
+});
+
+describe('The staff interest checks of an FM27 career', () => {
+  const unavailable = 'Not available right now';
+  // The transfer check of players works in every case: only the staff checks' own support counts.
+  const cases: Array<{ name: string; support: () => unknown; offered: boolean }> = [
+    {
+      name: 'both club sides missing',
+      support: () => ({ loan: false, staffReserves: false, staffYouth: false, build: '27.0.1' }),
+      offered: false,
+    },
+    {
+      name: 'the loan check alone',
+      support: () => ({ loan: true, staffReserves: false, staffYouth: false, build: '27.0.1' }),
+      offered: false,
+    },
+    {
+      name: 'no open save',
+      support: () => {
+        throw 'recruit27.noSave';
+      },
+      offered: false,
+    },
+    { name: 'the reserves side', support: () => ({ staffReserves: true, staffYouth: false }), offered: true },
+    { name: 'the youth side', support: () => ({ staffReserves: false, staffYouth: true }), offered: true },
+  ];
+
+  for (const { name, support, offered } of cases) {
+    it(`${offered ? 'are offered' : 'are not available'} with ${name}`, async () => {
+      const backEnd = scriptedBackEnd({
+        db_query_staff_counted: () => ({ rows: [], total: 0 }),
+        db_count_staff: () => 0,
+        db_query_nation_directory: () => [],
+        fm27_interest_support: () => ({ build: '27.0.1', experimental: false, enabled: true }),
+        fm27_recruit_support: support,
+      });
+      appStore.setState({ loadEdition: 'fm27' });
+      await render();
+      await act(flushPromises);
+      await click(button('Filters'));
+      const standing = document.body.textContent ?? '';
+      expect(standing.includes(unavailable)).toBe(!offered);
+      expect(backEnd.calls.filter((c) => c.command === 'fm27_recruit_support')).toHaveLength(1);
+    });
+  }
 });

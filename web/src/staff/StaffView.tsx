@@ -30,14 +30,23 @@ function baseFilter(): StaffFilterFields {
   return { ...DEFAULT_STAFF_FILTER, attr_minimums: [] } as StaffFilterFields;
 }
 
-/** Whether an FM27 career can check staff interest: unknown until asked, false when the check is missing. */
+/** The answer of the recruitment checks' support: which of them the running game can take. */
+interface RecruitSupport {
+  staffReserves?: boolean;
+  staffYouth?: boolean;
+}
+
+/**
+ * Whether an FM27 career can check staff interest, for either club side: false until asked, and false when
+ * the staff checks are missing, whatever the transfer check of players can do.
+ */
 function useFm27InterestSupport(fm27: boolean): boolean {
   const [supported, setSupported] = useState(false);
   useEffect(() => {
     if (!fm27) return;
     let live = true;
-    invoke<{ enabled?: boolean }>('fm27_interest_support', { experimental: false }).then(
-      (answer) => live && setSupported(answer?.enabled === true),
+    invoke<RecruitSupport | null>('fm27_recruit_support').then(
+      (answer) => live && setSupported(answer?.staffReserves === true || answer?.staffYouth === true),
       () => live && setSupported(false),
     );
     return () => {

@@ -85,7 +85,7 @@ export function SweepBar({
     if (remaining !== null && remaining > 0)
       parts.push(
         <span key="remaining">
-          {t('verdicts.sweep.remaining', { n: remaining })}{' '}
+          {t('verdicts.sweep.remaining', { n: remaining })} ·{' '}
           <button type="button" className="btn btn-link btn-sm" onClick={() => setConfirm('start')}>
             {ours && status.state === 'cancelled' ? t('verdicts.sweep.resume') : t('verdicts.sweep.start')}
           </button>

@@ -207,7 +207,7 @@ describe('the sweep bar', () => {
 
   it('starts a sweep of the rest after its confirmation, and resumes a cancelled one', () => {
     const handlers = bar({ remaining: 600 });
-    expect(text()).toBe('600 players not checked yet check the rest in the background');
+    expect(text()).toBe('600 players not checked yet · check the rest in the background');
     act(() => link('check the rest in the background').click());
     expect(document.body.textContent).toContain(
       'This checks 600 players while you keep working. It takes about 5 minutes.',
@@ -310,7 +310,7 @@ describe('the FM27 verdict bars', () => {
     mount({ loan27: 'interested', age_max: 23, sort_by: 'age' });
     await act(async () => flushPromises());
     const barEl = () => view.container.querySelector('[data-testid="loan-sweep"]')!;
-    expect(barEl().textContent).toBe('600 players not checked yet check the rest in the background');
+    expect(barEl().textContent).toBe('600 players not checked yet · check the rest in the background');
     act(() => [...barEl().querySelectorAll('button')][0]!.click());
     await act(async () => {
       [...document.querySelectorAll('button')].find((b) => b.textContent === 'Start')!.click();
@@ -351,6 +351,45 @@ describe('the FM27 verdict bars', () => {
     // The sweep's end counts as a new run: the check runs again, and the rows are refreshed.
     expect(argsOf(transport, 'fm27_recruit_check')).toHaveLength(2);
     expect(refresh.mock.calls.length).toBeGreaterThanOrEqual(before + 2);
+  });
+
+  it('keeps a sweep that ended before its start was answered as ended, and ignores an older sweep', async () => {
+    let answerStart: () => void = () => {};
+    const transport = scriptedBackEnd({
+      fm27_interest_check: () => ({ matching: 301, checked: 300, cancelled: false }),
+      fm27_sweep_status: () => null,
+      fm27_sweep_thorough_count: () => 0,
+      fm27_sweep_start: (args) =>
+        new Promise((resolve) => {
+          const scope = String((args as Record<string, unknown>)['scope']);
+          answerStart = () =>
+            resolve({ id: 4, kind: 'transfer', scope, state: 'running', done: 0, total: 1 });
+        }),
+    });
+    mount({ interest27: 'interested' });
+    await act(async () => flushPromises());
+    const barEl = () => view.container.querySelector('[data-testid="transfer-sweep"]')!;
+    act(() => barEl().querySelector('button')!.click());
+    await act(async () => {
+      [...document.querySelectorAll('button')].find((b) => b.textContent === 'Start')!.click();
+      await flushPromises();
+    });
+    const { scope } = argsOf(transport, 'fm27_sweep_start')[0] as { scope: string };
+    const event = (record: Partial<SweepRecord>) =>
+      act(async () => {
+        transport.emit('fm27-sweep-progress', { kind: 'transfer', scope, done: 1, total: 1, ...record });
+        await flushPromises();
+      });
+    await event({ id: 4, state: 'done' });
+    await act(async () => {
+      answerStart();
+      await flushPromises();
+    });
+    expect(barEl().textContent).toContain('Background transfer check finished');
+    await event({ id: 3, state: 'running', done: 0 });
+    expect(barEl().textContent).toContain('Background transfer check finished');
+    await event({ id: 5, state: 'running', done: 0 });
+    expect(barEl().textContent).toContain('Background transfer check: 0 of 1');
   });
 
   it('offers a thorough re-check once the check reached everyone, and asks nothing while a sweep runs', async () => {

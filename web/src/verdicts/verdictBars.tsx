@@ -45,6 +45,17 @@ function isSweepRecord(value: unknown): value is SweepRecord {
   return typeof value === 'object' && value !== null && typeof (value as SweepRecord).scope === 'string';
 }
 
+/**
+ * The record to keep when `next` arrives: answers and events travel apart, so an older sweep's record, or a
+ * running record of a sweep already known to have stopped, is stale.
+ */
+function laterSweepRecord(current: SweepRecord | null, next: SweepRecord | null): SweepRecord | null {
+  if (next === null) return current;
+  if (current === null || next.id > current.id) return next;
+  if (next.id < current.id) return current;
+  return current.state !== 'running' && next.state === 'running' ? current : next;
+}
+
 /** Not cancelled and done: how many of the match set the check has not reached yet. */
 function remainingOf(state: InterestCheckHandle['state'] | LoanRunnerHandle['state']): number | null {
   if (state.phase !== 'done' || state.summary.cancelled === true) return null;
@@ -107,14 +118,12 @@ export function useFm27Verdicts(lens: Lens, interestColumn: boolean): Fm27Verdic
     let live = true;
     invokeTimed<unknown>('fm27_sweep_status').then(
       (answer) => {
-        if (live) setStatus(isSweepRecord(answer) ? answer : null);
+        if (live && isSweepRecord(answer)) setStatus((current) => laterSweepRecord(current, answer));
       },
-      () => {
-        if (live) setStatus(null);
-      },
+      () => {},
     );
     const unlisten = listen<unknown>(SWEEP_PROGRESS_EVENT, (record) => {
-      if (isSweepRecord(record)) setStatus(record);
+      if (isSweepRecord(record)) setStatus((current) => laterSweepRecord(current, record));
     });
     return () => {
       live = false;
@@ -185,7 +194,7 @@ export function useFm27Verdicts(lens: Lens, interestColumn: boolean): Fm27Verdic
       thorough: thoroughRun,
     }).then(
       (record) => {
-        if (isSweepRecord(record)) setStatus(record);
+        if (isSweepRecord(record)) setStatus((current) => laterSweepRecord(current, record));
       },
       (reason) => setStartError((all) => ({ ...all, [kind]: errorText(reason) })),
     );
