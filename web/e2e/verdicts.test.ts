@@ -162,6 +162,32 @@ describe('with the test switch, the transfer verdicts', () => {
     expect(await first.textContent()).toMatch(/^(Interested|Not Interested|Unknown)$/);
   });
 
+  it('give each of the world’s players his class, its reason in the tooltip, when the search finds him', async () => {
+    world = await worldVerdicts(session.game);
+    // The world holds an interested player and others the column words differently.
+    expect(world.map((verdict) => verdict.cls)).toContain('interested');
+    expect(new Set(world.map((verdict) => cellOf(verdict).title)).size).toBeGreaterThan(1);
+    const rows = await callCommand<Array<{ uid: number; common_name: string | null }>>(
+      session.backend,
+      'db_query_players',
+      {
+        filter: {
+          attr_minimums: [],
+          uids: world.map((v) => v.uid),
+          limit: world.length,
+          hide_retiring: false,
+        },
+      },
+    );
+    names = new Map(rows.map((row) => [row.uid, row.common_name ?? '']));
+    expect([...names.keys()].sort()).toEqual(world.map((v) => v.uid).sort());
+    for (const verdict of world) {
+      const name = names.get(verdict.uid)!;
+      expect(await searchedCell(session, verdict.uid, name), name).toEqual(cellOf(verdict));
+    }
+    await clearSearch(session);
+  });
+
   it('give a player from elsewhere the same verdict on his profile as in his cell, nothing of it cut', async () => {
     // The best player of another club, found by his name in the list's search: the check then covers him.
     const best = await callCommand<
@@ -199,35 +225,7 @@ describe('with the test switch, the transfer verdicts', () => {
     expect(session.pageErrors).toEqual([]);
   });
 
-  // Off for now: searched by name, the world's free agents are not among the list's rows, so the column's
-  // check never reaches them; the filter below then finds only the interested ones checked before.
-  it.skip('give each of the world’s players his class, its reason in the tooltip, when the search finds him', async () => {
-    world = await worldVerdicts(session.game);
-    // The world holds an interested player and others the column words differently.
-    expect(world.map((verdict) => verdict.cls)).toContain('interested');
-    expect(new Set(world.map((verdict) => cellOf(verdict).title)).size).toBeGreaterThan(1);
-    const rows = await callCommand<Array<{ uid: number; common_name: string | null }>>(
-      session.backend,
-      'db_query_players',
-      {
-        filter: {
-          attr_minimums: [],
-          uids: world.map((v) => v.uid),
-          limit: world.length,
-          hide_retiring: false,
-        },
-      },
-    );
-    names = new Map(rows.map((row) => [row.uid, row.common_name ?? '']));
-    expect([...names.keys()].sort()).toEqual(world.map((v) => v.uid).sort());
-    for (const verdict of world) {
-      const name = names.get(verdict.uid)!;
-      expect(await searchedCell(session, verdict.uid, name), name).toEqual(cellOf(verdict));
-    }
-    await clearSearch(session);
-  });
-
-  it.skip('list the interested player under the filter "Interested", and his profile says "Interested"', async () => {
+  it('list the interested player under the filter "Interested", and his profile says "Interested"', async () => {
     const interested = world.filter((verdict) => verdict.cls === 'interested').map((verdict) => verdict.uid);
     expect(interested.length).toBeGreaterThan(0);
     await session.page.getByTestId('filters-button').click();
