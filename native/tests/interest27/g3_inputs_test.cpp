@@ -7,6 +7,7 @@
 
 #include "gate1_fixture.hpp"
 #include "interest27/native/g3_inputs.hpp"
+#include "interest27/native/game_memory.hpp"
 #include "interest27/native/rule_g3.hpp"
 #include "plausible_read.hpp"
 #include "score_fixture.hpp"

@@ -18,6 +18,7 @@
 #include "interest27/interp/interpreted_gate1.hpp"
 #include "interest27/interp/interpreted_score.hpp"
 #include "interest27/native/game_date.hpp"
+#include "interest27/native/game_memory.hpp"
 #include "interest27/oracle/oracle.hpp"
 #include "recruit27/setup.hpp"
 #include "score_fixture.hpp"

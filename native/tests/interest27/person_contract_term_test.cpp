@@ -174,7 +174,7 @@ Laid lay_out(TermGame& g, const Spec& spec, std::uint64_t ring = 0) {
     return laid;
 }
 
-// The answer of the term for `spec`, the grade given by the thread unless the spec leaves it to the port.
+// The term's answer for one case: the grade given by the thread unless the case leaves it to the port.
 std::string term(TermGame& g, const Spec& spec, std::uint64_t ring = 0) {
     const Laid laid = lay_out(g, spec, ring);
     const auto run = [&] {
