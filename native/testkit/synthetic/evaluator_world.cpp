@@ -18,12 +18,7 @@ namespace evaluator_world {
 
 using enum EvaluatorRoutine;
 
-// A table slot for every person slot, up to the last one (0x680).
-constexpr std::size_t CLASS_TABLE_SLOTS = 0x688 / 8;
-// The person base lies at the anchor + 0x18: his nation at + 0x48, his contract at + 0x88.
-constexpr std::uint64_t BASE_ABOVE_ANCHOR = 0x18;
-constexpr std::uint64_t CONTRACT_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x88;
-constexpr std::uint64_t NATION_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x48;
+// The free agent's previous club above the anchor (the person base + 0xe8).
 constexpr std::uint64_t PREV_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0xe8;
 // The person class whose negotiation list lies at the person base + 0x78 (slot 0x320), and where that
 // list lies above the anchor.

@@ -38,16 +38,10 @@ constexpr std::uint64_t OTHER_AGE_FUNCTION = 0xfa79c0;
 constexpr std::uint64_t OTHER_DOB_FUNCTION = 0x166a940;
 constexpr std::uint64_t OTHER_NATION_FUNCTION = 0x166a990;
 
-// A table slot for every person slot, up to the last one (0x680).
-constexpr std::size_t CLASS_TABLE_SLOTS = 0x688 / 8;
-
 // The reader's birth date lies at the anchor + 128 (the person base + 0x68).
 constexpr std::uint64_t BIRTH_DATE_ABOVE_ANCHOR = 128;
-// The person base lies at the anchor + 0x18; its contract at + 0x88.
-constexpr std::uint64_t BASE_ABOVE_ANCHOR = 0x18;
+// The person base's contract.
 constexpr std::uint64_t BASE_CONTRACT = 0x88;
-// The reader's nation pointer lies at the anchor + 96 (the person base + 0x48).
-constexpr std::uint64_t NATION_ABOVE_ANCHOR = 96;
 
 std::uint64_t packed_date(std::uint16_t day, std::uint16_t year) {
     return static_cast<std::uint64_t>(day) | static_cast<std::uint64_t>(year) << 16;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,6 +23,14 @@
 // (the date the reader finds through the game's date instruction; the date mode byte G 0x581c351 of Gate
 // 1's share is 0, so the game reads today there).
 namespace tessary::testkit::synthetic {
+
+// A person laid out on a player: his class table has a slot for every person slot, up to the last one
+// (0x680); the person base lies at the anchor + 0x18, his nation at its + 0x48 (the reader's nation
+// pointer) and his contract at its + 0x88.
+inline constexpr std::size_t CLASS_TABLE_SLOTS = 0x688 / 8;
+inline constexpr std::uint64_t BASE_ABOVE_ANCHOR = 0x18;
+inline constexpr std::uint64_t NATION_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x48;
+inline constexpr std::uint64_t CONTRACT_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x88;
 
 enum class FoundationRoutine {
     ReadGameToday,

@@ -48,14 +48,8 @@ constexpr std::uint64_t RULES_CONTRACT_CLASS = 0x319a60;
 constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
 constexpr std::uint64_t CONTRACT_57_GETTER = 0x319b20;
 
-// A table slot for every person slot, up to the last one (0x680).
-constexpr std::size_t CLASS_TABLE_SLOTS = 0x688 / 8;
-// The person base lies at the anchor + 0x18: his nation at + 0x48, his relations at + 0x58, his contract at
-// + 0x88; the person sub-object S at the anchor - 8, its flag byte + 0x18 the anchor + 0x10 and its id + 8
-// the anchor itself.
-constexpr std::uint64_t BASE_ABOVE_ANCHOR = 0x18;
-constexpr std::uint64_t NATION_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x48;
-constexpr std::uint64_t CONTRACT_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x88;
+// Beside the person base (foundation_world.hpp), his relations lie at its + 0x58; the person sub-object S at
+// the anchor - 8, its flag byte + 0x18 the anchor + 0x10 and its id + 8 the anchor itself.
 constexpr std::uint64_t SUB_FLAGS_ABOVE_ANCHOR = 0x10;
 
 // The ids of the world's rules nations and clubs.

@@ -12,13 +12,7 @@ namespace tessary::testkit::synthetic {
 namespace {
 namespace verdict_world {
 
-// A table slot for every person slot, up to the last one (0x680).
-constexpr std::size_t CLASS_TABLE_SLOTS = 0x688 / 8;
-// The person base lies at the anchor + 0x18: his nation at + 0x48, his contract at + 0x88, the object linked
-// to him at + 0xf0.
-constexpr std::uint64_t BASE_ABOVE_ANCHOR = 0x18;
-constexpr std::uint64_t NATION_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x48;
-constexpr std::uint64_t CONTRACT_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0x88;
+// The object linked to the person, at the person base + 0xf0.
 constexpr std::uint64_t LINKED_ABOVE_ANCHOR = BASE_ABOVE_ANCHOR + 0xf0;
 // The game's person table; a record names a person by his index in it.
 constexpr std::uint64_t PERSON_TABLE_RVA = 0x5820778;
