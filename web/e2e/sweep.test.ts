@@ -107,6 +107,8 @@ describe('the background transfer check', () => {
 
     // "show the interested players" filters the list by the stored answers.
     const interested = savedValues(`SELECT i.uid ${OF_THE_READ} WHERE i.class = 'interested' ORDER BY i.uid`);
+    // The world's interested players are among them.
+    expect(interested.length).toBeGreaterThan(0);
     const filtered = session.page.waitForRequest((request) => {
       if (!/\/ipc\/db_query_players(_counted)?$/.test(request.url())) return false;
       const body = request.postDataJSON() as { filter?: Record<string, unknown> } | null;
