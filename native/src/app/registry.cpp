@@ -20,6 +20,7 @@
 #include "recruit27/commands.hpp"
 #include "scout/commands.hpp"
 #include "sweep27/commands.hpp"
+#include "tactic/commands.hpp"
 
 namespace tessary::app {
 
@@ -49,6 +50,7 @@ CommandRegistry build_command_registry() {
     add(interest27::interest_commands());
     add(recruit27::recruit_commands());
     add(sweep27::sweep_commands());
+    add(tactic::tactic_commands());
     return CommandRegistry(std::move(rows));
 }
 
