@@ -1,5 +1,6 @@
 #include "app/registry.hpp"
 
+#include "commands/graphics_commands.hpp"
 #include "commands/native_read.hpp"
 #include "commands/shell_commands.hpp"
 #include "compat/commands.hpp"
@@ -51,6 +52,7 @@ CommandRegistry build_command_registry() {
     add(recruit27::recruit_commands());
     add(sweep27::sweep_commands());
     add(tactic::tactic_commands());
+    add(commands::graphics_commands());
     return CommandRegistry(std::move(rows));
 }
 
