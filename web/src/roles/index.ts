@@ -80,6 +80,8 @@ export {
 } from './weightStore';
 export type { ImportFailure, ImportResult, WeightKind, WeightMap } from './weightStore';
 export {
+  ROLES_UNAVAILABLE,
+  SCORES_UNAVAILABLE,
   ageFactor,
   breakpointSet,
   installPageMoneyballEngine,
