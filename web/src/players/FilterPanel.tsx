@@ -28,7 +28,16 @@ import {
 } from './panelBlocks';
 import { PANEL_SECTIONS, panelChips, sectionCounts, type PanelSection } from './panelChips';
 import { filterFromPanel, panelFromFilter, type PanelContext, type PanelState } from './panelMapping';
-import { AttributeBlocks, ClubBox, ListPicker, NationBox, StatRows, type NamedEntry } from './panelPickers';
+import {
+  AttributeBlocks,
+  ClubBox,
+  ListPicker,
+  NationBox,
+  StatRows,
+  homegrownClubName,
+  rememberHomegrownClub,
+  type NamedEntry,
+} from './panelPickers';
 import { quickPresetPatch, quickPresets, type QuickPreset } from './suggestions';
 
 export interface FilterPanelProps {
@@ -79,6 +88,7 @@ export function FilterPanel({
   const matchTotal = useAppStore((s) => s.matchTotal);
   const gameDate = useAppStore((s) => s.readStatus?.game_date_packed);
   const scope = useAppStore((s) => s.scope);
+  const saveId = useAppStore((s) => s.readStatus?.save_id);
   const ctxSex = useAppStore((s) => s.ctxSex);
   const genderMixed = useAppStore((s) => s.genderMixed);
   const sexScope = useAppStore((s) => s.sexScope);
@@ -105,10 +115,13 @@ export function FilterPanel({
   const [section, setSection] = useState<PanelSection>('scope');
   const [nations, setNations] = useState<NamedEntry[]>([]);
   const [competitions, setCompetitions] = useState<NamedEntry[]>([]);
-  const [clubName, setClubName] = useState<string | null>(null);
   const first = useRef(true);
   const abilityHiddenInFull = lens === 'full' && hideAbility;
   const managedClubId = scope?.managed_club_id ?? null;
+  const clubName = homegrownClubName(saveId, panel.homegrownClubId, {
+    id: managedClubId,
+    name: scope?.managed_club_name ?? null,
+  });
   const managedNationId = scope?.managed_nation_id ?? null;
 
   // Live mode searches with every change after the first render.
@@ -156,7 +169,6 @@ export function FilterPanel({
   const reset = () => {
     first.current = true;
     setPanel(panelFromFilter(emptyPlayerFilter(), context));
-    setClubName(null);
     if (live) appStore.getState().applyFilterPatch(emptyPlayerFilter());
     else onApply?.(basePlayerFilter());
   };
@@ -513,7 +525,7 @@ export function FilterPanel({
                 clubName={clubName}
                 managedClubId={managedClubId}
                 onPick={(id, picked) => {
-                  setClubName(picked || scope?.managed_club_name || null);
+                  rememberHomegrownClub(saveId, id, picked);
                   change((d) => (d.homegrownClubId = id));
                 }}
               />

@@ -100,6 +100,28 @@ export function ListPicker({
   );
 }
 
+// The names of the home-grown clubs picked from the directory, by save and club id, so that the box names the
+// club again when the panel is opened later with that filter.
+const pickedClubNames = new Map<string, string>();
+
+/** Remembers the name of a club picked for the home-grown filter of a save. */
+export function rememberHomegrownClub(saveId: string | null | undefined, id: number, name: string): void {
+  if (name) pickedClubNames.set(`${saveId ?? ''}:${id}`, name);
+}
+
+/**
+ * The name the home-grown club box shows for the club in force: the name it was picked under, else the managed
+ * club's name when it is that club; null when neither is known.
+ */
+export function homegrownClubName(
+  saveId: string | null | undefined,
+  id: number | null,
+  managed: { id: number | null; name: string | null },
+): string | null {
+  if (id === null) return null;
+  return pickedClubNames.get(`${saveId ?? ''}:${id}`) ?? (id === managed.id ? managed.name : null) ?? null;
+}
+
 /** The home-grown club box: clubs of the directory once two characters are typed. */
 export function ClubBox({
   clubName,
