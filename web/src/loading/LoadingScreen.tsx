@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { RichText } from '../i18n/RichText';
 import { useFlag } from '../prefs';
 import { gameNameOfEdition } from '../shared/edition';
+import { AppMark } from '../shared/images';
 import type { ReadProgress } from '../store';
 import {
   FLAVOUR_KEYS,
@@ -48,6 +49,7 @@ export function LoadingScreen({ progress, edition, startIndex }: LoadingScreenPr
 
   return (
     <section className="loading-screen" role="status" data-testid="loading-screen">
+      <AppMark size={40} glow />
       <h1 className="loading-title">{t('loading.title')}</h1>
       <ol className="loading-steps">
         {LOADING_STEP_KEYS.map((key, index) => (

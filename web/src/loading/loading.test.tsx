@@ -165,6 +165,13 @@ describe('the loading screen', () => {
     },
   );
 
+  it('shows the product mark above its title, hidden from assistive technology', () => {
+    render(null);
+    const mark = view.container.querySelector<HTMLImageElement>('img.brand-mark')!;
+    expect(mark.getAttribute('aria-hidden')).toBe('true');
+    expect(mark.nextElementSibling?.textContent).toBe('Reading your save');
+  });
+
   it('has a text for every reassurance line of both looks', () => {
     expect(SPLASH_REASSURANCES).toHaveLength(FLAVOUR_KEYS.length);
     for (const key of [...SPLASH_REASSURANCES, ...FLAVOUR_KEYS]) expect(i18n.exists(key)).toBe(true);
