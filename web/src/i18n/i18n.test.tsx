@@ -119,7 +119,7 @@ describe('texts', () => {
     ['ar', 'settings.data.playersCount', { n: 12 }, '12 لاعبًا'],
     ['en', 'analysis.standouts.picks', { n: 1 }, '1 pick'],
     ['ru', 'tessary.roles.sub', { n: 5, mappable: 'false' }, '5 ролей'],
-    ['pl', 'profile.compare.breakdownCount', { n: 2, scouted: 'false' }, '2 atrybuty'],
+    ['pl', 'compare.breakdownCount', { n: 2, scouted: 'false' }, '2 atrybuty'],
     ['en', 'players.panel.per90Tip', { mins: 1 }, 'at least 1 minute played'],
     ['en', 'players.panel.per90Note', { mins: 2 }, 'at least 2 minutes played.'],
     ['en', 'players.panel.per90Note', { mins: 1000 }, 'at least 1,000 minutes played.'],

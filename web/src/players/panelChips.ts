@@ -38,9 +38,9 @@ const HOMEGROWN_TEXT: Record<string, string> = {
 };
 
 const EU_TEXT: Record<string, string> = {
-  eu: 'players.chip.euOnly',
-  non_eu: 'players.chip.nonEuOnly',
-  unknown: 'players.chip.euUnknown',
+  eu: 'chip.euOnly',
+  non_eu: 'chip.nonEuOnly',
+  unknown: 'chip.euUnknown',
 };
 
 const set = (text: string) => typed(text) !== null;
@@ -70,18 +70,18 @@ export function panelChips(
   if (age)
     add(
       'age',
-      `${t('players.chip.age')} ${age}`,
+      `${t('chip.age')} ${age}`,
       (d) => ((d.numbers.age_min = ''), (d.numbers.age_max = '')),
     );
   const height = span(n.height_min, n.height_max, 150, 210);
   if (height) {
-    add('height', `${t('players.chip.height')} ${height}cm`, (d) => {
+    add('height', `${t('chip.height')} ${height}cm`, (d) => {
       d.numbers.height_min = '';
       d.numbers.height_max = '';
     });
   }
   if (panel.build !== null) {
-    add('build', `${t('players.chip.build')}: ${bodyTypeLabel(panel.build) ?? `#${panel.build}`}`, (d) => {
+    add('build', `${t('chip.build')}: ${bodyTypeLabel(panel.build) ?? `#${panel.build}`}`, (d) => {
       d.build = null;
     });
   }
@@ -96,7 +96,7 @@ export function panelChips(
   if (set(panel.wageMax)) {
     add(
       'wage',
-      `${t('players.chip.wage')} ≤${currencySymbol()}${panel.wageMax.trim()}k ${wagePeriodLabel()}`,
+      `${t('chip.wage')} ≤${currencySymbol()}${panel.wageMax.trim()}k ${wagePeriodLabel()}`,
       (d) => (d.wageMax = ''),
     );
   }
@@ -119,19 +119,19 @@ export function panelChips(
   if (context.abilityShown) {
     const ca = span(n.ca_min, n.ca_max, 1, 200);
     if (ca)
-      add('ca', `${t('players.chip.ca')} ${ca}`, (d) => ((d.numbers.ca_min = ''), (d.numbers.ca_max = '')));
+      add('ca', `${t('chip.ca')} ${ca}`, (d) => ((d.numbers.ca_min = ''), (d.numbers.ca_max = '')));
     const pa = span(n.pa_min, n.pa_max, 1, 200);
     if (pa)
-      add('pa', `${t('players.chip.pa')} ${pa}`, (d) => ((d.numbers.pa_min = ''), (d.numbers.pa_max = '')));
+      add('pa', `${t('chip.pa')} ${pa}`, (d) => ((d.numbers.pa_min = ''), (d.numbers.pa_max = '')));
   }
   for (const slot of panel.positions) {
     add(`pos:${slot}`, positionTerm(slot), (d) => (d.positions = d.positions.filter((s) => s !== slot)));
   }
-  if (panel.exact) add('exact', t('players.chip.exactPosition'), (d) => (d.exact = false));
+  if (panel.exact) add('exact', t('chip.exactPosition'), (d) => (d.exact = false));
   if (panel.roleId) {
     // The chip names the role it filters by; a role the catalogue lacks keeps the generic label.
     const role = roleCatalogue().find((entry) => entry.id === panel.roleId);
-    const label = role ? `${t('players.chip.roleFit')} · ${gameTerm(role.name)}` : t('players.chip.roleFit');
+    const label = role ? `${t('chip.roleFit')} · ${gameTerm(role.name)}` : t('chip.roleFit');
     add('role', `${label} ≥${panel.fitFrom}%`, (d) => {
       d.roleId = '';
       d.fitFrom = 70;
@@ -141,37 +141,37 @@ export function panelChips(
   if (panel.strongFoot) {
     add(
       'foot',
-      `${t('players.chip.foot')} ${t('players.chip.strongFoot', { foot: panel.strongFoot })}`,
+      `${t('chip.foot')} ${t('chip.strongFoot', { foot: panel.strongFoot })}`,
       (d) => {
         d.strongFoot = null;
       },
     );
   }
   if (panel.contractType) add('ct', contractTypeTerm(panel.contractType), (d) => (d.contractType = ''));
-  if (panel.showRetiring) add('inclret', t('players.chip.inclRetiring'), (d) => (d.showRetiring = false));
+  if (panel.showRetiring) add('inclret', t('chip.inclRetiring'), (d) => (d.showRetiring = false));
   const flag = (key: string, text: string, on: boolean, clear: (d: PanelState) => void) => {
     if (on) add(key, text, clear);
   };
-  flag('tl', t('players.chip.transferListed'), panel.flags.transfer_listed_only, (d) => {
+  flag('tl', t('chip.transferListed'), panel.flags.transfer_listed_only, (d) => {
     d.flags.transfer_listed_only = false;
   });
-  flag('ll', t('players.chip.loanListed'), panel.flags.loan_listed_only, (d) => {
+  flag('ll', t('chip.loanListed'), panel.flags.loan_listed_only, (d) => {
     d.flags.loan_listed_only = false;
   });
   // "Realistic target" hides the not-for-sale players by itself: that filter shows, and counts, as its own.
   const impliedNfs = panel.reachKind === 'transfer';
-  flag('nfs', t('players.chip.hideNfs'), panel.hideNotForSale || impliedNfs, (d) => {
+  flag('nfs', t('chip.hideNfs'), panel.hideNotForSale || impliedNfs, (d) => {
     d.hideNotForSale = false;
     if (impliedNfs) d.reachKind = 'any';
   });
-  flag('newgen', t('players.chip.newgen'), panel.flags.is_regen, (d) => (d.flags.is_regen = false));
-  flag('gem', t('players.chip.gem'), panel.flags.gem_only, (d) => (d.flags.gem_only = false));
+  flag('newgen', t('chip.newgen'), panel.flags.is_regen, (d) => (d.flags.is_regen = false));
+  flag('gem', t('chip.gem'), panel.flags.gem_only, (d) => (d.flags.gem_only = false));
 
   const played: Array<[keyof PanelState['numbers'], string, string]> = [
-    ['apps_min', '≥', 'players.chip.apps'],
-    ['minutes_min', '≥', 'players.chip.mins'],
-    ['apps_max', '≤', 'players.chip.apps'],
-    ['minutes_max', '≤', 'players.chip.mins'],
+    ['apps_min', '≥', 'chip.apps'],
+    ['minutes_min', '≥', 'chip.mins'],
+    ['apps_max', '≤', 'chip.apps'],
+    ['minutes_max', '≤', 'chip.mins'],
   ];
   for (const [key, sign, word] of played) {
     const value = typedInteger(n[key]);
@@ -187,16 +187,16 @@ export function panelChips(
     );
   }
   const production: Array<[string, string, () => number | null, (d: PanelState) => void]> = [
-    ['g', t('players.chip.goals'), () => typedInteger(n.goals_min), (d) => (d.numbers.goals_min = '')],
-    ['a', t('players.chip.assists'), () => typedInteger(n.assists_min), (d) => (d.numbers.assists_min = '')],
-    ['rtg', t('players.chip.rating'), () => typed(r.avg_rating_min), (d) => (d.rates.avg_rating_min = '')],
+    ['g', t('chip.goals'), () => typedInteger(n.goals_min), (d) => (d.numbers.goals_min = '')],
+    ['a', t('chip.assists'), () => typedInteger(n.assists_min), (d) => (d.numbers.assists_min = '')],
+    ['rtg', t('chip.rating'), () => typed(r.avg_rating_min), (d) => (d.rates.avg_rating_min = '')],
   ];
   for (const [key, label, value, clear] of production) {
     const v = value();
     if (v !== null) add(key, `${label} ≥${v}`, clear);
   }
   if (context.recShown && panel.recGrade) {
-    add('rec', `${t('players.chip.rec')} ≥ ${panel.recGrade}`, (d) => (d.recGrade = null));
+    add('rec', `${t('chip.rec')} ≥ ${panel.recGrade}`, (d) => (d.recGrade = null));
   }
   const rates: Array<[keyof PanelState['rates'], string]> = [
     ['goals_per90_min', 'G/90'],
@@ -221,7 +221,7 @@ export function panelChips(
       });
     }
     if (panel.withinReach27) {
-      add('withinreach', `${t('players.chip.withinReach')}: ${t('players.chip.transferOrLoan')}`, (d) => {
+      add('withinreach', `${t('chip.withinReach')}: ${t('chip.transferOrLoan')}`, (d) => {
         d.withinReach27 = false;
       });
     }
@@ -242,7 +242,7 @@ export function panelChips(
     });
   }
   const eu = panel.euStatus ? EU_TEXT[panel.euStatus] : undefined;
-  if (eu) add('eu', `${t('players.chip.eu')} ${t(eu)}`, (d) => (d.euStatus = null));
+  if (eu) add('eu', `${t('chip.eu')} ${t(eu)}`, (d) => (d.euStatus = null));
   if (context.showNationality) {
     for (const id of panel.nationIds) {
       add(`nat:${id}`, names.natName(id), (d) => (d.nationIds = d.nationIds.filter((x) => x !== id)));
@@ -259,7 +259,7 @@ export function panelChips(
   if (leagueRep !== null) {
     add(
       'lrep',
-      `${t('players.chip.league')} rep ≥${leagueRep}`,
+      `${t('chip.league')} rep ≥${leagueRep}`,
       (d) => (d.numbers.league_reputation_min = ''),
     );
   }
