@@ -332,7 +332,7 @@ export function PlayerToolbar({
           onBack={() => setPending(null)}
           orderNote={
             lens === 'moneyball' && firstTierLabel
-              ? t('players.sug.orderNote', { col: firstTierLabel })
+              ? t('sug.orderNote', { col: firstTierLabel })
               : null
           }
         />

@@ -31,10 +31,10 @@ export interface PanelNames {
 }
 
 const HOMEGROWN_TEXT: Record<string, string> = {
-  club: 'players.panel.hgClub',
-  nation: 'players.panel.hgNation',
-  either: 'players.panel.hgEither',
-  none: 'players.panel.hgNone',
+  club: 'filter.hgClub',
+  nation: 'filter.hgNation',
+  either: 'filter.hgEither',
+  none: 'filter.hgNone',
 };
 
 const EU_TEXT: Record<string, string> = {
@@ -102,19 +102,19 @@ export function panelChips(
   }
   if (context.showClause) {
     if (set(panel.clauseMax)) {
-      add('clause', t('players.panel.chipClauseMax', { max: panel.clauseMax.trim() }), (d) => {
+      add('clause', t('filter.chipClauseMax', { max: panel.clauseMax.trim() }), (d) => {
         d.clauseMax = '';
         d.hasClause = false;
       });
     } else if (panel.hasClause) {
-      add('clause', t('players.panel.hasClause'), (d) => (d.hasClause = false));
+      add('clause', t('filter.hasClause'), (d) => (d.hasClause = false));
     }
     if (panel.mood.unsettled)
-      add('unsettled', t('players.panel.unsettled'), (d) => (d.mood.unsettled = false));
+      add('unsettled', t('filter.unsettled'), (d) => (d.mood.unsettled = false));
     if (panel.mood.has_future_transfer) {
-      add('futuremove', t('players.panel.futureMove'), (d) => (d.mood.has_future_transfer = false));
+      add('futuremove', t('filter.futureMove'), (d) => (d.mood.has_future_transfer = false));
     }
-    if (panel.mood.has_sell_on) add('sellon', t('players.panel.sellOn'), (d) => (d.mood.has_sell_on = false));
+    if (panel.mood.has_sell_on) add('sellon', t('filter.sellOn'), (d) => (d.mood.has_sell_on = false));
   }
   if (context.abilityShown) {
     const ca = span(n.ca_min, n.ca_max, 1, 200);
@@ -180,7 +180,7 @@ export function panelChips(
   if (set(panel.expiryMonths) && (typed(panel.expiryMonths) ?? 0) > 0) {
     add(
       'expiry',
-      t('players.panel.chipExpiry', { n: Math.min(60, typedInteger(panel.expiryMonths) ?? 0) }),
+      t('filter.chipExpiry', { n: Math.min(60, typedInteger(panel.expiryMonths) ?? 0) }),
       (d) => {
         d.expiryMonths = '';
       },
@@ -211,7 +211,7 @@ export function panelChips(
     if (panel.interest27) {
       add(
         'interest',
-        t('players.panel.chipInterest', { cls: interestClassText(panel.interest27 as InterestClass) }),
+        t('filter.chipInterest', { cls: interestClassText(panel.interest27 as InterestClass) }),
         (d) => (d.interest27 = null),
       );
     }
@@ -229,7 +229,7 @@ export function panelChips(
   if (panel.reachKind !== 'any') {
     add(
       'reach',
-      t(panel.reachKind === 'loan' ? 'players.panel.reachLoan' : 'players.panel.reachTransfer'),
+      t(panel.reachKind === 'loan' ? 'filter.reachLoan' : 'filter.reachTransfer'),
       (d) => (d.reachKind = 'any'),
     );
   }
@@ -273,7 +273,7 @@ export function panelChips(
     const list = panel.attrAnyOf.map(([a, min]) => `${attributeTerm(a)} ≥${min}`).join(', ');
     add(
       'attrany',
-      `${t('players.panel.chipAnyOf', { n: count, total: panel.attrAnyOf.length })}: ${list}`,
+      `${t('filter.chipAnyOf', { n: count, total: panel.attrAnyOf.length })}: ${list}`,
       (d) => {
         d.attrAnyOf = [];
       },
