@@ -331,9 +331,7 @@ export function PlayerToolbar({
           onApply={apply}
           onBack={() => setPending(null)}
           orderNote={
-            lens === 'moneyball' && firstTierLabel
-              ? t('sug.orderNote', { col: firstTierLabel })
-              : null
+            lens === 'moneyball' && firstTierLabel ? t('sug.orderNote', { col: firstTierLabel }) : null
           }
         />
       )}

@@ -27,10 +27,7 @@ export function SuggestionBar({
   const { t } = useTranslation();
   return (
     <div className="fmt-ps-sugs">
-      <span
-        className="fmt-ps-sugs-head"
-        title={t('sug.tip', { filters: t('players.toolbar.filters') })}
-      >
+      <span className="fmt-ps-sugs-head" title={t('sug.tip', { filters: t('players.toolbar.filters') })}>
         {t('sug.heading', { reach })}
       </span>
       <div role="group" aria-label={t('sug.group')} className="fmt-ps-sugs-list">

@@ -85,9 +85,7 @@ export function SuggestionsPopover({
                   </li>
                 ))}
               </ul>
-              <p className="fmt-sug-foot">
-                {t('sug.tip', { filters: t('players.toolbar.filters') })}
-              </p>
+              <p className="fmt-sug-foot">{t('sug.tip', { filters: t('players.toolbar.filters') })}</p>
             </>
           )}
         </Popover.Content>

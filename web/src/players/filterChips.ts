@@ -98,12 +98,13 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
     const roleId = catalogRoleForWeights(weights);
     const role = roleId ? roleCatalogue().find((r) => r.id === roleId) : undefined;
     const pct = `${range(filter.role_fit_min, filter.role_fit_max)}%`;
-    add(
-      'role',
-      role ? t('chip.role') : t('chip.roleFit'),
-      role ? `${gameTerm(role.name)} ${pct}` : pct,
-      { role_attr_weights: [], role_fit_slots: [], slots: [], role_fit_min: null, role_fit_max: null },
-    );
+    add('role', role ? t('chip.role') : t('chip.roleFit'), role ? `${gameTerm(role.name)} ${pct}` : pct, {
+      role_attr_weights: [],
+      role_fit_slots: [],
+      slots: [],
+      role_fit_min: null,
+      role_fit_max: null,
+    });
   }
   const ca = range(filter.ca_min, filter.ca_max);
   if (ca) add('ca', t('chip.ca'), ca, { ca_min: null, ca_max: null });
@@ -265,8 +266,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
       league_reputation_min: null,
     });
   }
-  if (isFiniteNumber(filter.club_id))
-    add('club', t('chip.club'), `#${filter.club_id}`, { club_id: null });
+  if (isFiniteNumber(filter.club_id)) add('club', t('chip.club'), `#${filter.club_id}`, { club_id: null });
   const floors = filter.attr_minimums ?? [];
   for (const [attribute, min] of floors) {
     add(`attr:${attribute}`, attributeTerm(attribute), `≥${min}`, {
@@ -299,9 +299,7 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
     add(
       'reach',
       t('chip.realistic'),
-      filter.reach_threshold_x100 === LOAN_REACH_THRESHOLD
-        ? t('chip.loan')
-        : t('chip.transfer'),
+      filter.reach_threshold_x100 === LOAN_REACH_THRESHOLD ? t('chip.loan') : t('chip.transfer'),
       reachClearPatch(filter) ?? {},
     );
   }

@@ -67,12 +67,7 @@ export function panelChips(
   const r = panel.rates;
 
   const age = span(n.age_min, n.age_max, 14, 45);
-  if (age)
-    add(
-      'age',
-      `${t('chip.age')} ${age}`,
-      (d) => ((d.numbers.age_min = ''), (d.numbers.age_max = '')),
-    );
+  if (age) add('age', `${t('chip.age')} ${age}`, (d) => ((d.numbers.age_min = ''), (d.numbers.age_max = '')));
   const height = span(n.height_min, n.height_max, 150, 210);
   if (height) {
     add('height', `${t('chip.height')} ${height}cm`, (d) => {
@@ -109,8 +104,7 @@ export function panelChips(
     } else if (panel.hasClause) {
       add('clause', t('filter.hasClause'), (d) => (d.hasClause = false));
     }
-    if (panel.mood.unsettled)
-      add('unsettled', t('filter.unsettled'), (d) => (d.mood.unsettled = false));
+    if (panel.mood.unsettled) add('unsettled', t('filter.unsettled'), (d) => (d.mood.unsettled = false));
     if (panel.mood.has_future_transfer) {
       add('futuremove', t('filter.futureMove'), (d) => (d.mood.has_future_transfer = false));
     }
@@ -118,11 +112,9 @@ export function panelChips(
   }
   if (context.abilityShown) {
     const ca = span(n.ca_min, n.ca_max, 1, 200);
-    if (ca)
-      add('ca', `${t('chip.ca')} ${ca}`, (d) => ((d.numbers.ca_min = ''), (d.numbers.ca_max = '')));
+    if (ca) add('ca', `${t('chip.ca')} ${ca}`, (d) => ((d.numbers.ca_min = ''), (d.numbers.ca_max = '')));
     const pa = span(n.pa_min, n.pa_max, 1, 200);
-    if (pa)
-      add('pa', `${t('chip.pa')} ${pa}`, (d) => ((d.numbers.pa_min = ''), (d.numbers.pa_max = '')));
+    if (pa) add('pa', `${t('chip.pa')} ${pa}`, (d) => ((d.numbers.pa_min = ''), (d.numbers.pa_max = '')));
   }
   for (const slot of panel.positions) {
     add(`pos:${slot}`, positionTerm(slot), (d) => (d.positions = d.positions.filter((s) => s !== slot)));
@@ -139,13 +131,9 @@ export function panelChips(
     });
   }
   if (panel.strongFoot) {
-    add(
-      'foot',
-      `${t('chip.foot')} ${t('chip.strongFoot', { foot: panel.strongFoot })}`,
-      (d) => {
-        d.strongFoot = null;
-      },
-    );
+    add('foot', `${t('chip.foot')} ${t('chip.strongFoot', { foot: panel.strongFoot })}`, (d) => {
+      d.strongFoot = null;
+    });
   }
   if (panel.contractType) add('ct', contractTypeTerm(panel.contractType), (d) => (d.contractType = ''));
   if (panel.showRetiring) add('inclret', t('chip.inclRetiring'), (d) => (d.showRetiring = false));
@@ -178,13 +166,9 @@ export function panelChips(
     if (value !== null) add(key, `${sign}${value} ${t(word)}`, (d) => (d.numbers[key] = ''));
   }
   if (set(panel.expiryMonths) && (typed(panel.expiryMonths) ?? 0) > 0) {
-    add(
-      'expiry',
-      t('filter.chipExpiry', { n: Math.min(60, typedInteger(panel.expiryMonths) ?? 0) }),
-      (d) => {
-        d.expiryMonths = '';
-      },
-    );
+    add('expiry', t('filter.chipExpiry', { n: Math.min(60, typedInteger(panel.expiryMonths) ?? 0) }), (d) => {
+      d.expiryMonths = '';
+    });
   }
   const production: Array<[string, string, () => number | null, (d: PanelState) => void]> = [
     ['g', t('chip.goals'), () => typedInteger(n.goals_min), (d) => (d.numbers.goals_min = '')],
@@ -257,11 +241,7 @@ export function panelChips(
   }
   const leagueRep = typedInteger(n.league_reputation_min);
   if (leagueRep !== null) {
-    add(
-      'lrep',
-      `${t('chip.league')} rep ≥${leagueRep}`,
-      (d) => (d.numbers.league_reputation_min = ''),
-    );
+    add('lrep', `${t('chip.league')} rep ≥${leagueRep}`, (d) => (d.numbers.league_reputation_min = ''));
   }
   for (const [attribute, min] of panel.attrFloors) {
     add(`attr:${attribute}`, `${attributeTerm(attribute)} ≥${min}`, (d) => {
@@ -271,13 +251,9 @@ export function panelChips(
   if (panel.attrAnyOf.length > 0) {
     const count = Math.min(panel.attrAnyCount, panel.attrAnyOf.length);
     const list = panel.attrAnyOf.map(([a, min]) => `${attributeTerm(a)} ≥${min}`).join(', ');
-    add(
-      'attrany',
-      `${t('filter.chipAnyOf', { n: count, total: panel.attrAnyOf.length })}: ${list}`,
-      (d) => {
-        d.attrAnyOf = [];
-      },
-    );
+    add('attrany', `${t('filter.chipAnyOf', { n: count, total: panel.attrAnyOf.length })}: ${list}`, (d) => {
+      d.attrAnyOf = [];
+    });
   }
   return chips;
 }

@@ -509,11 +509,7 @@ export function StatRows({ rows, change }: { rows: readonly StatRow[]; change: P
               onChange={(e) => edit(index, { max: e.target.value })}
             />
             <label
-              title={
-                allowed
-                  ? t('filter.per90Tip', { mins: PER90_MINUTES })
-                  : t('filter.per90NotApplicable')
-              }
+              title={allowed ? t('filter.per90Tip', { mins: PER90_MINUTES }) : t('filter.per90NotApplicable')}
             >
               <input
                 type="checkbox"

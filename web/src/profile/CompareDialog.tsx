@@ -237,8 +237,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
   ));
   if (lens !== 'moneyball') seasonRows.push(efficiencyRow);
   sections.push({ title: t('compare.sections.season'), rows: seasonRows });
-  if (lens === 'moneyball')
-    sections.push({ title: t('compare.sections.output'), rows: [efficiencyRow] });
+  if (lens === 'moneyball') sections.push({ title: t('compare.sections.output'), rows: [efficiencyRow] });
 
   const addColumn = compare.length < 3;
   return (
@@ -258,9 +257,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
           disabled={allOurs || toShortlist.length === 0}
           onClick={() => appStore.getState().addManyToShortlist(toShortlist)}
         >
-          {toShortlist.length === 0 && !allOurs
-            ? t('compare.allShortlisted')
-            : t('compare.shortlistAll')}
+          {toShortlist.length === 0 && !allOurs ? t('compare.allShortlisted') : t('compare.shortlistAll')}
         </button>
         <button
           type="button"

@@ -180,9 +180,7 @@ export function ScoutNotesPanel(props: ScoutNotesPanelProps) {
                 )}
               </div>
               <div className="scoutnote-meta">
-                {note.source === 'derived' && (
-                  <span className="tag derived-hint">{t('notes.derived')}</span>
-                )}
+                {note.source === 'derived' && <span className="tag derived-hint">{t('notes.derived')}</span>}
                 {note.opponent_club_name && (
                   <span className="tag vs-opp">{t('notes.vs', { club: note.opponent_club_name })}</span>
                 )}

@@ -126,9 +126,7 @@ export function ReferenceLeaguePicker({ onClose }: { onClose: () => void }) {
             disabled={busy}
             onClick={() => void pick(suggestion.id)}
           >
-            <strong>
-              {suggestion.name ?? t('refLeague.unnamedCompetition', { id: suggestion.id })}
-            </strong>
+            <strong>{suggestion.name ?? t('refLeague.unnamedCompetition', { id: suggestion.id })}</strong>
             {currentTag(suggestion.id)}
           </button>
         </div>
@@ -152,9 +150,7 @@ export function ReferenceLeaguePicker({ onClose }: { onClose: () => void }) {
           >
             <strong>{league.name}</strong>
             {league.reputation != null && (
-              <span className="job-dialog-sub">
-                {t('refLeague.reputation', { n: league.reputation })}
-              </span>
+              <span className="job-dialog-sub">{t('refLeague.reputation', { n: league.reputation })}</span>
             )}
             {currentTag(league.id)}
           </button>
