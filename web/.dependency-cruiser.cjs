@@ -20,6 +20,7 @@ const FEATURES = [
   'staff',
   'profile',
   'players',
+  'tactics',
   'team',
   'nation',
   'analysis',

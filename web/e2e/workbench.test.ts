@@ -31,7 +31,7 @@ describe('the XI workbench', () => {
     expect(await bench.locator('select[aria-label="IP"]').inputValue()).toBe('4-2-3-1');
     expect(await bench.locator('.xi-slot').count()).toBe(11);
     expect(await bench.getByRole('button', { name: 'Try in XI' }).count()).toBe(1);
-    expect(await bench.getByRole('button', { name: 'Import tactic…' }).isDisabled()).toBe(true);
+    expect(await bench.getByRole('button', { name: 'Import tactic…' }).isDisabled()).toBe(false);
     await bench.getByRole('button', { name: 'Auto XI' }).click();
     const xi = (await storedXi(`fmt_xi.${saveId}.4-2-3-1`)) as unknown[];
     expect(xi).toHaveLength(11);

@@ -3,6 +3,7 @@ import { invoke } from '../ipc';
 import type { PlayerListRow } from '../data/playerTypes';
 import { DEFAULT_STAFF_FILTER } from '../shared/filters';
 import type { StaffRow } from '../staff/types';
+import { listImportedTactics, type ImportedTactic } from '../tactics';
 import type { DivisionMetric } from './squadAnalysis';
 
 // What the Analysis view reads of the back end, asked when it opens and again after every read.
@@ -58,11 +59,6 @@ export type DivisionComparison = {
   clubs: number;
 } & { [key in DivisionMetricKey]: DivisionMetric | null };
 
-export interface ImportedTactic {
-  name: string;
-  slots: { slot: string; oopSlot?: string; ipRole?: string | null; oopRole?: string | null }[];
-}
-
 export interface AnalysisInputs {
   squads: ClubSquads | null;
   squadsFailed: boolean;
@@ -80,16 +76,6 @@ const EMPTY: AnalysisInputs = {
   tactics: [],
   loading: true,
 };
-
-/** The imported tactics; a failure or an answer that is not a list counts as none. */
-export async function listImportedTactics(): Promise<ImportedTactic[]> {
-  try {
-    const answer = await invoke<unknown>('db_list_imported_tactics');
-    return Array.isArray(answer) ? (answer as ImportedTactic[]) : [];
-  } catch {
-    return [];
-  }
-}
 
 /** The inputs of the managed club, asked again whenever the club or the read changes. */
 export function useAnalysisInputs(clubId: number | null, readAt: number | null, saveId: string | null) {

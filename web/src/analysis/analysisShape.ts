@@ -1,5 +1,5 @@
 import { PrefStore } from '../prefs';
-import type { ImportedTactic } from './analysisData';
+import type { ImportedTactic } from '../tactics';
 import type { MeasuredPosition } from './squadAnalysis';
 
 // What the Analysis view measures the squad against: the club's formation, an imported tactic or generic coverage.

@@ -109,6 +109,12 @@ export function roleCatalogue(phase?: 'IP' | 'OOP'): CatalogueRole[] {
   ];
 }
 
+/** A role's id from its display name in one phase (names match exactly); null for a name the catalogue lacks. */
+export function roleIdByName(name: string | null | undefined, phase: 'IP' | 'OOP'): string | null {
+  if (!name) return null;
+  return roleCatalogue(phase).find((role) => role.name === name)?.id ?? null;
+}
+
 /** A role's attribute weights: its key attributes at 3, then its preferable ones at 1. */
 export function roleWeights(role: CatalogueRole): Array<[string, number]> {
   return [

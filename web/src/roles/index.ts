@@ -12,11 +12,13 @@ export {
   installRoleCatalogue,
   ipRolesOfPosition,
   roleCatalogue,
+  roleIdByName,
   roleWeights,
   roleWeightsUsable,
   slotRoles,
 } from './catalogue';
 export type { CatalogueRole, EditionState } from './catalogue';
+export { roleAbbreviation } from './roleAbbreviation';
 export { gemRule, isGem, projectFit, projectedRoleFit, projectionTier, wonderkidRule } from './projection';
 export type { ProjectedFit, ProjectionTier, ProspectInput, ProspectLens } from './projection';
 export {

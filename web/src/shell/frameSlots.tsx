@@ -8,6 +8,7 @@ import { HeaderSearch } from '../players/HeaderSearch';
 import { PlayerTable } from '../players/PlayerTable';
 import { SearchView } from '../players/SearchView';
 import { StaffView } from '../staff/StaffView';
+import { TacticsView } from '../tactics';
 import { TeamView } from '../team/TeamView';
 import { useAppStore, type Lens, type NavClub, type ReadProgress, type ViewId } from '../store';
 import type { SearchBoxProps } from './Header';
@@ -38,6 +39,7 @@ export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>([
   'player',
   'search',
   'staff',
+  'tactics',
   'team',
 ]);
 
@@ -75,6 +77,7 @@ export function ViewScreen({
   if (view === 'team') return <TeamView lens={lens} />;
   if (view === 'analysis') return <AnalysisView lens={lens} />;
   if (view === 'nation') return <NationView lens={lens} />;
+  if (view === 'tactics') return <TacticsView lens={lens} />;
   return null;
 }
 

@@ -1,10 +1,11 @@
 import { act } from 'react';
-import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { initI18n } from '../../i18n';
 import type { PlayerListRow } from '../../data/playerTypes';
 import { appStore, resetAppStoreForTests } from '../../store';
 import { useTestRoot } from '../../test/reactRoot';
-import { flushPromises } from '../../test/scriptedTransport';
+import { setTransport } from '../../ipc';
+import { flushPromises, scriptedBackEnd, type BackEndScript } from '../../test/scriptedTransport';
 import type { PlayerSide } from '../../planning/familiarity';
 import { XiWorkbench, type Trialist, type XiWorkbenchProps } from './XiWorkbench';
 
@@ -239,10 +240,9 @@ describe('a workbench that is not editable', () => {
     expect(q<HTMLSelectElement>('select[aria-label="IP"]')!.value).toBe('4-2-3-1');
   });
 
-  it('an editable one offers import disabled as coming soon, and "Try in XI"', () => {
+  it('an editable one offers import and "Try in XI"', () => {
     render(props({ trialistSource: { key: 'k', load: async () => [] } }));
-    expect(button('Import tactic…').disabled).toBe(true);
-    expect(button('Import tactic…').title).toBe('Coming soon');
+    expect(button('Import tactic…').disabled).toBe(false);
     expect(button('Try in XI')).toBeDefined();
   });
 });
@@ -332,5 +332,115 @@ describe('the shadow eleven', () => {
     expect(q('[data-testid="xi-slot-panel"]')!.textContent).toMatch(/\+\d+% vs Player 0/);
     // The real eleven is untouched.
     expect(stored('fmt_xi.s1.4-2-3-1')).toBeNull();
+  });
+});
+
+describe('importing a tactic', () => {
+  afterEach(() => setTransport(undefined));
+
+  const SHAPE_442 = ['GK', 'DL', 'DCL', 'DCR', 'DR', 'ML', 'MCL', 'MCR', 'MR', 'STCL', 'STCR'];
+  const tactic = (name: string, cells: readonly string[] = SHAPE_442, oopOf = (cell: string) => cell) => ({
+    name,
+    imported_at: 1_767_225_600,
+    slots: cells.map((cell) => ({
+      slot: cell,
+      oopSlot: oopOf(cell),
+      ipRole: cell === 'GK' ? 'Ball-Playing Goalkeeper' : 'No Such Role',
+      oopRole: cell === 'GK' ? 'Sweeper Keeper' : null,
+      ipTail: 0,
+      oopTail: 0,
+    })),
+  });
+  async function importWith(script: BackEndScript) {
+    scriptedBackEnd(script);
+    render(props());
+    click(button('Import tactic…'));
+    await act(flushPromises);
+  }
+  const ipSelect = () => q<HTMLSelectElement>('select[aria-label="IP"]')!.value;
+  const oopSelect = () => q<HTMLSelectElement>('select[aria-label="OOP"]')!.value;
+
+  it.each([
+    ['a closed dialog', 'cancelled', null],
+    [
+      'a broken file',
+      'no tactic member at byte 12',
+      "Couldn't import the tactic. no tactic member at byte 12",
+    ],
+    [
+      'a refused edition',
+      'compat:wrong_edition:fm26:fm27',
+      "Couldn't import the tactic. This file is from a different Football Manager edition than the open career. Nothing was imported.",
+    ],
+  ])('after %s the workbench shows its message or none', async (_name, failure, shown) => {
+    await importWith({
+      tactic_import_fmf: () => {
+        throw failure;
+      },
+    });
+    expect(q('[role="alert"]')?.textContent ?? null).toBe(shown);
+    expect(ipSelect()).toBe('4-2-3-1');
+  });
+
+  it('applies a full shape as a preset of its name with the roles the catalogue knows', async () => {
+    await importWith({
+      tactic_import_fmf: () => tactic(' Press ', SHAPE_442, (c) => (c === 'MR' ? 'AMR' : c)),
+    });
+    expect(q('[role="alert"]')).toBeNull();
+    expect([ipSelect(), oopSelect()]).toEqual(['Press', 'Press']);
+    const oop = SHAPE_442.map((c) => (c === 'MR' ? 'AMR' : c));
+    expect(stored('fmt_formation_presets')).toEqual([{ name: 'Press', ip: SHAPE_442, oop }]);
+    expect(stored('fmt_custom_tactic.s1')).toEqual({ ip: SHAPE_442, oop });
+    expect(stored('fmt_formation2.s1')).toEqual({ ip: 'Press', oop: 'Press' });
+    // Only the goalkeeper's names are catalogue roles; the others are ignored.
+    expect(stored('fmt_role_override.s1.Press')).toEqual({
+      0: { ipRoleId: 'BallPlayingGoalkeeper', oopRoleId: 'OPSweeperKeeper' },
+    });
+    expect(stored('fmt_xi.s1.Press')).toHaveLength(11);
+  });
+
+  it('an import named "Custom" sets both phases to "Custom" and saves no preset', async () => {
+    await importWith({ tactic_import_fmf: () => tactic('Custom') });
+    expect([ipSelect(), oopSelect()]).toEqual(['Custom', 'Custom']);
+    expect(stored('fmt_formation_presets')).toBeNull();
+    expect(stored('fmt_custom_tactic.s1')).toEqual({ ip: SHAPE_442, oop: SHAPE_442 });
+  });
+
+  it.each([
+    ['ten slots', SHAPE_442.slice(0, 10)],
+    ['a raw position code', [...SHAPE_442.slice(0, 10), '02000000']],
+    ['no goalkeeper', [...SHAPE_442.slice(1), 'DMC']],
+  ])('a tactic of %s is no full shape and changes nothing', async (_name, cells) => {
+    await importWith({ tactic_import_fmf: () => tactic('Press', cells) });
+    expect(q('[role="alert"]')!.textContent).toBe(
+      "This tactic's positions couldn't be applied — it isn't a full 11-a-side shape.",
+    );
+    expect(ipSelect()).toBe('4-2-3-1');
+    expect(stored('fmt_custom_tactic.s1')).toBeNull();
+  });
+
+  it('asks before overwriting a preset of the same name, and Cancel keeps it', async () => {
+    const old = {
+      name: 'Press',
+      ip: ['GK', 'DL', 'DCL', 'DC', 'DCR', 'DR', 'DMC', 'MCL', 'MCR', 'STCL', 'STCR'],
+    };
+    localStorage.setItem('fmt_formation_presets', JSON.stringify([{ ...old, oop: old.ip }]));
+    await importWith({ tactic_import_fmf: () => tactic('Press') });
+    const bar = q('[role="alertdialog"]')!;
+    expect(bar.textContent).toContain('Overwrite existing formation?');
+    expect(bar.textContent).toContain(
+      'A saved formation named "Press" already exists. Overwrite it with the imported tactic?',
+    );
+    expect(ipSelect()).toBe('4-2-3-1');
+    click(button('Cancel'));
+    expect(q('[role="alertdialog"]')).toBeNull();
+    expect(stored('fmt_formation_presets')).toEqual([{ ...old, oop: old.ip }]);
+
+    click(button('Import tactic…'));
+    await act(flushPromises);
+    click(button('Overwrite'));
+    expect(q('[role="alertdialog"]')).toBeNull();
+    expect(stored('fmt_formation_presets')).toEqual([{ name: 'Press', ip: SHAPE_442, oop: SHAPE_442 }]);
+    expect([ipSelect(), oopSelect()]).toEqual(['Press', 'Press']);
   });
 });

@@ -5,7 +5,8 @@ import { PITCH_POSITION_ORDER, gameTerm } from '../../i18n';
 import { invoke } from '../../ipc';
 import { abilityBand, bandColour } from '../../money/bands';
 import type { PlayerAttrs, PlayerListRow } from '../../data/playerTypes';
-import { catalogueRole } from '../../roles';
+import { useCompatTranslate } from '../../compat';
+import { catalogueRole, roleIdByName } from '../../roles';
 import { cellRoles } from '../../roles/planningServices';
 import { isFullyKnown } from '../../shared/players';
 import {
@@ -18,6 +19,7 @@ import {
 } from '../../shared/pitch';
 import { basePlayerFilter } from '../../shared/filters';
 import { useAppStore, type Lens } from '../../store';
+import { importTacticFile } from '../../tactics';
 import { autoXi, type AutoXiContext } from '../../planning/autoXi';
 import {
   familiarityAtCell,
@@ -58,6 +60,7 @@ import {
   benchOut,
   matchesSearch,
   orderCandidates,
+  planImport,
   presetNameAllowed,
   pushUndo,
   readTokenView,
@@ -67,6 +70,7 @@ import {
   validOverrides,
   withPreset,
   writeTokenView,
+  type ImportPlan,
   type TokenView,
   type Xi,
 } from './xiState';
@@ -123,6 +127,8 @@ export interface TrialistSource {
 }
 
 const PHASES: Record<FormationPhase, Phase> = { ip: 'IP', oop: 'OOP' };
+
+type ReadyImport = Extract<ImportPlan, { ok: true }>;
 const TOKEN_VIEWS: readonly TokenView[] = ['ca', 'face', 'pos', 'role', 'fit'];
 
 const nameOf = (row: PlayerListRow | undefined) => (row ? row.common_name || `#${row.uid}` : '');
@@ -185,6 +191,9 @@ export function XiWorkbench(props: XiWorkbenchProps) {
   const [sideTab, setSideTab] = useState<'players' | 'roles'>('players');
   const [shadow, setShadow] = useState<Record<number, number> | null>(null);
   const [pool, setPool] = useState<Trialist[] | null>(null);
+  const [importNote, setImportNote] = useState<string | null>(null);
+  const [overwrite, setOverwrite] = useState<ReadyImport | null>(null);
+  const compatTranslate = useCompatTranslate();
 
   const byUid = useMemo(() => {
     const map = new Map<number, PlayerListRow>();
@@ -392,6 +401,61 @@ export function XiWorkbench(props: XiWorkbenchProps) {
     };
     storeNames(names);
     applyFormation({ ...formation, presets, names }, xi, overrides);
+  };
+
+  // ---- Importing a tactic ----
+
+  const startImport = async () => {
+    setImportNote(null);
+    setOverwrite(null);
+    const result = await importTacticFile(compatTranslate);
+    if (!result.ok) {
+      if (result.detail !== null) setImportNote(t('tactics.importError', { detail: result.detail }));
+      return;
+    }
+    const plan = planImport(result.tactic);
+    if (!plan.ok) {
+      setImportNote(t('xi.importShape'));
+      return;
+    }
+    if (plan.presetName !== null && formation.presets.some((p) => p.name === plan.presetName)) {
+      setOverwrite(plan);
+      return;
+    }
+    applyImport(plan);
+  };
+  const applyImport = (plan: ReadyImport) => {
+    setOverwrite(null);
+    const custom = { ip: plan.ip, oop: plan.oop };
+    writeCustomShape(scope, custom);
+    let presets = formation.presets;
+    if (plan.presetName !== null) {
+      presets = withPreset(presets, { name: plan.presetName, ip: plan.ip, oop: plan.oop });
+      writePresets(presets);
+    }
+    const name = plan.presetName ?? CUSTOM_FORMATION;
+    const names = { ip: name, oop: name, configured: true };
+    storeNames(names);
+    const next = { ...formation, custom, presets, names };
+    const nextResolved = resolvedOf(next);
+    const imported: Record<number, RoleOverride> = {};
+    plan.roleNames.forEach((roles, slot) => {
+      const entry: RoleOverride = {};
+      const ipRoleId = roleIdByName(roles.ip, 'IP');
+      const oopRoleId = roleIdByName(roles.oop, 'OOP');
+      if (ipRoleId) entry.ipRoleId = ipRoleId;
+      if (oopRoleId) entry.oopRoleId = oopRoleId;
+      imported[slot] = entry;
+    });
+    const kept = validOverrides(overrides, nextResolved.ipCells, nextResolved.oopCells, roleIdsOf);
+    const wins = validOverrides(imported, nextResolved.ipCells, nextResolved.oopCells, roleIdsOf);
+    const merged: Record<number, RoleOverride> = { ...kept };
+    for (const [slot, entry] of Object.entries(wins))
+      merged[Number(slot)] = { ...kept[Number(slot)], ...entry };
+    setFormation(next);
+    setOverrides(merged);
+    writeStoredXi(scope, nextResolved.key, xi);
+    writeRoleOverrides(scope, nextResolved.key, merged);
   };
 
   // ---- Roles and fits ----
@@ -1005,7 +1069,7 @@ export function XiWorkbench(props: XiWorkbenchProps) {
           </>
         )}
         {canEdit && (
-          <button type="button" className="btn" disabled title={t('nav.comingSoon')}>
+          <button type="button" className="btn" onClick={() => void startImport()}>
             {t('xi.import')}
           </button>
         )}
@@ -1025,6 +1089,25 @@ export function XiWorkbench(props: XiWorkbenchProps) {
           </button>
         )}
       </div>
+      {canEdit && importNote !== null && (
+        <p className="notice" role="alert">
+          {importNote}
+        </p>
+      )}
+      {canEdit && overwrite !== null && (
+        <div className="notice xi-overwrite" role="alertdialog" aria-label={t('xi.overwriteTitle')}>
+          <b>{t('xi.overwriteTitle')}</b>
+          <span>
+            {t('xi.overwriteExists', { name: overwrite.presetName ?? '' })} {t('xi.overwriteAsk')}
+          </span>
+          <button type="button" className="btn btn-sm" onClick={() => setOverwrite(null)}>
+            {t('common.cancel')}
+          </button>
+          <button type="button" className="btn btn-sm btn-primary" onClick={() => applyImport(overwrite)}>
+            {t('xi.overwrite')}
+          </button>
+        </div>
+      )}
       {canEdit && (formation.names.ip === CUSTOM_FORMATION || formation.names.oop === CUSTOM_FORMATION) && (
         <div className="xi-save-preset">
           <b>{t('xi.saveTactic')}</b> <span className="sub">{t('xi.saveTacticSub')}</span>

@@ -133,10 +133,18 @@ describe('presets and imports', () => {
   const shape442: PitchCell[] = ['STCL', 'STCR', 'ML', 'MCL', 'MCR', 'MR', 'DL', 'DCL', 'DCR', 'DR', 'GK'];
 
   it('an imported tactic named "Custom" saves no preset; a bad cell refuses the shape', () => {
-    const slots = shape442.map((cell) => ({ slot: cell, oopSlot: cell }));
+    const slot = (cell: string) => ({
+      slot: cell,
+      oopSlot: cell,
+      ipRole: null,
+      oopRole: null,
+      ipTail: 0,
+      oopTail: 0,
+    });
+    const slots = shape442.map(slot);
     expect(planImport({ name: 'Custom', slots })).toMatchObject({ ok: true, presetName: null });
     expect(planImport({ name: ' Press ', slots })).toMatchObject({ ok: true, presetName: 'Press' });
-    expect(planImport({ name: 'x', slots: [...slots.slice(1), { slot: 'XX', oopSlot: 'GK' }] })).toEqual({
+    expect(planImport({ name: 'x', slots: [...slots.slice(1), { ...slot('XX'), oopSlot: 'GK' }] })).toEqual({
       ok: false,
     });
     expect(planImport({ name: 'x', slots: slots.slice(1) })).toEqual({ ok: false });

@@ -1,4 +1,5 @@
 import { isValidShape, type PitchCell } from '../../shared/pitch';
+import type { ImportedTactic } from '../../tactics';
 import { CUSTOM_FORMATION, isCatalogueName } from '../../planning/formations';
 import {
   planningKeys,
@@ -8,8 +9,8 @@ import {
   type RoleOverride,
 } from '../../planning/storage';
 
-// The XI workbench's own rules: the eleven and its bench, the undo history, the token display, the role
-// abbreviations, the candidates for a slot and the name search. Pure, so both hosts share them.
+// The XI workbench's own rules: the eleven and its bench, the undo history, the token display, the
+// candidates for a slot and the name search. Pure, so both hosts share them.
 
 export type Xi = ReadonlyArray<number | null>;
 
@@ -80,48 +81,8 @@ export function shownTokenView(view: TokenView, abilityShown: boolean): TokenVie
   return view === 'ca' && !abilityShown ? 'pos' : view;
 }
 
-// ---- Role abbreviations ----
-
-const ROLE_ABBREVIATIONS: Readonly<Record<string, string>> = {
-  Goalkeeper: 'GK',
-  BallPlayingGoalkeeper: 'BPG',
-  NoNonsenseGoalkeeper: 'NNG',
-  Poacher: 'PCH',
-  Libero: 'LIB',
-  Trequartista: 'TRQ',
-  Winger: 'WNG',
-  FalseNumberNine: 'F9',
-  BoxToBoxMidfielder: 'B2B',
-  BoxToBoxPlaymaker: 'B2BP',
-  ChannelForward: 'CHF',
-  ChannelMidfielder: 'CHM',
-  OPGoalkeeper: 'GK',
-  OPCentreBack: 'CB',
-  OPWideCentreBack: 'WCB',
-  OPFullBack: 'FB',
-  OPWingBack: 'WB',
-  OPDefensiveMidfielder: 'DM',
-  OPCentralMidfielder: 'CM',
-  OPWideMidfielder: 'WM',
-  OPAttackingMidfielder: 'AM',
-  OPWinger: 'WNG',
-  OPCentreForward: 'CF',
-};
-
-/** A role's token: the fixed table, else its capitals and digits when there are two, else its first three letters. */
-export function roleAbbreviation(roleId: string): string {
-  const fixed = ROLE_ABBREVIATIONS[roleId];
-  if (fixed) return fixed;
-  const capitals = roleId.replace(/[^A-Z0-9]/g, '');
-  const short =
-    capitals.length >= 2
-      ? capitals
-      : roleId
-          .replace(/[^A-Za-z]/g, '')
-          .slice(0, 3)
-          .toUpperCase();
-  return short.slice(0, 4);
-}
+// The role tokens' abbreviations belong to the role catalogue; both hosts of the workbench use them.
+export { roleAbbreviation } from '../../roles';
 
 // ---- Search ----
 
@@ -210,18 +171,6 @@ export function validOverrides(
 
 // ---- Imported tactics ----
 
-export interface ImportedSlot {
-  slot: string;
-  oopSlot?: string | null;
-  ipRole?: string | null;
-  oopRole?: string | null;
-}
-
-export interface ImportedTactic {
-  name: string;
-  slots: readonly ImportedSlot[];
-}
-
 export type ImportPlan =
   | { ok: false }
   | {
@@ -235,7 +184,7 @@ export type ImportPlan =
     };
 
 /** What an imported tactic applies, or that its positions are no full 11-a-side shape. */
-export function planImport(tactic: ImportedTactic): ImportPlan {
+export function planImport(tactic: Pick<ImportedTactic, 'name' | 'slots'>): ImportPlan {
   const slots = Array.isArray(tactic?.slots) ? tactic.slots : [];
   const ip = slots.map((s) => s?.slot);
   const oop = slots.map((s) => s?.oopSlot ?? s?.slot);
