@@ -88,7 +88,7 @@ describe('graphics folders in the browser mode', () => {
 
     expect(await fetchInPage(join(faces, '1.png'))).toEqual({ status: 200, body: 'flat picture' });
     // The looked-up face lies in a subfolder of a folder granted for its direct files only.
-    expect((await fetchInPage(found[0][1])).status).toBe(403);
+    expect((await fetchInPage(found[0]![1])).status).toBe(403);
     expect((await fetchInPage(`${faces}/../secret.txt`)).status).toBe(403);
     expect((await fetchInPage(join(folders, 'packs', 'secret.txt'))).status).toBe(403);
     expect((await fetchInPage(join(faces, 'missing.png'))).status).toBe(404);
@@ -111,7 +111,7 @@ describe('graphics folders in the browser mode', () => {
     await callCommand<FolderInfo>(backend, 'gfx_set_faces_dir', { path: faces });
     const found = await callCommand<[number, string][]>(backend, 'gfx_face_files', { uids: [77] });
     expect(found).toEqual([[77, join(base, 'regens', 'Africa', '77.png')]]);
-    expect(await fetchInPage(found[0][1])).toEqual({ status: 200, body: 'regen picture' });
+    expect(await fetchInPage(found[0]![1])).toEqual({ status: 200, body: 'regen picture' });
   });
 
   it('finds the graphics folder under the Documents folder, then under a Proton prefix', async () => {
