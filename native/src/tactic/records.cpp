@@ -1,5 +1,6 @@
 #include "tactic/records.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string_view>
+#include <utility>
 
 #include "core/panic.hpp"
 #include "json/decode.hpp"

@@ -12,6 +12,7 @@
 #include "fmf/container.hpp"
 #include "fmf_container_builder.hpp"
 #include "fmgame/game_user_folders.hpp"
+#include "poisoned_lock.hpp"
 #include "tactic/commands.hpp"
 #include "tactic_builder.hpp"
 
@@ -194,6 +195,17 @@ TEST_F(TacticCommands, FailTheListWhileAStoredSlotListIsBroken) {
     EXPECT_EQ(error("db_list_imported_tactics", "{}"), text);
     EXPECT_EQ(call("db_delete_imported_tactic", R"({"name":"bad"})"), "null");
     EXPECT_EQ(call("db_list_imported_tactics"), R"([{"name":"good","slots":[],"imported_at":5}])");
+}
+
+// A poisoned save lock fails all three, the import only after its file was read and decoded.
+TEST_F(TacticCommands, FailOnAPoisonedSaveLock) {
+    open_save();
+    testkit::poison_lock(harness.states().get<app::SaveDb>());
+    const std::string poisoned = "poisoned lock: another task failed inside";
+    EXPECT_EQ(import_error(tactic("Good.fmf")), poisoned);
+    EXPECT_EQ(import_error(write_file("text.fmf", {'h', 'i'})), "no .fmf section marker at byte 0");
+    EXPECT_EQ(error("db_list_imported_tactics", "{}"), poisoned);
+    EXPECT_EQ(error("db_delete_imported_tactic", R"({"name":"Good"})"), poisoned);
 }
 
 } // namespace
