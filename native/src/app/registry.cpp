@@ -18,6 +18,7 @@
 #include "loadgame/load_command.hpp"
 #include "reader/commands.hpp"
 #include "recruit27/commands.hpp"
+#include "savefile/commands.hpp"
 #include "scout/commands.hpp"
 #include "sweep27/commands.hpp"
 
@@ -49,6 +50,7 @@ CommandRegistry build_command_registry() {
     add(interest27::interest_commands());
     add(recruit27::recruit_commands());
     add(sweep27::sweep_commands());
+    add(savefile::savefile_commands());
     return CommandRegistry(std::move(rows));
 }
 
