@@ -85,18 +85,14 @@ bool is_summary_name(std::string_view name) {
 bool readable_text(std::string_view bytes) {
     std::size_t characters = 0;
     std::size_t printable = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t length = utf8_sequence_length(bytes.substr(at));
-        if (length == 0) return false;
-        auto lead = static_cast<unsigned char>(bytes[at]);
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t i = 1; i < length; ++i)
-            code = (code << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+    bool valid = true;
+    for_each_code_point(bytes, [&](char32_t code, std::string_view encoded) {
+        // A byte passed on alone that is not ASCII starts no valid sequence.
+        if (encoded.size() == 1 && static_cast<unsigned char>(encoded[0]) >= 0x80) valid = false;
         ++characters;
         if (code >= 32 && (code < 127 || code > 159)) ++printable;
-        at += length;
-    }
-    return printable * 10 >= characters * 9;
+    });
+    return valid && printable * 10 >= characters * 9;
 }
 
 bool is_league_scope(std::string_view text) {
@@ -173,7 +169,8 @@ SaveGameSummary summary_from_texts(const std::vector<std::string>& texts) {
 }
 
 Result<SaveGameSummary> read_save_game_summary(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe or a terminal named here answers at once instead of waiting for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(fmt::format("open {}: {}", utf8_lossy(path.string()), errno_text(errno)));
     ReadOnlyFile file(fd);
     struct stat info {};

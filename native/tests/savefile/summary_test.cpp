@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app_harness.hpp"
@@ -287,6 +289,11 @@ TEST_F(SaveFiles, AnswersTheFirstProblemAsOneText) {
     }
     auto missing = dir_.path() / "missing.fm";
     EXPECT_EQ(read(missing).error(), "open " + missing.string() + ": No such file or directory (os error 2)");
+    EXPECT_EQ(read(dir_.path()).error(), "read header: Is a directory (os error 21)");
+    // A pipe without a writer answers at once.
+    const auto pipe = dir_.path() / "pipe.fm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(read(pipe).error(), "seek: Illegal seek (os error 29)");
 }
 
 TEST_F(SaveFiles, ABlockThatIsNotZstdIsScannedAsStored) {
