@@ -19,6 +19,7 @@
 #include "loadgame/load_command.hpp"
 #include "reader/commands.hpp"
 #include "recruit27/commands.hpp"
+#include "savefile/commands.hpp"
 #include "scout/commands.hpp"
 #include "sweep27/commands.hpp"
 #include "tactic/commands.hpp"
@@ -53,6 +54,7 @@ CommandRegistry build_command_registry() {
     add(sweep27::sweep_commands());
     add(tactic::tactic_commands());
     add(commands::graphics_commands());
+    add(savefile::savefile_commands());
     return CommandRegistry(std::move(rows));
 }
 

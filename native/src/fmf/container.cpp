@@ -39,29 +39,6 @@ void put_u64(Bytes& out, std::uint64_t value) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// Streams the whole input through the decoder; never trusts a size the frames announce. Empty input
-// decodes to nothing.
-Result<Bytes> zstd_decode(ByteView input) {
-    std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> stream(ZSTD_createDStream(), ZSTD_freeDStream);
-    if (!stream) return fail("out of memory");
-    Bytes out;
-    ZSTD_inBuffer in{input.data(), input.size(), 0};
-    std::size_t hint = 0;
-    const std::size_t chunk = ZSTD_DStreamOutSize();
-    while (in.pos < in.size || hint != 0) {
-        std::size_t used = out.size();
-        out.resize(used + chunk);
-        ZSTD_outBuffer buffer{out.data() + used, chunk, 0};
-        hint = ZSTD_decompressStream(stream.get(), &buffer, &in);
-        out.resize(used + buffer.pos);
-        if (ZSTD_isError(hint)) return fail(ZSTD_getErrorName(hint));
-        if (out.size() > DECODED_CAP)
-            return fail(fmt::format("decoded data exceeds the {} B cap", DECODED_CAP));
-        if (in.pos == in.size && hint != 0 && buffer.pos < chunk) return fail("incomplete frame");
-    }
-    return out;
-}
-
 std::string latin1_text(std::string_view bytes) {
     std::string text;
     for (char c : bytes) {
@@ -151,6 +128,27 @@ Result<MemberProbe> probe(Bytes payload, FileKind kind) {
 } // namespace
 
 using namespace fmf_container;
+
+Result<Bytes> zstd_decode(ByteView input) {
+    std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> stream(ZSTD_createDStream(), ZSTD_freeDStream);
+    if (!stream) return fail("out of memory");
+    Bytes out;
+    ZSTD_inBuffer in{input.data(), input.size(), 0};
+    std::size_t hint = 0;
+    const std::size_t chunk = ZSTD_DStreamOutSize();
+    while (in.pos < in.size || hint != 0) {
+        std::size_t used = out.size();
+        out.resize(used + chunk);
+        ZSTD_outBuffer buffer{out.data() + used, chunk, 0};
+        hint = ZSTD_decompressStream(stream.get(), &buffer, &in);
+        out.resize(used + buffer.pos);
+        if (ZSTD_isError(hint)) return fail(ZSTD_getErrorName(hint));
+        if (out.size() > DECODED_CAP)
+            return fail(fmt::format("decoded data exceeds the {} B cap", DECODED_CAP));
+        if (in.pos == in.size && hint != 0 && buffer.pos < chunk) return fail("incomplete frame");
+    }
+    return out;
+}
 
 std::string_view file_kind_name(FileKind kind) {
     switch (kind) {

@@ -72,6 +72,10 @@ struct SectionMarker {
     std::size_t end = 0;
 };
 
+// Streams the whole input through zstd's decoder, never trusting a size the frames announce, and stops
+// with "decoded data exceeds the 67108864 B cap" past DECODED_CAP bytes. Empty input decodes to nothing.
+Result<Bytes> zstd_decode(ByteView input);
+
 Result<SectionMarker> read_section_marker(ByteView bytes, std::size_t start);
 Result<FmfContainer> read_fmf_container(ByteView bytes);
 Result<FmfManifest> read_fmf_manifest(ByteView manifest);
