@@ -19,6 +19,7 @@
 #include "reader/commands.hpp"
 #include "recruit27/commands.hpp"
 #include "scout/commands.hpp"
+#include "shortlist_fmf/commands.hpp"
 #include "sweep27/commands.hpp"
 
 namespace tessary::app {
@@ -49,6 +50,7 @@ CommandRegistry build_command_registry() {
     add(interest27::interest_commands());
     add(recruit27::recruit_commands());
     add(sweep27::sweep_commands());
+    add(shortlist_fmf::shortlist_fmf_commands());
     return CommandRegistry(std::move(rows));
 }
 
