@@ -22,9 +22,13 @@ inline std::string os_error_text(int error) {
     return fmt::format("{} (os error {})", std::strerror(error), error);
 }
 
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
 // The file's whole content.
 inline Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return fail(os_error_text(errno));
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[64 * 1024];

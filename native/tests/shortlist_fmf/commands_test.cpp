@@ -113,6 +113,7 @@ TEST_F(ShortlistCommands, FailuresAnswerTheirTexts) {
     std::ofstream(not_a_list) << "plain text";
     harness_.save_dialog().answer(std::optional(at(missing)));
     harness_.save_dialog().answer(std::optional(at(not_a_list)));
+    harness_.save_dialog().answer(std::optional(at(home())));
     harness_.save_dialog().answer(
         std::optional<platform::SaveLocation>(std::string("smb://host/share/a.fmf")));
     harness_.save_dialog().answer(std::optional(at(home() / "no folder" / "a.fmf")));
@@ -124,6 +125,7 @@ TEST_F(ShortlistCommands, FailuresAnswerTheirTexts) {
     const std::vector<Case> cases{
         {"shortlist_import_fmf", "{}", "No such file or directory (os error 2)"},
         {"shortlist_import_fmf", "{}", "no .slf/.ssf member in this shortlist file"},
+        {"shortlist_import_fmf", "{}", "Is a directory (os error 21)"},
         {"shortlist_import_fmf", "{}", "URL is not a valid path"},
         {"shortlist_export_fmf", R"({"name":"L","uids":[1]})", "No such file or directory (os error 2)"},
     };
