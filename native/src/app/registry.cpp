@@ -21,6 +21,7 @@
 #include "recruit27/commands.hpp"
 #include "savefile/commands.hpp"
 #include "scout/commands.hpp"
+#include "shortlist_fmf/commands.hpp"
 #include "sweep27/commands.hpp"
 #include "tactic/commands.hpp"
 
@@ -55,6 +56,7 @@ CommandRegistry build_command_registry() {
     add(tactic::tactic_commands());
     add(commands::graphics_commands());
     add(savefile::savefile_commands());
+    add(shortlist_fmf::shortlist_fmf_commands());
     return CommandRegistry(std::move(rows));
 }
 

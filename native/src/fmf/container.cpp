@@ -271,6 +271,10 @@ Result<Bytes> decrypt_afe_block(ByteView block) {
     return std::move(*payload);
 }
 
+Result<Bytes> decode_plain_block(ByteView block) {
+    return zstd_decode(block);
+}
+
 Result<AfeKeyIv> random_afe_key_iv() {
     AfeKeyIv drawn;
     for (auto* uuid : {&drawn.key, &drawn.iv}) {

@@ -81,6 +81,8 @@ Result<FmfContainer> read_fmf_container(ByteView bytes);
 Result<FmfManifest> read_fmf_manifest(ByteView manifest);
 Result<Bytes> read_fmf_member(ByteView bytes, std::string_view wanted_type);
 Result<Bytes> decrypt_afe_block(ByteView block);
+// A plain member block: zstd frames, decoded up to the cap; the error is zstd's text or the cap's.
+Result<Bytes> decode_plain_block(ByteView block);
 
 // AES-128-CTR with the full 128-bit big-endian counter; enciphering and deciphering are the same.
 Result<Bytes> aes128_ctr(ByteView data, const std::array<std::uint8_t, 16>& key,

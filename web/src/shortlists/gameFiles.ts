@@ -4,10 +4,10 @@ import { errorText, invokeTimed } from '../ipc';
 import { checkImportedUids } from './shortlistSlice';
 
 /**
- * Whether the back end has the game-file commands (`shortlist_import_fmf`, `shortlist_export_fmf`). Until it does,
- * the .fmf buttons stay disabled with the "Coming soon" tip; the game-files work turns this on.
+ * Whether the back end has the game-file commands (`shortlist_import_fmf`, `shortlist_export_fmf`). Without them
+ * the .fmf buttons stay disabled with the "Coming soon" tip.
  */
-export const GAME_FILE_COMMANDS_READY = false;
+export const GAME_FILE_COMMANDS_READY = true;
 
 export type ShortlistKind = 'player' | 'staff';
 

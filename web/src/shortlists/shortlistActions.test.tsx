@@ -317,17 +317,15 @@ describe('the manager dialog and the add-to-list popover', () => {
   const button = (text: string, within: ParentNode = document) =>
     [...within.querySelectorAll('button')].find((b) => b.textContent === text)!;
 
-  it('keeps the .fmf buttons disabled with the "Coming soon" tip until the game files arrive', () => {
+  it('offers the .fmf import, and the export of every list that has players', () => {
     act(() => test.root.render(<ShortlistManager open onClose={() => {}} onMessage={() => {}} />));
     const importFmf = button('⇩ Import .fmf (from FM)');
-    expect(importFmf.disabled).toBe(true);
-    expect(importFmf.title).toBe('Coming soon');
-    for (const exportFmf of [...document.querySelectorAll('button')].filter(
-      (b) => b.textContent === 'Export .fmf',
-    )) {
-      expect(exportFmf.disabled).toBe(true);
-      expect(exportFmf.title).toBe('Coming soon');
-    }
+    expect(importFmf.disabled).toBe(false);
+    expect(importFmf.title).toBe('');
+    const exportOf = (id: string) => button('Export .fmf', document.querySelector(`[data-list="${id}"]`)!);
+    expect(exportOf('a').disabled).toBe(false);
+    expect(exportOf('a').title).toBe('Export as .fmf for FM');
+    expect(exportOf('b').disabled).toBe(true);
   });
 
   it('names the active list in bold as text, never as markup, above the paste box', () => {

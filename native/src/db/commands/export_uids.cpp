@@ -1,12 +1,12 @@
 #include "db/commands/export_uids.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
+#include <span>
 
 #include <fmt/format.h>
 
 #include "app/managed_states.hpp"
+#include "core/file_io.hpp"
 #include "core/utf8.hpp"
 #include "db/commands/player_search.hpp"
 #include "db/log_targets.hpp"
@@ -18,21 +18,6 @@ namespace tessary::db {
 namespace {
 
 constexpr std::size_t BYTES_PER_LINE = 24;
-
-std::string os_error_text(int error) {
-    return fmt::format("{} (os error {})", std::strerror(error), error);
-}
-
-// Creates or truncates the file and writes the text in one go.
-VoidResult write_whole_file(const std::filesystem::path& path, std::string_view text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return fail(os_error_text(errno));
-    std::size_t written = std::fwrite(text.data(), 1, text.size(), file);
-    int error = written == text.size() ? 0 : errno;
-    if (std::fclose(file) != 0 && error == 0) error = errno;
-    if (error != 0) return fail(os_error_text(error));
-    return {};
-}
 
 // The uids and names of every player matching the call's filter; none while no save is open.
 Result<std::vector<queries::UidPair>> matching_pairs(app::CallContext& call) {
@@ -59,7 +44,9 @@ app::Answer db_export_matching_uids(app::CallContext& call) {
     const auto* path = std::get_if<std::filesystem::path>(&*chosen);
     if (!path) return fail("URL is not a valid path");
 
-    TRY_VOID(write_whole_file(*path, matching_uids_file_text(pairs)));
+    const std::string text = matching_uids_file_text(pairs);
+    TRY_VOID(
+        write_file_bytes(*path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
     const std::string shown = utf8_lossy(path->string());
     log::info(COMMANDS_LOG_TARGET, "export_matching_uids: wrote {} uids to {}", pairs.size(), shown);
     json::Value answer = json::Value::array();
