@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,9 +17,13 @@
 // Whole-file reads and writes whose failures carry the operating system's text.
 namespace tessary {
 
-// "{strerror text} (os error {n})".
+// The display text of a file-system error, as the page receives it: the system's message followed by its
+// number, "No such file or directory (os error 2)".
+inline std::string os_error_text(const std::error_code& error) {
+    return fmt::format("{} (os error {})", error.message(), error.value());
+}
 inline std::string os_error_text(int error) {
-    return fmt::format("{} (os error {})", std::strerror(error), error);
+    return os_error_text(std::error_code(error, std::generic_category()));
 }
 
 struct FileCloser {

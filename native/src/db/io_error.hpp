@@ -3,14 +3,13 @@
 #include <string>
 #include <system_error>
 
-#include <fmt/format.h>
+#include "core/file_io.hpp"
 
 namespace tessary::db {
 
-// The display text of a file-system error, as the page receives it: the system's message followed by
-// its number, "No such file or directory (os error 2)".
+// The display text of a file-system error, as the page receives it.
 inline std::string io_error_text(const std::error_code& error) {
-    return fmt::format("{} (os error {})", error.message(), error.value());
+    return os_error_text(error);
 }
 
 } // namespace tessary::db
