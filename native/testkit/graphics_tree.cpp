@@ -1,5 +1,7 @@
 #include "graphics_tree.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -22,8 +24,13 @@ void touch(const fs::path& file) {
 
 void numbered_pngs(const fs::path& folder, std::int64_t first, std::size_t count) {
     fs::create_directories(folder);
-    for (std::size_t i = 0; i < count; ++i)
-        std::ofstream(folder / fmt::format("{}.png", first + static_cast<std::int64_t>(i)));
+    for (std::size_t i = 0; i < count; ++i) {
+        fs::path file = folder / fmt::format("{}.png", first + static_cast<std::int64_t>(i));
+        std::ofstream out(file);
+        if (!out)
+            throw std::runtime_error(
+                fmt::format("cannot create {}: {}", file.string(), std::strerror(errno)));
+    }
 }
 
 std::string mapping_record(std::string_view from, std::string_view to) {

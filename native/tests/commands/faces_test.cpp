@@ -117,7 +117,7 @@ TEST_F(Faces, TheLookupTakesTheMasterFirstThenTheFolderWhereARegenPackReplacesIt
                                        {3, (folder / "3.png").string()}}));
 }
 
-TEST_F(Faces, APoisonedStateAnswersAsThePartsSay) {
+TEST_F(Faces, APoisonedStateSkipsTheMasterThenAnswersNothingAndScansStoreNothing) {
     fs::path folder = packs() / "faces";
     testkit::numbered_pngs(folder, 1, 1);
     testkit::write_file(folder / "config.xml", config_text({mapping_record("1", portrait(1))}));
