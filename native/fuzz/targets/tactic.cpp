@@ -53,11 +53,11 @@ std::vector<std::string> payload_seeds(testkit::TacticEdition edition) {
             payload_text(tactic_payload(edition, short_list)), payload_text(tactic_member_header(edition))};
 }
 
-std::vector<std::string> fm26_seeds() {
+std::vector<std::string> fm26_tactic_seeds() {
     return payload_seeds(testkit::TacticEdition::Fm26);
 }
 
-std::vector<std::string> fm27_seeds() {
+std::vector<std::string> fm27_tactic_seeds() {
     return payload_seeds(testkit::TacticEdition::Fm27);
 }
 
@@ -78,7 +78,7 @@ TESSARY_FUZZ_TARGET({.name = "tactic_fm26",
                                                 "\x2E\x22\x00\x22\x42",
                                                 10),
                                     std::string("\x01\x00\x00\x00", 4), std::string("\x00\x00\x20\x00", 4)},
-                     .seeds = &fm26_seeds});
+                     .seeds = &fm26_tactic_seeds});
 
 TESSARY_FUZZ_TARGET({.name = "tactic_fm27",
                      .run = &run_fm27,
@@ -88,7 +88,7 @@ TESSARY_FUZZ_TARGET({.name = "tactic_fm27",
                                                 "\x2E\x22\x00\x22\x44",
                                                 10),
                                     std::string("\x02", 1), std::string("\x80\x00\x00\x00", 4)},
-                     .seeds = &fm27_seeds});
+                     .seeds = &fm27_tactic_seeds});
 
 TESSARY_FUZZ_TARGET({.name = "stored_slots",
                      .run = &run_stored_slots,
