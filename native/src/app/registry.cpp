@@ -1,5 +1,6 @@
 #include "app/registry.hpp"
 
+#include "assistant/commands.hpp"
 #include "commands/native_read.hpp"
 #include "commands/shell_commands.hpp"
 #include "compat/commands.hpp"
@@ -49,6 +50,7 @@ CommandRegistry build_command_registry() {
     add(interest27::interest_commands());
     add(recruit27::recruit_commands());
     add(sweep27::sweep_commands());
+    add(assistant::assistant_commands());
     return CommandRegistry(std::move(rows));
 }
 
