@@ -12,6 +12,7 @@ TESSARY_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
     chromium xvfb xauth sqlite3 minisign openssl
     fonts-noto-color-emoji fonts-noto-cjk
+    libsecret-1-dev gnome-keyring libsecret-tools dbus-daemon libglib2.0-bin
 )
 TESSARY_MIN_NODE_MAJOR=20
 TESSARY_MIN_NODE_MINOR=19

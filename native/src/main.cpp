@@ -21,6 +21,7 @@
 #include "logging/log.hpp"
 #include "panic_log/panic_log.hpp"
 #include "permissions/shell_operations.hpp"
+#include "platform/credential_store.hpp"
 #include "platform/heap.hpp"
 #include "platform/opener.hpp"
 #include "platform/save_dialog.hpp"
@@ -80,8 +81,10 @@ int serve(std::string_view address_text) {
     app::EventBus events;
     app::AsyncRuntime runtime;
     auto file_dialog = platform::dialog_script_or(platform::make_gtk_save_dialog());
+    auto opener = platform::make_xdg_opener();
     app::AppHandle app(states, events, runtime, std::move(folders),
-                       app::PlatformServices{std::make_shared<platform::AbsentRegistry>(), file_dialog});
+                       app::PlatformServices{std::make_shared<platform::AbsentRegistry>(), file_dialog,
+                                             platform::make_secret_service_store(), opener});
     auto registry = app::build_command_registry();
     app::Dispatcher dispatcher(registry, app);
     frontend::FrontendFiles files(frontend::FRONTEND_FILES);
@@ -90,8 +93,7 @@ int serve(std::string_view address_text) {
         updater::UpdaterOptions{.current_version = std::string(app::VERSION),
                                 .program = updater::running_program_path()});
     // No window here: the shell's window operations and the relaunch answer with a refusal.
-    permissions::ShellOperations shell(
-        permissions::ShellServices{&app, nullptr, platform::make_xdg_opener(), {}, updater});
+    permissions::ShellOperations shell(permissions::ShellServices{&app, nullptr, opener, {}, updater});
     server::BrowserModeServer http(dispatcher, events, files, server::make_token(), &shell);
     auto port = http.bind(*address);
     if (!port) {

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "app/managed_states.hpp"
+#include "assistant_fakes.hpp"
 
 #include "core/panic.hpp"
 #include "json/parse.hpp"
@@ -108,10 +109,13 @@ void AppHarness::manage_states() {
 }
 
 AppHarness::AppHarness(std::vector<app::Command> commands)
-    : runtime_(4, 2), registry_(std::make_shared<platform::InMemoryRegistry>()),
-      dialog_(std::make_shared<ScriptedSaveDialog>()) {
-    app_ = std::make_unique<app::AppHandle>(states_, events_, runtime_, app::AppFolders::under(temp_.path()),
-                                            app::PlatformServices{registry_, dialog_});
+    : runtime_(4, 16), registry_(std::make_shared<platform::InMemoryRegistry>()),
+      dialog_(std::make_shared<ScriptedSaveDialog>()),
+      credentials_(std::make_shared<InMemoryCredentialStore>()),
+      browser_(std::make_shared<ScriptedBrowser>()), resolver_(std::make_shared<ScriptedResolver>()) {
+    app_ = std::make_unique<app::AppHandle>(
+        states_, events_, runtime_, app::AppFolders::under(temp_.path()),
+        app::PlatformServices{registry_, dialog_, credentials_, browser_, resolver_});
     commands_ = std::make_unique<app::CommandRegistry>(std::move(commands));
     dispatcher_ = std::make_unique<app::Dispatcher>(*commands_, *app_);
 }

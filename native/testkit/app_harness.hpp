@@ -74,6 +74,10 @@ private:
     std::vector<std::string> kinds_;
 };
 
+class InMemoryCredentialStore;
+class ScriptedBrowser;
+class ScriptedResolver;
+
 // A connection to a fresh in-memory database.
 db::Connection memory_connection();
 
@@ -89,9 +93,12 @@ public:
     app::EventBus& events() noexcept { return events_; }
     platform::InMemoryRegistry& registry() noexcept { return *registry_; }
     ScriptedSaveDialog& save_dialog() noexcept { return *dialog_; }
+    InMemoryCredentialStore& credentials() noexcept { return *credentials_; }
+    ScriptedBrowser& browser() noexcept { return *browser_; }
+    ScriptedResolver& resolver() noexcept { return *resolver_; }
     const std::filesystem::path& root() const noexcept { return temp_.path(); }
     const app::Dispatcher& dispatcher() const noexcept { return *dispatcher_; }
-    // Registers the nine states at their start values, GlobalDb over an in-memory database.
+    // Registers the managed states at their start values, GlobalDb over an in-memory database.
     void manage_states();
 
     // Calls a command with a JSON argument text (or raw bytes) and waits for its answer; nothing when
@@ -108,6 +115,9 @@ private:
     app::AsyncRuntime runtime_;
     std::shared_ptr<platform::InMemoryRegistry> registry_;
     std::shared_ptr<ScriptedSaveDialog> dialog_;
+    std::shared_ptr<InMemoryCredentialStore> credentials_;
+    std::shared_ptr<ScriptedBrowser> browser_;
+    std::shared_ptr<ScriptedResolver> resolver_;
     std::unique_ptr<app::AppHandle> app_;
     std::unique_ptr<app::CommandRegistry> commands_;
     std::unique_ptr<app::Dispatcher> dispatcher_;

@@ -10,6 +10,9 @@
 #include "app/events.hpp"
 #include "app/state_registry.hpp"
 #include "core/result.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/opener.hpp"
+#include "platform/resolver.hpp"
 #include "platform/save_dialog.hpp"
 #include "platform/windows_registry.hpp"
 
@@ -31,6 +34,12 @@ struct AppFolders {
 struct PlatformServices {
     std::shared_ptr<const platform::Registry> registry;
     std::shared_ptr<platform::SaveDialog> save_dialog;
+    // The desktop keyring; the assistant's provider keys live there and nowhere else.
+    std::shared_ptr<platform::CredentialStore> credentials;
+    // Opens an address in the user's browser.
+    std::shared_ptr<platform::Opener> opener;
+    // The name resolver; the system's when unset.
+    std::shared_ptr<platform::Resolver> resolver;
 };
 
 // What every handler can reach besides its arguments: the states, the events, the folders, the

@@ -24,7 +24,10 @@
 // one; the first that fails rejects the call and the handler does not run.
 namespace tessary::app {
 
-enum class Mode { Sync, Async };
+// Sync runs on the calling thread, Async as a task on the task workers, Blocking as a task on the
+// blocking pool: for commands that wait minutes on the network or the browser, so that they never hold
+// the task workers from the other commands.
+enum class Mode { Sync, Async, Blocking };
 
 // What the page sent: the argument object, or raw bytes.
 class Payload {

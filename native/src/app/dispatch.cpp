@@ -109,10 +109,14 @@ bool Dispatcher::invoke_handler(std::string_view name, Payload payload, Window w
     auto call = std::make_shared<std::tuple<Payload, Window, Responder>>(
         std::move(payload), std::move(window), std::move(respond));
     const AppHandle* app = app_;
-    app_->runtime().spawn([command, call, app] {
+    auto task = [command, call, app] {
         auto& [payload, window, respond] = *call;
         run_call(*command, payload, *app, window, respond);
-    });
+    };
+    if (command->mode == Mode::Blocking)
+        app_->runtime().spawn_blocking(std::move(task));
+    else
+        app_->runtime().spawn(std::move(task));
     return true;
 }
 

@@ -14,6 +14,8 @@ void manage_initial_states(StateRegistry& registry, db::Connection global_db) {
     registry.manage_new<TervaneState>();
     registry.manage_new<ActiveEdition>();
     registry.manage_new<AssetProtocolScope>();
+    registry.manage_new<InflightRequests>();
+    registry.manage_new<OauthCancel>();
 }
 
 } // namespace tessary::app

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -78,9 +81,26 @@ struct AssetProtocolScope : Managed<permissions::AssetScope> {
     static constexpr std::string_view type_name = "app_lib::permissions::AssetProtocolScope";
 };
 
+// Stops one running assistant request: the request's transfer tests the flag between its waits.
+struct RequestCancel {
+    std::atomic<bool> triggered{false};
+    void trigger() noexcept { triggered.store(true); }
+    bool is_triggered() const noexcept { return triggered.load(); }
+};
+// The assistant's running provider requests by the page's request id; locked only to insert, remove or
+// trigger, never across a wait.
+struct InflightRequests : Managed<std::map<std::string, std::shared_ptr<RequestCancel>>> {
+    static constexpr std::string_view type_name = "app_lib::assistant::INFLIGHT_REQUESTS";
+};
+// Set by the app to stop every OpenRouter sign-in that waits for the browser; cleared by each new one.
+struct OauthCancel {
+    static constexpr std::string_view type_name = "app_lib::assistant::OAUTH_CANCEL";
+    std::atomic<bool> flag{false};
+};
+
 class StateRegistry;
-// Registers the nine states with their start values, in the order of start-up; GlobalDb takes the
-// connection start-up opened.
+// Registers the nine states with their start values, in the order of start-up, then the assistant's
+// request registry and sign-in flag; GlobalDb takes the connection start-up opened.
 void manage_initial_states(StateRegistry& registry, db::Connection global_db);
 
 } // namespace tessary::app

@@ -1,5 +1,6 @@
 #include "app/registry.hpp"
 
+#include "assistant/commands.hpp"
 #include "commands/graphics_commands.hpp"
 #include "commands/native_read.hpp"
 #include "commands/shell_commands.hpp"
@@ -57,6 +58,7 @@ CommandRegistry build_command_registry() {
     add(commands::graphics_commands());
     add(savefile::savefile_commands());
     add(shortlist_fmf::shortlist_fmf_commands());
+    add(assistant::assistant_commands());
     return CommandRegistry(std::move(rows));
 }
 

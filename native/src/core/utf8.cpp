@@ -102,3 +102,17 @@ std::string_view trim_unicode_white_space(std::string_view text) noexcept {
 }
 
 } // namespace tessary
+
+namespace tessary {
+
+std::size_t valid_utf8_prefix_length(std::string_view bytes) noexcept {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t length = utf8_sequence_length(bytes.substr(at));
+        if (length == 0) break;
+        at += length;
+    }
+    return at;
+}
+
+} // namespace tessary

@@ -15,6 +15,12 @@ template <class Visit> void for_each_code_point(std::string_view text, Visit&& v
 // The length of the valid UTF-8 sequence at the start of bytes, or 0 when it does not start with one.
 std::size_t utf8_sequence_length(std::string_view bytes) noexcept;
 
+// The length of the longest prefix of bytes that is valid UTF-8.
+std::size_t valid_utf8_prefix_length(std::string_view bytes) noexcept;
+inline bool is_valid_utf8(std::string_view bytes) noexcept {
+    return valid_utf8_prefix_length(bytes) == bytes.size();
+}
+
 // Whether a code point has the Unicode White_Space property.
 bool is_unicode_white_space(char32_t code) noexcept;
 

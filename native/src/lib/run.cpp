@@ -21,6 +21,7 @@
 #include "lib/app_context.hpp"
 #include "lib/run_events.hpp"
 #include "logging/log.hpp"
+#include "platform/credential_store.hpp"
 #include "platform/opener.hpp"
 #include "platform/script_dialog.hpp"
 #include "platform/windows_registry.hpp"
@@ -108,8 +109,10 @@ int run(int argc, char** argv, std::span<const frontend::EmbeddedFile> files) {
     app::AsyncRuntime runtime;
     auto save_dialog = std::make_shared<desktop::MainLoopSaveDialog>();
     auto file_dialog = platform::dialog_script_or(save_dialog);
+    auto opener = platform::make_xdg_opener();
     app::AppHandle app(states, events, runtime, std::move(folders),
-                       app::PlatformServices{std::make_shared<platform::AbsentRegistry>(), file_dialog});
+                       app::PlatformServices{std::make_shared<platform::AbsentRegistry>(), file_dialog,
+                                             platform::make_secret_service_store(), opener});
     auto registry = app::build_command_registry();
     app::Dispatcher dispatcher(registry, app);
 
@@ -150,7 +153,7 @@ int run(int argc, char** argv, std::span<const frontend::EmbeddedFile> files) {
         updater::config_from_environment(),
         updater::UpdaterOptions{.current_version = std::string(context.version),
                                 .program = updater::running_program_path()});
-    permissions::ShellServices shell{&app, nullptr, platform::make_xdg_opener(),
+    permissions::ShellServices shell{&app, nullptr, opener,
                                      [&] {
                                          relaunch = true;
                                          schedule_exit();

@@ -253,3 +253,39 @@ TEST(Dispatch, ChannelMessagesReachThePageAsChannelEvents) {
 
 } // namespace
 } // namespace tessary::app
+
+namespace tessary::app {
+namespace {
+
+std::latch* blocking_release = nullptr;
+bool hold_until_released() {
+    blocking_release->wait();
+    return true;
+}
+bool quick() {
+    return true;
+}
+
+// Calls held on the blocking pool, more of them than the harness has task workers, leave the task
+// workers free for every other command.
+TEST(Dispatch, BlockingRowsLeaveTheTaskWorkersFree) {
+    std::latch release(1);
+    blocking_release = &release;
+    AppHarness harness(
+        {command<hold_until_released>("hold", Mode::Blocking), command<quick>("quick", Mode::Async)});
+    std::vector<std::future<Reply>> held;
+    for (int i = 0; i < 6; ++i) {
+        auto promise = std::make_shared<std::promise<Reply>>();
+        held.push_back(promise->get_future());
+        harness.dispatcher().invoke_handler("hold", Payload::json(json::Value::object()),
+                                            Window("main", harness.events()),
+                                            [promise](Reply reply) { promise->set_value(std::move(reply)); });
+    }
+    EXPECT_EQ(harness.call("quick")->json, "true");
+    release.count_down();
+    for (auto& answer : held)
+        EXPECT_EQ(answer.get().json, "true");
+}
+
+} // namespace
+} // namespace tessary::app
