@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { callCommand } from './backend';
-import { enterFullLens, startReadSession, type ReadSession } from './playerView';
+import { enterFullLens, rowSelector, startReadSession, type ReadSession } from './playerView';
 
 // The Nation view on a save the program read from the synthetic game, whose human manager also manages a
 // national team.
@@ -145,24 +145,44 @@ describe('the Nation view', () => {
     await page.waitForSelector('.nation-directory .natdir-card', { state: 'visible', timeout: 15_000 });
   });
 
-  it('shows the call-up plan lanes once the save names the nation as managed', async () => {
-    const human = await callCommand<{ roster: { nation_id: number | null }[] }>(
-      session.backend,
-      'db_query_human_managed',
-      {},
+  it('shows the call-up plan lanes once the header switches to the national job', async () => {
+    type Scope = {
+      managed_club_id: number | null;
+      managed_nation_id: number | null;
+      roster: { club_id: number | null; nation_name: string | null; nation_id: number | null }[];
+    };
+    const club = await callCommand<Scope>(session.backend, 'db_query_human_managed', {});
+    // The manager holds a club job and a national-team job of the same career, both found in the game.
+    expect(club.roster.filter((job) => job.club_id !== null)).toHaveLength(1);
+    const national = club.roster.find((job) => job.nation_id !== null && job.club_id === null)!;
+    expect(national.nation_name).not.toBeNull();
+    expect(club.managed_nation_id).toBeNull();
+
+    const switcher = page.getByRole('button', { name: 'Switch manager' });
+    await switcher.click();
+    // The switcher lists both jobs.
+    expect(await page.locator('.manager-switcher [role="menuitem"]').count()).toBe(2);
+    await page.locator('.manager-switcher').getByRole('menuitem', { name: national.nation_name! }).click();
+    await page.waitForFunction(
+      (stem) => window.localStorage.getItem('fmt_manager_pick') === stem,
+      String(national.nation_id),
+      { timeout: 30_000 },
     );
-    const nationId = human.roster.find((job) => job.nation_id !== null)!.nation_id!;
-    await callCommand(session.backend, 'db_set_managed_nation', { nationId });
-    await page.reload();
-    // The page reopens the save and asks for the lens again (the language was chosen before).
-    await page
-      .locator('.lens-choice [data-lens="full"] button, .lens-choice button[data-lens="full"]')
-      .first()
-      .click({ timeout: 30_000 });
-    await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
+    // The switch ends on the player view with the new save's rows.
+    await page.waitForSelector(rowSelector, { timeout: 60_000 });
+    expect(await switcher.textContent()).toContain(national.nation_name);
+    // The national job's own save: the nation is managed, no club is, and the roster still holds both.
+    const nation = await callCommand<Scope>(session.backend, 'db_query_human_managed', {});
+    expect(nation.managed_club_id).toBeNull();
+    expect(nation.managed_nation_id).toBe(national.nation_id);
+    expect(nation.roster).toEqual(club.roster);
+
     await page.locator('.app-header button[data-view="nation"]').first().click();
-    await page.waitForSelector('[data-section="yours"] .natdir-card', { timeout: 30_000 });
-    await page.locator('[data-section="yours"] .natdir-card').first().click();
+    const yours = page.locator('[data-section="yours"]');
+    await expect
+      .poll(async () => ((await yours.count()) > 0 ? await yours.textContent() : ''), { timeout: 30_000 })
+      .toContain(national.nation_name!);
+    await yours.locator('.natdir-card', { hasText: national.nation_name! }).click();
     await page.waitForSelector('.nation-plan-tabs', { timeout: 15_000 });
     expect(await page.locator('.nation-page').textContent()).toContain('★ Your nation');
     await page.locator('.nation-plan-tabs button', { hasText: 'Call-up plan' }).click();
@@ -180,7 +200,7 @@ describe('the Nation view', () => {
   }, 120_000);
 
   it('files the call-up plan cards under the depth chart with their fits', async () => {
-    // The fits come once the working set's attributes are read; right after the reload the save may still be
+    // The fits come once the working set's attributes are read; right after the switch the save may still be
     // busy with its precomputes.
     await page.waitForSelector('.callup-card .callup-fit', { timeout: 150_000 });
     const fits = await page.locator('.callup-card .callup-fit').allTextContents();

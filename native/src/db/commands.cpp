@@ -10,6 +10,7 @@
 #include "db/backup.hpp"
 #include "db/editions.hpp"
 #include "db/fast_reload_command.hpp"
+#include "db/log_targets.hpp"
 #include "db/managed_reach.hpp"
 #include "db/read_status.hpp"
 #include "db/roster.hpp"
@@ -193,7 +194,7 @@ Result<SaveListEntry> db_switch_manager(const app::AppHandle& app, std::int64_t 
         open_file = db_file_path(connection);
         // The fork copies through SQLite and holds every committed write whether or not this completes.
         (void)connection.set_busy_timeout(5000);
-        (void)save_checkpoint(connection);
+        checkpoint_before_copy(connection, "db_switch_manager", COMMANDS_LOG_TARGET, open_id);
     }
     auto target = std::ranges::find_if(roster, [&](const ManagerEntry& entry) {
         return entry.entity_id == target_entity_id && entry.nation_id.has_value() == target_is_nation;

@@ -65,7 +65,17 @@ Result<Statement> Connection::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK) return fail(sqlite_error_text(db_.get(), rc));
+    if (rc != SQLITE_OK) {
+        DbError error = error_from_handle(db_.get(), rc);
+        // Where the engine names the byte at which it gave up, the text says so with the statement.
+        int offset = sqlite3_error_offset(db_.get());
+        if ((rc & 0xff) == SQLITE_ERROR && offset >= 0) {
+            error.kind = DbErrorKind::SqlInputError;
+            error.text = std::string(sql);
+            error.index = offset;
+        }
+        return fail(error_to_string(error));
+    }
     if (stmt == nullptr) return fail("not an SQL statement (empty text)");
     // A second statement would silently never run; that is a caller's mistake worth stopping at.
     std::string_view rest = sql.substr(static_cast<std::size_t>(tail - sql.data()));

@@ -305,6 +305,17 @@ Result<CheckpointRow> save_checkpoint(Connection& connection) {
     return CheckpointRow{statement.column_int64(0), statement.column_int64(1), statement.column_int64(2)};
 }
 
+void checkpoint_before_copy(Connection& connection, std::string_view operation, std::string_view log_target,
+                            std::string_view save_id) {
+    auto row = save_checkpoint(connection);
+    if (!row || row->busy == 0) return;
+    log::warn(
+        log_target,
+        "{}: wal_checkpoint({}) busy={} — a concurrent reader delayed the checkpoint; the fork copy may "
+        "miss the most recent writes",
+        operation, save_id, row->busy);
+}
+
 VoidResult fork_save(const std::filesystem::path& edition_folder, std::string_view source_id,
                      std::string_view new_id, std::optional<std::int64_t> club_id,
                      std::optional<std::int64_t> nation_id) {
@@ -322,7 +333,7 @@ VoidResult fork_save(const std::filesystem::path& edition_folder, std::string_vi
         (void)source.set_busy_timeout(SWITCH_BUSY_TIMEOUT_MS);
         // Folds the log into the main file where no reader holds it; the copy below reads through SQLite
         // and so holds every committed write either way.
-        (void)save_checkpoint(source);
+        checkpoint_before_copy(source, "fork_save", SAVE_REGISTRY_LOG_TARGET, source_id);
         TRY_VOID(remove_side_files(saves, new_id));
         // VACUUM INTO fills the claimed empty file with one consistent snapshot of the source.
         TRY_VOID(source.execute("VACUUM INTO ?1", new_path.string()));

@@ -81,6 +81,11 @@ struct CheckpointRow {
     std::int64_t checkpointed_frames = 0;
 };
 Result<CheckpointRow> save_checkpoint(Connection& connection);
+// The truncating checkpoint before a save is copied: a failure is passed over, and a busy answer (a
+// reader's snapshot held the log) is logged at WARN under the target as "{operation}: wal_checkpoint
+// ({save_id}) busy={n} — ...". Neither stops the copy.
+void checkpoint_before_copy(Connection& connection, std::string_view operation, std::string_view log_target,
+                            std::string_view save_id);
 
 // The open save as the manager switch sees it: its two slots and the file its connection uses.
 struct OpenSaveSlots {

@@ -107,6 +107,31 @@ TEST(Connection, ErrorsCarryExtendedResultCodesAndPlainMessages) {
     EXPECT_EQ(missing.error(), "no such table: absent");
 }
 
+TEST(Connection, ARefusedStatementNamesTheOffsetWhereTheEngineGivesOne) {
+    struct Case {
+        std::string_view sql;
+        std::string_view error;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT x y z FROM t", "near \"z\": syntax error in SELECT x y z FROM t at offset 11"},
+        {"SELECT b FROM t", "no such column: b in SELECT b FROM t at offset 7"},
+        {"SELECT nofn(x) FROM t", "no such function: nofn in SELECT nofn(x) FROM t at offset 7"},
+        // The engine names no position for these: its message alone.
+        {"SELECT * FROM absent", "no such table: absent"},
+        {"INSERT INTO t VALUES (1, 2)", "table t has 1 columns but 2 values were supplied"},
+    };
+    Connection db = open_memory();
+    exec(db, "CREATE TABLE t (x)");
+    for (const auto& c : cases) {
+        auto fresh = db.prepare(c.sql);
+        ASSERT_FALSE(fresh) << c.sql;
+        EXPECT_EQ(fresh.error(), c.error);
+        auto cached = db.prepare_cached(c.sql);
+        ASSERT_FALSE(cached) << c.sql;
+        EXPECT_EQ(cached.error(), c.error);
+    }
+}
+
 TEST(Statement, BindsByNumberAndReadsColumnsByPosition) {
     Connection db = open_memory();
     auto statement = db.prepare("SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7");

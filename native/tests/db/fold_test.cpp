@@ -126,7 +126,8 @@ TEST(FmtFold, TakesExactlyOneArgument) {
     Connection db = open_memory();
     auto prepared = db.prepare("SELECT fmt_fold('a', 'b')");
     ASSERT_FALSE(prepared);
-    EXPECT_EQ(prepared.error(), "wrong number of arguments to function fmt_fold()");
+    EXPECT_EQ(prepared.error(),
+              "wrong number of arguments to function fmt_fold() in SELECT fmt_fold('a', 'b') at offset 7");
 }
 
 TEST(FmtFold, ResultBeyondTheTextLimitIsSqlitesTooBigError) {

@@ -239,6 +239,33 @@ TEST_F(JobCommands, SwitchManagerForksToTheNationAndComesBack) {
     EXPECT_TRUE(std::filesystem::exists(save_db_path(data(), "4")));
 }
 
+TEST_F(JobCommands, SwitchManagerLogsACheckpointAReaderHeldUpAndStillForks) {
+    store_career("10", R"([{"entity_id":10,"club_id":10,"primary":true},{"entity_id":4,"nation_id":4}])");
+    ok("db_open_saved", R"({"fileStem":"10"})");
+    Connection writer = open_copy("10");
+    Connection reader = open_ro_connection(save_db_path(data(), "10")).value();
+    exec(reader, "BEGIN; SELECT COUNT(*) FROM player;");
+    exec(writer, "INSERT INTO tracked_player (uid, shortlist) VALUES (3, 1)");
+
+    testkit::LogCapture log;
+    // Each of the two checkpoints waits out its busy timeout for the reader.
+    client->set_read_timeout(std::chrono::seconds(60));
+    EXPECT_EQ(ok("db_switch_manager", R"({"targetEntityId":4,"targetIsNation":true})")["file_stem"], "4");
+    exec(reader, "COMMIT");
+    constexpr std::string_view rest =
+        "busy=1 — a concurrent reader delayed the checkpoint; the fork copy may miss the most recent writes";
+    auto lines = log.lines_containing("wal_checkpoint(");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with(
+        fmt::format("[WARN][app_lib::db::commands] db_switch_manager: wal_checkpoint(10) {}", rest)))
+        << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(
+        fmt::format("[WARN][app_lib::db::save_registry] fork_save: wal_checkpoint(10) {}", rest)))
+        << lines[1];
+    Connection fork = open_copy("4");
+    EXPECT_EQ(query_value(fork, "SELECT COUNT(*) FROM player"), "3") << "the fork holds the whole save";
+}
+
 TEST_F(JobCommands, SharedSwitchRetiresTheOpenSavesOwnFileAfterInstallingTheSharedSave) {
     constexpr std::string_view roster =
         R"([{"entity_id":10,"club_id":10,"primary":true},{"entity_id":4,"nation_id":4,"manual":true}])";

@@ -172,11 +172,29 @@ TEST_F(ManagerSwitch, AForkHoldsAWriteCommittedWhileAReaderKeptTheCheckpointBusy
         ASSERT_TRUE(probe.set_busy_timeout(0));
         EXPECT_NE(save_checkpoint(probe).value().busy, 0) << "the checkpoint is held up as in the field";
     }
+    testing::LogCapture log;
     ASSERT_TRUE(fork_save(folder, "10", "40", 40, std::nullopt));
     exec(reader, "COMMIT");
     Connection fork = reopen("40");
     EXPECT_EQ(query_value(fork, "SELECT group_concat(text) FROM (SELECT text FROM scout_note ORDER BY id)"),
               "keep,old,new");
+    // The held-up checkpoint is no failure, but it is logged with the source's id.
+    auto warned = log.lines_with("wal_checkpoint(");
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_TRUE(
+        warned[0].ends_with("[WARN][app_lib::db::save_registry] fork_save: wal_checkpoint(10) busy=1 — a "
+                            "concurrent reader delayed the checkpoint; the fork copy may miss the most "
+                            "recent writes"))
+        << warned[0];
+}
+
+TEST_F(ManagerSwitch, AForkWhoseCheckpointCompletesLogsNothing) {
+    Connection writer = store_career("10", {});
+    exec(writer,
+         "INSERT INTO scout_note (uid, player_name, kind, text, created_at) VALUES (1, 'A', 'k', 'x', 't')");
+    testing::LogCapture log;
+    ASSERT_TRUE(fork_save(folder, "10", "40", 40, std::nullopt));
+    EXPECT_TRUE(log.lines_with("wal_checkpoint(").empty());
 }
 
 TEST_F(ManagerSwitch, SharedRosterStaysInOneSaveAndMergesTheJobsSeparateSave) {

@@ -46,15 +46,21 @@ struct NationalityRecord {
 
 enum class EligibilityVerdict { EligibleNow, PotentiallyEligible, NotEligible, Unverified };
 
+// Every reason name a verdict can carry. The rules give eight of them; NoPassport, ResidencyPending,
+// SwitchWindow and SwitchAlreadyUsed are names no rule gives yet.
 enum class EligibilityReason {
-    NonFifaRoute,
-    CapTied,
-    DataMissingCompetitive,
-    DeclaredOther,
-    YouthCapConflict,
-    CappedForTarget,
-    DeclaredTarget,
+    NoPassport,
+    ResidencyPending,
     NoAffirmativeSignal,
+    CapTied,
+    SwitchWindow,
+    DeclaredOther,
+    DeclaredTarget,
+    YouthCapConflict,
+    NonFifaRoute,
+    SwitchAlreadyUsed,
+    DataMissingCompetitive,
+    CappedForTarget,
 };
 
 // The answer for one nation of a player.
@@ -89,14 +95,18 @@ template <> struct tessary::json::Enum<tessary::db::queries::EligibilityVerdict>
 template <> struct tessary::json::Enum<tessary::db::queries::EligibilityReason> {
     using E = tessary::db::queries::EligibilityReason;
     static constexpr std::array variants{
-        variant(E::NonFifaRoute, "NonFifaRoute"),
-        variant(E::CapTied, "CapTied"),
-        variant(E::DataMissingCompetitive, "DataMissingCompetitive"),
-        variant(E::DeclaredOther, "DeclaredOther"),
-        variant(E::YouthCapConflict, "YouthCapConflict"),
-        variant(E::CappedForTarget, "CappedForTarget"),
-        variant(E::DeclaredTarget, "DeclaredTarget"),
+        variant(E::NoPassport, "NoPassport"),
+        variant(E::ResidencyPending, "ResidencyPending"),
         variant(E::NoAffirmativeSignal, "NoAffirmativeSignal"),
+        variant(E::CapTied, "CapTied"),
+        variant(E::SwitchWindow, "SwitchWindow"),
+        variant(E::DeclaredOther, "DeclaredOther"),
+        variant(E::DeclaredTarget, "DeclaredTarget"),
+        variant(E::YouthCapConflict, "YouthCapConflict"),
+        variant(E::NonFifaRoute, "NonFifaRoute"),
+        variant(E::SwitchAlreadyUsed, "SwitchAlreadyUsed"),
+        variant(E::DataMissingCompetitive, "DataMissingCompetitive"),
+        variant(E::CappedForTarget, "CappedForTarget"),
     };
 };
 

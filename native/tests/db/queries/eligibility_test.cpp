@@ -126,6 +126,19 @@ TEST(EligibleNationJson, WritesItsFieldsInOrderWithTheSystemsNames) {
         R"(["CapTied","DataMissingCompetitive"],"verify_in_game":true}])");
 }
 
+TEST(EligibleNationJson, EveryReasonHasItsOwnName) {
+    // Each reason the page may be sent, by its name, in the order the enum declares them.
+    const std::vector<EligibilityReason> all{NoPassport,        ResidencyPending,       NoAffirmativeSignal,
+                                             CapTied,           SwitchWindow,           DeclaredOther,
+                                             DeclaredTarget,    YouthCapConflict,       NonFifaRoute,
+                                             SwitchAlreadyUsed, DataMissingCompetitive, CappedForTarget};
+    EXPECT_EQ(json::encode(all).dump(),
+              R"(["NoPassport","ResidencyPending","NoAffirmativeSignal","CapTied","SwitchWindow",)"
+              R"("DeclaredOther","DeclaredTarget","YouthCapConflict","NonFifaRoute","SwitchAlreadyUsed",)"
+              R"("DataMissingCompetitive","CappedForTarget"])");
+    EXPECT_EQ(json::Enum<EligibilityReason>::variants.size(), all.size());
+}
+
 class ReadNationalityRow : public ::testing::Test {
 protected:
     Connection db = testing::save_db_at(static_cast<std::uint32_t>(SAVE_MIGRATIONS.size()));
