@@ -91,7 +91,7 @@ public:
     ScriptedSaveDialog& save_dialog() noexcept { return *dialog_; }
     const std::filesystem::path& root() const noexcept { return temp_.path(); }
     const app::Dispatcher& dispatcher() const noexcept { return *dispatcher_; }
-    // Registers the eight states at their start values, GlobalDb over an in-memory database.
+    // Registers the nine states at their start values, GlobalDb over an in-memory database.
     void manage_states();
 
     // Calls a command with a JSON argument text (or raw bytes) and waits for its answer; nothing when

@@ -4,7 +4,8 @@ import { callCommand, launchChromium, startBackend, type Backend } from './backe
 import { startSyntheticGame, type SyntheticGame } from './syntheticGame';
 
 // "Set your club" and the manual job, from the header's menu, on a save the synthetic game's read wrote: the
-// dialogs list what the club directory answers and set the managed club and the second job.
+// dialog lists what the club directory answers and sets the managed club; the manual job is offered only while
+// the roster lacks the kind of job it would add.
 
 let backend: Backend;
 let browser: Browser;
@@ -98,9 +99,9 @@ describe('the job dialogs against the directories', () => {
     );
   }, 60_000);
 
-  it('lists the club directory for the manual job and shows the refusal of a second club', async () => {
+  it('offers no manual job while the roster holds a club and a national team, as the back end refuses both', async () => {
     // The synthetic manager's roster holds a club and a national team, but no managed nation is named: the
-    // dialog offers a club, and the back end refuses a second one.
+    // header decides from the roster, so it does not offer a dialog whose every pick would be refused.
     const scope = await ipc<{ roster: { club_id: number | null; nation_id: number | null }[] }>(
       'db_query_human_managed',
       {},
@@ -108,23 +109,20 @@ describe('the job dialogs against the directories', () => {
     expect(scope.roster.some((job) => job.club_id !== null)).toBe(true);
     expect(scope.roster.some((job) => job.nation_id !== null)).toBe(true);
 
-    const dialog = await openMenuEntry('manualJob');
-    await dialog.getByRole('searchbox', { name: 'Search clubs' }).waitFor();
-    const names = await listedNames(dialog);
+    await page.locator('.header-main-menu button').first().click();
+    await page.locator('[data-menu-entry="pickClub"]').waitFor();
+    expect(await page.locator('[data-menu-entry="manualJob"]').count()).toBe(0);
+    await page.keyboard.press('Escape');
+
     const directory = await ipc<{ id: number; name: string }[]>('db_query_club_directory', {
       q: null,
       sex: null,
       competition: null,
       scoutFog: false,
     });
-    expect(names).toEqual(directory.map((club) => club.name));
-
-    const target = directory[0]!;
-    await pickRow(dialog, target.name);
-    const alert = dialog.getByRole('alert');
-    await alert.waitFor({ timeout: 15_000 });
-    expect(await alert.textContent()).toBe('this save already has a club; a manager cannot hold two');
-    await page.keyboard.press('Escape');
+    await expect(
+      ipc('db_add_manual_manager', { entityId: directory[0]!.id, isNation: false }),
+    ).rejects.toThrow('this save already has a club; a manager cannot hold two');
     expect(pageErrors).toEqual([]);
   }, 60_000);
 });

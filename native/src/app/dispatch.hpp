@@ -41,6 +41,8 @@ public:
     // answers with not_found_text(name).
     bool invoke_handler(std::string_view name, Payload payload, Window window, Responder respond) const;
 
+    const AppHandle& app() const noexcept { return *app_; }
+
 private:
     const CommandRegistry* registry_;
     const AppHandle* app_;

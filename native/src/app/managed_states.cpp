@@ -13,6 +13,7 @@ void manage_initial_states(StateRegistry& registry, db::Connection global_db) {
     registry.manage_new<LogoDirs>();
     registry.manage_new<TervaneState>();
     registry.manage_new<ActiveEdition>();
+    registry.manage_new<AssetProtocolScope>();
 }
 
 } // namespace tessary::app

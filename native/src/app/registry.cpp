@@ -1,5 +1,6 @@
 #include "app/registry.hpp"
 
+#include "commands/graphics_commands.hpp"
 #include "commands/native_read.hpp"
 #include "commands/shell_commands.hpp"
 #include "compat/commands.hpp"
@@ -20,6 +21,7 @@
 #include "recruit27/commands.hpp"
 #include "scout/commands.hpp"
 #include "sweep27/commands.hpp"
+#include "tactic/commands.hpp"
 
 namespace tessary::app {
 
@@ -49,6 +51,8 @@ CommandRegistry build_command_registry() {
     add(interest27::interest_commands());
     add(recruit27::recruit_commands());
     add(sweep27::sweep_commands());
+    add(tactic::tactic_commands());
+    add(commands::graphics_commands());
     return CommandRegistry(std::move(rows));
 }
 

@@ -10,10 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/identity.hpp"
+#include "app/managed_states.hpp"
 #include "desktop/bridge_script.hpp"
 #include "desktop/window_icon.hpp"
 #include "frontend/content_encoding.hpp"
 #include "logging/log.hpp"
+#include "permissions/asset_scope.hpp"
 #include "json/parse.hpp"
 #include <openssl/evp.h>
 
@@ -167,6 +169,11 @@ void MainWindow::build() {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, PAGE_SCHEME.data());
     webkit_web_context_register_uri_scheme(context, PAGE_SCHEME.data(), &MainWindow::on_uri_scheme, this,
                                            nullptr);
+    // The user's graphics folders, file by file as the asset scope grants them.
+    webkit_security_manager_register_uri_scheme_as_secure(security, permissions::ASSET_SCHEME.data());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, permissions::ASSET_SCHEME.data());
+    webkit_web_context_register_uri_scheme(context, permissions::ASSET_SCHEME.data(),
+                                           &MainWindow::on_asset_scheme, this, nullptr);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* bridge =
@@ -393,6 +400,36 @@ void MainWindow::serve_page_file(WebKitURISchemeRequest* request) {
     g_bytes_unref(bytes);
 }
 
+void MainWindow::serve_asset_file(WebKitURISchemeRequest* request) {
+    permissions::AssetAnswer answer{403, "text/plain", "forbidden: not a granted file"};
+    auto path = permissions::asset_path_from_url(webkit_uri_scheme_request_get_uri(request));
+    // Only the program's own page loads the user's files.
+    if (path && local_content()) {
+        std::optional<permissions::AssetScope> granted;
+        if (auto* scope = app_->states().try_get<app::AssetProtocolScope>())
+            if (auto guard = scope->lock()) granted = **guard;
+        if (granted) answer = permissions::answer_asset(*granted, *path);
+    }
+    auto* body = new std::string(std::move(answer.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", "default-src 'none'; sandbox");
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // The page may read what it loads (a picture drawn on a canvas, a fetch of its own).
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(PAGE_ORIGIN).c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
 PageTicket MainWindow::shown_page() const {
     return PageTicket(shown_page_, shown_page_->load());
 }
@@ -498,6 +535,10 @@ void MainWindow::deliver_events() {
 
 void MainWindow::on_uri_scheme(WebKitURISchemeRequest* request, void* self) {
     static_cast<MainWindow*>(self)->serve_page_file(request);
+}
+
+void MainWindow::on_asset_scheme(WebKitURISchemeRequest* request, void* self) {
+    static_cast<MainWindow*>(self)->serve_asset_file(request);
 }
 
 int MainWindow::on_script_message_signal(WebKitUserContentManager*, JSCValue* value,

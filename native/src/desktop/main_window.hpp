@@ -118,12 +118,15 @@ private:
     void build();
     std::optional<std::filesystem::path> window_state_file() const;
     void serve_page_file(WebKitURISchemeRequest* request);
+    // A file of the asset scope, for the program's own page.
+    void serve_asset_file(WebKitURISchemeRequest* request);
     void on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
     void queue_event(const app::Event& event);
     void deliver_events();
     bool local_content() const;
 
     static void on_uri_scheme(WebKitURISchemeRequest* request, void* self);
+    static void on_asset_scheme(WebKitURISchemeRequest* request, void* self);
     static int on_script_message_signal(WebKitUserContentManager*, JSCValue* value,
                                         WebKitScriptMessageReply* reply, void* self);
     static int on_delete(GtkWidget*, GdkEvent*, void* self);

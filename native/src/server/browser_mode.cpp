@@ -12,8 +12,10 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "app/managed_states.hpp"
 #include "core/panic.hpp"
 #include "frontend/content_encoding.hpp"
+#include "permissions/asset_scope.hpp"
 #include "json/parse.hpp"
 
 namespace tessary::server {
@@ -26,6 +28,8 @@ constexpr auto STOP_CHECK_EVERY = std::chrono::milliseconds(250);
 constexpr std::string_view CONTENT_SECURITY_POLICY =
     "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
     "connect-src 'self' https://api.rizedarer.quorvel.es; frame-ancestors 'none'";
+
+constexpr std::string_view ASSET_CONTENT_SECURITY_POLICY = "default-src 'none'; sandbox";
 
 bool equal_secret(std::string_view given, std::string_view expected) {
     return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
@@ -177,7 +181,8 @@ std::optional<std::pair<int, std::string_view>> BrowserModeServer::screen(const 
     bool call = req.method == "POST" && req.path.starts_with("/ipc/") && req.path.size() > 5;
     if (call && !authorised_header(req.get_header_value("Authorization")))
         return Refusal{401, "unauthorised: missing or wrong token"};
-    if (req.method == "GET" && req.path == "/events" && !authorised_token(req.get_param_value("token")))
+    bool token_in_query = req.path == "/events" || req.path.starts_with("/asset/");
+    if (req.method == "GET" && token_in_query && !authorised_token(req.get_param_value("token")))
         return Refusal{401, "unauthorised: missing or wrong token"};
 
     // Only a command call takes a body, and only one whose length is known and within the limit.
@@ -280,6 +285,29 @@ void BrowserModeServer::route() {
                 return sink.write(out.data(), out.size());
             },
             [this, subscription](bool) { events_->unsubscribe(subscription); });
+    });
+
+    // A local file of a granted folder, named by its absolute path as one percent-encoded segment (the
+    // server hands the path over decoded).
+    http_->Get(R"(/asset/(.*))", [this](const Request& req, Response& res) {
+        auto* scope = dispatcher_->app().states().try_get<app::AssetProtocolScope>();
+        // The grants as they stand, so that no file is read while the scope is locked.
+        std::optional<permissions::AssetScope> granted;
+        if (scope)
+            if (auto guard = scope->lock()) granted = **guard;
+        auto answer =
+            permissions::answer_asset(granted.value_or(permissions::AssetScope{}),
+                                      std::string_view(req.path).substr(std::string_view("/asset/").size()));
+        // A file of a pack is shown, never run: no script of its own, whatever its type.
+        res.set_header("Content-Security-Policy", std::string(ASSET_CONTENT_SECURITY_POLICY));
+        if (answer.status != 200) return answer_json_text(res, answer.status, answer.body);
+        res.status = 200;
+        auto body = std::make_shared<std::string>(std::move(answer.body));
+        if (body->empty()) return res.set_content(std::string(), answer.content_type);
+        res.set_content_provider(body->size(), answer.content_type,
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body->data() + offset, length);
+                                 });
     });
 
     http_->Get(R"(/.*)", [this](const Request& req, Response& res) {

@@ -120,7 +120,10 @@ TEST(States, StartValuesAndTheMissingStatePanic) {
     EXPECT_FALSE((*registry.get<SaveDb>().lock())->has_value());
     EXPECT_FALSE((*registry.get<TervaneState>().lock())->has_value());
     auto logos = registry.get<LogoDirs>().lock();
-    EXPECT_FALSE((*logos)->clubs || (*logos)->competitions);
+    EXPECT_FALSE((*logos)->club || (*logos)->competition);
+    EXPECT_FALSE((*registry.get<FacesDir>().lock())->has_value());
+    EXPECT_TRUE((*registry.get<MasterFaceMap>().lock())->empty());
+    EXPECT_FALSE((*registry.get<AssetProtocolScope>().lock())->admits("/any/file.png"));
 }
 
 TEST(States, RegisteringATypeAgainKeepsTheFirstValue) {

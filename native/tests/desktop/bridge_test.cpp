@@ -14,6 +14,12 @@
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "app/managed_states.hpp"
 #include "app_harness.hpp"
 #include "desktop/main_window.hpp"
 #include "webview_watch/renderer_watch.hpp"
@@ -22,6 +28,7 @@ namespace tessary::desktop {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 constexpr std::string_view PAGE = R"html(<!doctype html>
 <html><head><title>bridge</title></head><body><p>bridge page</p><script>
@@ -166,6 +173,51 @@ TEST(DesktopBridge, CarriesCallsAnswersEventsAndRefusalsAndReloadsAfterARenderer
     // Closing is the program's decision: the window only reports the request.
     window.close();
     EXPECT_EQ(close_requests, 1);
+    window.destroy();
+}
+
+// The page loads files of the asset scope through the window's "asset" scheme: granted ones only.
+TEST(DesktopBridge, ServesTheAssetScopesFilesOnTheAssetScheme) {
+    if (!open_virtual_display()) GTEST_SKIP() << "no virtual display (Xvfb)";
+    testkit::AppHarness harness(bridge_commands());
+    harness.manage_states();
+    fs::path faces = harness.root() / "packs" / "faces";
+    fs::create_directories(faces / "sub");
+    std::ofstream(faces / "1.png") << "face";
+    std::ofstream(faces / "sub" / "2.png") << "deeper";
+    {
+        auto scope = harness.states().get<app::AssetProtocolScope>().lock();
+        ASSERT_TRUE((**scope).allow_directory(faces, false));
+    }
+    auto quoted = [](const fs::path& path) { return nlohmann::json(path.string()).dump(); };
+    std::string page = fmt::format(R"html(<!doctype html><html><body><script>
+const bridge = window.__TESSARY_DESKTOP__;
+const report = (what) => bridge.invoke('report', JSON.stringify({{ what }}), false);
+(async () => {{
+  for (const [label, path] of [['granted', {}], ['subfolder', {}], ['parent', {}], ['missing', {}]]) {{
+    try {{
+      const answer = await fetch('asset://localhost/' + encodeURIComponent(path));
+      await report(label + ' ' + answer.status + ' ' + await answer.text());
+    }} catch (error) {{
+      await report(label + ' failed ' + error);
+    }}
+  }}
+}})();
+</script></body></html>)html",
+                                   quoted(faces / "1.png"), quoted(faces / "sub" / "2.png"),
+                                   quoted(faces.string() + "/../faces/1.png"), quoted(faces / "none.png"));
+    std::string compressed = frontend::brotli_encode(page);
+    const frontend::EmbeddedFile files[] = {
+        {"/index.html", reinterpret_cast<const unsigned char*>(compressed.data()), compressed.size()}};
+    frontend::FrontendFiles table(files);
+    REPORTS.clear();
+    MainWindow window(WindowSettings{}, harness.app(), harness.dispatcher(), table,
+                      permissions::ShellServices{&harness.app(), nullptr, nullptr, {}}, [] {});
+    window.show();
+    ASSERT_TRUE(spin_until([] { return REPORTS.texts().size() >= 4; }));
+    EXPECT_EQ(REPORTS.texts(),
+              (std::set<std::string>{"granted 200 face", "subfolder 403 forbidden: not a granted file",
+                                     "parent 403 forbidden: not a granted file", "missing 404 not found"}));
     window.destroy();
 }
 

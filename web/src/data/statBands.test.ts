@@ -59,6 +59,37 @@ describe('seasonStatBands', () => {
     expect(chips.find((chip) => chip.k === 'conv_pct')!.disp).toBe('20%');
   });
 
+  it.each([
+    [
+      'ST',
+      { shots: 40, key_passes: 9, minutes: 1800 },
+      [
+        ['shots_p90', '2.0'],
+        ['keyp_p90', '0.5'],
+      ],
+    ],
+    [
+      'DC',
+      { tackles_won: 30, interceptions: 21, clearances: 60, minutes: 900 },
+      [
+        ['tack_p90', '3.0'],
+        ['int_p90', '2.1'],
+        ['clear_p90', '6.0'],
+      ],
+    ],
+    [
+      'DM',
+      { progressive_passes: 100, pressures_comp: 40, minutes: 900 },
+      [
+        ['prog_p90', '10.0'],
+        ['press_p90', '4.0'],
+      ],
+    ],
+  ] as const)('shows the per-90 chips of a %s with one decimal, whole values too', (position, row, shown) => {
+    const chips = seasonStatBands(row, position).filter((chip) => chip.k.endsWith('_p90'));
+    expect(chips.map((chip) => [chip.k, chip.disp])).toEqual(shown);
+  });
+
   it('reads the position groups', () => {
     const groups = ['GK', 'DC', 'DCL', 'DL', 'WBR', 'DM', 'MC', 'AMC', 'AML', 'MR', 'STC', 'XX'].map(
       statPositionGroup,

@@ -106,22 +106,22 @@ export function seasonStatBands(row: StatsRow, bestPosition: string | null | und
     add('assists', 'assists', num(row, 'assists'), plain);
     add('finishing', 'finishing', num(row, 'finishing_delta'), (v) => formatSigned(v, 1));
     add('xg', 'xg', num(row, 'xg'), oneDecimal);
-    add('shots_p90', 'shotsP90', per90(shots, minutes), plain);
-    add('keyp_p90', 'keyPassesP90', per90(num(row, 'key_passes'), minutes), plain);
+    add('shots_p90', 'shotsP90', per90(shots, minutes), oneDecimal);
+    add('keyp_p90', 'keyPassesP90', per90(num(row, 'key_passes'), minutes), oneDecimal);
     if (shots !== null && shots > 0 && goals !== null)
       add('conv_pct', 'conversion', pct(goals, shots), percent);
   }
   if (group === 5 || group === 4) {
-    add('prog_p90', 'progPassesP90', per90(num(row, 'progressive_passes'), minutes), plain);
+    add('prog_p90', 'progPassesP90', per90(num(row, 'progressive_passes'), minutes), oneDecimal);
     add('pass_pct', 'passCompletion', passPct, percent);
-    add('tack_p90', 'tacklesP90', per90(num(row, 'tackles_won'), minutes), plain);
-    add('int_p90', 'interceptionsP90', per90(num(row, 'interceptions'), minutes), plain);
-    add('press_p90', 'pressuresP90', per90(num(row, 'pressures_comp'), minutes), plain);
+    add('tack_p90', 'tacklesP90', per90(num(row, 'tackles_won'), minutes), oneDecimal);
+    add('int_p90', 'interceptionsP90', per90(num(row, 'interceptions'), minutes), oneDecimal);
+    add('press_p90', 'pressuresP90', per90(num(row, 'pressures_comp'), minutes), oneDecimal);
   }
   if (group === 2 || group === 3) {
-    add('tack_p90', 'tacklesP90', per90(num(row, 'tackles_won'), minutes), plain);
-    add('int_p90', 'interceptionsP90', per90(num(row, 'interceptions'), minutes), plain);
-    add('clear_p90', 'clearancesP90', per90(num(row, 'clearances'), minutes), plain);
+    add('tack_p90', 'tacklesP90', per90(num(row, 'tackles_won'), minutes), oneDecimal);
+    add('int_p90', 'interceptionsP90', per90(num(row, 'interceptions'), minutes), oneDecimal);
+    add('clear_p90', 'clearancesP90', per90(num(row, 'clearances'), minutes), oneDecimal);
     const headers = num(row, 'headers_att');
     if (headers !== null && headers > 0)
       add('aerial_pct', 'aerials', pct(num(row, 'headers_won') ?? 0, headers), percent);

@@ -1,3 +1,4 @@
+import { browserAssetUrl } from './assetAddress';
 import type { EventHandler, InvokeArgs, Transport, Unlisten } from './transport';
 
 type FetchLike = (input: string, init: RequestInit) => Promise<Response>;
@@ -122,6 +123,10 @@ export class BrowserTransport implements Transport {
 
   subscribeChannel(id: number, handler: EventHandler): Unlisten {
     return this.listen(`channel:${id}`, handler);
+  }
+
+  assetUrl(path: string): string {
+    return browserAssetUrl(path, this.token);
   }
 
   private connect(): EventStream {

@@ -1,3 +1,4 @@
+import { desktopAssetUrl } from './assetAddress';
 import type { EventHandler, InvokeArgs, Transport, Unlisten } from './transport';
 
 /** What the desktop window puts into the page before the page's scripts run. */
@@ -78,6 +79,10 @@ export class DesktopTransport implements Transport {
 
   subscribeChannel(id: number, handler: EventHandler): Unlisten {
     return this.listen(`channel:${id}`, handler);
+  }
+
+  assetUrl(path: string): string {
+    return desktopAssetUrl(path);
   }
 
   private deliver(name: string, payload: unknown): void {

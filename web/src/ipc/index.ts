@@ -1,3 +1,5 @@
+export { browserAssetUrl, desktopAssetUrl } from './assetAddress';
+export { assetUrl } from './assetUrl';
 export { sendBreadcrumb, resetBreadcrumbsForTests } from './breadcrumb';
 export { BrowserTransport, readTokenFromFragment } from './browserTransport';
 export type { BrowserTransportOptions, EventStream } from './browserTransport';

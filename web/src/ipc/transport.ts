@@ -14,4 +14,6 @@ export interface Transport {
   listen(event: string, handler: EventHandler): Unlisten;
   /** Delivers the messages of the page-created channel `id`, in the order the back end sent them. */
   subscribeChannel(id: number, handler: EventHandler): Unlisten;
+  /** The address at which the page loads a local file by its absolute path (granted folders only). */
+  assetUrl?(path: string): string;
 }

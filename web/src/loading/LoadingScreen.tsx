@@ -2,7 +2,9 @@ import { Check } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { RichText } from '../i18n/RichText';
+import { useFlag } from '../prefs';
 import { gameNameOfEdition } from '../shared/edition';
+import { AppMark } from '../shared/images';
 import type { ReadProgress } from '../store';
 import {
   FLAVOUR_KEYS,
@@ -11,6 +13,7 @@ import {
   countLine,
   elapsedParts,
   flavourIndex,
+  reassuranceLines,
   stepStates,
 } from './loadingModel';
 
@@ -28,6 +31,8 @@ export interface LoadingScreenProps {
  */
 export function LoadingScreen({ progress, edition, startIndex }: LoadingScreenProps) {
   const { t } = useTranslation();
+  const lines = reassuranceLines(useFlag('ui.next.system'));
+  // Both lists have eleven lines, so the start stays valid when the look changes while the screen is up.
   const [start] = useState(() => startIndex ?? Math.floor(Math.random() * FLAVOUR_KEYS.length));
   const [shownAt] = useState(() => Date.now());
   const [elapsed, setElapsed] = useState(0);
@@ -44,6 +49,7 @@ export function LoadingScreen({ progress, edition, startIndex }: LoadingScreenPr
 
   return (
     <section className="loading-screen" role="status" data-testid="loading-screen">
+      <AppMark size={40} glow />
       <h1 className="loading-title">{t('loading.title')}</h1>
       <ol className="loading-steps">
         {LOADING_STEP_KEYS.map((key, index) => (
@@ -78,7 +84,7 @@ export function LoadingScreen({ progress, edition, startIndex }: LoadingScreenPr
         )}
       </p>
       <p className="loading-meta">
-        <span data-testid="loading-flavour">{t(FLAVOUR_KEYS[flavourIndex(start, elapsed)]!)}</span>{' '}
+        <span data-testid="loading-flavour">{t(lines[flavourIndex(start, elapsed, lines.length)]!)}</span>{' '}
         <span className="loading-elapsed" data-testid="loading-elapsed">
           {t('loading.elapsed', elapsedParts(elapsed))}
         </span>

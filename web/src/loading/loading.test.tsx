@@ -1,12 +1,13 @@
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { connectMemory } from '../connect';
-import { initI18n } from '../i18n';
+import { i18n, initI18n } from '../i18n';
+import { setFlagOn } from '../prefs';
 import { LoadingScreen as FrameLoadingScreen } from '../shell/frameSlots';
 import { appStore, resetAppStoreForTests, type ReadProgress } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { LoadingScreen } from './LoadingScreen';
-import { barPercent, countLine, stepStates } from './loadingModel';
+import { FLAVOUR_KEYS, SPLASH_REASSURANCES, barPercent, countLine, stepStates } from './loadingModel';
 
 const view = useTestRoot();
 
@@ -21,6 +22,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
+  act(() => setFlagOn('ui.next.system', true));
 });
 
 const byTestId = (id: string) => view.container.querySelector<HTMLElement>(`[data-testid="${id}"]`);
@@ -121,24 +123,58 @@ describe('the loading screen', () => {
     expect(countLine({ phase: 'scan', done: 0, total: 0 }).key).toBe('loading.phase.scan');
   });
 
-  it('counts the time since it appeared and moves to the next line every 3.5 seconds', () => {
-    vi.useFakeTimers();
-    render({ phase: 'scan', done: 1, total: 2 }, null, 9);
-    const at = () => [byTestId('loading-flavour')?.textContent, byTestId('loading-elapsed')?.textContent];
-    const eligibility = 'Working out national-team eligibility for dual-nationals…';
-    const bigger = 'Bigger databases take a little longer — hang tight.';
-    const never = 'FM keeps running while we read — your save is never modified.';
-    expect(at()).toEqual([eligibility, '· 0:00']);
-    act(() => vi.advanceTimersByTime(3_000));
-    expect(at()).toEqual([eligibility, '· 0:03']);
-    act(() => vi.advanceTimersByTime(1_000));
-    expect(at()).toEqual([bigger, '· 0:04']);
-    act(() => vi.advanceTimersByTime(3_000));
-    expect(at()).toEqual([never, '· 0:07']);
-    // New progress does not restart the clock.
-    render({ phase: 'ingest', done: 1, total: 2 }, null, 9);
-    act(() => vi.advanceTimersByTime(58_000));
-    expect(at()[1]).toBe('· 1:05');
+  it.each([
+    {
+      look: 'classic',
+      next: false,
+      lines: [
+        'Working out national-team eligibility for dual-nationals…',
+        'Bigger databases take a little longer — hang tight.',
+        'FM keeps running while we read — your save is never modified.',
+      ],
+    },
+    {
+      look: 'new',
+      next: true,
+      lines: [
+        'Polishing the last details…',
+        'Almost there…',
+        'Reading every player’s true attributes, not the scouted guesses…',
+      ],
+    },
+  ])(
+    'in the $look look counts the time since it appeared and moves to its next line every 3.5 seconds',
+    ({ next, lines }) => {
+      act(() => setFlagOn('ui.next.system', next));
+      vi.useFakeTimers();
+      render({ phase: 'scan', done: 1, total: 2 }, null, 9);
+      const at = () => [byTestId('loading-flavour')?.textContent, byTestId('loading-elapsed')?.textContent];
+      const [ninth, tenth, first] = lines;
+      expect(at()).toEqual([ninth, '· 0:00']);
+      act(() => vi.advanceTimersByTime(3_000));
+      expect(at()).toEqual([ninth, '· 0:03']);
+      act(() => vi.advanceTimersByTime(1_000));
+      expect(at()).toEqual([tenth, '· 0:04']);
+      // After the last line the cycle starts again at the first.
+      act(() => vi.advanceTimersByTime(3_000));
+      expect(at()).toEqual([first, '· 0:07']);
+      // New progress does not restart the clock.
+      render({ phase: 'ingest', done: 1, total: 2 }, null, 9);
+      act(() => vi.advanceTimersByTime(58_000));
+      expect(at()[1]).toBe('· 1:05');
+    },
+  );
+
+  it('shows the product mark above its title, hidden from assistive technology', () => {
+    render(null);
+    const mark = view.container.querySelector<HTMLImageElement>('img.brand-mark')!;
+    expect(mark.getAttribute('aria-hidden')).toBe('true');
+    expect(mark.nextElementSibling?.textContent).toBe('Reading your save');
+  });
+
+  it('has a text for every reassurance line of both looks', () => {
+    expect(SPLASH_REASSURANCES).toHaveLength(FLAVOUR_KEYS.length);
+    for (const key of [...SPLASH_REASSURANCES, ...FLAVOUR_KEYS]) expect(i18n.exists(key)).toBe(true);
   });
 
   it('names the game from the last game status until the read announces its edition', () => {

@@ -106,12 +106,36 @@ export const FLAVOUR_KEYS = [
   'loading.flavour.bigger',
 ] as const;
 
+/** The reassurance lines of the new look's loading screen, in this order. */
+export const SPLASH_REASSURANCES = [
+  'splash.reassure.trueAttrs',
+  'splash.reassure.readOnly',
+  'splash.reassure.potentials',
+  'splash.reassure.moneyball',
+  'splash.reassure.bestRole',
+  'splash.reassure.percentiles',
+  'splash.reassure.bargains',
+  'splash.reassure.value',
+  'splash.reassure.scouting',
+  'splash.reassure.polishing',
+  'splash.reassure.almostThere',
+] as const;
+
+/** The reassurance lines the loading screen rotates: the new look's own, else the classic ones. */
+export function reassuranceLines(nextLook: boolean): readonly string[] {
+  return nextLook ? SPLASH_REASSURANCES : FLAVOUR_KEYS;
+}
+
 /** A reassurance line stays about three and a half seconds. */
 export const FLAVOUR_SECONDS = 3.5;
 
 /** The reassurance line shown after `elapsedSeconds` whole seconds, from the screen's random start. */
-export function flavourIndex(start: number, elapsedSeconds: number): number {
-  return (start + Math.floor(elapsedSeconds / FLAVOUR_SECONDS)) % FLAVOUR_KEYS.length;
+export function flavourIndex(
+  start: number,
+  elapsedSeconds: number,
+  count: number = FLAVOUR_KEYS.length,
+): number {
+  return (start + Math.floor(elapsedSeconds / FLAVOUR_SECONDS)) % count;
 }
 
 /** Minutes, and seconds with two digits. */

@@ -66,8 +66,8 @@ export function useChipNames(filter: PlayerFilter): ChipNames {
   }, [wanted]);
   return useMemo(
     () => ({
-      natName: (id: number) => nations.get(id) ?? t('players.panel.nationFallback', { id }),
-      compName: (id: number) => comps.get(id) ?? t('players.panel.competitionFallback', { id }),
+      natName: (id: number) => nations.get(id) ?? t('filter.nationFallback', { id }),
+      compName: (id: number) => comps.get(id) ?? t('filter.competitionFallback', { id }),
     }),
     [nations, comps, t],
   );

@@ -308,7 +308,11 @@ const CONTROL_CASES: ControlCase[] = [
       await click(buttonInSection('scope', 'Arsenal'));
     },
     fields: { homegrown_mode: 'club', homegrown_club_id: 12, homegrown_nation_id: null },
-    back: () => pressed('scope', 'Trained at club'),
+    // Opened again, the club box names the club picked.
+    back: () =>
+      pressed('scope', 'Trained at club') &&
+      document.querySelector<HTMLInputElement>('input[aria-label="Home-grown club"]')?.placeholder ===
+        'Arsenal',
   },
   {
     name: 'role and fit',

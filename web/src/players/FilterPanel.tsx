@@ -28,7 +28,16 @@ import {
 } from './panelBlocks';
 import { PANEL_SECTIONS, panelChips, sectionCounts, type PanelSection } from './panelChips';
 import { filterFromPanel, panelFromFilter, type PanelContext, type PanelState } from './panelMapping';
-import { AttributeBlocks, ClubBox, ListPicker, NationBox, StatRows, type NamedEntry } from './panelPickers';
+import {
+  AttributeBlocks,
+  ClubBox,
+  ListPicker,
+  NationBox,
+  StatRows,
+  homegrownClubName,
+  rememberHomegrownClub,
+  type NamedEntry,
+} from './panelPickers';
 import { quickPresetPatch, quickPresets, type QuickPreset } from './suggestions';
 
 export interface FilterPanelProps {
@@ -79,6 +88,7 @@ export function FilterPanel({
   const matchTotal = useAppStore((s) => s.matchTotal);
   const gameDate = useAppStore((s) => s.readStatus?.game_date_packed);
   const scope = useAppStore((s) => s.scope);
+  const saveId = useAppStore((s) => s.readStatus?.save_id);
   const ctxSex = useAppStore((s) => s.ctxSex);
   const genderMixed = useAppStore((s) => s.genderMixed);
   const sexScope = useAppStore((s) => s.sexScope);
@@ -105,10 +115,13 @@ export function FilterPanel({
   const [section, setSection] = useState<PanelSection>('scope');
   const [nations, setNations] = useState<NamedEntry[]>([]);
   const [competitions, setCompetitions] = useState<NamedEntry[]>([]);
-  const [clubName, setClubName] = useState<string | null>(null);
   const first = useRef(true);
   const abilityHiddenInFull = lens === 'full' && hideAbility;
   const managedClubId = scope?.managed_club_id ?? null;
+  const clubName = homegrownClubName(saveId, panel.homegrownClubId, {
+    id: managedClubId,
+    name: scope?.managed_club_name ?? null,
+  });
   const managedNationId = scope?.managed_nation_id ?? null;
 
   // Live mode searches with every change after the first render.
@@ -143,8 +156,8 @@ export function FilterPanel({
   const nationNames = useMemo(() => new Map(nations.map((n) => [n.id, n.name])), [nations]);
   const competitionNames = useMemo(() => new Map(competitions.map((c) => [c.id, c.name])), [competitions]);
   const names = {
-    natName: (id: number) => nationNames.get(id) ?? t('players.panel.nationFallback', { id }),
-    compName: (id: number) => competitionNames.get(id) ?? t('players.panel.competitionFallback', { id }),
+    natName: (id: number) => nationNames.get(id) ?? t('filter.nationFallback', { id }),
+    compName: (id: number) => competitionNames.get(id) ?? t('filter.competitionFallback', { id }),
   };
 
   const change = (edit: (draft: PanelState) => void) =>
@@ -156,7 +169,6 @@ export function FilterPanel({
   const reset = () => {
     first.current = true;
     setPanel(panelFromFilter(emptyPlayerFilter(), context));
-    setClubName(null);
     if (live) appStore.getState().applyFilterPatch(emptyPlayerFilter());
     else onApply?.(basePlayerFilter());
   };
@@ -214,15 +226,15 @@ export function FilterPanel({
   const homegrown = panel.homegrownMode;
 
   return (
-    <DialogFrame title={t('players.panel.title')} className="fmt-filter-panel" closeButton onClose={onClose}>
+    <DialogFrame title={t('filter.title')} className="fmt-filter-panel" closeButton onClose={onClose}>
       <div className="fmt-fp-head">
         {managedClubId !== null && ctxSex !== null && (
-          <span className="fmt-fp-scope" title={t('players.panel.scopeLockedTip')}>
-            {t(ctxSex === 1 ? 'players.panel.scopeMen' : 'players.panel.scopeWomen')}
+          <span className="fmt-fp-scope" title={t('filter.scopeLockedTip')}>
+            {t(ctxSex === 1 ? 'filter.scopeMen' : 'filter.scopeWomen')}
           </span>
         )}
         {managedClubId === null && genderMixed && (
-          <div role="group" aria-label={t('players.panel.sexGroup')} className="fmt-fp-choices">
+          <div role="group" aria-label={t('filter.sexGroup')} className="fmt-fp-choices">
             {SEX_CHOICES.map(([value, key]) => (
               <button
                 key={key}
@@ -230,7 +242,7 @@ export function FilterPanel({
                 aria-pressed={sexScope === value}
                 onClick={() => appStore.getState().setSexScope(value)}
               >
-                {t(`players.panel.${key}`)}
+                {t(`filter.${key}`)}
               </button>
             ))}
           </div>
@@ -244,7 +256,7 @@ export function FilterPanel({
               <button
                 type="button"
                 className="fmt-chip-x"
-                aria-label={t('players.panel.removeChip', { label: chip.label })}
+                aria-label={t('filter.removeChip', { label: chip.label })}
                 onClick={() => change(chip.clear)}
               >
                 ×
@@ -252,13 +264,13 @@ export function FilterPanel({
             </span>
           ))}
           <button type="button" className="btn btn-link btn-sm" onClick={reset}>
-            {t('players.panel.clearAll')}
+            {t('filter.clearAll')}
           </button>
         </div>
       )}
       <div className="fmt-fp-body">
         <aside className="fmt-fp-rail">
-          <nav aria-label={t('players.panel.sections')}>
+          <nav aria-label={t('filter.sections')}>
             {PANEL_SECTIONS.map((id) => (
               <button
                 key={id}
@@ -268,20 +280,20 @@ export function FilterPanel({
                 data-section={id}
                 onClick={() => setSection(id)}
               >
-                <span className="fmt-fp-section-name">{t(`players.panel.section.${id}`)}</span>
-                {id === 'performance' && <span className="fmt-fp-new">{t('players.panel.new')}</span>}
+                <span className="fmt-fp-section-name">{t(`filter.section.${id}`)}</span>
+                {id === 'performance' && <span className="fmt-fp-new">{t('filter.new')}</span>}
                 {counts[id] > 0 && <span className="fmt-fp-count">{counts[id]}</span>}
               </button>
             ))}
           </nav>
-          <h4>{t('players.panel.saved')}</h4>
-          {presets.length === 0 && <p className="fmt-fp-empty">{t('players.panel.savedEmpty')}</p>}
+          <h4>{t('filter.saved')}</h4>
+          {presets.length === 0 && <p className="fmt-fp-empty">{t('filter.savedEmpty')}</p>}
           {presets.map((saved) => (
             <div key={saved.name} className="fmt-fp-saved">
               <button
                 type="button"
                 className="btn btn-link"
-                title={t('players.panel.applySaved')}
+                title={t('filter.applySaved')}
                 onClick={() => applySaved(saved)}
               >
                 {saved.name}
@@ -289,7 +301,7 @@ export function FilterPanel({
               <button
                 type="button"
                 className="btn btn-ghost btn-sm"
-                aria-label={t('players.panel.deleteSaved', { name: saved.name })}
+                aria-label={t('filter.deleteSaved', { name: saved.name })}
                 onClick={() => setPresets(deleteFilterPreset(saved.name))}
               >
                 ×
@@ -311,23 +323,23 @@ export function FilterPanel({
             }}
           >
             <input
-              placeholder={t('players.panel.namePlaceholder')}
+              placeholder={t('filter.namePlaceholder')}
               value={name}
               onChange={(e) => setName(e.target.value)}
             />
             <button
               type="submit"
               className="btn btn-ghost btn-sm"
-              title={t('players.panel.saveTip')}
+              title={t('filter.saveTip')}
               disabled={name.trim() === ''}
             >
-              {t('players.panel.save')}
+              {t('filter.save')}
             </button>
           </form>
         </aside>
         <div className="fmt-fp-pane">
           <section {...block('scope')}>
-            <h4>{t('players.panel.quickPresets')}</h4>
+            <h4>{t('filter.quickPresets')}</h4>
             <div className="fmt-fp-presets">
               {quick.map((preset) => (
                 <button
@@ -342,35 +354,35 @@ export function FilterPanel({
             </div>
           </section>
           <section {...block('physical')}>
-            <h4>{t('players.panel.ageHeight')}</h4>
-            <Row label={t('players.panel.age')} desc={t('players.panel.ageDesc')}>
-              {numberBox('age_min', t('players.panel.ageFrom'), '14')}
-              {numberBox('age_max', t('players.panel.ageTo'), '45')}
+            <h4>{t('filter.ageHeight')}</h4>
+            <Row label={t('filter.age')} desc={t('filter.ageDesc')}>
+              {numberBox('age_min', t('filter.ageFrom'), '14')}
+              {numberBox('age_max', t('filter.ageTo'), '45')}
             </Row>
-            <Row label={t('players.panel.height')} desc={t('players.panel.heightDesc')}>
-              {numberBox('height_min', t('players.panel.heightFrom'), '150')}
-              {numberBox('height_max', t('players.panel.heightTo'), '210')}
+            <Row label={t('filter.height')} desc={t('filter.heightDesc')}>
+              {numberBox('height_min', t('filter.heightFrom'), '150')}
+              {numberBox('height_max', t('filter.heightTo'), '210')}
             </Row>
           </section>
           <section {...block('contract')}>
-            <h4>{t('players.panel.valueWage')}</h4>
-            <Row label={t('players.panel.value')} desc={t('players.panel.valueDesc')}>
+            <h4>{t('filter.valueWage')}</h4>
+            <Row label={t('filter.value')} desc={t('filter.valueDesc')}>
               <NumberBox
                 decimal
-                label={t('players.panel.valueFrom')}
+                label={t('filter.valueFrom')}
                 placeholder="0"
                 value={panel.valueMin}
                 onChange={(v) => change((d) => (d.valueMin = v))}
               />
               <NumberBox
                 decimal
-                label={t('players.panel.valueTo')}
+                label={t('filter.valueTo')}
                 placeholder="∞"
                 value={panel.valueMax}
                 onChange={(v) => change((d) => (d.valueMax = v))}
               />
               <select
-                aria-label={t('players.panel.unit')}
+                aria-label={t('filter.unit')}
                 value={panel.valueUnit}
                 onChange={(e) => change((d) => (d.valueUnit = e.target.value === 'K' ? 'K' : 'M'))}
               >
@@ -378,10 +390,10 @@ export function FilterPanel({
                 <option value="M">M</option>
               </select>
             </Row>
-            <Row label={t('players.panel.wageCap')} desc={wageCapDesc(text)}>
+            <Row label={t('filter.wageCap')} desc={wageCapDesc(text)}>
               <NumberBox
                 decimal
-                label={t('players.panel.wageCap')}
+                label={t('filter.wageCap')}
                 placeholder="∞"
                 value={panel.wageMax}
                 onChange={(v) => change((d) => (d.wageMax = v))}
@@ -391,14 +403,14 @@ export function FilterPanel({
           </section>
           {context.abilityShown && (
             <section {...block('ability')}>
-              <h4>{t('players.panel.ability')}</h4>
-              <Row label={t('players.panel.ca')} desc={t('players.panel.caDesc')}>
-                {numberBox('ca_min', t('players.panel.caFrom'), '1')}
-                {numberBox('ca_max', t('players.panel.caTo'), '200')}
+              <h4>{t('filter.ability')}</h4>
+              <Row label={t('filter.ca')} desc={t('filter.caDesc')}>
+                {numberBox('ca_min', t('filter.caFrom'), '1')}
+                {numberBox('ca_max', t('filter.caTo'), '200')}
               </Row>
-              <Row label={t('players.panel.pa')} desc={t('players.panel.paDesc')}>
-                {numberBox('pa_min', t('players.panel.paFrom'), '1')}
-                {numberBox('pa_max', t('players.panel.paTo'), '200')}
+              <Row label={t('filter.pa')} desc={t('filter.paDesc')}>
+                {numberBox('pa_min', t('filter.paFrom'), '1')}
+                {numberBox('pa_max', t('filter.paTo'), '200')}
               </Row>
             </section>
           )}
@@ -408,7 +420,7 @@ export function FilterPanel({
             </section>
           )}
           <section {...block('position')}>
-            <h4>{t('players.panel.position')}</h4>
+            <h4>{t('filter.position')}</h4>
             <div className="fmt-fp-positions">
               {POSITIONS.map((slot) => (
                 <button
@@ -430,21 +442,21 @@ export function FilterPanel({
             {panel.positions.length >= 2 && (
               <>
                 <span className="fmt-fp-desc">
-                  {t(panel.coverAll ? 'players.panel.allOf' : 'players.panel.anyOf', {
+                  {t(panel.coverAll ? 'filter.allOf' : 'filter.anyOf', {
                     n: panel.positions.length,
                   })}
                 </span>
                 <Toggle
-                  label={t('players.panel.coverAll')}
-                  desc={t('players.panel.coverAllDesc')}
+                  label={t('filter.coverAll')}
+                  desc={t('filter.coverAllDesc')}
                   checked={panel.coverAll}
                   onChange={(on) => change((d) => (d.coverAll = on))}
                 />
               </>
             )}
             <Toggle
-              label={t('players.panel.exact')}
-              desc={t('players.panel.exactDesc')}
+              label={t('filter.exact')}
+              desc={t('filter.exactDesc')}
               checked={panel.exact}
               onChange={(on) => change((d) => (d.exact = on))}
             />
@@ -456,19 +468,19 @@ export function FilterPanel({
             <PerformanceBlock {...blockProps} />
             {showClause && (
               <>
-                <h4>{t('players.panel.statistics')}</h4>
+                <h4>{t('filter.statistics')}</h4>
                 <StatRows rows={panel.statRows} change={change} />
               </>
             )}
           </section>
           {showNationality && (
             <section {...block('scope')}>
-              <h4>{t('players.panel.nationality')}</h4>
+              <h4>{t('filter.nationality')}</h4>
               <ListPicker
                 entries={nations}
                 picked={panel.nationIds}
-                placeholder={t('players.panel.typeNation')}
-                emptyText={t('players.panel.anyNationality')}
+                placeholder={t('filter.typeNation')}
+                emptyText={t('filter.anyNationality')}
                 nameOf={names.natName}
                 onPick={(id) => change((d) => (d.nationIds = [...d.nationIds, id]))}
                 onRemove={(id) => change((d) => (d.nationIds = d.nationIds.filter((x) => x !== id)))}
@@ -476,34 +488,34 @@ export function FilterPanel({
             </section>
           )}
           <section {...block('scope')}>
-            <h4>{t('players.panel.competition')}</h4>
+            <h4>{t('filter.competition')}</h4>
             <ListPicker
               entries={competitions}
               picked={panel.competitionIds}
-              placeholder={t('players.panel.typeCompetition')}
-              emptyText={t('players.panel.anyCompetition')}
+              placeholder={t('filter.typeCompetition')}
+              emptyText={t('filter.anyCompetition')}
               nameOf={names.compName}
               onPick={(id) => change((d) => (d.competitionIds = [...d.competitionIds, id]))}
               onRemove={(id) => change((d) => (d.competitionIds = d.competitionIds.filter((x) => x !== id)))}
             />
-            <Row label={t('players.panel.leagueStrength')} desc={t('players.panel.leagueStrengthDesc')}>
-              {numberBox('league_reputation_min', t('players.panel.leagueStrength'), t('players.panel.none'))}
+            <Row label={t('filter.leagueStrength')} desc={t('filter.leagueStrengthDesc')}>
+              {numberBox('league_reputation_min', t('filter.leagueStrength'), t('filter.none'))}
             </Row>
           </section>
           <section {...block('scope')}>
-            <h4>{t('players.panel.eu')}</h4>
+            <h4>{t('filter.eu')}</h4>
             <Choices
-              label={t('players.panel.eu')}
+              label={t('filter.eu')}
               value={panel.euStatus}
-              choices={EU_CHOICES.map(([value, key]) => ({ value, text: t(`players.panel.${key}`) }))}
+              choices={EU_CHOICES.map(([value, key]) => ({ value, text: t(`filter.${key}`) }))}
               onChange={(v) => change((d) => (d.euStatus = v))}
             />
-            <p className="fmt-fp-desc">{t('players.panel.euNote')}</p>
+            <p className="fmt-fp-desc">{t('filter.euNote')}</p>
           </section>
           <section {...block('scope')}>
-            <h4>{t('players.panel.homegrown')}</h4>
+            <h4>{t('filter.homegrown')}</h4>
             <Choices
-              label={t('players.panel.homegrown')}
+              label={t('filter.homegrown')}
               value={homegrown}
               choices={homegrownChoices(text)}
               onChange={(v) => change((d) => (d.homegrownMode = v))}
@@ -513,7 +525,7 @@ export function FilterPanel({
                 clubName={clubName}
                 managedClubId={managedClubId}
                 onPick={(id, picked) => {
-                  setClubName(picked || scope?.managed_club_name || null);
+                  rememberHomegrownClub(saveId, id, picked);
                   change((d) => (d.homegrownClubId = id));
                 }}
               />
@@ -526,17 +538,17 @@ export function FilterPanel({
                 onPick={(id) => change((d) => (d.homegrownNationId = id))}
               />
             )}
-            <p className="fmt-fp-desc">{t('players.panel.homegrownHint')}</p>
+            <p className="fmt-fp-desc">{t('filter.homegrownHint')}</p>
           </section>
           <section {...block('position')}>
             <RoleBlock {...blockProps} />
           </section>
           <section {...block('physical')}>
-            <h4>{t('players.panel.foot')}</h4>
+            <h4>{t('filter.foot')}</h4>
             <Choices
-              label={t('players.panel.foot')}
+              label={t('filter.foot')}
               value={panel.strongFoot}
-              choices={FOOT_CHOICES.map(([value, key]) => ({ value, text: t(`players.panel.${key}`) }))}
+              choices={FOOT_CHOICES.map(([value, key]) => ({ value, text: t(`filter.${key}`) }))}
               onChange={(v) => change((d) => (d.strongFoot = v))}
             />
           </section>
@@ -545,7 +557,7 @@ export function FilterPanel({
           </section>
           {(fm27 || managedReach !== null) && (
             <section {...block('scope')}>
-              <h4>{t('players.panel.willTheyJoin')}</h4>
+              <h4>{t('filter.willTheyJoin')}</h4>
               {fm27 && live ? (
                 <VerdictBlock {...blockProps} lensFull={lens === 'full'} />
               ) : (
@@ -558,17 +570,17 @@ export function FilterPanel({
           </section>
           {live && matchTotal === 0 && chips.length > 0 && (
             <p className="fmt-fp-nothing" role="status">
-              {t('players.panel.nothingMatches', { n: chips.length })}
+              {t('filter.nothingMatches', { n: chips.length })}
             </p>
           )}
         </div>
       </div>
       <div className="dialog-actions">
         <button type="button" className="btn btn-ghost" onClick={reset}>
-          {t('players.panel.reset')}
+          {t('filter.reset')}
         </button>
         <button type="button" className="btn btn-primary" onClick={main}>
-          {live ? t('players.panel.show', { n: matchTotal }) : t('players.panel.apply')}
+          {live ? t('filter.show', { n: matchTotal }) : t('filter.apply')}
         </button>
       </div>
     </DialogFrame>

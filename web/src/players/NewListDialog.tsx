@@ -15,10 +15,10 @@ export function NewListDialog({ uids, onClose }: NewListDialogProps) {
   return (
     <PromptDialog
       open
-      title={t('shortlists.manager.newShortlistTitle')}
-      label={t('shortlists.manager.listName')}
-      defaultValue={t('shortlists.manager.newShortlistDefault', { n: lists + 1 })}
-      confirmLabel={t('shortlists.manager.create')}
+      title={t('shortlist.manager.newShortlistTitle')}
+      label={t('shortlist.manager.listName')}
+      defaultValue={t('shortlist.manager.newShortlistDefault', { n: lists + 1 })}
+      confirmLabel={t('shortlist.manager.create')}
       onSubmit={(name) => {
         const actions = appStore.getState();
         const id = actions.createShortlist(name);

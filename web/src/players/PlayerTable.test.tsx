@@ -279,6 +279,28 @@ describe('select mode and new lists', { timeout: 20_000 }, () => {
     expect(view.container.querySelector('tr.selected')).toBeNull();
   });
 
+  it('ticks every loaded row from the header checkbox, shows a partial pick as mixed and unticks all', () => {
+    renderTable();
+    act(() => buttonNamed('Select').click());
+    const box = () => view.container.querySelector<HTMLInputElement>('[data-testid="select-all"]')!;
+    const bar = () => view.container.querySelector('[data-testid="selection-bar"]')!;
+    expect(box().getAttribute('aria-label')).toBe('Select the 3 rows loaded so far');
+    expect(box().title).toBe('Selects the 3 rows loaded so far — scroll to load more, then tick again');
+    expect([box().checked, box().indeterminate]).toEqual([false, false]);
+
+    act(() => rowOf(2).click());
+    expect([box().checked, box().indeterminate]).toEqual([false, true]);
+    // From a partial pick the header completes the loaded page, not the whole match.
+    act(() => box().click());
+    expect([box().checked, box().indeterminate]).toEqual([true, false]);
+    expect(view.container.querySelectorAll('tr.selected')).toHaveLength(3);
+    expect(bar().textContent).toContain('3 selected');
+
+    act(() => box().click());
+    expect(view.container.querySelectorAll('tr.selected')).toHaveLength(0);
+    expect([box().checked, box().indeterminate]).toEqual([false, false]);
+  });
+
   it('drops the waiting players when the new-list dialog is cancelled', async () => {
     renderTable();
     act(() =>

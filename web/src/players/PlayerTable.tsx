@@ -72,6 +72,7 @@ import {
   initialTiers,
   orderColumns,
   movedOrder,
+  headerTickState,
   rangeBetween,
   selectionKey,
   serverSortInUse,
@@ -482,6 +483,14 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
     setAnchor(uid);
   };
 
+  const loadedUids = sortedRows.map((row) => row.uid);
+  const headerTick = headerTickState(loadedUids, selected);
+  // Ticking the header selects every loaded row; unticking it (or ticking it when all are) empties the selection.
+  const toggleAll = () => {
+    setSelected(headerTick === 'all' ? new Set() : new Set(loadedUids));
+    if (headerTick === 'all') setAnchor(null);
+  };
+
   const openRow = (uid: number) => {
     appStore.getState().setBrowseOrder(sortedRows.map((row) => row.uid));
     onOpenPlayer(uid);
@@ -736,7 +745,21 @@ export function PlayerTable({ lens, onOpenPlayer }: PlayerTableProps) {
               </colgroup>
               <thead>
                 <tr role="row" aria-rowindex={1}>
-                  {selectMode && <th className="pt-check" />}
+                  {selectMode && (
+                    <th className="pt-check">
+                      <input
+                        type="checkbox"
+                        data-testid="select-all"
+                        aria-label={t('playerTable.selectAll', { n: loadedUids.length })}
+                        title={t('playerTable.selectAllTip', { n: loadedUids.length })}
+                        checked={headerTick === 'all'}
+                        ref={(box) => {
+                          if (box) box.indeterminate = headerTick === 'some';
+                        }}
+                        onChange={toggleAll}
+                      />
+                    </th>
+                  )}
                   {shownColumns.map((column) => {
                     const state = sortKeyState(activeTiers, column.id);
                     const draggable = lens !== 'moneyball' && column.id !== 'player';

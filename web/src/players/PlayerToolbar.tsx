@@ -122,7 +122,7 @@ export function PlayerToolbar({
       {
         natName: names.natName,
         compName: names.compName,
-        shortlist: { on: shortlistView, listName: activeList?.name ?? t('players.chip.shortlist') },
+        shortlist: { on: shortlistView, listName: activeList?.name ?? t('chip.shortlist') },
         interest27On: fm27 && lens === 'full',
       },
       text,
@@ -170,7 +170,7 @@ export function PlayerToolbar({
         title={t('players.toolbar.shortlistTip')}
         onClick={() => actions.setShortlistView(!shortlistView)}
       >
-        {t('players.chip.shortlist')}
+        {t('chip.shortlist')}
         {listSize > 0 && <span className="fmt-count-badge">{listSize}</span>}
       </button>
       <button
@@ -331,9 +331,7 @@ export function PlayerToolbar({
           onApply={apply}
           onBack={() => setPending(null)}
           orderNote={
-            lens === 'moneyball' && firstTierLabel
-              ? t('players.sug.orderNote', { col: firstTierLabel })
-              : null
+            lens === 'moneyball' && firstTierLabel ? t('sug.orderNote', { col: firstTierLabel }) : null
           }
         />
       )}

@@ -27,13 +27,10 @@ export function SuggestionBar({
   const { t } = useTranslation();
   return (
     <div className="fmt-ps-sugs">
-      <span
-        className="fmt-ps-sugs-head"
-        title={t('players.sug.tip', { filters: t('players.toolbar.filters') })}
-      >
-        {t('players.sug.heading', { reach })}
+      <span className="fmt-ps-sugs-head" title={t('sug.tip', { filters: t('players.toolbar.filters') })}>
+        {t('sug.heading', { reach })}
       </span>
-      <div role="group" aria-label={t('players.sug.group')} className="fmt-ps-sugs-list">
+      <div role="group" aria-label={t('sug.group')} className="fmt-ps-sugs-list">
         {presets.map((s) => (
           <button
             key={s.id}
@@ -54,16 +51,16 @@ export function SuggestionBar({
       )}
       {pending && (
         <div className="fmt-ps-sugs-ask" role="group">
-          <strong>{t('players.sug.ask', { icon: pending.icon, label: pending.label })}</strong>{' '}
-          <span>{t('players.sug.askText', { n: pendingCount })}</span>{' '}
+          <strong>{t('sug.ask', { icon: pending.icon, label: pending.label })}</strong>{' '}
+          <span>{t('sug.askText', { n: pendingCount })}</span>{' '}
           <button type="button" className="btn btn-primary btn-sm" onClick={() => onApply(pending, true)}>
-            {t('players.sug.combine')}
+            {t('sug.combine')}
           </button>
           <button type="button" className="btn btn-ghost btn-sm" onClick={() => onApply(pending, false)}>
-            {t('players.sug.replace')}
+            {t('sug.replace')}
           </button>
           <button type="button" className="btn btn-link btn-sm" onClick={onBack}>
-            {t('players.sug.back')}
+            {t('sug.back')}
           </button>
         </div>
       )}

@@ -34,7 +34,7 @@ export function SuggestionsPopover({
     <Popover.Root open={open} onOpenChange={onOpenChange}>
       <Popover.Trigger asChild>
         <button type="button" className="btn btn-ghost" aria-pressed={open}>
-          <AppIcons.bulb size={14} aria-hidden="true" /> {t('players.sug.group')}
+          <AppIcons.bulb size={14} aria-hidden="true" /> {t('sug.group')}
         </button>
       </Popover.Trigger>
       <Popover.Portal>
@@ -47,31 +47,31 @@ export function SuggestionsPopover({
         >
           {pending ? (
             <div className="fmt-sug-ask" role="group">
-              <strong>{t('players.sug.ask', { icon: pending.icon, label: pending.label })}</strong>
-              <p>{t('players.sug.askText', { n: pendingCount })}</p>
+              <strong>{t('sug.ask', { icon: pending.icon, label: pending.label })}</strong>
+              <p>{t('sug.askText', { n: pendingCount })}</p>
               <div className="fmt-sug-ask-buttons">
                 <button
                   type="button"
                   className="btn btn-primary btn-sm"
                   onClick={() => onApply(pending, true)}
                 >
-                  {t('players.sug.combine')}
+                  {t('sug.combine')}
                 </button>
                 <button
                   type="button"
                   className="btn btn-ghost btn-sm"
                   onClick={() => onApply(pending, false)}
                 >
-                  {t('players.sug.replace')}
+                  {t('sug.replace')}
                 </button>
               </div>
               <button type="button" className="btn btn-link btn-sm" onClick={onBack}>
-                {t('players.sug.back')}
+                {t('sug.back')}
               </button>
             </div>
           ) : (
             <>
-              <div className="fmt-sug-head">{t('players.sug.heading', { reach })}</div>
+              <div className="fmt-sug-head">{t('sug.heading', { reach })}</div>
               <ul className="fmt-sug-list">
                 {presets.map((s) => (
                   <li key={s.id}>
@@ -85,9 +85,7 @@ export function SuggestionsPopover({
                   </li>
                 ))}
               </ul>
-              <p className="fmt-sug-foot">
-                {t('players.sug.tip', { filters: t('players.toolbar.filters') })}
-              </p>
+              <p className="fmt-sug-foot">{t('sug.tip', { filters: t('players.toolbar.filters') })}</p>
             </>
           )}
         </Popover.Content>

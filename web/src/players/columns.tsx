@@ -35,7 +35,7 @@ import {
   type FitRole,
   type SortValue,
 } from '../profile';
-import { gemRule, projectedRoleFit, wonderkidRule, type CatalogueRole } from '../roles';
+import { countsAsGoalkeeper, gemRule, projectedRoleFit, wonderkidRule, type CatalogueRole } from '../roles';
 import { shownSummary, type EnrichmentRecord, type RoleFit } from '../scout';
 import { NationFlag, isFullyKnown } from '../shared';
 import { crestInitials } from '../shared/YoursGroup';
@@ -464,7 +464,7 @@ function fitPlayerOf(record: EnrichmentRecord): FitPlayer | null {
   if (!canonical) return null;
   return {
     positionFamiliarity: canonical.positionFamiliarity,
-    isGoalkeeper: canonical.type === 'GK',
+    isGoalkeeper: countsAsGoalkeeper(canonical.positionFamiliarity),
     type: canonical.type,
     // The fit on attributes alone: the search applies the familiarity of the position asked.
     attrPct: (role) => {

@@ -54,20 +54,20 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
   const chips: FilterChip[] = [];
   const add = (key: string, k: string, v: string, clearPatch: PlayerFilter) =>
     chips.push({ key, k, v, clearPatch });
-  const status = t('players.chip.status');
+  const status = t('chip.status');
   const edition = context.edition ?? editionState();
   const verdictsOn = context.interest27On !== false;
 
-  if (context.shortlist.on) add('shortlist', t('players.chip.shortlist'), context.shortlist.listName, {});
+  if (context.shortlist.on) add('shortlist', t('chip.shortlist'), context.shortlist.listName, {});
   if (isFiniteNumber(filter.age_min) || isFiniteNumber(filter.age_max)) {
-    add('age', t('players.chip.age'), `${filter.age_min ?? 14}–${filter.age_max ?? 45}`, {
+    add('age', t('chip.age'), `${filter.age_min ?? 14}–${filter.age_max ?? 45}`, {
       age_min: null,
       age_max: null,
     });
   }
   if (isFiniteNumber(filter.value_min) || isFiniteNumber(filter.value_max)) {
     const hi = isFiniteNumber(filter.value_max) ? formatMoney(filter.value_max) : '∞';
-    add('value', t('players.chip.value'), `${formatMoney(filter.value_min ?? 0)}–${hi}`, {
+    add('value', t('chip.value'), `${formatMoney(filter.value_min ?? 0)}–${hi}`, {
       value_min: null,
       value_max: null,
     });
@@ -80,104 +80,105 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
     (isFiniteNumber(filter.role_fit_min) || isFiniteNumber(filter.role_fit_max));
   const slots = slotsOf(filter);
   if (slots.length > 0 && !roleChip) {
-    add('pos', t('players.chip.pos'), slots.map(positionTerm).join('/'), {
+    add('pos', t('chip.pos'), slots.map(positionTerm).join('/'), {
       slot: null,
       slots: [],
       position_exact: false,
     });
   }
   if ((filter.slots_all?.length ?? 0) > 0) {
-    add('posall', t('players.chip.covers'), (filter.slots_all ?? []).map(positionTerm).join(' + '), {
+    add('posall', t('chip.covers'), (filter.slots_all ?? []).map(positionTerm).join(' + '), {
       slots_all: [],
     });
   }
   if (filter.position_exact && slots.length > 0 && !roleChip) {
-    add('exact', t('players.chip.match'), t('players.chip.exactPosition'), { position_exact: false });
+    add('exact', t('chip.match'), t('chip.exactPosition'), { position_exact: false });
   }
   if (roleChip) {
     const roleId = catalogRoleForWeights(weights);
     const role = roleId ? roleCatalogue().find((r) => r.id === roleId) : undefined;
     const pct = `${range(filter.role_fit_min, filter.role_fit_max)}%`;
-    add(
-      'role',
-      role ? t('players.chip.role') : t('players.chip.roleFit'),
-      role ? `${gameTerm(role.name)} ${pct}` : pct,
-      { role_attr_weights: [], role_fit_slots: [], slots: [], role_fit_min: null, role_fit_max: null },
-    );
+    add('role', role ? t('chip.role') : t('chip.roleFit'), role ? `${gameTerm(role.name)} ${pct}` : pct, {
+      role_attr_weights: [],
+      role_fit_slots: [],
+      slots: [],
+      role_fit_min: null,
+      role_fit_max: null,
+    });
   }
   const ca = range(filter.ca_min, filter.ca_max);
-  if (ca) add('ca', t('players.chip.ca'), ca, { ca_min: null, ca_max: null });
+  if (ca) add('ca', t('chip.ca'), ca, { ca_min: null, ca_max: null });
   const pa = range(filter.pa_min, filter.pa_max);
-  if (pa) add('pa', t('players.chip.pa'), pa, { pa_min: null, pa_max: null });
+  if (pa) add('pa', t('chip.pa'), pa, { pa_min: null, pa_max: null });
   if (isFiniteNumber(filter.wage_max)) {
-    add('wage', t('players.chip.wage'), `≤${formatWage(filter.wage_max)}`, { wage_max: null });
+    add('wage', t('chip.wage'), `≤${formatWage(filter.wage_max)}`, { wage_max: null });
   }
-  if (filter.free_agents_only) add('free', status, t('players.chip.free'), { free_agents_only: null });
-  if (filter.is_regen === true) add('newgen', status, t('players.chip.newgen'), { is_regen: null });
+  if (filter.free_agents_only) add('free', status, t('chip.free'), { free_agents_only: null });
+  if (filter.is_regen === true) add('newgen', status, t('chip.newgen'), { is_regen: null });
   if (filter.transfer_listed_only) {
-    add('tl', status, t('players.chip.transferListed'), { transfer_listed_only: null });
+    add('tl', status, t('chip.transferListed'), { transfer_listed_only: null });
   }
-  if (filter.loan_listed_only) add('ll', status, t('players.chip.loanListed'), { loan_listed_only: null });
+  if (filter.loan_listed_only) add('ll', status, t('chip.loanListed'), { loan_listed_only: null });
   const fm27TransferReach =
     edition.fm27 &&
     isFiniteNumber(filter.reach_threshold_x100) &&
     filter.reach_threshold_x100 !== LOAN_REACH_THRESHOLD;
   if (filter.exclude_not_for_sale && !fm27TransferReach) {
-    add('nfs', status, t('players.chip.hideNfs'), { exclude_not_for_sale: null });
+    add('nfs', status, t('chip.hideNfs'), { exclude_not_for_sale: null });
   }
-  if (filter.retiring_only) add('retonly', status, t('players.chip.retiringOnly'), { retiring_only: null });
+  if (filter.retiring_only) add('retonly', status, t('chip.retiringOnly'), { retiring_only: null });
   if (filter.hide_retiring === false) {
-    add('inclret', status, t('players.chip.inclRetiring'), { hide_retiring: true });
+    add('inclret', status, t('chip.inclRetiring'), { hide_retiring: true });
   }
   if (filter.hide_staff_employed === false) {
-    add('inclstaff', status, t('players.chip.inclStaff'), { hide_staff_employed: true });
+    add('inclstaff', status, t('chip.inclStaff'), { hide_staff_employed: true });
   }
-  if (filter.is_ours_only) add('ours', status, t('players.chip.ours'), { is_ours_only: null });
-  if (filter.gem_only) add('gem', status, t('players.chip.gem'), { gem_only: null });
+  if (filter.is_ours_only) add('ours', status, t('chip.ours'), { is_ours_only: null });
+  if (filter.gem_only) add('gem', status, t('chip.gem'), { gem_only: null });
 
   const homegrown = filter.homegrown_mode;
   if (homegrown === 'club' || homegrown === 'nation' || homegrown === 'either' || homegrown === 'none') {
     let text: string;
-    if (homegrown === 'club') text = t('players.chip.hgClub');
+    if (homegrown === 'club') text = t('chip.hgClub');
     else if (homegrown === 'nation') {
       text = isFiniteNumber(filter.homegrown_nation_id)
-        ? t('players.chip.hgNationNamed', { nation: context.natName(filter.homegrown_nation_id) })
-        : t('players.chip.hgNation');
-    } else if (homegrown === 'either') text = t('players.chip.hgEither');
-    else text = t('players.chip.hgNone');
-    add('homegrown', t('players.chip.homegrown'), text, {
+        ? t('chip.hgNationNamed', { nation: context.natName(filter.homegrown_nation_id) })
+        : t('chip.hgNation');
+    } else if (homegrown === 'either') text = t('chip.hgEither');
+    else text = t('chip.hgNone');
+    add('homegrown', t('chip.homegrown'), text, {
       homegrown_mode: null,
       homegrown_club_id: null,
       homegrown_nation_id: null,
     });
   }
-  if (filter.unsettled) add('unsettled', status, t('players.chip.unsettled'), { unsettled: null });
+  if (filter.unsettled) add('unsettled', status, t('chip.unsettled'), { unsettled: null });
   if (filter.has_future_transfer) {
-    add('futuremove', status, t('players.chip.futureMove'), { has_future_transfer: null });
+    add('futuremove', status, t('chip.futureMove'), { has_future_transfer: null });
   }
-  if (filter.has_sell_on) add('sellon', status, t('players.chip.sellOn'), { has_sell_on: null });
+  if (filter.has_sell_on) add('sellon', status, t('chip.sellOn'), { has_sell_on: null });
 
-  const played = t('players.chip.played');
+  const played = t('chip.played');
   if (isFiniteNumber(filter.apps_min))
-    add('apps', played, `≥${filter.apps_min} ${t('players.chip.apps')}`, { apps_min: null });
+    add('apps', played, `≥${filter.apps_min} ${t('chip.apps')}`, { apps_min: null });
   if (isFiniteNumber(filter.minutes_min)) {
-    add('mins', played, `≥${filter.minutes_min} ${t('players.chip.mins')}`, { minutes_min: null });
+    add('mins', played, `≥${filter.minutes_min} ${t('chip.mins')}`, { minutes_min: null });
   }
   if (isFiniteNumber(filter.apps_max))
-    add('appsmax', played, `≤${filter.apps_max} ${t('players.chip.apps')}`, { apps_max: null });
+    add('appsmax', played, `≤${filter.apps_max} ${t('chip.apps')}`, { apps_max: null });
   if (isFiniteNumber(filter.minutes_max)) {
-    add('minsmax', played, `≤${filter.minutes_max} ${t('players.chip.mins')}`, { minutes_max: null });
+    add('minsmax', played, `≤${filter.minutes_max} ${t('chip.mins')}`, { minutes_max: null });
   }
   if (isFiniteNumber(filter.goals_min))
-    add('g', t('players.chip.goals'), `≥${filter.goals_min}`, { goals_min: null });
+    add('g', t('chip.goals'), `≥${filter.goals_min}`, { goals_min: null });
   if (isFiniteNumber(filter.assists_min)) {
-    add('a', t('players.chip.assists'), `≥${filter.assists_min}`, { assists_min: null });
+    add('a', t('chip.assists'), `≥${filter.assists_min}`, { assists_min: null });
   }
   if (isFiniteNumber(filter.avg_rating_min)) {
-    add('rtg', t('players.chip.rating'), `≥${filter.avg_rating_min}`, { avg_rating_min: null });
+    add('rtg', t('chip.rating'), `≥${filter.avg_rating_min}`, { avg_rating_min: null });
   }
   if (isFiniteNumber(filter.rec_score_min)) {
-    add('recmin', t('players.chip.rec'), `≥ ${recGrade(filter.rec_score_min)}`, { rec_score_min: null });
+    add('recmin', t('chip.rec'), `≥ ${recGrade(filter.rec_score_min)}`, { rec_score_min: null });
   }
   if (isFiniteNumber(filter.goals_per90_min)) {
     add('gp90', 'G/90', `≥${filter.goals_per90_min}`, { goals_per90_min: null });
@@ -204,69 +205,68 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
 
   if (isFiniteNumber(filter.contract_expiry_max_packed)) {
     const date = formatGameDate(filter.contract_expiry_max_packed);
-    add('expiry', t('players.chip.contract'), date ? `expires ≤ ${date}` : '1y', {
+    add('expiry', t('chip.contract'), date ? `expires ≤ ${date}` : '1y', {
       contract_expiry_max_packed: null,
     });
   }
   if (filter.contract_type) {
-    add('ct', t('players.chip.contractType'), contractTypeTerm(filter.contract_type), {
+    add('ct', t('chip.contractType'), contractTypeTerm(filter.contract_type), {
       contract_type: null,
     });
   }
   if (filter.has_release_clause) {
-    add('clause', t('players.chip.clause'), t('players.chip.hasOne'), { has_release_clause: null });
+    add('clause', t('chip.clause'), t('chip.hasOne'), { has_release_clause: null });
   }
   if (isFiniteNumber(filter.release_clause_max)) {
-    add('clausemax', t('players.chip.clause'), `≤ ${formatMoney(filter.release_clause_max)}`, {
+    add('clausemax', t('chip.clause'), `≤ ${formatMoney(filter.release_clause_max)}`, {
       release_clause_max: null,
     });
   }
   if (isFiniteNumber(filter.height_min) || isFiniteNumber(filter.height_max)) {
-    add('height', t('players.chip.height'), `${filter.height_min ?? '…'}–${filter.height_max ?? '…'}cm`, {
+    add('height', t('chip.height'), `${filter.height_min ?? '…'}–${filter.height_max ?? '…'}cm`, {
       height_min: null,
       height_max: null,
     });
   }
   if (filter.strong_foot) {
-    add('foot', t('players.chip.foot'), t('players.chip.strongFoot', { foot: filter.strong_foot }), {
+    add('foot', t('chip.foot'), t('chip.strongFoot', { foot: filter.strong_foot }), {
       strong_foot: null,
     });
   }
   if (isFiniteNumber(filter.body_type)) {
     const name = bodyTypeLabel(filter.body_type);
-    add('build', t('players.chip.build'), name ?? `#${filter.body_type}`, { body_type: null });
+    add('build', t('chip.build'), name ?? `#${filter.body_type}`, { body_type: null });
   }
   if (filter.eu_status && filter.eu_status !== 'any') {
     const text =
       filter.eu_status === 'eu'
-        ? t('players.chip.euOnly')
+        ? t('chip.euOnly')
         : filter.eu_status === 'non_eu'
-          ? t('players.chip.nonEuOnly')
-          : t('players.chip.euUnknown');
-    add('eu', t('players.chip.eu'), text, { eu_status: null });
+          ? t('chip.nonEuOnly')
+          : t('chip.euUnknown');
+    add('eu', t('chip.eu'), text, { eu_status: null });
   }
   const nations = filter.nation_ids ?? [];
   for (const id of nations) {
-    add(`nat:${id}`, t('players.chip.nation'), context.natName(id), {
+    add(`nat:${id}`, t('chip.nation'), context.natName(id), {
       nation_ids: nations.filter((n) => n !== id),
     });
   }
   if (isFiniteNumber(filter.nation_id)) {
-    add('natsingle', t('players.chip.nation'), context.natName(filter.nation_id), { nation_id: null });
+    add('natsingle', t('chip.nation'), context.natName(filter.nation_id), { nation_id: null });
   }
   const comps = filter.competition_ids ?? [];
   for (const id of comps) {
-    add(`comp:${id}`, t('players.chip.league'), context.compName(id), {
+    add(`comp:${id}`, t('chip.league'), context.compName(id), {
       competition_ids: comps.filter((c) => c !== id),
     });
   }
   if (isFiniteNumber(filter.league_reputation_min)) {
-    add('lrep', t('players.chip.league'), `rep ≥${filter.league_reputation_min}`, {
+    add('lrep', t('chip.league'), `rep ≥${filter.league_reputation_min}`, {
       league_reputation_min: null,
     });
   }
-  if (isFiniteNumber(filter.club_id))
-    add('club', t('players.chip.club'), `#${filter.club_id}`, { club_id: null });
+  if (isFiniteNumber(filter.club_id)) add('club', t('chip.club'), `#${filter.club_id}`, { club_id: null });
   const floors = filter.attr_minimums ?? [];
   for (const [attribute, min] of floors) {
     add(`attr:${attribute}`, attributeTerm(attribute), `≥${min}`, {
@@ -275,13 +275,13 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
   }
   const anyOf = filter.attr_any_of ?? [];
   if (isFiniteNumber(filter.attr_any_min) && filter.attr_any_min >= 1 && anyOf.length > 0) {
-    add('attrany', t('players.chip.anyOf'), `${filter.attr_any_min} of ${anyOf.length}`, {
+    add('attrany', t('chip.anyOf'), `${filter.attr_any_min} of ${anyOf.length}`, {
       attr_any_of: [],
       attr_any_min: null,
     });
   }
   if (verdictsOn && filter.interest27 && INTEREST_CLASSES.has(filter.interest27)) {
-    add('interest', t('players.chip.interest'), interestClassText(filter.interest27 as InterestClass), {
+    add('interest', t('chip.interest'), interestClassText(filter.interest27 as InterestClass), {
       interest27: null,
     });
   }
@@ -291,17 +291,15 @@ export function filterChips(filter: PlayerFilter, context: ChipContext, t: ChipT
     });
   }
   if (verdictsOn && filter.within_reach27) {
-    add('withinreach', t('players.chip.withinReach'), t('players.chip.transferOrLoan'), {
+    add('withinreach', t('chip.withinReach'), t('chip.transferOrLoan'), {
       within_reach27: null,
     });
   }
   if (!edition.fm27 && isFiniteNumber(filter.reach_threshold_x100)) {
     add(
       'reach',
-      t('players.chip.realistic'),
-      filter.reach_threshold_x100 === LOAN_REACH_THRESHOLD
-        ? t('players.chip.loan')
-        : t('players.chip.transfer'),
+      t('chip.realistic'),
+      filter.reach_threshold_x100 === LOAN_REACH_THRESHOLD ? t('chip.loan') : t('chip.transfer'),
       reachClearPatch(filter) ?? {},
     );
   }

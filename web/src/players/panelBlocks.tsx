@@ -124,9 +124,9 @@ export function ContractRows({ panel, change, context }: BlockProps) {
   return (
     <>
       {context.gameDate != null && (
-        <Row label={t('players.panel.expiry')} desc={t('players.panel.expiryDesc')}>
+        <Row label={t('filter.expiry')} desc={t('filter.expiryDesc')}>
           <NumberBox
-            label={t('players.panel.expiry')}
+            label={t('filter.expiry')}
             placeholder="∞"
             value={panel.expiryMonths}
             onChange={(v) => change((d) => (d.expiryMonths = v))}
@@ -135,33 +135,33 @@ export function ContractRows({ panel, change, context }: BlockProps) {
       )}
       {context.showClause && (
         <>
-          <Row label={t('players.panel.clause')} desc={t('players.panel.clauseDesc')}>
+          <Row label={t('filter.clause')} desc={t('filter.clauseDesc')}>
             <Toggle
-              label={t('players.panel.hasClause')}
+              label={t('filter.hasClause')}
               checked={panel.hasClause}
               onChange={(on) => change((d) => (d.hasClause = on))}
             />
             <NumberBox
               decimal
-              label={t('players.panel.clauseMax')}
+              label={t('filter.clauseMax')}
               placeholder="∞"
               value={panel.clauseMax}
               onChange={(v) => change((d) => (d.clauseMax = v))}
             />
           </Row>
-          <Row label={t('players.panel.mood')} desc={t('players.panel.moodDesc')}>
+          <Row label={t('filter.mood')} desc={t('filter.moodDesc')}>
             <Toggle
-              label={t('players.panel.unsettled')}
+              label={t('filter.unsettled')}
               checked={panel.mood.unsettled}
               onChange={(on) => change((d) => (d.mood.unsettled = on))}
             />
             <Toggle
-              label={t('players.panel.futureMove')}
+              label={t('filter.futureMove')}
               checked={panel.mood.has_future_transfer}
               onChange={(on) => change((d) => (d.mood.has_future_transfer = on))}
             />
             <Toggle
-              label={t('players.panel.sellOn')}
+              label={t('filter.sellOn')}
               checked={panel.mood.has_sell_on}
               onChange={(on) => change((d) => (d.mood.has_sell_on = on))}
             />
@@ -174,7 +174,7 @@ export function ContractRows({ panel, change, context }: BlockProps) {
 
 /** The wage cap's description: thousands in the chosen currency and period. */
 export function wageCapDesc(t: (key: string, options?: Record<string, unknown>) => string): string {
-  return t('players.panel.wageCapDesc', { sym: currencySymbol(), suffix: wagePeriodLabel() });
+  return t('filter.wageCapDesc', { sym: currencySymbol(), suffix: wagePeriodLabel() });
 }
 
 /** The gems description with its price ceiling. */
@@ -184,8 +184,8 @@ export function GemsRow({ panel, change }: BlockProps) {
   const { t } = useTranslation();
   return (
     <Toggle
-      label={t('players.panel.gems')}
-      desc={t('players.panel.gemsDesc', { max: formatMoney(GEM_VALUE_MAX) })}
+      label={t('filter.gems')}
+      desc={t('filter.gemsDesc', { max: formatMoney(GEM_VALUE_MAX) })}
       checked={panel.flags.gem_only}
       onChange={(on) => change((d) => (d.flags.gem_only = on))}
     />
@@ -198,25 +198,25 @@ export function ContractTypeBlock({ panel, change }: BlockProps) {
   const { t } = useTranslation();
   return (
     <>
-      <h4>{t('players.panel.contractType')}</h4>
+      <h4>{t('filter.contractType')}</h4>
       <Choices
-        label={t('players.panel.contractType')}
+        label={t('filter.contractType')}
         value={panel.contractType}
         choices={CONTRACT_TYPES.map((type) => ({
           value: type,
-          text: type === '' ? t('players.panel.any') : contractTypeTerm(type),
+          text: type === '' ? t('filter.any') : contractTypeTerm(type),
         }))}
         onChange={(v) => change((d) => (d.contractType = v))}
       />
       <Toggle
-        label={t('players.panel.showRetiring')}
-        desc={t('players.panel.showRetiringDesc')}
+        label={t('filter.showRetiring')}
+        desc={t('filter.showRetiringDesc')}
         checked={panel.showRetiring}
         onChange={(on) => change((d) => (d.showRetiring = on))}
       />
       <Toggle
-        label={t('players.panel.showStaff')}
-        desc={t('players.panel.showStaffDesc')}
+        label={t('filter.showStaff')}
+        desc={t('filter.showStaffDesc')}
         checked={panel.showStaff}
         onChange={(on) => change((d) => (d.showStaff = on))}
       />
@@ -230,7 +230,7 @@ export function PerformanceBlock({ panel, change, context }: BlockProps) {
   const number = (key: keyof PanelState['numbers'], label: string) => (
     <NumberBox
       label={label}
-      placeholder={t('players.panel.none')}
+      placeholder={t('filter.none')}
       value={panel.numbers[key]}
       onChange={(v) => change((d) => (d.numbers[key] = v))}
     />
@@ -246,60 +246,60 @@ export function PerformanceBlock({ panel, change, context }: BlockProps) {
   );
   return (
     <>
-      <h4>{t('players.panel.availability')}</h4>
+      <h4>{t('filter.availability')}</h4>
       <Toggle
-        label={t('players.panel.transferListed')}
-        desc={t('players.panel.transferListedDesc')}
+        label={t('filter.transferListed')}
+        desc={t('filter.transferListedDesc')}
         checked={panel.flags.transfer_listed_only}
         onChange={(on) => change((d) => (d.flags.transfer_listed_only = on))}
       />
       <Toggle
-        label={t('players.panel.loanListed')}
-        desc={t('players.panel.loanListedDesc')}
+        label={t('filter.loanListed')}
+        desc={t('filter.loanListedDesc')}
         checked={panel.flags.loan_listed_only}
         onChange={(on) => change((d) => (d.flags.loan_listed_only = on))}
       />
       <Toggle
-        label={t('players.panel.hideNfs')}
-        desc={t('players.panel.hideNfsDesc')}
+        label={t('filter.hideNfs')}
+        desc={t('filter.hideNfsDesc')}
         checked={panel.hideNotForSale}
         onChange={(on) => change((d) => (d.hideNotForSale = on))}
       />
       <Toggle
-        label={t('players.panel.newgens')}
-        desc={t('players.panel.newgensDesc')}
+        label={t('filter.newgens')}
+        desc={t('filter.newgensDesc')}
         checked={panel.flags.is_regen}
         onChange={(on) => change((d) => (d.flags.is_regen = on))}
       />
-      <Row label={t('players.panel.matches')} desc={t('players.panel.matchesDesc')}>
-        {number('apps_min', t('players.panel.matchesFrom'))}
-        {number('apps_max', t('players.panel.matchesTo'))}
+      <Row label={t('filter.matches')} desc={t('filter.matchesDesc')}>
+        {number('apps_min', t('filter.matchesFrom'))}
+        {number('apps_max', t('filter.matchesTo'))}
       </Row>
-      <Row label={t('players.panel.minutes')} desc={t('players.panel.minutesDesc')}>
-        {number('minutes_min', t('players.panel.minutesFrom'))}
-        {number('minutes_max', t('players.panel.minutesTo'))}
+      <Row label={t('filter.minutes')} desc={t('filter.minutesDesc')}>
+        {number('minutes_min', t('filter.minutesFrom'))}
+        {number('minutes_max', t('filter.minutesTo'))}
       </Row>
-      <h4>{t('players.panel.production')}</h4>
-      <Row label={t('players.panel.goals')} desc={t('players.panel.goalsDesc')}>
-        {number('goals_min', t('players.panel.goals'))}
+      <h4>{t('filter.production')}</h4>
+      <Row label={t('filter.goals')} desc={t('filter.goalsDesc')}>
+        {number('goals_min', t('filter.goals'))}
       </Row>
-      <Row label={t('players.panel.assists')} desc={t('players.panel.assistsDesc')}>
-        {number('assists_min', t('players.panel.assists'))}
+      <Row label={t('filter.assists')} desc={t('filter.assistsDesc')}>
+        {number('assists_min', t('filter.assists'))}
       </Row>
-      <Row label={t('players.panel.rating')} desc={t('players.panel.ratingDesc')}>
-        {rate('avg_rating_min', t('players.panel.rating'), t('players.panel.none'))}
+      <Row label={t('filter.rating')} desc={t('filter.ratingDesc')}>
+        {rate('avg_rating_min', t('filter.rating'), t('filter.none'))}
       </Row>
       {context.recShown && (
-        <Row label={t('players.panel.rec')} desc={t('players.panel.recDesc')}>
+        <Row label={t('filter.rec')} desc={t('filter.recDesc')}>
           <select
-            aria-label={t('players.panel.rec')}
+            aria-label={t('filter.rec')}
             value={panel.recGrade ?? ''}
             onChange={(e) => change((d) => (d.recGrade = e.target.value === '' ? null : e.target.value))}
           >
-            <option value="">{t('players.panel.any')}</option>
+            <option value="">{t('filter.any')}</option>
             {REC_GRADES.map(({ grade }) => (
               <option key={grade} value={grade}>
-                {t('players.panel.recOrBetter', { grade })}
+                {t('filter.recOrBetter', { grade })}
               </option>
             ))}
           </select>
@@ -307,13 +307,13 @@ export function PerformanceBlock({ panel, change, context }: BlockProps) {
       )}
       {(
         [
-          ['goals_per90_min', 'players.panel.goalsPer90'],
-          ['assists_per90_min', 'players.panel.assistsPer90'],
-          ['ga_per90_min', 'players.panel.gaPer90'],
+          ['goals_per90_min', 'filter.goalsPer90'],
+          ['assists_per90_min', 'filter.assistsPer90'],
+          ['ga_per90_min', 'filter.gaPer90'],
         ] as const
       ).map(([key, label]) => (
-        <Row key={key} label={t(label)} desc={t('players.panel.per90Desc')}>
-          {rate(key, t(label), t('players.panel.none'))}
+        <Row key={key} label={t(label)} desc={t('filter.per90Desc')}>
+          {rate(key, t(label), t('filter.none'))}
         </Row>
       ))}
     </>
@@ -321,11 +321,11 @@ export function PerformanceBlock({ panel, change, context }: BlockProps) {
 }
 
 const HOMEGROWN_CHOICES: ReadonlyArray<[string | null, string]> = [
-  [null, 'players.panel.any'],
-  ['club', 'players.panel.hgClub'],
-  ['nation', 'players.panel.hgNation'],
-  ['either', 'players.panel.hgEither'],
-  ['none', 'players.panel.hgNone'],
+  [null, 'filter.any'],
+  ['club', 'filter.hgClub'],
+  ['nation', 'filter.hgNation'],
+  ['either', 'filter.hgEither'],
+  ['none', 'filter.hgNone'],
 ];
 
 export function homegrownChoices(t: (key: string) => string) {
@@ -354,13 +354,13 @@ export function RoleBlock({ panel, change }: BlockProps) {
   const noRole = !role;
   return (
     <>
-      <h4>{t('players.panel.roleFit')}</h4>
+      <h4>{t('filter.roleFit')}</h4>
       <select
-        aria-label={t('players.panel.role')}
+        aria-label={t('filter.role')}
         value={panel.roleId}
         onChange={(e) => change((d) => (d.roleId = e.target.value))}
       >
-        <option value="">{t('players.panel.noRole')}</option>
+        <option value="">{t('filter.noRole')}</option>
         {roles.map((r) => (
           <option key={r.id} value={r.id}>
             {roleOptionText(r)}
@@ -368,41 +368,41 @@ export function RoleBlock({ panel, change }: BlockProps) {
         ))}
       </select>
       <div className="fmt-fp-row">
-        <span>{t('players.panel.fitFrom')}</span>
+        <span>{t('filter.fitFrom')}</span>
         <input
           type="number"
           min={0}
           max={100}
-          aria-label={t('players.panel.fitFrom')}
+          aria-label={t('filter.fitFrom')}
           disabled={noRole}
           value={panel.fitFrom}
           onChange={(e) => change((d) => (d.fitFrom = fitNumber(e.target.value, 0)))}
         />
-        <span>{t('players.panel.fitTo')}</span>
+        <span>{t('filter.fitTo')}</span>
         <input
           type="number"
           min={0}
           max={100}
-          aria-label={t('players.panel.fitTo')}
+          aria-label={t('filter.fitTo')}
           disabled={noRole}
           value={panel.fitTo}
           onChange={(e) => change((d) => (d.fitTo = fitNumber(e.target.value, 100)))}
         />
-        <span>{panel.fitTo >= 100 ? t('players.panel.fitAnyMax') : '%'}</span>
+        <span>{panel.fitTo >= 100 ? t('filter.fitAnyMax') : '%'}</span>
       </div>
       <input
         type="range"
         min={0}
         max={100}
         step={1}
-        aria-label={t('players.panel.fitSlider')}
+        aria-label={t('filter.fitSlider')}
         disabled={noRole}
         value={panel.fitFrom}
         onChange={(e) => change((d) => (d.fitFrom = fitNumber(e.target.value, 0)))}
       />
       {role && (
         <div className="fmt-fp-picked">
-          <span>{t('players.panel.key')}</span>
+          <span>{t('filter.key')}</span>
           {role.key.map((a) => (
             <span key={a} className="fmt-chip">
               {attributeTerm(a)}
@@ -418,12 +418,12 @@ export function BuildBlock({ panel, change }: BlockProps) {
   const { t } = useTranslation();
   return (
     <>
-      <h4>{t('players.panel.build')}</h4>
+      <h4>{t('filter.build')}</h4>
       <Choices<number | null>
-        label={t('players.panel.build')}
+        label={t('filter.build')}
         value={panel.build}
         choices={[
-          { value: null, text: t('players.panel.any') },
+          { value: null, text: t('filter.any') },
           ...BODY_TYPES.map((type, index) => ({
             value: index,
             text: bodyTypeLabel(index) ?? type.label,
@@ -446,7 +446,7 @@ interface InterestSupport {
 const BLOCKING_CODES = new Set(['buildUnsupported', 'notFm27', 'experimentalOff']);
 
 const VERDICT_CLASSES: ReadonlyArray<[string | null, (t: (key: string) => string) => string]> = [
-  [null, (t) => t('players.panel.any')],
+  [null, (t) => t('filter.any')],
   ['interested', () => gameTerm('Interested')],
   ['notInterested', () => gameTerm('Not Interested')],
   ['unknown', (t) => t('verdicts.interest.unknown')],
@@ -477,19 +477,19 @@ export function VerdictBlock({ panel, change, lensFull }: BlockProps & { lensFul
       current = false;
     };
   }, [lensFull, experimental]);
-  if (!lensFull) return <p className="fmt-fp-desc">{t('players.panel.fullOnly')}</p>;
+  if (!lensFull) return <p className="fmt-fp-desc">{t('filter.fullOnly')}</p>;
   const blocked = code !== null && BLOCKING_CODES.has(code);
   const classes = VERDICT_CLASSES.map(([value, text]) => ({ value, text: text(t) }));
   return (
     <>
       <Choices
-        label={t('players.panel.interest27')}
+        label={t('filter.interest27')}
         value={panel.interest27}
         choices={classes}
         isDisabled={(v) => blocked && v !== null}
         onChange={(v) => change((d) => (d.interest27 = v))}
       />
-      <p className="fmt-fp-desc">{t('players.panel.interest27Note')}</p>
+      <p className="fmt-fp-desc">{t('filter.interest27Note')}</p>
       <Choices
         label={gameTerm('Loan only')}
         value={panel.loan27}
@@ -497,17 +497,17 @@ export function VerdictBlock({ panel, change, lensFull }: BlockProps & { lensFul
         isDisabled={(v) => blocked && v !== null}
         onChange={(v) => change((d) => (d.loan27 = v))}
       />
-      <p className="fmt-fp-desc">{t('players.panel.loan27Note')}</p>
+      <p className="fmt-fp-desc">{t('filter.loan27Note')}</p>
       <Toggle
-        label={t('players.panel.withinReach')}
-        desc={t('players.panel.withinReachDesc')}
+        label={t('filter.withinReach')}
+        desc={t('filter.withinReachDesc')}
         checked={panel.withinReach27}
         disabled={blocked}
         onChange={(on) => change((d) => (d.withinReach27 = on))}
       />
       {support?.experimental === true && (
         <Toggle
-          label={t('players.panel.useExperimental', { build: support.build ?? '' })}
+          label={t('filter.useExperimental', { build: support.build ?? '' })}
           checked={experimental}
           onChange={(on) => {
             PrefStore.setFlag(INTEREST_EXPERIMENTAL_KEY, on);
@@ -518,7 +518,7 @@ export function VerdictBlock({ panel, change, lensFull }: BlockProps & { lensFul
       )}
       {code !== null && (
         <p className="fmt-fp-error" role="status">
-          {t('players.panel.supportError', { code })}
+          {t('filter.supportError', { code })}
         </p>
       )}
     </>
@@ -532,17 +532,17 @@ export function ReachBlock({ panel, change, context }: BlockProps) {
   return (
     <>
       <Choices<ReachKindChoice>
-        label={t('players.panel.willTheyJoin')}
+        label={t('filter.willTheyJoin')}
         value={panel.reachKind}
         choices={[
-          ...(fm27 ? [] : [{ value: 'any' as const, text: t('players.panel.any') }]),
-          { value: 'transfer', text: t('players.panel.reachTransfer') },
-          { value: 'loan', text: t('players.panel.reachLoan') },
+          ...(fm27 ? [] : [{ value: 'any' as const, text: t('filter.any') }]),
+          { value: 'transfer', text: t('filter.reachTransfer') },
+          { value: 'loan', text: t('filter.reachLoan') },
         ]}
         isDisabled={() => fm27}
         onChange={(v) => change((d) => (d.reachKind = v))}
       />
-      <p className="fmt-fp-desc">{fm27 ? t('players.panel.reachFm27Note') : t('players.panel.reachNote')}</p>
+      <p className="fmt-fp-desc">{fm27 ? t('filter.reachFm27Note') : t('filter.reachNote')}</p>
     </>
   );
 }

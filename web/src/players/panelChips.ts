@@ -31,16 +31,16 @@ export interface PanelNames {
 }
 
 const HOMEGROWN_TEXT: Record<string, string> = {
-  club: 'players.panel.hgClub',
-  nation: 'players.panel.hgNation',
-  either: 'players.panel.hgEither',
-  none: 'players.panel.hgNone',
+  club: 'filter.hgClub',
+  nation: 'filter.hgNation',
+  either: 'filter.hgEither',
+  none: 'filter.hgNone',
 };
 
 const EU_TEXT: Record<string, string> = {
-  eu: 'players.chip.euOnly',
-  non_eu: 'players.chip.nonEuOnly',
-  unknown: 'players.chip.euUnknown',
+  eu: 'chip.euOnly',
+  non_eu: 'chip.nonEuOnly',
+  unknown: 'chip.euUnknown',
 };
 
 const set = (text: string) => typed(text) !== null;
@@ -67,21 +67,16 @@ export function panelChips(
   const r = panel.rates;
 
   const age = span(n.age_min, n.age_max, 14, 45);
-  if (age)
-    add(
-      'age',
-      `${t('players.chip.age')} ${age}`,
-      (d) => ((d.numbers.age_min = ''), (d.numbers.age_max = '')),
-    );
+  if (age) add('age', `${t('chip.age')} ${age}`, (d) => ((d.numbers.age_min = ''), (d.numbers.age_max = '')));
   const height = span(n.height_min, n.height_max, 150, 210);
   if (height) {
-    add('height', `${t('players.chip.height')} ${height}cm`, (d) => {
+    add('height', `${t('chip.height')} ${height}cm`, (d) => {
       d.numbers.height_min = '';
       d.numbers.height_max = '';
     });
   }
   if (panel.build !== null) {
-    add('build', `${t('players.chip.build')}: ${bodyTypeLabel(panel.build) ?? `#${panel.build}`}`, (d) => {
+    add('build', `${t('chip.build')}: ${bodyTypeLabel(panel.build) ?? `#${panel.build}`}`, (d) => {
       d.build = null;
     });
   }
@@ -96,42 +91,39 @@ export function panelChips(
   if (set(panel.wageMax)) {
     add(
       'wage',
-      `${t('players.chip.wage')} ≤${currencySymbol()}${panel.wageMax.trim()}k ${wagePeriodLabel()}`,
+      `${t('chip.wage')} ≤${currencySymbol()}${panel.wageMax.trim()}k ${wagePeriodLabel()}`,
       (d) => (d.wageMax = ''),
     );
   }
   if (context.showClause) {
     if (set(panel.clauseMax)) {
-      add('clause', t('players.panel.chipClauseMax', { max: panel.clauseMax.trim() }), (d) => {
+      add('clause', t('filter.chipClauseMax', { max: panel.clauseMax.trim() }), (d) => {
         d.clauseMax = '';
         d.hasClause = false;
       });
     } else if (panel.hasClause) {
-      add('clause', t('players.panel.hasClause'), (d) => (d.hasClause = false));
+      add('clause', t('filter.hasClause'), (d) => (d.hasClause = false));
     }
-    if (panel.mood.unsettled)
-      add('unsettled', t('players.panel.unsettled'), (d) => (d.mood.unsettled = false));
+    if (panel.mood.unsettled) add('unsettled', t('filter.unsettled'), (d) => (d.mood.unsettled = false));
     if (panel.mood.has_future_transfer) {
-      add('futuremove', t('players.panel.futureMove'), (d) => (d.mood.has_future_transfer = false));
+      add('futuremove', t('filter.futureMove'), (d) => (d.mood.has_future_transfer = false));
     }
-    if (panel.mood.has_sell_on) add('sellon', t('players.panel.sellOn'), (d) => (d.mood.has_sell_on = false));
+    if (panel.mood.has_sell_on) add('sellon', t('filter.sellOn'), (d) => (d.mood.has_sell_on = false));
   }
   if (context.abilityShown) {
     const ca = span(n.ca_min, n.ca_max, 1, 200);
-    if (ca)
-      add('ca', `${t('players.chip.ca')} ${ca}`, (d) => ((d.numbers.ca_min = ''), (d.numbers.ca_max = '')));
+    if (ca) add('ca', `${t('chip.ca')} ${ca}`, (d) => ((d.numbers.ca_min = ''), (d.numbers.ca_max = '')));
     const pa = span(n.pa_min, n.pa_max, 1, 200);
-    if (pa)
-      add('pa', `${t('players.chip.pa')} ${pa}`, (d) => ((d.numbers.pa_min = ''), (d.numbers.pa_max = '')));
+    if (pa) add('pa', `${t('chip.pa')} ${pa}`, (d) => ((d.numbers.pa_min = ''), (d.numbers.pa_max = '')));
   }
   for (const slot of panel.positions) {
     add(`pos:${slot}`, positionTerm(slot), (d) => (d.positions = d.positions.filter((s) => s !== slot)));
   }
-  if (panel.exact) add('exact', t('players.chip.exactPosition'), (d) => (d.exact = false));
+  if (panel.exact) add('exact', t('chip.exactPosition'), (d) => (d.exact = false));
   if (panel.roleId) {
     // The chip names the role it filters by; a role the catalogue lacks keeps the generic label.
     const role = roleCatalogue().find((entry) => entry.id === panel.roleId);
-    const label = role ? `${t('players.chip.roleFit')} · ${gameTerm(role.name)}` : t('players.chip.roleFit');
+    const label = role ? `${t('chip.roleFit')} · ${gameTerm(role.name)}` : t('chip.roleFit');
     add('role', `${label} ≥${panel.fitFrom}%`, (d) => {
       d.roleId = '';
       d.fitFrom = 70;
@@ -139,64 +131,56 @@ export function panelChips(
     });
   }
   if (panel.strongFoot) {
-    add(
-      'foot',
-      `${t('players.chip.foot')} ${t('players.chip.strongFoot', { foot: panel.strongFoot })}`,
-      (d) => {
-        d.strongFoot = null;
-      },
-    );
+    add('foot', `${t('chip.foot')} ${t('chip.strongFoot', { foot: panel.strongFoot })}`, (d) => {
+      d.strongFoot = null;
+    });
   }
   if (panel.contractType) add('ct', contractTypeTerm(panel.contractType), (d) => (d.contractType = ''));
-  if (panel.showRetiring) add('inclret', t('players.chip.inclRetiring'), (d) => (d.showRetiring = false));
+  if (panel.showRetiring) add('inclret', t('chip.inclRetiring'), (d) => (d.showRetiring = false));
   const flag = (key: string, text: string, on: boolean, clear: (d: PanelState) => void) => {
     if (on) add(key, text, clear);
   };
-  flag('tl', t('players.chip.transferListed'), panel.flags.transfer_listed_only, (d) => {
+  flag('tl', t('chip.transferListed'), panel.flags.transfer_listed_only, (d) => {
     d.flags.transfer_listed_only = false;
   });
-  flag('ll', t('players.chip.loanListed'), panel.flags.loan_listed_only, (d) => {
+  flag('ll', t('chip.loanListed'), panel.flags.loan_listed_only, (d) => {
     d.flags.loan_listed_only = false;
   });
   // "Realistic target" hides the not-for-sale players by itself: that filter shows, and counts, as its own.
   const impliedNfs = panel.reachKind === 'transfer';
-  flag('nfs', t('players.chip.hideNfs'), panel.hideNotForSale || impliedNfs, (d) => {
+  flag('nfs', t('chip.hideNfs'), panel.hideNotForSale || impliedNfs, (d) => {
     d.hideNotForSale = false;
     if (impliedNfs) d.reachKind = 'any';
   });
-  flag('newgen', t('players.chip.newgen'), panel.flags.is_regen, (d) => (d.flags.is_regen = false));
-  flag('gem', t('players.chip.gem'), panel.flags.gem_only, (d) => (d.flags.gem_only = false));
+  flag('newgen', t('chip.newgen'), panel.flags.is_regen, (d) => (d.flags.is_regen = false));
+  flag('gem', t('chip.gem'), panel.flags.gem_only, (d) => (d.flags.gem_only = false));
 
   const played: Array<[keyof PanelState['numbers'], string, string]> = [
-    ['apps_min', '≥', 'players.chip.apps'],
-    ['minutes_min', '≥', 'players.chip.mins'],
-    ['apps_max', '≤', 'players.chip.apps'],
-    ['minutes_max', '≤', 'players.chip.mins'],
+    ['apps_min', '≥', 'chip.apps'],
+    ['minutes_min', '≥', 'chip.mins'],
+    ['apps_max', '≤', 'chip.apps'],
+    ['minutes_max', '≤', 'chip.mins'],
   ];
   for (const [key, sign, word] of played) {
     const value = typedInteger(n[key]);
     if (value !== null) add(key, `${sign}${value} ${t(word)}`, (d) => (d.numbers[key] = ''));
   }
   if (set(panel.expiryMonths) && (typed(panel.expiryMonths) ?? 0) > 0) {
-    add(
-      'expiry',
-      t('players.panel.chipExpiry', { n: Math.min(60, typedInteger(panel.expiryMonths) ?? 0) }),
-      (d) => {
-        d.expiryMonths = '';
-      },
-    );
+    add('expiry', t('filter.chipExpiry', { n: Math.min(60, typedInteger(panel.expiryMonths) ?? 0) }), (d) => {
+      d.expiryMonths = '';
+    });
   }
   const production: Array<[string, string, () => number | null, (d: PanelState) => void]> = [
-    ['g', t('players.chip.goals'), () => typedInteger(n.goals_min), (d) => (d.numbers.goals_min = '')],
-    ['a', t('players.chip.assists'), () => typedInteger(n.assists_min), (d) => (d.numbers.assists_min = '')],
-    ['rtg', t('players.chip.rating'), () => typed(r.avg_rating_min), (d) => (d.rates.avg_rating_min = '')],
+    ['g', t('chip.goals'), () => typedInteger(n.goals_min), (d) => (d.numbers.goals_min = '')],
+    ['a', t('chip.assists'), () => typedInteger(n.assists_min), (d) => (d.numbers.assists_min = '')],
+    ['rtg', t('chip.rating'), () => typed(r.avg_rating_min), (d) => (d.rates.avg_rating_min = '')],
   ];
   for (const [key, label, value, clear] of production) {
     const v = value();
     if (v !== null) add(key, `${label} ≥${v}`, clear);
   }
   if (context.recShown && panel.recGrade) {
-    add('rec', `${t('players.chip.rec')} ≥ ${panel.recGrade}`, (d) => (d.recGrade = null));
+    add('rec', `${t('chip.rec')} ≥ ${panel.recGrade}`, (d) => (d.recGrade = null));
   }
   const rates: Array<[keyof PanelState['rates'], string]> = [
     ['goals_per90_min', 'G/90'],
@@ -211,7 +195,7 @@ export function panelChips(
     if (panel.interest27) {
       add(
         'interest',
-        t('players.panel.chipInterest', { cls: interestClassText(panel.interest27 as InterestClass) }),
+        t('filter.chipInterest', { cls: interestClassText(panel.interest27 as InterestClass) }),
         (d) => (d.interest27 = null),
       );
     }
@@ -221,7 +205,7 @@ export function panelChips(
       });
     }
     if (panel.withinReach27) {
-      add('withinreach', `${t('players.chip.withinReach')}: ${t('players.chip.transferOrLoan')}`, (d) => {
+      add('withinreach', `${t('chip.withinReach')}: ${t('chip.transferOrLoan')}`, (d) => {
         d.withinReach27 = false;
       });
     }
@@ -229,7 +213,7 @@ export function panelChips(
   if (panel.reachKind !== 'any') {
     add(
       'reach',
-      t(panel.reachKind === 'loan' ? 'players.panel.reachLoan' : 'players.panel.reachTransfer'),
+      t(panel.reachKind === 'loan' ? 'filter.reachLoan' : 'filter.reachTransfer'),
       (d) => (d.reachKind = 'any'),
     );
   }
@@ -242,7 +226,7 @@ export function panelChips(
     });
   }
   const eu = panel.euStatus ? EU_TEXT[panel.euStatus] : undefined;
-  if (eu) add('eu', `${t('players.chip.eu')} ${t(eu)}`, (d) => (d.euStatus = null));
+  if (eu) add('eu', `${t('chip.eu')} ${t(eu)}`, (d) => (d.euStatus = null));
   if (context.showNationality) {
     for (const id of panel.nationIds) {
       add(`nat:${id}`, names.natName(id), (d) => (d.nationIds = d.nationIds.filter((x) => x !== id)));
@@ -257,11 +241,7 @@ export function panelChips(
   }
   const leagueRep = typedInteger(n.league_reputation_min);
   if (leagueRep !== null) {
-    add(
-      'lrep',
-      `${t('players.chip.league')} rep ≥${leagueRep}`,
-      (d) => (d.numbers.league_reputation_min = ''),
-    );
+    add('lrep', `${t('chip.league')} rep ≥${leagueRep}`, (d) => (d.numbers.league_reputation_min = ''));
   }
   for (const [attribute, min] of panel.attrFloors) {
     add(`attr:${attribute}`, `${attributeTerm(attribute)} ≥${min}`, (d) => {
@@ -271,13 +251,9 @@ export function panelChips(
   if (panel.attrAnyOf.length > 0) {
     const count = Math.min(panel.attrAnyCount, panel.attrAnyOf.length);
     const list = panel.attrAnyOf.map(([a, min]) => `${attributeTerm(a)} ≥${min}`).join(', ');
-    add(
-      'attrany',
-      `${t('players.panel.chipAnyOf', { n: count, total: panel.attrAnyOf.length })}: ${list}`,
-      (d) => {
-        d.attrAnyOf = [];
-      },
-    );
+    add('attrany', `${t('filter.chipAnyOf', { n: count, total: panel.attrAnyOf.length })}: ${list}`, (d) => {
+      d.attrAnyOf = [];
+    });
   }
   return chips;
 }

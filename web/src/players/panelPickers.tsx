@@ -88,7 +88,7 @@ export function ListPicker({
             <button
               type="button"
               className="fmt-chip-x"
-              aria-label={t('players.panel.removeChip', { label: nameOf(id) })}
+              aria-label={t('filter.removeChip', { label: nameOf(id) })}
               onClick={() => onRemove(id)}
             >
               ×
@@ -98,6 +98,28 @@ export function ListPicker({
       </div>
     </div>
   );
+}
+
+// The names of the home-grown clubs picked from the directory, by save and club id, so that the box names the
+// club again when the panel is opened later with that filter.
+const pickedClubNames = new Map<string, string>();
+
+/** Remembers the name of a club picked for the home-grown filter of a save. */
+export function rememberHomegrownClub(saveId: string | null | undefined, id: number, name: string): void {
+  if (name) pickedClubNames.set(`${saveId ?? ''}:${id}`, name);
+}
+
+/**
+ * The name the home-grown club box shows for the club in force: the name it was picked under, else the managed
+ * club's name when it is that club; null when neither is known.
+ */
+export function homegrownClubName(
+  saveId: string | null | undefined,
+  id: number | null,
+  managed: { id: number | null; name: string | null },
+): string | null {
+  if (id === null) return null;
+  return pickedClubNames.get(`${saveId ?? ''}:${id}`) ?? (id === managed.id ? managed.name : null) ?? null;
 }
 
 /** The home-grown club box: clubs of the directory once two characters are typed. */
@@ -131,14 +153,14 @@ export function ClubBox({
   return (
     <div className="fmt-fp-picker">
       <input
-        aria-label={t('players.panel.hgClubLabel')}
-        placeholder={clubName ?? t('players.panel.hgClubBox')}
+        aria-label={t('filter.hgClubLabel')}
+        placeholder={clubName ?? t('filter.hgClubBox')}
         value={text}
         onChange={(e) => setText(e.target.value)}
       />
       {managedClubId !== null && (
         <button type="button" className="btn btn-ghost btn-sm" onClick={() => onPick(managedClubId, '')}>
-          {t('players.panel.myClubOnly')}
+          {t('filter.myClubOnly')}
         </button>
       )}
       {found.length > 0 && (
@@ -180,14 +202,14 @@ export function NationBox({
   return (
     <div className="fmt-fp-picker">
       <input
-        aria-label={t('players.panel.hgNationLabel')}
-        placeholder={nationName ?? t('players.panel.hgNationBox')}
+        aria-label={t('filter.hgNationLabel')}
+        placeholder={nationName ?? t('filter.hgNationBox')}
         value={text}
         onChange={(e) => setText(e.target.value)}
       />
       {managedNationId !== null && (
         <button type="button" className="btn btn-ghost btn-sm" onClick={() => onPick(managedNationId)}>
-          {t('players.panel.myNationOnly')}
+          {t('filter.myNationOnly')}
         </button>
       )}
       {found.length > 0 && (
@@ -270,7 +292,7 @@ function AttributeChoice({
     <>
       <select aria-label={label} value={attribute} onChange={(e) => onChange(e.target.value, min)}>
         {ATTRIBUTE_GROUPS.map(([group, keys]) => (
-          <optgroup key={group} label={t(`players.panel.attrGroup.${group}`)}>
+          <optgroup key={group} label={t(`filter.attrGroup.${group}`)}>
             {keys.map((key) => (
               <option key={key} value={key}>
                 {attributeTerm(key)}
@@ -280,7 +302,7 @@ function AttributeChoice({
         ))}
       </select>
       <select
-        aria-label={`${label} ${t('players.panel.minimum')}`}
+        aria-label={`${label} ${t('filter.minimum')}`}
         value={min}
         onChange={(e) => onChange(attribute, Number(e.target.value))}
       >
@@ -317,10 +339,10 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
   const countChoices = Array.from({ length: Math.max(1, panel.attrAnyOf.length) }, (_, i) => i + 1);
   return (
     <>
-      <h4>{t('players.panel.attrFloors')}</h4>
+      <h4>{t('filter.attrFloors')}</h4>
       <div className="fmt-fp-row">
         <AttributeChoice
-          label={t('players.panel.floorPicker')}
+          label={t('filter.floorPicker')}
           attribute={floor[0]}
           min={floor[1]}
           onChange={(a, m) => setFloor([a, m])}
@@ -330,11 +352,11 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
           className="btn btn-ghost btn-sm"
           onClick={() => change((d) => addFloor(d, ...floor))}
         >
-          {t('players.panel.add')}
+          {t('filter.add')}
         </button>
       </div>
       <div className="fmt-fp-picked">
-        {panel.attrFloors.length === 0 && <span className="fmt-fp-empty">{t('players.panel.noFloors')}</span>}
+        {panel.attrFloors.length === 0 && <span className="fmt-fp-empty">{t('filter.noFloors')}</span>}
         {panel.attrFloors.map(([attribute, min]) => {
           const step = (by: number) =>
             change((d) => {
@@ -346,7 +368,7 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
             <span key={attribute} className="fmt-chip" data-floor={attribute}>
               <button
                 type="button"
-                aria-label={t('players.panel.lower', { name: attributeTerm(attribute) })}
+                aria-label={t('filter.lower', { name: attributeTerm(attribute) })}
                 disabled={min <= 1}
                 onClick={() => step(-1)}
               >
@@ -355,7 +377,7 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
               {attributeTerm(attribute)} ≥{min}
               <button
                 type="button"
-                aria-label={t('players.panel.raise', { name: attributeTerm(attribute) })}
+                aria-label={t('filter.raise', { name: attributeTerm(attribute) })}
                 disabled={min >= 20}
                 onClick={() => step(1)}
               >
@@ -364,7 +386,7 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
               <button
                 type="button"
                 className="fmt-chip-x"
-                aria-label={t('players.panel.removeChip', { label: attributeTerm(attribute) })}
+                aria-label={t('filter.removeChip', { label: attributeTerm(attribute) })}
                 onClick={() => change((d) => (d.attrFloors = d.attrFloors.filter(([a]) => a !== attribute)))}
               >
                 ×
@@ -373,10 +395,10 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
           );
         })}
       </div>
-      <h4>{t('players.panel.niceToHave')}</h4>
+      <h4>{t('filter.niceToHave')}</h4>
       <div className="fmt-fp-row">
         <AttributeChoice
-          label={t('players.panel.nicePicker')}
+          label={t('filter.nicePicker')}
           attribute={nice[0]}
           min={nice[1]}
           onChange={(a, m) => setNice([a, m])}
@@ -387,11 +409,11 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
           disabled={inNice}
           onClick={() => change((d) => addNiceToHave(d, ...nice))}
         >
-          {t('players.panel.add')}
+          {t('filter.add')}
         </button>
       </div>
       {panel.attrAnyOf.length === 0 ? (
-        <p className="fmt-fp-empty">{t('players.panel.noNice')}</p>
+        <p className="fmt-fp-empty">{t('filter.noNice')}</p>
       ) : (
         <>
           <div className="fmt-fp-picked">
@@ -401,7 +423,7 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
                 <button
                   type="button"
                   className="fmt-chip-x"
-                  aria-label={t('players.panel.removeChip', { label: attributeTerm(attribute) })}
+                  aria-label={t('filter.removeChip', { label: attributeTerm(attribute) })}
                   onClick={() => change((d) => (d.attrAnyOf = d.attrAnyOf.filter(([a]) => a !== attribute)))}
                 >
                   ×
@@ -410,9 +432,9 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
             ))}
           </div>
           <label className="fmt-fp-field">
-            <span>{t('players.panel.mustMatch')}</span>
+            <span>{t('filter.mustMatch')}</span>
             <select
-              aria-label={t('players.panel.mustMatch')}
+              aria-label={t('filter.mustMatch')}
               value={Math.min(panel.attrAnyCount, panel.attrAnyOf.length)}
               onChange={(e) => change((d) => (d.attrAnyCount = Number(e.target.value)))}
             >
@@ -422,7 +444,7 @@ export function AttributeBlocks({ panel, change }: { panel: PanelState; change: 
                 </option>
               ))}
             </select>
-            <span>{t('players.panel.ofTotal', { total: panel.attrAnyOf.length })}</span>
+            <span>{t('filter.ofTotal', { total: panel.attrAnyOf.length })}</span>
           </label>
         </>
       )}
@@ -455,13 +477,13 @@ export function StatRows({ rows, change }: { rows: readonly StatRow[]; change: P
         return (
           <div key={index} className="fmt-fp-row" data-stat-row={index}>
             <select
-              aria-label={t('players.panel.statMetric')}
+              aria-label={t('filter.statMetric')}
               value={row.metric}
               onChange={(e) => edit(index, { metric: e.target.value, per90: false })}
             >
-              <option value="">{t('players.panel.pickStat')}</option>
+              <option value="">{t('filter.pickStat')}</option>
               {GROUP_ORDER.map((group) => (
-                <optgroup key={group} label={t(`players.panel.statGroup.${group}`)}>
+                <optgroup key={group} label={t(`filter.statGroup.${group}`)}>
                   {metrics
                     .filter((m) => m.group === group)
                     .map((m) => (
@@ -473,25 +495,21 @@ export function StatRows({ rows, change }: { rows: readonly StatRow[]; change: P
               ))}
             </select>
             <input
-              aria-label={t('players.panel.min')}
-              placeholder={t('players.panel.min')}
+              aria-label={t('filter.min')}
+              placeholder={t('filter.min')}
               inputMode="decimal"
               value={row.min}
               onChange={(e) => edit(index, { min: e.target.value })}
             />
             <input
-              aria-label={t('players.panel.max')}
-              placeholder={t('players.panel.max')}
+              aria-label={t('filter.max')}
+              placeholder={t('filter.max')}
               inputMode="decimal"
               value={row.max}
               onChange={(e) => edit(index, { max: e.target.value })}
             />
             <label
-              title={
-                allowed
-                  ? t('players.panel.per90Tip', { mins: PER90_MINUTES })
-                  : t('players.panel.per90NotApplicable')
-              }
+              title={allowed ? t('filter.per90Tip', { mins: PER90_MINUTES }) : t('filter.per90NotApplicable')}
             >
               <input
                 type="checkbox"
@@ -499,12 +517,12 @@ export function StatRows({ rows, change }: { rows: readonly StatRow[]; change: P
                 checked={row.per90 && allowed}
                 onChange={(e) => edit(index, { per90: e.target.checked })}
               />
-              {t('players.panel.per90')}
+              {t('filter.per90')}
             </label>
             <button
               type="button"
               className="btn btn-ghost btn-sm"
-              aria-label={t('players.panel.removeStat')}
+              aria-label={t('filter.removeStat')}
               onClick={() => change((d) => (d.statRows = d.statRows.filter((_, i) => i !== index)))}
             >
               ×
@@ -519,9 +537,9 @@ export function StatRows({ rows, change }: { rows: readonly StatRow[]; change: P
           change((d) => (d.statRows = [...d.statRows, { metric: '', min: '', max: '', per90: false }]))
         }
       >
-        {t('players.panel.addStat')}
+        {t('filter.addStat')}
       </button>
-      <p className="fmt-fp-desc">{t('players.panel.per90Note', { mins: PER90_MINUTES })}</p>
+      <p className="fmt-fp-desc">{t('filter.per90Note', { mins: PER90_MINUTES })}</p>
     </div>
   );
 }

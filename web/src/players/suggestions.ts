@@ -66,8 +66,8 @@ export function searchSuggestions(
     list.push({
       id,
       icon,
-      label: t(`players.sug.label.${id}`),
-      desc: t(`players.sug.desc.${descKey}`, { sym: currencySymbol() }),
+      label: t(`sug.label.${id}`),
+      desc: t(`sug.desc.${descKey}`, { sym: currencySymbol() }),
       patch: { ...reachFields, ...patch },
       sortBy,
       sortDir,

@@ -135,6 +135,16 @@ export function rangeBetween(uids: readonly number[], anchor: number, clicked: n
   return uids.slice(Math.min(a, b), Math.max(a, b) + 1);
 }
 
+/** The header checkbox's state: ticked when every loaded row is selected, mixed when only some are. */
+export function headerTickState(
+  loaded: readonly number[],
+  selected: ReadonlySet<number>,
+): 'all' | 'some' | 'none' {
+  const ticked = loaded.filter((uid) => selected.has(uid)).length;
+  if (loaded.length > 0 && ticked === loaded.length) return 'all';
+  return ticked > 0 ? 'some' : 'none';
+}
+
 /** The rows auto-fit measures besides the header. */
 export const AUTO_FIT_ROWS = 30;
 

@@ -77,22 +77,22 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
       const eff = efficiency(entry);
       return (
         <>
-          <Figure label={t('profile.compare.rows.rating')}>{ratingFigure(entry)}</Figure>
-          <Figure label={t('profile.compare.rows.efficiency')}>
+          <Figure label={t('compare.rows.rating')}>{ratingFigure(entry)}</Figure>
+          <Figure label={t('compare.rows.efficiency')}>
             {eff === null ? '—' : <span className={`band-${bandOfPct(eff)}`}>{eff}</span>}
           </Figure>
-          <Figure label={t('profile.compare.rows.asking')}>{formatMoney(num(entry.value_native))}</Figure>
+          <Figure label={t('compare.rows.asking')}>{formatMoney(num(entry.value_native))}</Figure>
         </>
       );
     }
     return (
       <>
         {lens === 'scout' ? (
-          <Figure label={t('profile.compare.rows.scouted')}>
+          <Figure label={t('compare.rows.scouted')}>
             <span style={{ color: SCOUTED_COLOUR }}>{scoutedShare(entry)}</span>
           </Figure>
         ) : abilityShown ? (
-          <Figure label={t('profile.compare.card.ability')}>
+          <Figure label={t('compare.card.ability')}>
             {num(entry.ca) === null ? (
               '—'
             ) : (
@@ -100,10 +100,10 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
             )}
           </Figure>
         ) : (
-          <Figure label={t('profile.compare.rows.rating')}>{ratingFigure(entry)}</Figure>
+          <Figure label={t('compare.rows.rating')}>{ratingFigure(entry)}</Figure>
         )}
-        <Figure label={t('profile.compare.rows.topRole')}>{roleFigure(roles[i]!)}</Figure>
-        <Figure label={t('profile.compare.rows.value')}>{formatMoney(num(entry.value_native))}</Figure>
+        <Figure label={t('compare.rows.topRole')}>{roleFigure(roles[i]!)}</Figure>
+        <Figure label={t('compare.rows.value')}>{formatMoney(num(entry.value_native))}</Figure>
       </>
     );
   };
@@ -124,24 +124,24 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
   };
   const sections: { title: ReactNode; rows: Row[] }[] = [
     {
-      title: t('profile.compare.sections.season'),
+      title: t('compare.sections.season'),
       rows: [
         numberRow(
-          t('profile.compare.rows.avgRating'),
+          t('compare.rows.avgRating'),
           (e) => num(e.avg_rating),
           (v) => formatDecimal(v, 2),
         ),
-        numberRow(t('profile.compare.rows.apps'), (e) => num(e.apps), String),
-        numberRow(t('profile.compare.rows.goals'), (e) => num(e.goals), String),
-        numberRow(t('profile.compare.rows.assists'), (e) => num(e.assists), String),
-        numberRow(t('profile.compare.rows.efficiency'), efficiency, String),
+        numberRow(t('compare.rows.apps'), (e) => num(e.apps), String),
+        numberRow(t('compare.rows.goals'), (e) => num(e.goals), String),
+        numberRow(t('compare.rows.assists'), (e) => num(e.assists), String),
+        numberRow(t('compare.rows.efficiency'), efficiency, String),
         numberRow(
-          t('profile.compare.rows.asking'),
+          t('compare.rows.asking'),
           (e) => num(e.value_native),
           (v) => formatMoney(v),
         ),
         numberRow(
-          t('profile.compare.rows.wage'),
+          t('compare.rows.wage'),
           (e) => num(e.wage_native),
           (v) => formatWage(v),
         ),
@@ -163,10 +163,10 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
       }),
     });
     sections.push({
-      title: t('profile.compare.sections.bestRole'),
+      title: t('compare.sections.bestRole'),
       rows: [
         {
-          label: t('profile.compare.rows.topSuitability'),
+          label: t('compare.rows.topSuitability'),
           cells: roles.map(bestRoleCell),
         },
       ],
@@ -175,13 +175,13 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
 
   return (
     <DialogFrame
-      title={t('profile.compare.dialogTitle')}
+      title={t('compare.dialogTitle')}
       className="compare-dialog classic"
       closeButton
       onClose={onClose}
       onEscapeKeyDown={keepOpenForAddBox}
     >
-      <p className="faint compare-sub">{t('profile.compare.selected', { n: compare.length })}</p>
+      <p className="faint compare-sub">{t('compare.selected', { n: compare.length })}</p>
       <div className="compare-cards" style={{ gridTemplateColumns: columns }}>
         <div />
         {compare.map((entry, i) => {
@@ -198,8 +198,8 @@ export function ClassicCompareDialog({ lens, onClose, onOpenPlayer }: CompareDia
               <button
                 type="button"
                 className="compare-remove"
-                title={t('profile.compare.removeCard')}
-                aria-label={t('profile.compare.remove', { name })}
+                title={t('compare.removeCard')}
+                aria-label={t('compare.remove', { name })}
                 onClick={() => toggleCompared(entry)}
               >
                 ×

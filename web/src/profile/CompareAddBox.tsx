@@ -101,10 +101,10 @@ export function AddBox({ compared, below = false }: { compared: readonly Compare
         type="button"
         className="compare-add"
         disabled={full}
-        title={full ? t('profile.compare.fullTitle') : t('profile.compare.addTitle')}
+        title={full ? t('compare.fullTitle') : t('compare.addTitle')}
         onClick={() => setOpen(true)}
       >
-        {full ? t('profile.compare.full') : t('profile.compare.add')}
+        {full ? t('compare.full') : t('compare.add')}
       </button>
     );
 
@@ -113,14 +113,14 @@ export function AddBox({ compared, below = false }: { compared: readonly Compare
   return (
     <span className={below ? 'compare-addbox-anchor below' : 'compare-addbox-anchor'}>
       <span className="compare-add-placeholder" aria-hidden>
-        {t('profile.compare.add')}
+        {t('compare.add')}
       </span>
       <div className="compare-addbox" ref={box}>
         <input
           ref={input}
           type="search"
-          aria-label={t('profile.compare.addLabel')}
-          placeholder={t('profile.compare.addPlaceholder')}
+          aria-label={t('compare.addLabel')}
+          placeholder={t('compare.addPlaceholder')}
           value={text}
           onChange={(event) => setText(event.target.value)}
           onKeyDown={(event) => {
@@ -135,17 +135,17 @@ export function AddBox({ compared, below = false }: { compared: readonly Compare
           }}
         />
         <button type="button" onClick={close}>
-          {t('profile.compare.cancelAdd')}
+          {t('compare.cancelAdd')}
         </button>
         {q.length >= 2 && (
           <div className="compare-results" role="listbox">
             {searching && results.length === 0 ? (
-              <p className="faint">{t('profile.compare.searching')}</p>
+              <p className="faint">{t('compare.searching')}</p>
             ) : results.length === 0 && searched === q ? (
-              <p className="faint">{t('profile.compare.noMatches', { q })}</p>
+              <p className="faint">{t('compare.noMatches', { q })}</p>
             ) : results.length > 0 ? (
               <>
-                <h4>{t('profile.compare.players')}</h4>
+                <h4>{t('compare.players')}</h4>
                 {results.map((row) => {
                   const present = compared.some((entry) => entry.uid === row.uid);
                   const name = row.common_name || `#${row.uid}`;
@@ -165,14 +165,14 @@ export function AddBox({ compared, below = false }: { compared: readonly Compare
                         {name} <BadgeGroup row={row} />
                       </span>
                       <span className="faint">
-                        {t('profile.compare.line', {
+                        {t('compare.line', {
                           pos: pos ? positionTerm(pos) : '—',
                           age: row.age,
                           club: row.club_display ?? '',
                         })}
                       </span>
                       {present ? (
-                        <span aria-label={t('profile.compare.inComparison')}>✓</span>
+                        <span aria-label={t('compare.inComparison')}>✓</span>
                       ) : abilityShown && typeof row.ca === 'number' ? (
                         <span className={`mono band-${bandOfAttr(row.ca / 10)}`}>{row.ca}</span>
                       ) : null}

@@ -106,26 +106,26 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
   };
   const sections: Section[] = [];
   sections.push({
-    title: t('profile.compare.sections.identity'),
+    title: t('compare.sections.identity'),
     rows: [
       {
-        label: t('profile.compare.rows.position'),
+        label: t('compare.rows.position'),
         cells: compare.map((e) => {
           const pos = firstPosition(e);
           return pos ? positionTerm(pos) : '—';
         }),
       },
-      { label: t('profile.compare.rows.age'), cells: compare.map((e) => String(e.age ?? '—')) },
+      { label: t('compare.rows.age'), cells: compare.map((e) => String(e.age ?? '—')) },
       {
-        label: t(lens === 'moneyball' ? 'profile.compare.rows.asking' : 'profile.compare.rows.value'),
+        label: t(lens === 'moneyball' ? 'compare.rows.asking' : 'compare.rows.value'),
         cells: compare.map((e) => formatMoney(num(e.value_native))),
       },
       {
-        label: t('profile.compare.rows.wage'),
+        label: t('compare.rows.wage'),
         cells: compare.map((e) => (num(e.wage_native) === null ? '—' : formatWage(num(e.wage_native)))),
       },
       {
-        label: t('profile.compare.rows.contract'),
+        label: t('compare.rows.contract'),
         cells: compare.map((e) => formatGameDate(num(e.contract_expiry_packed)) ?? '—'),
       },
     ],
@@ -134,46 +134,46 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
     const rows: Row[] = abilityShown
       ? [
           numberRow(
-            t('profile.compare.rows.ca'),
+            t('compare.rows.ca'),
             (e) => num(e.ca),
             (v) => <span className={`band-${bandOfAttr(v / 10)}`}>{v}</span>,
           ),
           numberRow(
-            t('profile.compare.rows.pa'),
+            t('compare.rows.pa'),
             (e) => num(e.pa),
             (v) => <span className={`band-${bandOfAttr(v / 10)}`}>{v}</span>,
           ),
         ]
       : [
           numberRow(
-            t('profile.compare.rows.rating'),
+            t('compare.rows.rating'),
             (e) => num(e.avg_rating),
             (v) => formatDecimal(v, 2),
           ),
         ];
     rows.push({
-      label: t('profile.compare.rows.topRole'),
+      label: t('compare.rows.topRole'),
       cells: roles.map(roleFigure),
       leads: roles.map((role) => (role ? role.colourPct : null)),
     });
-    sections.push({ title: t('profile.compare.sections.ability'), rows });
+    sections.push({ title: t('compare.sections.ability'), rows });
   }
   if (lens === 'scout') {
     sections.push({
-      title: t('profile.compare.sections.scouts'),
+      title: t('compare.sections.scouts'),
       rows: [
         {
-          label: t('profile.compare.rows.scouted'),
+          label: t('compare.rows.scouted'),
           cells: compare.map(scoutedShare),
         },
-        { label: t('profile.compare.rows.topRole'), cells: roles.map(roleFigure) },
+        { label: t('compare.rows.topRole'), cells: roles.map(roleFigure) },
       ],
     });
   }
   if (lens !== 'moneyball') {
     const keys = keepers ? KEY_ATTRIBUTES.goalkeeper : KEY_ATTRIBUTES.outfield;
     sections.push({
-      title: t('profile.compare.sections.attributes'),
+      title: t('compare.sections.attributes'),
       rows: keys.map((key) => {
         const shown = compare.map((e, i) => lensAttribute(records[i], key, comparedFogged(e, lens)));
         return {
@@ -213,10 +213,10 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
       }),
     });
     sections.push({
-      title: t('profile.compare.sections.bestRole'),
+      title: t('compare.sections.bestRole'),
       rows: [
         {
-          label: t('profile.compare.rows.topSuitability'),
+          label: t('compare.rows.topSuitability'),
           cells: roles.map(bestRoleCell),
         },
       ],
@@ -224,59 +224,56 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
   }
   const seasonRows: Row[] = [
     numberRow(
-      t('profile.compare.rows.avgRating'),
+      t('compare.rows.avgRating'),
       (e) => num(e.avg_rating),
       (v) => <span className={`band-${statBand('rating', v)}`}>{formatDecimal(v, 2)}</span>,
     ),
-    numberRow(t('profile.compare.rows.apps'), (e) => num(e.apps)),
-    numberRow(t('profile.compare.rows.goals'), (e) => num(e.goals)),
-    numberRow(t('profile.compare.rows.assists'), (e) => num(e.assists)),
+    numberRow(t('compare.rows.apps'), (e) => num(e.apps)),
+    numberRow(t('compare.rows.goals'), (e) => num(e.goals)),
+    numberRow(t('compare.rows.assists'), (e) => num(e.assists)),
   ];
-  const efficiencyRow = numberRow(t('profile.compare.rows.efficiency'), efficiency, (v) => (
+  const efficiencyRow = numberRow(t('compare.rows.efficiency'), efficiency, (v) => (
     <span className={`band-${bandOfPct(v)}`}>{v}</span>
   ));
   if (lens !== 'moneyball') seasonRows.push(efficiencyRow);
-  sections.push({ title: t('profile.compare.sections.season'), rows: seasonRows });
-  if (lens === 'moneyball')
-    sections.push({ title: t('profile.compare.sections.output'), rows: [efficiencyRow] });
+  sections.push({ title: t('compare.sections.season'), rows: seasonRows });
+  if (lens === 'moneyball') sections.push({ title: t('compare.sections.output'), rows: [efficiencyRow] });
 
   const addColumn = compare.length < 3;
   return (
     <DialogFrame
-      title={t('profile.compare.dialogTitle')}
+      title={t('compare.dialogTitle')}
       className="compare-dialog"
       closeButton
       onClose={onClose}
       onEscapeKeyDown={keepOpenForAddBox}
     >
       <div className="compare-head">
-        <span>{t('profile.compare.selected', { n: compare.length })}</span>
-        <span className="faint">{t('profile.compare.ticksNote')}</span>
+        <span>{t('compare.selected', { n: compare.length })}</span>
+        <span className="faint">{t('compare.ticksNote')}</span>
         <span className="spacer" />
         <button
           type="button"
           disabled={allOurs || toShortlist.length === 0}
           onClick={() => appStore.getState().addManyToShortlist(toShortlist)}
         >
-          {toShortlist.length === 0 && !allOurs
-            ? t('profile.compare.allShortlisted')
-            : t('profile.compare.shortlistAll')}
+          {toShortlist.length === 0 && !allOurs ? t('compare.allShortlisted') : t('compare.shortlistAll')}
         </button>
         <button
           type="button"
           disabled={allOurs}
-          title={t('profile.compare.sendTitle')}
+          title={t('compare.sendTitle')}
           onClick={() => setSent(sendToTransferPlan(compare, saveId))}
         >
-          {t('profile.compare.send')}
+          {t('compare.send')}
         </button>
-        {sent !== null && <span role="status">{t('profile.compare.sent', { n: sent })}</span>}
+        {sent !== null && <span role="status">{t('compare.sent', { n: sent })}</span>}
       </div>
       <div className="compare-scroll">
         <table className="compare-table">
           <thead>
             <tr>
-              <th>{t('profile.compare.lensHead', { lens: t(`profile.compare.lens.${lens}`) })}</th>
+              <th>{t('compare.lensHead', { lens: t(`compare.lens.${lens}`) })}</th>
               {compare.map((entry, i) => {
                 const name = nameOf(entry);
                 const pos = firstPosition(entry);
@@ -288,7 +285,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
                     <button
                       type="button"
                       className="link"
-                      title={t('profile.compare.openTitle')}
+                      title={t('compare.openTitle')}
                       onClick={() => onOpenPlayer(entry.uid)}
                     >
                       {name}
@@ -298,7 +295,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
                     <button
                       type="button"
                       className="compare-remove"
-                      aria-label={t('profile.compare.remove', { name })}
+                      aria-label={t('compare.remove', { name })}
                       onClick={() => toggleCompared(entry)}
                     >
                       ×
@@ -327,7 +324,7 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
                       <span
                         className="lead-tick"
                         style={{ color: colours[i] }}
-                        aria-label={t('profile.compare.leads')}
+                        aria-label={t('compare.leads')}
                       >
                         {' '}
                         ✓
@@ -345,8 +342,8 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
       )}
       {lens !== 'full' && (
         <p className="compare-note">
-          <strong>{t('profile.compare.notCompared', { lens: t(`profile.compare.lens.${lens}`) })}</strong>{' '}
-          {t(lens === 'scout' ? 'profile.compare.notComparedScout' : 'profile.compare.notComparedMoneyball')}
+          <strong>{t('compare.notCompared', { lens: t(`compare.lens.${lens}`) })}</strong>{' '}
+          {t(lens === 'scout' ? 'compare.notComparedScout' : 'compare.notComparedMoneyball')}
         </p>
       )}
       <CompareFooter

@@ -36,8 +36,8 @@ export function CompareTray({ onOpenPlayer }: { onOpenPlayer: (uid: number) => v
     );
   if (compare.length === 0) return null;
   return (
-    <div className="compare-tray" role="region" aria-label={t('profile.compare.title')}>
-      <span className="compare-tray-title">{t('profile.compare.label')}</span>
+    <div className="compare-tray" role="region" aria-label={t('compare.title')}>
+      <span className="compare-tray-title">{t('compare.label')}</span>
       {compare.map((entry, index) => {
         const name = entry.common_name || `#${entry.uid}`;
         return (
@@ -49,8 +49,8 @@ export function CompareTray({ onOpenPlayer }: { onOpenPlayer: (uid: number) => v
             <button
               type="button"
               className="compare-remove"
-              aria-label={t('profile.compare.remove', { name })}
-              title={t('profile.compare.remove', { name })}
+              aria-label={t('compare.remove', { name })}
+              title={t('compare.remove', { name })}
               onClick={() => appStore.getState().toggleCompare(entry)}
             >
               ×
@@ -60,10 +60,10 @@ export function CompareTray({ onOpenPlayer }: { onOpenPlayer: (uid: number) => v
       })}
       {compare.length < COMPARE_LIMIT && <AddBox compared={compare} />}
       <button type="button" className="compare-clear" onClick={clearCompare}>
-        {t('profile.compare.clear')}
+        {t('compare.clear')}
       </button>
       <button type="button" className="primary" disabled={compare.length < 2} onClick={() => setDialog(true)}>
-        {t('profile.compare.open', { n: compare.length })}
+        {t('compare.open', { n: compare.length })}
       </button>
     </div>
   );

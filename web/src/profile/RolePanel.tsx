@@ -2,6 +2,7 @@ import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatPercent, gameTerm, positionTerm, RichText } from '../i18n';
 import {
+  countsAsGoalkeeper,
   familiarityFactor,
   projectionTier,
   roleAttributeFit,
@@ -54,7 +55,7 @@ function fitPlayer(
   const weightsOf = (role: FitRole) => Object.fromEntries(role.weights);
   return {
     positionFamiliarity: familiarity,
-    isGoalkeeper: canonical.type === 'GK',
+    isGoalkeeper: countsAsGoalkeeper(canonical.positionFamiliarity),
     type: canonical.type,
     attrPct: (role) => roleAttributeFit(canonical.attributes, weightsOf(role)).attrPct,
     ...(fog

@@ -163,11 +163,11 @@ export function ScoutNotesPanel(props: ScoutNotesPanelProps) {
   return (
     <section className="panel scoutnotes" data-testid="scout-notes">
       <header className="panel-h panel-head">
-        <h3>{t('scoutNotes.title')}</h3>
-        <span className="sub">{t('scoutNotes.count', { n: notes.length })}</span>
+        <h3>{t('notes.title')}</h3>
+        <span className="sub">{t('notes.count', { n: notes.length })}</span>
       </header>
       {notes.length === 0 ? (
-        <p className="faint">{t('scoutNotes.empty')}</p>
+        <p className="faint">{t('notes.empty')}</p>
       ) : (
         <ul className="scoutnote-list">
           {notes.map((note) => (
@@ -180,18 +180,16 @@ export function ScoutNotesPanel(props: ScoutNotesPanelProps) {
                 )}
               </div>
               <div className="scoutnote-meta">
-                {note.source === 'derived' && (
-                  <span className="tag derived-hint">{t('scoutNotes.derived')}</span>
-                )}
+                {note.source === 'derived' && <span className="tag derived-hint">{t('notes.derived')}</span>}
                 {note.opponent_club_name && (
-                  <span className="tag vs-opp">{t('scoutNotes.vs', { club: note.opponent_club_name })}</span>
+                  <span className="tag vs-opp">{t('notes.vs', { club: note.opponent_club_name })}</span>
                 )}
                 <span className="scoutnote-date mono faint">{noteDate(note)}</span>
                 <button
                   type="button"
                   className="scoutnote-x"
-                  aria-label={t('scoutNotes.delete')}
-                  title={t('scoutNotes.delete')}
+                  aria-label={t('notes.delete')}
+                  title={t('notes.delete')}
                   disabled={deleting.has(note.id)}
                   onClick={() => void remove(note.id)}
                 >
@@ -204,13 +202,13 @@ export function ScoutNotesPanel(props: ScoutNotesPanelProps) {
       )}
       {seeds.length > 0 && (
         <div className="scoutnote-suggest">
-          <div className="lab">{t('scoutNotes.suggested')}</div>
+          <div className="lab">{t('notes.suggested')}</div>
           {seeds.map((seed) => (
             <button
               key={`${seed.kind}:${seed.text}`}
               type="button"
               className={`tag ${seed.kind} suggest-chip`}
-              title={t('scoutNotes.addSuggestion')}
+              title={t('notes.addSuggestion')}
               disabled={adding}
               onClick={() => addSeed(seed)}
             >
@@ -221,19 +219,19 @@ export function ScoutNotesPanel(props: ScoutNotesPanelProps) {
       )}
       <div className="scoutnote-add">
         <select
-          aria-label={t('scoutNotes.kindLabel')}
+          aria-label={t('notes.kindLabel')}
           style={{ width: 92 }}
           value={kind}
           onChange={(e) => setKind(e.target.value)}
         >
-          <option value="note">{t('scoutNotes.kind.note')}</option>
-          <option value="pro">{t('scoutNotes.kind.pro')}</option>
-          <option value="con">{t('scoutNotes.kind.con')}</option>
+          <option value="note">{t('notes.kind.note')}</option>
+          <option value="pro">{t('notes.kind.pro')}</option>
+          <option value="con">{t('notes.kind.con')}</option>
         </select>
         <input
           type="text"
           value={typed}
-          placeholder={t('scoutNotes.placeholder')}
+          placeholder={t('notes.placeholder')}
           onChange={(e) => setTyped(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === 'Enter') void addTyped();
@@ -244,17 +242,17 @@ export function ScoutNotesPanel(props: ScoutNotesPanelProps) {
           disabled={adding || typedNoteText(typed) === null}
           onClick={() => void addTyped()}
         >
-          {t('scoutNotes.add')}
+          {t('notes.add')}
         </button>
       </div>
       <div className="scoutnote-opp" ref={oppRow}>
         {opponent ? (
           <span className="tag vs-opp">
-            {t('scoutNotes.vs', { club: opponent.name })}{' '}
+            {t('notes.vs', { club: opponent.name })}{' '}
             <button
               type="button"
-              aria-label={t('scoutNotes.clearOpponent')}
-              title={t('scoutNotes.clearOpponent')}
+              aria-label={t('notes.clearOpponent')}
+              title={t('notes.clearOpponent')}
               onClick={() => setOpponent(null)}
             >
               ×
@@ -265,8 +263,8 @@ export function ScoutNotesPanel(props: ScoutNotesPanelProps) {
             <input
               type="text"
               value={query}
-              aria-label={t('scoutNotes.opponentLabel')}
-              placeholder={t('scoutNotes.opponentPlaceholder')}
+              aria-label={t('notes.opponentLabel')}
+              placeholder={t('notes.opponentPlaceholder')}
               // The box takes the row's width, as the note box above it does, so its placeholder is read whole.
               style={{ flex: 1 }}
               onChange={(e) => setQuery(e.target.value)}

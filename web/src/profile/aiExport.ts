@@ -1,6 +1,13 @@
 import { formatGameDate, monthsOfContractLeft } from '../data/gameDate';
 import { dealClass, performanceScore, valueScore as efficiencyScore } from '../money/scores';
-import { signingAssessment, type MoneyballGrading, type RoleFitResult, type RoleSummary } from '../roles';
+import {
+  ROLES_UNAVAILABLE,
+  SCORES_UNAVAILABLE,
+  signingAssessment,
+  type MoneyballGrading,
+  type RoleFitResult,
+  type RoleSummary,
+} from '../roles';
 import { finiteNumber } from '../shared/numbers';
 import type { Lens } from '../store';
 import { ethnicityName, faceGroupOf, skinTone } from './appearance';
@@ -13,10 +20,6 @@ export { monthsOfContractLeft };
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json | undefined };
 export type ExportObject = { [key: string]: Json | undefined };
 
-export const ROLES_UNAVAILABLE =
-  'Role suitability is calculated from attributes, which Moneyball mode does not show. Switch to Full or Scout mode for role fits.';
-export const SCORES_UNAVAILABLE =
-  'Recommendation, value and signing scores blend a role fit calculated from attributes, which Moneyball mode does not show. Switch to Full or Scout mode for them.';
 export const ABILITY_HIDDEN_TEXT =
   'The user hides Current Ability and Potential Ability in Full mode; none are included.';
 

@@ -120,9 +120,9 @@ export function ProfileSectionTitle({ lens }: { lens: Lens }) {
   const { t } = useTranslation();
   return (
     <>
-      {t('profile.compare.sections.profile')}
-      {lens === 'scout' && <span className="faint"> {t('profile.compare.scoutEstimate')}</span>}
-      <span className="faint"> · {t('profile.compare.hoverHint')}</span>
+      {t('compare.sections.profile')}
+      {lens === 'scout' && <span className="faint"> {t('compare.scoutEstimate')}</span>}
+      <span className="faint"> · {t('compare.hoverHint')}</span>
     </>
   );
 }
@@ -132,7 +132,7 @@ export function PlayerLine({ entry, position }: { entry: CompareEntry; position:
   const { t } = useTranslation();
   return (
     <div className="faint">
-      {t('profile.compare.line', {
+      {t('compare.line', {
         pos: position ? positionTerm(position) : '—',
         age: entry.age ?? '',
         club: entry.club_display ?? '',
@@ -236,7 +236,7 @@ export function BreakdownPanel({
     <div
       className="compare-breakdown"
       role="region"
-      aria-label={t('profile.compare.breakdown', { label: breakdown.axis.axis })}
+      aria-label={t('compare.breakdown', { label: breakdown.axis.axis })}
       style={{
         position: 'fixed',
         top: breakdown.top,
@@ -247,7 +247,7 @@ export function BreakdownPanel({
       <h4>
         {breakdown.axis.axis}{' '}
         <span className="faint">
-          {t('profile.compare.breakdownCount', {
+          {t('compare.breakdownCount', {
             n: breakdown.axis.keys.length,
             scouted: lens === 'scout' ? 'true' : 'false',
           })}
@@ -256,7 +256,7 @@ export function BreakdownPanel({
       <table>
         <thead>
           <tr>
-            <th>{t('profile.compare.attribute')}</th>
+            <th>{t('compare.attribute')}</th>
             {compare.map((entry, i) => (
               <th key={entry.uid}>
                 <span className="compare-dot" style={{ background: colours[i] }} />
@@ -321,7 +321,7 @@ export function CompareRadar({
             {nameOf(entry)}
           </span>
         ))}
-        {someKeepers && <span className="faint">{t('profile.compare.gkOnOutfield')}</span>}
+        {someKeepers && <span className="faint">{t('compare.gkOnOutfield')}</span>}
       </div>
     </div>
   );
@@ -344,7 +344,7 @@ export function CompareFooter({
   const { t } = useTranslation();
   return (
     <>
-      <footer className="dialog-footer faint">{t('profile.compare.footer')}</footer>
+      <footer className="dialog-footer faint">{t('compare.footer')}</footer>
       {breakdown && (
         <BreakdownPanel
           breakdown={breakdown}

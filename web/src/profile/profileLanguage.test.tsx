@@ -140,16 +140,16 @@ describe('numbers and dates in the language’s formats', () => {
     );
     expect(date).not.toContain('Jun');
     expect(i18n.t('playerTable.end', { n: 1 })).toBe('نهاية النتائج — لاعب واحد');
-    expect(i18n.t('players.panel.show', { n: 2 })).toBe('اعرض لاعبَين');
+    expect(i18n.t('filter.show', { n: 2 })).toBe('اعرض لاعبَين');
     expect(i18n.t('playerTable.end', { n: 20_000 })).toContain(arabic({}, 20_000));
   });
 
   it('write a count with its plural and the language’s grouping', async () => {
     await switchLanguage('en');
     expect(i18n.t('playerTable.end', { n: 1 })).toBe('End of results — 1 player');
-    expect(i18n.t('players.panel.show', { n: 18_929 })).toBe('Show 18,929 players');
+    expect(i18n.t('filter.show', { n: 18_929 })).toBe('Show 18,929 players');
     await switchLanguage('de');
-    expect(i18n.t('players.panel.show', { n: 18_929 })).toBe('18.929 Spieler zeigen');
+    expect(i18n.t('filter.show', { n: 18_929 })).toBe('18.929 Spieler zeigen');
     expect(i18n.t('players.export.wrote', { n: 20_000 })).toContain('20.000');
   });
 });

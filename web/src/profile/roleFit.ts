@@ -1,4 +1,5 @@
 import {
+  countsAsGoalkeeper,
   createRoleFitEngine,
   expandSlot,
   familiarityFactor,
@@ -223,7 +224,7 @@ function canonicalFitPlayer(
 ): FitPlayer {
   return {
     positionFamiliarity: player.positionFamiliarity,
-    isGoalkeeper: player.type === 'GK',
+    isGoalkeeper: countsAsGoalkeeper(player.positionFamiliarity),
     type: player.type,
     attrPct: (role) => provider.roleFit(player, role.id).attrPct,
     ...(fog ? { attrInterval: (role: FitRole) => roleFitRange(player.attributes, fog, role.id) } : {}),

@@ -63,10 +63,10 @@ describe('The suggested notes', () => {
     expect(result.map((s) => s.attr)).toEqual(['Finishing', 'Pace', 'Composure', 'Stamina', 'Strength']);
     expect(result[0]).toEqual({
       kind: 'pro',
-      text: 'Key strength for Advanced Forward: Finishing 18',
+      text: 'Key strength for a Advanced Forward: Finishing 18',
       attr: 'Finishing',
     });
-    expect(result[3]!.text).toBe('Weak for Advanced Forward: Stamina 10');
+    expect(result[3]!.text).toBe('Weak for a Advanced Forward: Stamina 10');
   });
 
   it('read 85 and 15 as high and low, with 84.6 the 85th percentile but not high', () => {
@@ -99,9 +99,9 @@ describe('The suggested notes', () => {
       mb: grading({ goals_per90: 91, shots_per90: 92, npxg_per90: 93, xa_per90: 2.2, blocks_per90: 1 }),
     });
     expect(result.filter((s) => s.kind === 'pro').map((s) => s.text.split(' — ')[1] ?? s.text)).toEqual([
-      'Key strength for Advanced Forward: Finishing 18',
-      'Key strength for Advanced Forward: Pace 17',
-      'Key strength for Advanced Forward: Composure 16',
+      'Key strength for a Advanced Forward: Finishing 18',
+      'Key strength for a Advanced Forward: Pace 17',
+      'Key strength for a Advanced Forward: Composure 16',
       '93rd percentile among save Strikers',
     ]);
     expect(result.filter((s) => s.kind === 'con').map((s) => s.text)).toEqual([
@@ -212,7 +212,7 @@ describe('The scout notes panel', () => {
     const transport = scriptedBackEnd({ db_add_scout_note: () => ({}), db_delete_scout_note: () => null });
     render({ onChanged: changed, notes: [note({ id: 4 })] });
     const chip = q('.suggest-chip') as HTMLButtonElement;
-    expect(chip.textContent).toBe('+ Key strength for Advanced Forward: Finishing 18');
+    expect(chip.textContent).toBe('+ Key strength for a Advanced Forward: Finishing 18');
     act(() => chip.click());
     await act(flushPromises);
     expect((transport.calls[0]!.args as { note: object }).note).toMatchObject({

@@ -74,12 +74,12 @@ export function deriveNoteSeeds(
     .filter((c) => c.value >= STRENGTH)
     .sort((a, b) => b.points - a.points)
     .slice(0, 3)
-    .map((c) => ({ kind: 'pro', text: attrText('scoutNotes.strength', c), attr: c.attr }));
+    .map((c) => ({ kind: 'pro', text: attrText('notes.strength', c), attr: c.attr }));
   const weaknesses: NoteSeed[] = weighted
     .filter((c) => c.value <= WEAKNESS)
     .sort((a, b) => a.points - b.points)
     .slice(0, 3)
-    .map((c) => ({ kind: 'con', text: attrText('scoutNotes.weakness', c), attr: c.attr }));
+    .map((c) => ({ kind: 'con', text: attrText('notes.weakness', c), attr: c.attr }));
   const stats = mb
     ? Object.entries(mb.perMetricPercentiles)
         .filter(([, value]) => typeof value === 'number' && Number.isFinite(value))
@@ -91,12 +91,12 @@ export function deriveNoteSeeds(
     .filter((s) => s.pct >= HIGH)
     .sort((a, b) => b.pct - a.pct)
     .slice(0, 2)
-    .map((s) => ({ kind: 'pro', text: statText('scoutNotes.high', s) }));
+    .map((s) => ({ kind: 'pro', text: statText('notes.high', s) }));
   const low: NoteSeed[] = stats
     .filter((s) => s.pct <= LOW)
     .sort((a, b) => a.pct - b.pct)
     .slice(0, 2)
-    .map((s) => ({ kind: 'con', text: statText('scoutNotes.low', s) }));
+    .map((s) => ({ kind: 'con', text: statText('notes.low', s) }));
   return [...[...strengths, ...high].slice(0, 4), ...[...weaknesses, ...low].slice(0, 4)];
 }
 

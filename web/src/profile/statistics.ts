@@ -32,7 +32,7 @@ export const DERIVED_STATISTICS: readonly DerivedStatistic[] = [
 ];
 
 export function derivedStatisticLabel(key: string): string {
-  return i18n.t(`stats.derived.${key}`);
+  return i18n.t(`stat.derived.${key}`);
 }
 
 /** A derived value in its format: integers rounded, signed with one decimal, per cent rounded, rates with two. */
@@ -176,7 +176,7 @@ const GROUPS: ReadonlyArray<[StatisticGroup, readonly string[]]> = [
 /** A statistic's label: its own text where there is one, else the key with blanks for underscores. */
 export function statisticLabel(key: string): string {
   const fallback = key.replace(/_/g, ' ').replace(/^./, (c) => c.toUpperCase());
-  return i18n.t(`stats.metric.${key}`, { defaultValue: fallback });
+  return i18n.t(`stat.metric.${key}`, { defaultValue: fallback });
 }
 
 function rowValue(key: string) {

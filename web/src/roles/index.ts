@@ -23,14 +23,17 @@ export { gemRule, isGem, projectFit, projectedRoleFit, projectionTier, wonderkid
 export type { ProjectedFit, ProjectionTier, ProspectInput, ProspectLens } from './projection';
 export {
   allRoleFits,
+  countsAsGoalkeeper,
   createRoleFitEngine,
   customRoleRating,
+  editionStyles,
   emptyRoleSummary,
   isGoalkeeperRole,
   playablePositions,
   playerTypeOf,
   positionGroupRoles,
   roleAttributeFit,
+  roleCatalog,
   roleFit,
   roleFitsByPhase,
   roleSummary,
@@ -39,6 +42,7 @@ export {
 export type {
   CanonicalPlayer,
   PlayablePosition,
+  PositionRole,
   RoleContribution,
   RoleFit,
   RoleFitProvider,
@@ -78,6 +82,8 @@ export {
 } from './weightStore';
 export type { ImportFailure, ImportResult, WeightKind, WeightMap } from './weightStore';
 export {
+  ROLES_UNAVAILABLE,
+  SCORES_UNAVAILABLE,
   ageFactor,
   breakpointSet,
   installPageMoneyballEngine,

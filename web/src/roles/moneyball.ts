@@ -15,6 +15,13 @@ import {
 // profile's gradings; the performance grades of list rows; the value score; and the engine handed to the
 // recommendation pass.
 
+/** Why the Moneyball lens shows no role fits: they are worked out from attributes, which it withholds. */
+export const ROLES_UNAVAILABLE =
+  'Role suitability is calculated from attributes, which Moneyball mode does not show. Switch to Full or Scout mode for role fits.';
+/** Why the Moneyball lens shows no recommendation, value or signing scores: each blends in a role fit. */
+export const SCORES_UNAVAILABLE =
+  'Recommendation, value and signing scores blend a role fit calculated from attributes, which Moneyball mode does not show. Switch to Full or Scout mode for them.';
+
 /** The context a grading is asked with. */
 export interface GradingContext {
   attrA: number;

@@ -20,10 +20,13 @@ import { competenceBand, familiarityFactor } from './familiarity';
 import { projectFit } from './projection';
 import {
   allRoleFits,
+  countsAsGoalkeeper,
   createRoleFitEngine,
+  editionStyles,
   playablePositions,
   playerTypeOf,
   positionGroupRoles,
+  roleCatalog,
   roleFit,
   roleFitsByPhase,
   roleSummary,
@@ -143,6 +146,54 @@ describe('familiarity, type and position groups', () => {
     [{}, 'OUTFIELD'],
   ])('types %j as %s', (familiarity, type) => {
     expect(playerTypeOf(familiarity)).toBe(type);
+  });
+
+  it.each([
+    [{ GK: 20 }, true],
+    [{ GK: 15, DC: 15 }, true],
+    [{ GK: 18, DC: 12, ST: 11 }, true],
+    [{ GK: 12, DC: 18 }, false],
+    [{ GK: 9, DC: 5 }, false],
+    [{ DC: 20 }, false],
+  ])('with familiarities %j counts as a goalkeeper in one answer: %s', (familiarity, goalkeeper) => {
+    expect(countsAsGoalkeeper(familiarity)).toBe(goalkeeper);
+  });
+
+  it('offers at a position its group’s roles, in possession first, each once with its visible tiers', () => {
+    const striker = roleCatalog('ST');
+    const phases = striker.map((role) => role.phase);
+    expect(phases.indexOf('OOP')).toBeGreaterThan(0);
+    expect(phases.slice(phases.indexOf('OOP')).every((phase) => phase === 'OOP')).toBe(true);
+    expect(new Set(striker.map((role) => role.roleId)).size).toBe(striker.length);
+    expect(striker.find((role) => role.roleId === 'Poacher')).toEqual({
+      roleId: 'Poacher',
+      name: 'Poacher',
+      slot: 'STC',
+      phase: 'IP',
+      key: [
+        'Finishing',
+        'Heading',
+        'Anticipation',
+        'Composure',
+        'Concentration',
+        'OffTheBall',
+        'Acceleration',
+      ],
+      preferable: ['FirstTouch', 'Technique', 'Decisions', 'Balance'],
+    });
+    expect(striker.map((role) => role.roleId)).toContain('OPSplittingOutletCentreForward');
+    // A wide centre-back slot also offers the central defenders' roles; a goalkeeper only the keepers'.
+    expect(roleCatalog('DCL').map((role) => role.roleId)).toEqual(
+      expect.arrayContaining(['CentralDefender', 'Libero', 'OPCentreBack', 'OPWideCentreBack']),
+    );
+    expect(roleCatalog('GK').map((role) => role.roleId)).toEqual([
+      'Goalkeeper',
+      'BallPlayingGoalkeeper',
+      'NoNonsenseGoalkeeper',
+      'OPGoalkeeper',
+      'OPLineKeeper',
+      'OPSweeperKeeper',
+    ]);
   });
 
   it('reaches DC, DCL and DCR roles from DC, and only DCL and DC roles from DCL', () => {
@@ -280,6 +331,38 @@ describe('the catalogue data', () => {
     expect(fm27.map((role) => role.id)).toEqual(['WideMidfielder', 'Poacher']);
     expect(fm27[0]).toMatchObject({ key: ['Crossing'], preferable: ['Stamina'], slot: 'ML' });
     expect(editionCatalogue('fm26', record)).toHaveLength(79);
+  });
+});
+
+describe('the edition switches', () => {
+  // FM27 with a role model and styles of its own: one role checked, one with FM27 tiers, one style checked.
+  const record = (roles: boolean, styles: boolean) => ({
+    ...EDITION_RECORD,
+    role_model_equivalent_to_fm26: roles,
+    styles_equivalent_to_fm26: styles,
+    verified_roles: ['Poacher'],
+    native_tiers: { WideMidfielder: { key: ['Crossing'], preferable: ['Stamina'] } },
+    verified_styles: ['Gegenpress'],
+  });
+
+  it.each([
+    ['fm26', false, false, 79, 10],
+    ['fm27', true, true, 79, 10],
+    ['fm27', false, true, 2, 10],
+    ['fm27', true, false, 79, 1],
+    ['fm27', false, false, 2, 1],
+  ] as const)(
+    'on %s with roles as FM26 %s and styles as FM26 %s: %i roles, %i styles',
+    (edition, roles, styles, nRoles, nStyles) => {
+      expect(editionCatalogue(edition, record(roles, styles))).toHaveLength(nRoles);
+      expect(editionStyles(edition, record(roles, styles))).toHaveLength(nStyles);
+    },
+  );
+
+  it('rates only the styles that apply', () => {
+    const only = editionStyles('fm27', record(true, false));
+    expect(only.map((style) => style.id)).toEqual(['Gegenpress']);
+    expect(styleFits({ Stamina: 20 }, only).map((fit) => fit.styleId)).toEqual(['Gegenpress']);
   });
 });
 

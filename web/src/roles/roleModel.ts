@@ -1,8 +1,15 @@
 import type { EnginePlayer } from '../data/engineGlue';
 import { currentEdition } from '../store/saveContext';
-import { catalogueRole, homeSlot, slotRoles, type CatalogueRole } from './catalogue';
+import { catalogueRole, editionState, homeSlot, slotRoles, type CatalogueRole } from './catalogue';
 import { competenceBand, expandSlot, familiarityFactor, type CompetenceBand } from './familiarity';
-import { EDITION_RECORD, SCORED_KEYS, TACTICAL_STYLES, type TacticalStyle } from './catalogueData';
+import type { Edition } from '../shared/edition';
+import {
+  EDITION_RECORD,
+  SCORED_KEYS,
+  TACTICAL_STYLES,
+  type EditionRecord,
+  type TacticalStyle,
+} from './catalogueData';
 import { roleAttributeWeights } from './weightStore';
 import { round2 } from '../shared/numbers';
 
@@ -116,10 +123,16 @@ function halfStars(pct: number): number {
 // A style counts its favoured attributes five times as much as every other scored attribute.
 const FAVOURED_STYLE_WEIGHT = 5;
 
-/** The tactical styles that apply on the open save's edition. */
-function editionStyles(): readonly TacticalStyle[] {
-  if (currentEdition() !== 'fm27' || EDITION_RECORD.styles_equivalent_to_fm26) return TACTICAL_STYLES;
-  return TACTICAL_STYLES.filter((style) => EDITION_RECORD.verified_styles.includes(style.id));
+/**
+ * The tactical styles that apply on an edition (the open save's when not given): all of them unless FM27 has
+ * styles of its own, then only those checked against FM27.
+ */
+export function editionStyles(
+  edition: Edition = currentEdition() ?? 'fm26',
+  record: EditionRecord = EDITION_RECORD,
+): readonly TacticalStyle[] {
+  if (edition !== 'fm27' || record.styles_equivalent_to_fm26) return TACTICAL_STYLES;
+  return TACTICAL_STYLES.filter((style) => record.verified_styles.includes(style.id));
 }
 
 /** A player's fit for each tactical style, best first. */
@@ -201,15 +214,32 @@ function suits(player: RolePlayer, role: CatalogueRole): boolean {
 export function playerTypeOf(
   positionFamiliarity: Readonly<Record<string, number>>,
 ): 'GK' | 'OUTFIELD' | 'BOTH' {
+  const { goalkeeper, outfield } = bestFamiliarities(positionFamiliarity);
+  if (goalkeeper < 10) return 'OUTFIELD';
+  return outfield >= 10 ? 'BOTH' : 'GK';
+}
+
+// His familiarity in goal and his best familiarity elsewhere.
+function bestFamiliarities(positionFamiliarity: Readonly<Record<string, number | undefined>>) {
   let goalkeeper = 0;
   let outfield = 0;
   for (const [slot, familiarity] of Object.entries(positionFamiliarity)) {
-    if (!Number.isFinite(familiarity)) continue;
+    if (familiarity === undefined || !Number.isFinite(familiarity)) continue;
     if (slot === 'GK') goalkeeper = Math.max(goalkeeper, familiarity);
     else outfield = Math.max(outfield, familiarity);
   }
-  if (goalkeeper < 10) return 'OUTFIELD';
-  return outfield >= 10 ? 'BOTH' : 'GK';
+  return { goalkeeper, outfield };
+}
+
+/**
+ * Whether a player counts as a goalkeeper where one answer is needed: a goalkeeper by type, or a player of both
+ * types whose familiarity in goal is at least his best elsewhere.
+ */
+export function countsAsGoalkeeper(
+  positionFamiliarity: Readonly<Record<string, number | undefined>>,
+): boolean {
+  const { goalkeeper, outfield } = bestFamiliarities(positionFamiliarity);
+  return goalkeeper >= 10 && goalkeeper >= outfield;
 }
 
 /** The roles of a slot's position group, both phases, each role once. */
@@ -219,6 +249,39 @@ export function positionGroupRoles(slot: string): CatalogueRole[] {
     for (const phase of ['IP', 'OOP'] as const)
       for (const role of slotRoles(member, phase)) if (!seen.has(role.id)) seen.set(role.id, role);
   return [...seen.values()];
+}
+
+/** A role offered at a position, as the profile lists it. */
+export interface PositionRole {
+  roleId: string;
+  name: string;
+  slot: string;
+  phase: 'IP' | 'OOP';
+  key: string[];
+  preferable: string[];
+}
+
+/**
+ * The roles offered at a position on the open save's edition: those of its position group in possession, then
+ * out of possession, each once, with their key and preferable visible attributes; none when the edition has no
+ * usable role catalogue.
+ */
+export function roleCatalog(position: string): PositionRole[] {
+  if (!editionState().catalogueUsable) return [];
+  const visible = new Set<string>(SCORED_KEYS);
+  return (['IP', 'OOP'] as const).flatMap((phase) => {
+    const seen = new Map<string, CatalogueRole>();
+    for (const member of expandSlot(position))
+      for (const role of slotRoles(member, phase)) if (!seen.has(role.id)) seen.set(role.id, role);
+    return [...seen.values()].map((role) => ({
+      roleId: role.id,
+      name: role.name,
+      slot: homeSlot(role),
+      phase,
+      key: role.key.filter((attr) => visible.has(attr)),
+      preferable: role.preferable.filter((attr) => visible.has(attr)),
+    }));
+  });
 }
 
 function byFitOrder(a: RoleFitResult, b: RoleFitResult): number {

@@ -12,6 +12,7 @@ import {
   type DirectoryContext,
   type DirectoryNation,
 } from './teamDirectory';
+import { manualJobAddsNation } from './manualJob';
 import type { ManagerEntry } from './types';
 
 export interface ManualJobDialogProps extends DirectoryContext {
@@ -42,7 +43,7 @@ function manualName(entry: ManagerEntry): string {
 /** Adds the one job the game does not record: a national team beside a club, or a club beside a nation. */
 export function ManualJobDialog(props: ManualJobDialogProps) {
   const { t } = useTranslation();
-  const nationMode = !props.roster.some((entry) => entry.nation_id !== null);
+  const nationMode = manualJobAddsNation(props.roster);
   const [text, setText] = useState('');
   const { busy, error, run } = useJobAction(props.onClose);
   const { sex, scoutFog } = props;

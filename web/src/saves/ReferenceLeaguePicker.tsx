@@ -98,49 +98,47 @@ export function ReferenceLeaguePicker({ onClose }: { onClose: () => void }) {
   const pick = (leagueId: number | null) => run(() => setReferenceLeague(leagueId));
 
   const currentTag = (id: number) =>
-    id === currentId && <span className="job-dialog-tag">{t('referenceLeague.currentTag')}</span>;
+    id === currentId && <span className="job-dialog-tag">{t('refLeague.currentTag')}</span>;
 
   return (
-    <JobDialog titleId="reference-league-title" title={t('referenceLeague.title')} onClose={onClose}>
-      <p className="job-dialog-intro">{t('referenceLeague.intro')}</p>
+    <JobDialog titleId="reference-league-title" title={t('refLeague.title')} onClose={onClose}>
+      <p className="job-dialog-intro">{t('refLeague.intro')}</p>
       {currentId !== null && (
         <p className="job-dialog-intro">
           <RichText
-            k="referenceLeague.current"
+            k="refLeague.current"
             values={{
-              name: scope?.reference_league_name ?? t('referenceLeague.unnamed', { id: currentId }),
+              name: scope?.reference_league_name ?? t('refLeague.unnamed', { id: currentId }),
             }}
             components={{ b: <b /> }}
           />{' '}
           <button type="button" disabled={busy} onClick={() => void pick(null)}>
-            {t('referenceLeague.clear')}
+            {t('refLeague.clear')}
           </button>
         </p>
       )}
       {suggestion && (
         <div className="job-dialog-suggestion">
-          <span className="job-dialog-sub">{t('referenceLeague.suggested')}</span>
+          <span className="job-dialog-sub">{t('refLeague.suggested')}</span>
           <button
             type="button"
             className="job-dialog-row"
             disabled={busy}
             onClick={() => void pick(suggestion.id)}
           >
-            <strong>
-              {suggestion.name ?? t('referenceLeague.unnamedCompetition', { id: suggestion.id })}
-            </strong>
+            <strong>{suggestion.name ?? t('refLeague.unnamedCompetition', { id: suggestion.id })}</strong>
             {currentTag(suggestion.id)}
           </button>
         </div>
       )}
       <JobSearch
-        label={t('referenceLeague.searchLabel')}
-        placeholder={t('referenceLeague.searchPlaceholder')}
+        label={t('refLeague.searchLabel')}
+        placeholder={t('refLeague.searchPlaceholder')}
         value={text}
         onChange={setText}
       />
       <div className="job-dialog-list" role="list">
-        {shown.length === 0 && <p className="job-dialog-note">{t('referenceLeague.empty')}</p>}
+        {shown.length === 0 && <p className="job-dialog-note">{t('refLeague.empty')}</p>}
         {shown.map((league) => (
           <button
             key={league.id}
@@ -152,9 +150,7 @@ export function ReferenceLeaguePicker({ onClose }: { onClose: () => void }) {
           >
             <strong>{league.name}</strong>
             {league.reputation != null && (
-              <span className="job-dialog-sub">
-                {t('referenceLeague.reputation', { n: league.reputation })}
-              </span>
+              <span className="job-dialog-sub">{t('refLeague.reputation', { n: league.reputation })}</span>
             )}
             {currentTag(league.id)}
           </button>

@@ -19,6 +19,8 @@ export interface YoursGroupProps {
   onYourNation?: (() => void) | undefined;
   onPickClub?: (() => void) | undefined;
   onManualJob?: (() => void) | undefined;
+  /** Whether the roster still lacks the kind of job the manual-job dialog would add. */
+  manualJobOffered: boolean;
   next: boolean;
 }
 
@@ -137,7 +139,6 @@ export function YoursGroup(props: YoursGroupProps) {
     );
   }
 
-  const bothNamed = Boolean(scope.clubName && scope.nationName);
   return (
     <div className="header-yours classic" role="group" title={t('nav.yoursTitle')} data-header-yours="">
       <span className="yours-caption">{t('nav.yours')}</span>
@@ -154,7 +155,7 @@ export function YoursGroup(props: YoursGroupProps) {
       >
         <Settings size={14} aria-hidden="true" />
       </button>
-      {!bothNamed && (
+      {props.manualJobOffered && (
         <button
           type="button"
           className="yours-manual"

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { isBrowserMode } from '../ipc';
 import { useFlag } from '../prefs';
 import { Bot, Menu, MessageSquarePlus, Users } from 'lucide-react';
+import { manualJobOffered } from '../saves/manualJob';
 import type { ManagerEntry } from '../saves/types';
 import type { Lens, NavClub, ViewId } from '../store';
 import { HeaderMenu, type MenuEntry } from './HeaderMenu';
@@ -312,7 +313,6 @@ function communityEntries(props: HeaderProps, t: (key: string) => string): MenuE
 
 /** The "next" menu adds the job entries and the community links after the shared entries. */
 function nextMenuEntries(props: HeaderProps, t: (key: string) => string): MenuEntry[] {
-  const bothNamed = Boolean(props.scope?.clubName && props.scope?.nationName);
   const entries = mainMenuEntries(props, t);
   entries.push(
     { kind: 'separator' },
@@ -325,7 +325,7 @@ function nextMenuEntries(props: HeaderProps, t: (key: string) => string): MenuEn
       onSelect: props.onPickClub,
     },
   );
-  if (!bothNamed) {
+  if (manualJobOffered(props.roster)) {
     entries.push({
       kind: 'item',
       id: 'manualJob',
@@ -403,6 +403,7 @@ export function Header(props: HeaderProps) {
       onYourNation={props.onYourNation}
       onPickClub={props.onPickClub}
       onManualJob={props.onManualJob}
+      manualJobOffered={manualJobOffered(props.roster)}
       next={next}
     />
   );

@@ -336,45 +336,49 @@ describe('header', () => {
     expect($('[role="menu"]')).toBeNull();
   });
 
+  const club = (id: number, manual = false): ManagerEntry => ({
+    entity_id: id,
+    club_id: id,
+    club_name: 'Town',
+    nation_id: null,
+    nation_name: null,
+    primary: !manual,
+    manual,
+  });
+  const nation = (id: number, manual = false): ManagerEntry => ({
+    entity_id: id,
+    club_id: null,
+    club_name: null,
+    nation_id: id,
+    nation_name: 'Wales',
+    primary: !manual,
+    manual,
+  });
+  const bothNames = { clubId: 10, clubName: 'Town', nationId: 2, nationName: 'Wales' };
+
   it.each([
+    ['an empty roster', [], undefined, true],
+    ['a club job only', [club(10)], undefined, true],
+    ['a club job only, though the scope names a nation too', [club(10)], bothNames, true],
+    ['a national team only', [nation(2)], undefined, true],
+    ['a club and a national team', [club(10), nation(2, true)], undefined, false],
+    ['a club and a national team, though the scope names no nation', [club(10), nation(2)], undefined, false],
     [
-      true,
-      [
-        'palette',
-        'reload',
-        'settings',
-        'logs',
-        'companionMod',
-        'feedback',
-        'support',
-        'pickClub',
-        'manualJob',
-        'discord',
-        'stream',
-      ],
-    ],
-    [
+      'one job naming a club and a nation',
+      [{ ...club(10), nation_id: 2, nation_name: 'Wales' }],
+      undefined,
       false,
-      [
-        'palette',
-        'reload',
-        'settings',
-        'logs',
-        'companionMod',
-        'feedback',
-        'support',
-        'pickClub',
-        'discord',
-        'stream',
-      ],
     ],
-  ])('next menu with only a club named (%s) offers the manual job accordingly', (clubOnly, entries) => {
+  ])('with %s the header offers the manual job: %s', (_name, roster, scope, offered) => {
     setLook('ui.next.chrome', true);
-    renderHeader(
-      clubOnly ? {} : { scope: { clubId: 10, clubName: 'Town', nationId: 2, nationName: 'Wales' } },
-    );
+    renderHeader({ roster, ...(scope ? { scope } : {}) });
     openMenu();
-    expect(menuEntries()).toEqual(entries);
+    expect(menuEntries().includes('manualJob')).toBe(offered);
+    act(() => view.root.render(null));
+    setLook('ui.next.chrome', false);
+    windowWidth(1920);
+    renderHeader({ roster, ...(scope ? { scope } : {}) });
+    expect($('.yours-manual') !== null).toBe(offered);
   });
 
   it.each([

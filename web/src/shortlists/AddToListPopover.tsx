@@ -28,8 +28,8 @@ export function AddToListPopover({ uid, onClose }: AddToListPopoverProps) {
       className="dialog-backdrop"
       onMouseDown={(event) => event.target === event.currentTarget && onClose()}
     >
-      <div className="dialog add-to-list" role="dialog" aria-label={t('shortlists.popover.title')}>
-        <h2>{t('shortlists.popover.title')}</h2>
+      <div className="dialog add-to-list" role="dialog" aria-label={t('shortlist.popover.title')}>
+        <h2>{t('shortlist.popover.title')}</h2>
         <ul className="add-to-list-lines">
           {collection.lists.map((list) => {
             const held = list.uids.includes(uid);
@@ -44,7 +44,7 @@ export function AddToListPopover({ uid, onClose }: AddToListPopoverProps) {
                     }
                   />
                   <span>{list.name}</span>
-                  <small>{t('shortlists.popover.count', { n: list.uids.length })}</small>
+                  <small>{t('shortlist.popover.count', { n: list.uids.length })}</small>
                 </label>
               </li>
             );
@@ -59,11 +59,11 @@ export function AddToListPopover({ uid, onClose }: AddToListPopoverProps) {
         >
           <input
             value={name}
-            placeholder={t('shortlists.popover.newList')}
+            placeholder={t('shortlist.popover.newList')}
             onChange={(event) => setName(event.target.value)}
           />
           <button type="submit" disabled={name.trim() === ''}>
-            {t('shortlists.popover.add')}
+            {t('shortlist.popover.add')}
           </button>
         </form>
         <footer className="dialog-footer">

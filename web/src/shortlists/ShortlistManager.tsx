@@ -53,7 +53,7 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
     const n = source.uids.length;
     actions.mergeShortlist(source.id, targetId, { move });
     setTarget(null);
-    onMessage(t('shortlists.manager.merged', { move: String(move), n, name: targetName }));
+    onMessage(t('shortlist.manager.merged', { move: String(move), n, name: targetName }));
   };
 
   const runImport = async () => {
@@ -63,7 +63,7 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
     try {
       const result = await actions.importShortlist(lines);
       onMessage(
-        t('shortlists.manager.imported', {
+        t('shortlist.manager.imported', {
           n: result.added,
           name: active.name,
           unmatched: result.unmatched.length,
@@ -115,29 +115,29 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
   const prompt =
     pending?.kind === 'rename'
       ? {
-          title: t('shortlists.manager.renameTitle'),
+          title: t('shortlist.manager.renameTitle'),
           defaultValue: pending.list.name,
-          confirm: t('shortlists.manager.rename'),
+          confirm: t('shortlist.manager.rename'),
         }
       : pending?.kind === 'create'
         ? {
-            title: t('shortlists.manager.newShortlistTitle'),
-            label: t('shortlists.manager.listName'),
-            defaultValue: t('shortlists.manager.newShortlistDefault', { n: collection.lists.length + 1 }),
-            confirm: t('shortlists.manager.create'),
+            title: t('shortlist.manager.newShortlistTitle'),
+            label: t('shortlist.manager.listName'),
+            defaultValue: t('shortlist.manager.newShortlistDefault', { n: collection.lists.length + 1 }),
+            confirm: t('shortlist.manager.create'),
           }
         : pending?.kind === 'createMerge'
           ? {
-              title: t('shortlists.manager.newListTitle'),
-              label: t('shortlists.manager.listName'),
-              defaultValue: t('shortlists.manager.newListDefault'),
-              confirm: t('shortlists.manager.createMerge', { move: String(pending.move) }),
+              title: t('shortlist.manager.newListTitle'),
+              label: t('shortlist.manager.listName'),
+              defaultValue: t('shortlist.manager.newListDefault'),
+              confirm: t('shortlist.manager.createMerge', { move: String(pending.move) }),
             }
           : null;
 
   return (
     <DialogFrame
-      title={t('shortlists.manager.title')}
+      title={t('shortlist.manager.title')}
       className="shortlist-manager"
       closeButton
       onClose={onClose}
@@ -156,57 +156,57 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
                   className={isActive ? 'shortlist-dot active' : 'shortlist-dot'}
                   {...(isActive
                     ? {
-                        title: t('shortlists.manager.active'),
-                        'aria-label': t('shortlists.manager.active'),
+                        title: t('shortlist.manager.active'),
+                        'aria-label': t('shortlist.manager.active'),
                       }
                     : { 'aria-hidden': true })}
                 />
                 <span className="shortlist-name">{list.name}</span>
                 <span className="shortlist-count">
-                  {t('shortlists.manager.count', { n: list.uids.length })}
+                  {t('shortlist.manager.count', { n: list.uids.length })}
                 </span>
                 {isActive ? null : (
                   <button type="button" onClick={() => actions.setActiveShortlist(list.id)}>
-                    {t('shortlists.manager.makeActive')}
+                    {t('shortlist.manager.makeActive')}
                   </button>
                 )}
                 <button type="button" onClick={() => setPending({ kind: 'rename', list })}>
-                  {t('shortlists.manager.rename')}
+                  {t('shortlist.manager.rename')}
                 </button>
                 <button type="button" disabled={empty} onClick={() => toggleTarget(false)}>
-                  {t('shortlists.manager.copy')}
+                  {t('shortlist.manager.copy')}
                 </button>
                 <button type="button" disabled={empty} onClick={() => toggleTarget(true)}>
-                  {t('shortlists.manager.move')}
+                  {t('shortlist.manager.move')}
                 </button>
                 <button
                   type="button"
                   disabled={!gameFiles || fileBusy || importing || empty}
-                  title={comingSoon ?? t('shortlists.manager.exportTip')}
+                  title={comingSoon ?? t('shortlist.manager.exportTip')}
                   onClick={() => void runFileExport(list)}
                 >
-                  {t('shortlists.manager.exportFmf')}
+                  {t('shortlist.manager.exportFmf')}
                 </button>
                 <button
                   type="button"
                   disabled={empty}
-                  title={t('shortlists.manager.clearTip')}
+                  title={t('shortlist.manager.clearTip')}
                   onClick={() => setPending({ kind: 'clear', list })}
                 >
-                  {t('shortlists.manager.clear')}
+                  {t('shortlist.manager.clear')}
                 </button>
                 <button
                   type="button"
-                  title={t('shortlists.manager.deleteTip')}
+                  title={t('shortlist.manager.deleteTip')}
                   onClick={() => setPending({ kind: 'delete', list })}
                 >
-                  {t('shortlists.manager.delete')}
+                  {t('shortlist.manager.delete')}
                 </button>
               </li>
               {open ? (
                 <li className="shortlist-targets" data-targets={list.id}>
                   <span>
-                    {t('shortlists.manager.target', {
+                    {t('shortlist.manager.target', {
                       op: open.move ? 'move' : 'copy',
                       n: list.uids.length,
                     })}
@@ -226,7 +226,7 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
                     type="button"
                     onClick={() => setPending({ kind: 'createMerge', source: list, move: open.move })}
                   >
-                    {t('shortlists.manager.newList')}
+                    {t('shortlist.manager.newList')}
                   </button>
                 </li>
               ) : null}
@@ -235,12 +235,12 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
         })}
       </ul>
       <button type="button" className="shortlist-new" onClick={() => setPending({ kind: 'create' })}>
-        {t('shortlists.manager.newList')}
+        {t('shortlist.manager.newList')}
       </button>
       <section className="shortlist-import">
-        <h3>{t('shortlists.manager.importHeading')}</h3>
+        <h3>{t('shortlist.manager.importHeading')}</h3>
         <button type="button" onClick={() => setPasteOpen((o) => !o)}>
-          {t('shortlists.manager.paste')}
+          {t('shortlist.manager.paste')}
         </button>
         <button
           type="button"
@@ -248,18 +248,18 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
           {...(comingSoon ? { title: comingSoon } : {})}
           onClick={() => void runFileImport()}
         >
-          {t('shortlists.manager.importFmf')}
+          {t('shortlist.manager.importFmf')}
         </button>
         {pasteOpen ? (
           <div className="shortlist-paste">
             <textarea
               value={pasted}
-              placeholder={t('shortlists.manager.pastePlaceholder')}
+              placeholder={t('shortlist.manager.pastePlaceholder')}
               onChange={(event) => setPasted(event.target.value)}
             />
             <p className="shortlist-note">
               <RichText
-                k="shortlists.manager.importNote"
+                k="shortlist.manager.importNote"
                 values={{ name: active.name }}
                 components={{ b: <b /> }}
               />
@@ -270,7 +270,7 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
               disabled={pasted.trim() === '' || importing}
               onClick={() => void runImport()}
             >
-              {importing ? t('shortlists.manager.importing') : t('shortlists.manager.import')}
+              {importing ? t('shortlist.manager.importing') : t('shortlist.manager.import')}
             </button>
           </div>
         ) : null}
@@ -289,16 +289,16 @@ export function ShortlistManager({ open, onClose, onMessage, exportKind = 'playe
       <ConfirmDialog
         open={pending?.kind === 'clear' || pending?.kind === 'delete'}
         title={t(
-          pending?.kind === 'clear' ? 'shortlists.manager.clearTitle' : 'shortlists.manager.deleteTitle',
+          pending?.kind === 'clear' ? 'shortlist.manager.clearTitle' : 'shortlist.manager.deleteTitle',
         )}
         message={
           pending?.kind === 'clear'
-            ? t('shortlists.manager.clearText', { n: pending.list.uids.length, name: pending.list.name })
+            ? t('shortlist.manager.clearText', { n: pending.list.uids.length, name: pending.list.name })
             : pending?.kind === 'delete'
-              ? t('shortlists.manager.deleteText', { name: pending.list.name })
+              ? t('shortlist.manager.deleteText', { name: pending.list.name })
               : ''
         }
-        confirmLabel={t(pending?.kind === 'clear' ? 'shortlists.manager.clear' : 'shortlists.manager.delete')}
+        confirmLabel={t(pending?.kind === 'clear' ? 'shortlist.manager.clear' : 'shortlist.manager.delete')}
         tone="danger"
         onConfirm={() => {
           const current = pending;

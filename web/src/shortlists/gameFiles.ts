@@ -48,13 +48,13 @@ export async function importGameShortlist(
       kind,
       target.ctxSex,
     );
-    const skippedText = skipped > 0 ? t('shortlists.manager.fmfSkipped', { n: skipped }) : '';
-    if (found.length === 0) return t('shortlists.manager.fmfNobody', { name }) + skippedText;
+    const skippedText = skipped > 0 ? t('shortlist.manager.fmfSkipped', { n: skipped }) : '';
+    if (found.length === 0) return t('shortlist.manager.fmfNobody', { name }) + skippedText;
     const listId = target.createShortlist(name);
     target.addManyToShortlist(found, listId);
-    return t('shortlists.manager.fmfImported', { name, n: found.length }) + skippedText;
+    return t('shortlist.manager.fmfImported', { name, n: found.length }) + skippedText;
   } catch (reason) {
-    return failure(t, 'shortlists.manager.importFailed', reason, translate);
+    return failure(t, 'shortlist.manager.importFailed', reason, translate);
   }
 }
 
@@ -72,8 +72,8 @@ export async function exportGameShortlist(
       kind,
     });
     if (!answer) return null;
-    return t('shortlists.manager.exported', { name: list.name, n: list.uids.length });
+    return t('shortlist.manager.exported', { name: list.name, n: list.uids.length });
   } catch (reason) {
-    return failure(t, 'shortlists.manager.exportFailed', reason, translate);
+    return failure(t, 'shortlist.manager.exportFailed', reason, translate);
   }
 }

@@ -227,7 +227,7 @@ export function StaffView({ lens }: { lens: Lens }) {
           title={t('staff.shortlistTitle')}
           onClick={() => setShortlistView(!shortlistView)}
         >
-          {t('players.chip.shortlist')}
+          {t('chip.shortlist')}
         </button>
         {shortlistView && (
           <button type="button" onClick={() => setManagerOpen(true)}>

@@ -129,6 +129,7 @@ describe('loadGame', () => {
       connState: 'connected',
       connError: null,
       readFailure: null,
+      source: 'live',
       liveRead: true,
       livePid: 4242,
       liveLost: null,

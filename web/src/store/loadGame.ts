@@ -142,6 +142,7 @@ export function createLoadGame(
         scope,
         readStatus,
         roster: scope?.roster ?? result.roster ?? [],
+        source: 'live',
         connState: 'connected',
         liveRead: true,
         livePid: pid,

@@ -164,6 +164,7 @@ describe('openSaved', () => {
     const store = createAppStore();
     expect(await store.getState().openSaved('x')).toBe(false);
     expect(store.getState().connState).toBe('idle');
+    expect(store.getState().source).toBeNull();
   });
 
   it('clears the selection, the live-read fields, the compare trays and the per-save caches', async () => {
@@ -188,6 +189,7 @@ describe('openSaved', () => {
       selectedUid: null,
       viewedClubId: null,
       viewedNationId: null,
+      source: 'live',
       liveRead: false,
       livePid: null,
       liveLost: null,

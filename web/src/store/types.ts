@@ -35,6 +35,8 @@ export interface AppState extends SaveStepState, JobsState, FastReloadState, Pla
   browseOrder: number[];
   /** Raised after Scout data were populated: open profiles read their record again. */
   knowledgeEpoch: number;
+  /** Where the shown data come from: "live" once a save read from the game is open, none before. */
+  source: 'live' | null;
   connState: ConnState;
   connError: string | null;
   progress: ReadProgress | null;

@@ -8,6 +8,7 @@ import type { XiCandidate } from '../planning/bestXi';
 import { foggedAttributesAnswer } from '../scout/fog';
 import { basePlayerFilter } from '../shared/filters';
 import { currentEdition } from '../store/saveContext';
+import { countsAsGoalkeeper } from '../roles';
 import { useAppStore } from '../store';
 import {
   LANES,
@@ -189,13 +190,7 @@ export function useTransferPlanData(
     for (const [uid, data] of side) {
       const row = rows.get(uid);
       const known = Object.keys(data.familiarity).length > 0;
-      const outfield = Math.max(
-        0,
-        ...Object.entries(data.familiarity).map(([pos, v]) => (pos === 'GK' ? 0 : (v ?? 0))),
-      );
-      const goalkeeper = known
-        ? (data.familiarity.GK ?? 0) >= 10 && outfield < 10
-        : row?.best_position_short === 'GK';
+      const goalkeeper = known ? countsAsGoalkeeper(data.familiarity) : row?.best_position_short === 'GK';
       candidates.set(uid, { uid, attributes: data.attributes, familiarity: data.familiarity, goalkeeper });
     }
     return projectedXi(

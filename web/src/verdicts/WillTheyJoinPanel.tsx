@@ -79,10 +79,10 @@ export function WillTheyJoinPanel({ player }: { player: JoinCandidate }) {
   return (
     <section className="panel" data-testid="join-panel">
       <header className="panel-head">
-        <h3>{t('players.panel.willTheyJoin')}</h3>
+        <h3>{t('filter.willTheyJoin')}</h3>
       </header>
       <div className="join-row" data-kind="transfer">
-        <span className="join-label">{t('players.panel.interest27')}</span>
+        <span className="join-label">{t('filter.interest27')}</span>
         {experimental && <span className="badge">{t('club.plan.experimental')}</span>}
         <VerdictChip asked={transfer} />
       </div>

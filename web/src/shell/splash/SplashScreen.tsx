@@ -20,20 +20,7 @@ export interface SplashScreenProps extends SplashHandover {
   renderLoading?: ((handover: SplashHandover) => ReactNode) | undefined;
 }
 
-/** The texts the loading screen shows in turn while a read runs, in this order. */
-export const SPLASH_REASSURANCES = [
-  'splash.reassure.trueAttrs',
-  'splash.reassure.readOnly',
-  'splash.reassure.potentials',
-  'splash.reassure.moneyball',
-  'splash.reassure.bestRole',
-  'splash.reassure.percentiles',
-  'splash.reassure.bargains',
-  'splash.reassure.value',
-  'splash.reassure.scouting',
-  'splash.reassure.polishing',
-  'splash.reassure.almostThere',
-] as const;
+export { SPLASH_REASSURANCES } from '../../loading/loadingModel';
 
 /** The boot screen: the product's mark and name over the pitch, with a status line and the version. */
 export function SplashScreen({ status, version, progress, renderLoading }: SplashScreenProps) {
