@@ -60,6 +60,14 @@ describe('imported tactics', () => {
     expect(session.pageErrors).toEqual([]);
   });
 
+  it('the Analysis view offers the imported tactic to analyse for', async () => {
+    const page = session.page;
+    await page.locator('.app-header button[data-view="analysis"]').first().click();
+    const choice = page.locator('.an-shape select');
+    await choice.waitFor({ timeout: 30_000 });
+    expect(await choice.locator('option').allTextContents()).toContain('4-4-2 Test');
+  });
+
   it("the managed club's workbench imports a tactic through the dialog and applies its shape", async () => {
     const page = session.page;
     await page.locator('.app-header button[data-view="player"]').first().click();

@@ -5,7 +5,7 @@ import { setTransport } from '../ipc';
 import { setFlagOn } from '../prefs';
 import type { Lens } from '../store';
 import { useTestRoot } from '../test/reactRoot';
-import { flushPromises, scriptedBackEnd, type ScriptedTransport } from '../test/scriptedTransport';
+import { ScriptedTransport, flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
 import { TacticsView } from './TacticsView';
 import type { DecodedSlot, ImportedTactic } from './tacticData';
 
@@ -278,6 +278,21 @@ describe('importing', () => {
     expect(calls('tactic_import_fmf').map((c) => c.args)).toEqual([{}, {}]);
     expect(rowNames()).toEqual(['Gegenpress', 'Press 4-4-2', 'Low block']);
     expect(chosenRow()).toBeNull();
+  });
+
+  it('shows the list asked for last when an earlier answer comes late', async () => {
+    const manual = new ScriptedTransport();
+    setTransport(manual);
+    await render('classic');
+    await click(button('Import tactic…'));
+    manual.pending('tactic_import_fmf').answer.resolve(press);
+    await act(flushPromises);
+    const [first, second] = manual.calls.filter((c) => c.command === 'db_list_imported_tactics');
+    second!.answer.resolve([press, block]);
+    await act(flushPromises);
+    first!.answer.resolve([block]);
+    await act(flushPromises);
+    expect(rowNames()).toEqual(['Press 4-4-2', 'Low block']);
   });
 
   it('a second press while an import runs does nothing', async () => {

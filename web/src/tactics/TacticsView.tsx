@@ -35,11 +35,14 @@ export function TacticsView({ lens }: { lens: Lens }) {
   const [chosen, setChosen] = useState<string | null>(null);
   const [tab, setTab] = useState<Tab>('formation');
   const live = useRef(true);
+  // Only the latest list asked for is shown, however the answers arrive.
+  const asked = useRef(0);
 
   const reload = useCallback(() => {
     setLoading(true);
+    const call = ++asked.current;
     void listImportedTactics().then((list) => {
-      if (!live.current) return;
+      if (!live.current || call !== asked.current) return;
       setTactics(list);
       setLoading(false);
     });
