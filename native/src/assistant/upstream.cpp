@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/ascii.hpp"
+#include "core/curl_transfer.hpp"
 #include "core/utf8.hpp"
 
 namespace tessary::assistant {
@@ -247,15 +248,8 @@ UpstreamOutcome run_upstream_request(const PreparedRequest& request, const Strea
     exchange.cancel = &cancel;
     exchange.curl = c;
     char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    set_checked_transfer(c, request.url.c_str(), USER_AGENT.data(), detail);
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, USER_AGENT.data());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(request.deadline.count()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());

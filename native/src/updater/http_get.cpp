@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/identity.hpp"
+#include "core/curl_transfer.hpp"
 
 namespace tessary::updater {
 
@@ -121,14 +122,7 @@ Result<HttpAnswer> http_get(const std::string& url, const HttpGetOptions& option
         char detail[CURL_ERROR_SIZE] = {};
         std::string agent = fmt::format("{}/{}", app::EXECUTABLE_NAME, app::VERSION);
         CURL* c = curl.get();
-        curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+        set_checked_transfer(c, address.c_str(), agent.c_str(), detail);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
         if (options.timeout) {
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
