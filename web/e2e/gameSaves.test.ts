@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, startBackend, type Backend } from './backend';
-import { buildStoredSave } from './storedSave';
+import { buildStoredSave, openStoredSave } from './storedSave';
 
 // The game's own save files in the settings page: a save file of the game in a temporary Documents
 // folder (named by user-dirs.dirs), listed under "Saves on this PC" with its club, manager and build.
@@ -109,17 +109,7 @@ beforeAll(async () => {
   browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.addInitScript(() => {
-    window.localStorage.setItem('fmt_lang_setup', '1');
-    window.localStorage.setItem('fmt_discord_seen', '1');
-    window.localStorage.setItem('fmt_last_save_stem', '10');
-  });
-  await page.goto(backend.pageUrl);
-  await page
-    .locator('[data-lens="full"] button, button[data-lens="full"]')
-    .first()
-    .click({ timeout: 20_000 });
-  await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
+  await openStoredSave(page, backend.pageUrl, { fmt_last_save_stem: '10' });
 });
 
 afterAll(async () => {

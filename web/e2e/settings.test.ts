@@ -2,7 +2,7 @@ import { join } from 'node:path';
 import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { callCommand, launchChromium, startBackend, type Backend } from './backend';
-import { buildStoredSave } from './storedSave';
+import { buildStoredSave, openStoredSave } from './storedSave';
 
 // Two stored saves built with the per-save migrations, opened without the game: the command palette from
 // Ctrl+K, the settings page it opens, a save renamed, switches stored and the role-ratings editor.
@@ -69,17 +69,7 @@ beforeAll(async () => {
     return route.fulfill({ status: 204, headers: { 'access-control-allow-origin': '*' } });
   });
   page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.addInitScript(() => {
-    window.localStorage.setItem('fmt_lang_setup', '1');
-    window.localStorage.setItem('fmt_discord_seen', '1');
-    window.localStorage.setItem('fmt_last_save_stem', '10');
-  });
-  await page.goto(backend.pageUrl);
-  await page
-    .locator('[data-lens="full"] button, button[data-lens="full"]')
-    .first()
-    .click({ timeout: 20_000 });
-  await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
+  await openStoredSave(page, backend.pageUrl, { fmt_last_save_stem: '10' });
 });
 
 afterAll(async () => {

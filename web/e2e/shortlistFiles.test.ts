@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, startBackend, type Backend } from './backend';
-import { buildStoredSave } from './storedSave';
+import { buildStoredSave, openStoredSave } from './storedSave';
 
 // The shortlist manager's game files in Chromium at 1280x800, on a stored save opened without the game: a list
 // goes out as a shortlist file of the game and comes back in as a new list. The program's file dialogs answer
@@ -35,17 +35,7 @@ beforeAll(async () => {
   browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.addInitScript((lists) => {
-    window.localStorage.setItem('fmt_lang_setup', '1');
-    window.localStorage.setItem('fmt_discord_seen', '1');
-    window.localStorage.setItem('fmt_shortlists.10', lists);
-  }, JSON.stringify(LISTS));
-  await page.goto(backend.pageUrl);
-  await page
-    .locator('[data-lens="full"] button, button[data-lens="full"]')
-    .first()
-    .click({ timeout: 20_000 });
-  await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
+  await openStoredSave(page, backend.pageUrl, { 'fmt_shortlists.10': JSON.stringify(LISTS) });
 }, 120_000);
 
 afterAll(async () => {

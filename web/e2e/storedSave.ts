@@ -2,6 +2,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
 import { expect } from 'vitest';
 
 // A stored save as the program would find it in its data folder, built without the game: the per-save
@@ -31,4 +32,26 @@ export function readSave(dataDir: string): string {
   );
   expect(files).toHaveLength(1);
   return join(saves, files[0]!);
+}
+
+/**
+ * Opens the page at `url` on the stored save: the first start's questions answered and `storage` put in local
+ * storage before the page loads, then the Full lens picked and the app shown.
+ */
+export async function openStoredSave(
+  page: Page,
+  url: string,
+  storage: Record<string, string> = {},
+): Promise<void> {
+  await page.addInitScript((entries) => {
+    window.localStorage.setItem('fmt_lang_setup', '1');
+    window.localStorage.setItem('fmt_discord_seen', '1');
+    for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
+  }, storage);
+  await page.goto(url);
+  await page
+    .locator('[data-lens="full"] button, button[data-lens="full"]')
+    .first()
+    .click({ timeout: 20_000 });
+  await page.waitForSelector('.app-frame[data-phase="app"]', { timeout: 15_000 });
 }
