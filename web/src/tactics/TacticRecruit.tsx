@@ -109,7 +109,6 @@ export function TacticRecruit({ tactic, lens }: { tactic: ImportedTactic; lens: 
       if (generation.current === current) generation.current++;
     };
     // The cache key holds everything the run depends on.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
 
   if (saveId === null) return <p className="note">{t('tactics.recruit.noSave')}</p>;
