@@ -4,8 +4,8 @@ import type { CountedPlayers, PlayerListRow } from '../data/playerTypes';
 import { invokeTimed } from '../ipc';
 import { percentColour } from '../money/bands';
 import { currencySymbol, formatMoney } from '../money/money';
-import { catalogueRole, editionState } from '../roles/catalogue';
-import { withLensFog } from '../scout/lensFog';
+import { catalogueRole, editionState } from '../roles';
+import { withLensFog } from '../scout';
 import { isFullyKnown } from '../shared/players';
 import { appStore, useAppStore, type Lens } from '../store';
 import {
@@ -132,7 +132,6 @@ export function TacticRecruit({ tactic, lens }: { tactic: ImportedTactic; lens: 
       <div className="tc-bounds">
         <input
           type="number"
-          className="input"
           min={14}
           max={45}
           value={ageText}
@@ -142,7 +141,6 @@ export function TacticRecruit({ tactic, lens }: { tactic: ImportedTactic; lens: 
         />
         <input
           type="number"
-          className="input"
           min={0}
           step={1}
           value={valueText}
@@ -270,7 +268,7 @@ function SlotSection({
     else if (!rows || rows.length === 0) body = <p className="note">{t('tactics.recruit.noCandidates')}</p>;
     else
       body = (
-        <table className="tc-table">
+        <table className="tc-grid">
           <thead>
             <tr>
               {columns.map((c) => {

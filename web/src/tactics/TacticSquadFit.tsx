@@ -5,7 +5,7 @@ import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import { invokeTimed } from '../ipc';
 import { percentColour } from '../money/bands';
 import { canonicalPlayer } from '../roles';
-import { catalogueRole } from '../roles/catalogue';
+import { catalogueRole } from '../roles';
 import { appStore, useAppStore, type Lens } from '../store';
 import {
   fitInputOf,
@@ -149,7 +149,7 @@ export function TacticSquadFit({ tactic, lens }: { tactic: ImportedTactic; lens:
           <b>{t('tactics.fit.headlineOop', { pct: Math.round(result.oopScore) })}</b>
         </p>
       )}
-      <table className="tc-table">
+      <table className="tc-grid">
         <thead>
           <tr>
             <th>{t('tactics.fit.col.position')}</th>

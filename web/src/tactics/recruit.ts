@@ -1,12 +1,10 @@
 import type { PlayerListRow } from '../data/playerTypes';
 import { fromDisplayCurrency } from '../money/money';
-import { LruCache } from '../planning/lru';
-import { catalogueRole, roleIdByName, roleWeights } from '../roles/catalogue';
-import { foldSlot } from '../roles/familiarity';
-import type { RoleFitResult } from '../roles/roleModel';
-import { fitColourPct, fitLabel, scoutedRoleIntervals } from '../profile/roleFit';
-import { reachFilterFields, type ManagedReach } from '../saves/managedReach';
-import type { EnrichmentRecord } from '../scout/enrichment';
+import { LruCache } from '../planning';
+import { catalogueRole, foldSlot, roleIdByName, roleWeights, type RoleFitResult } from '../roles';
+import { fitColourPct, fitLabel, scoutedRoleIntervals } from '../profile';
+import { reachFilterFields, type ManagedReach } from '../saves';
+import type { EnrichmentRecord } from '../scout';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import type { DecodedSlot, ImportedTactic } from './tacticData';
 

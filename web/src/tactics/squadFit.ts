@@ -1,7 +1,12 @@
-import { catalogueRole, roleIdByName } from '../roles/catalogue';
-import { familiarityFactor } from '../roles/familiarity';
-import { isGoalkeeperRole, roleAttributeFit, type CanonicalPlayer } from '../roles/roleModel';
-import { roleAttributeWeights } from '../roles/weightStore';
+import {
+  catalogueRole,
+  familiarityFactor,
+  isGoalkeeperRole,
+  roleAttributeFit,
+  roleAttributeWeights,
+  roleIdByName,
+  type CanonicalPlayer,
+} from '../roles';
 import { round2 } from '../shared/numbers';
 import type { DecodedSlot } from './tacticData';
 
