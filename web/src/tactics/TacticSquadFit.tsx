@@ -199,13 +199,17 @@ export function TacticSquadFit({ tactic, lens }: { tactic: ImportedTactic; lens:
                 </td>
                 <td>{player ? player.name : <span className="note">{t('tactics.fit.noPlayer')}</span>}</td>
                 <td>
-                  {hidden || row.flags.length === 0
-                    ? '—'
-                    : row.flags.map((flag) => (
-                        <span key={flag} className={flag.startsWith('weak') ? 'pill una' : 'pill'}>
+                  {hidden || row.flags.length === 0 ? (
+                    '—'
+                  ) : (
+                    <span className="tc-flags">
+                      {row.flags.map((flag) => (
+                        <span key={flag} className={flag.startsWith('weak') ? 'pill una' : 'badge'}>
                           {t(FLAG_TEXT[flag])}
                         </span>
                       ))}
+                    </span>
+                  )}
                 </td>
               </tr>
             );
