@@ -118,11 +118,11 @@ describe('the recruitment panel’s messages', () => {
       { scope: { managed_club_id: null, managed_nation_id: 3 } as ManagedScope, managedReach: null },
       'Recruitment is for club sides',
     ],
-    ['no known reach', { managedReach: null }, 'We don’t know your club’s transfer reach yet'],
+    ['no known reach', { managedReach: null }, "We don't know your club's transfer reach yet"],
   ])('%s', async (_, state, expected) => {
     appStore.setState(state);
     await render();
-    expect(text().replace(/'/g, '’')).toContain(expected);
+    expect(text()).toContain(expected);
     expect(searches()).toEqual([]);
   });
 

@@ -188,6 +188,11 @@ describe('the order of the suggestions', () => {
     expect(order(column, dir)).toEqual(expected);
   });
 
+  it('keeps the order of a sort by CA once abilities are hidden', () => {
+    const hidden = sortRecruits(rows, { column: 'ca', dir: 'desc' }, () => null, 'en');
+    expect(hidden.map((r) => r.uid)).toEqual([1, 2, 3, 4]);
+  });
+
   it.each([
     [INITIAL_SORT, 'ipFit', { column: 'ipFit', dir: 'asc' }],
     [{ column: 'ipFit', dir: 'asc' }, 'ipFit', { column: 'ipFit', dir: 'desc' }],
