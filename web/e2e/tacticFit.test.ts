@@ -34,7 +34,7 @@ describe("an imported tactic's squad fit and recruitment", () => {
     await row.click();
 
     await openTab('Squad fit');
-    const fit = page.locator('.tc-fit');
+    const fit = page.getByTestId('squad-fit');
     await fit.waitFor({ timeout: 30_000 });
     expect(await fit.locator('.tc-fit-head').textContent()).toMatch(/^IP fit \d+% · OOP fit \d+%$/);
     expect(await fit.locator('tbody tr').count()).toBe(11);
@@ -47,7 +47,7 @@ describe("an imported tactic's squad fit and recruitment", () => {
   it('searches a section per slot with a known role', async () => {
     const page = session.page;
     await openTab('Recruit');
-    const recruit = page.locator('.tc-recruit');
+    const recruit = page.getByTestId('tactic-recruit');
     await recruit.waitFor({ timeout: 30_000 });
     expect(await recruit.locator('.tc-recruit-slot').count()).toBe(11);
     await expect.poll(() => recruit.locator('[role="status"]').count(), { timeout: 60_000 }).toBe(0);
@@ -73,7 +73,7 @@ describe("an imported tactic's squad fit and recruitment", () => {
     const page = session.page;
     await page.locator('.app-header [data-lens="moneyball"]').first().click();
     await page.waitForSelector('.tc-view .notice', { timeout: 15_000 });
-    expect(await page.locator('.tc-recruit').count()).toBe(0);
+    expect(await page.getByTestId('tactic-recruit').count()).toBe(0);
     expect(session.pageErrors).toEqual([]);
   });
 });

@@ -128,7 +128,7 @@ export function TacticRecruit({ tactic, lens }: { tactic: ImportedTactic; lens: 
   const done = searchable.filter((s) => found.finished.includes(s.index)).length;
   const abilityShown = lens === 'full' && !hideAbility;
   return (
-    <div className="tc-recruit">
+    <div data-testid="tactic-recruit">
       <div className="tc-bounds">
         <input
           type="number"
@@ -299,7 +299,6 @@ function SlotSection({
                 key={row.uid}
                 data-uid={row.uid}
                 tabIndex={0}
-                className="clickable"
                 title={t('tactics.openPlayer')}
                 onClick={() => open(row.uid)}
                 onKeyDown={onKey(row.uid)}

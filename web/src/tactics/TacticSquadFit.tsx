@@ -33,6 +33,14 @@ const FLAG_TEXT: Readonly<Record<FitFlag, string>> = {
   'thin-OOP': 'tactics.fit.flag.thinOop',
 };
 
+// Weak fits warn; thin cover is only marked.
+const FLAG_CLASS: Readonly<Record<FitFlag, string>> = {
+  'weak-IP': 'pill una',
+  'thin-IP': 'badge',
+  'weak-OOP': 'pill una',
+  'thin-OOP': 'badge',
+};
+
 /** The rows of the user's squad with an attribute record, as the role model's players. */
 async function loadSquad(clubId: number | null, nationId: number | null, sex: 0 | 1 | null): Promise<Squad> {
   let rows: PlayerListRow[];
@@ -137,7 +145,7 @@ export function TacticSquadFit({ tactic, lens }: { tactic: ImportedTactic; lens:
   };
 
   return (
-    <div className="tc-fit">
+    <div data-testid="squad-fit">
       {scored.length === 0 ? (
         <p className="note">{t('tactics.fit.noRoles')}</p>
       ) : anyFogged ? (
@@ -178,7 +186,6 @@ export function TacticSquadFit({ tactic, lens }: { tactic: ImportedTactic; lens:
               ? {
                   tabIndex: 0,
                   title: t('tactics.openPlayer'),
-                  className: 'tc-fit-row clickable',
                   onClick: () => open(player.uid),
                   onKeyDown: onKey(player.uid),
                 }
@@ -204,7 +211,7 @@ export function TacticSquadFit({ tactic, lens }: { tactic: ImportedTactic; lens:
                   ) : (
                     <span className="tc-flags">
                       {row.flags.map((flag) => (
-                        <span key={flag} className={flag.startsWith('weak') ? 'pill una' : 'badge'}>
+                        <span key={flag} className={FLAG_CLASS[flag]}>
                           {t(FLAG_TEXT[flag])}
                         </span>
                       ))}
