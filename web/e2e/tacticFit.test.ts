@@ -73,6 +73,9 @@ describe("an imported tactic's squad fit and recruitment", () => {
     const page = session.page;
     await page.locator('.app-header [data-lens="moneyball"]').first().click();
     await page.waitForSelector('.tc-view .notice', { timeout: 15_000 });
+    expect(await page.locator('.tc-view .notice').first().textContent()).toContain(
+      "Moneyball mode doesn't show",
+    );
     expect(await page.getByTestId('tactic-recruit').count()).toBe(0);
     expect(session.pageErrors).toEqual([]);
   });
