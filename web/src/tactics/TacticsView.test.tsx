@@ -131,7 +131,7 @@ describe('the two layouts', () => {
     expect(q('.tc-view')!.classList.contains('wide')).toBe(false);
     await click(button('Squad fit'));
     expect(q('.tc-view')!.classList.contains('wide')).toBe(true);
-    expect(q('.tc-tab')!.textContent).toBe('');
+    expect(q('.tc-tab')!.textContent).toBe("No save loaded — open a save to see your squad's fit.");
   });
 
   it('the card layout shows the newest tactic without a click, in two tabs', async () => {

@@ -7,6 +7,8 @@ import { useFlag } from '../prefs';
 import { AppIcons } from '../shared/icons';
 import type { Lens } from '../store';
 import { TacticFormation } from './TacticFormation';
+import { TacticRecruit } from './TacticRecruit';
+import { TacticSquadFit } from './TacticSquadFit';
 import { importTacticFile, listImportedTactics, type ImportedTactic } from './tacticData';
 
 // The Tactics view: the tactics imported into the open save, an import from the game's tactic files, a delete
@@ -132,9 +134,10 @@ export function TacticsView({ lens }: { lens: Lens }) {
   );
 
   const notice = <p className="notice">{t('tessary.tiles.topRoleMoneyball')}</p>;
-  // The squad-fit and recruitment panels are still to come: their tabs stay empty.
-  const squadFit = (_tactic: ImportedTactic): ReactNode => (moneyball ? notice : null);
-  const recruit = (_tactic: ImportedTactic): ReactNode => (moneyball ? notice : null);
+  const squadFit = (tactic: ImportedTactic): ReactNode =>
+    moneyball ? notice : <TacticSquadFit tactic={tactic} lens={lens} />;
+  const recruit = (tactic: ImportedTactic): ReactNode =>
+    moneyball ? notice : <TacticRecruit tactic={tactic} lens={lens} />;
   const errorBar = error !== null && (
     <p className="notice tc-error" role="alert">
       {error}

@@ -1,0 +1,2 @@
+export { reachFilterFields } from './managedReach';
+export type { ManagedReach, ReachFilterFields, ReachKind } from './managedReach';
