@@ -8,3 +8,5 @@ export type {
   RelayId,
   ToolsFlag,
 } from './catalogue';
+export { loadModels, modelCompatibility } from './models';
+export type { ModelCheck, ModelCompatibility, ModelEntry, ToolSupport } from './models';
