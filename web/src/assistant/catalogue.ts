@@ -1,0 +1,22 @@
+// Typed stand-in for the provider catalogue: the adapters compile against these signatures while the
+// catalogue itself lands beside them.
+
+export type ProviderProtocol = 'none' | 'openai-chat' | 'openai-responses' | 'anthropic';
+
+export interface ProviderDef {
+  id: string;
+  protocol: ProviderProtocol;
+  relayId: string | null;
+  external: boolean;
+  availability: 'available' | 'pending';
+  liveVerified: string | null;
+  defaultBase?: string | null;
+}
+
+export function providerDef(_id: string): ProviderDef {
+  throw new Error('assistant: failed (no catalogue)');
+}
+
+export function isOffered(_entry: ProviderDef, _showExperimental: boolean): boolean {
+  throw new Error('assistant: failed (no catalogue)');
+}
