@@ -26,9 +26,22 @@ export class AssistantError extends Error {
   }
 }
 
+export type RelayProviderId =
+  | 'anthropic'
+  | 'openai'
+  | 'openrouter'
+  | 'moonshot'
+  | 'gemini'
+  | 'deepseek'
+  | 'mistral'
+  | 'groq'
+  | 'xai'
+  | 'custom'
+  | 'local';
+
 export interface RelayRequest {
-  provider: string;
-  method: 'GET' | 'POST';
+  provider: RelayProviderId;
+  method: string;
   path: string;
   headers?: Record<string, string>;
   body?: string | null;
@@ -45,7 +58,12 @@ export function relayFetch(_request: RelayRequest): Promise<Response> {
   return missing();
 }
 
-export function relayFetchShim(_provider: string, _options: { base?: string | null } = {}): typeof fetch {
+export type FetchFunction = (input: string | URL | Request, init?: RequestInit) => Promise<Response>;
+
+export function relayFetchShim(
+  _provider: RelayProviderId,
+  _options: { base?: string | null } = {},
+): FetchFunction {
   return missing();
 }
 

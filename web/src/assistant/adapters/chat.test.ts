@@ -218,7 +218,7 @@ describe('the chat-completions request', () => {
     ['custom', 'mine', {}],
   ])('%s with %s', async (id, model, extra) => {
     script.push({ events: [text('ok', 'stop')] });
-    await chatAdapter(settings({ id, relayId: id, model })).run(input().run);
+    await chatAdapter(settings({ id, relayId: id as RelayRequest['provider'], model })).run(input().run);
     const { messages: _messages, tools: _tools, ...body } = sentBodies(sent)[0] ?? {};
     expect(body).toEqual({ model, stream: true, ...extra });
     expect(sent[0]).toMatchObject({

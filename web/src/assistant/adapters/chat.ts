@@ -1,5 +1,12 @@
 import { MAKER_SITE } from '../../shared/links';
-import { AssistantError, classifyHttpFailure, relayFetch, relayWithRetry, sseDataEvents } from '../transport';
+import {
+  AssistantError,
+  classifyHttpFailure,
+  relayFetch,
+  relayWithRetry,
+  sseDataEvents,
+  type RelayRequest,
+} from '../transport';
 import {
   MAX_CYCLES,
   historyMessages,
@@ -12,7 +19,7 @@ import type { Adapter, RunInput, RunOutput } from './types';
 
 export interface ChatSettings {
   id: string;
-  relayId: string | null;
+  relayId: RelayRequest['provider'] | null;
   model: string;
   external: boolean;
   /** Whether the provider is a model server on this PC (the address travels with the request). */

@@ -28,10 +28,7 @@ export function makeAdapter(settings: AdapterSettings, known: readonly KnownName
     case 'none':
       return builtinAdapter(known);
     case 'anthropic':
-      return anthropicAdapter({
-        model: settings.model.trim() === '' ? '' : settings.model,
-        allowFallback: settings.allowFallback ?? false,
-      });
+      return anthropicAdapter({ model: settings.model, allowFallback: settings.allowFallback ?? false });
     case 'openai-responses':
       if (!def.relayId) throw new AssistantError('failed', 'provider has no transport', true);
       return responsesAdapter({

@@ -1,10 +1,10 @@
-import { AssistantError, relayFetch, relayWithRetry } from '../transport';
+import { AssistantError, relayFetch, relayWithRetry, type RelayRequest } from '../transport';
 import { MAX_CYCLES, historyMessages, isPlainObject, parseToolArguments, priceOf } from './common';
 import type { Adapter, RunInput, RunOutput } from './types';
 
 export interface ResponsesSettings {
   id: string;
-  relayId: string;
+  relayId: RelayRequest['provider'];
   model: string;
   /** Only xAI is given a price, from its model list. */
   price: readonly [number, number] | null;
