@@ -15,7 +15,7 @@ interface Sent {
 }
 
 const { script, sent, shimProviders } = vi.hoisted(() => ({
-  script: [] as (ScriptedMessage | { status: number; error: Record<string, unknown> })[],
+  script: [] as (ScriptedMessage | { status: number; error: Record<string, unknown> } | { throws: Error })[],
   sent: [] as Sent[],
   shimProviders: [] as string[],
 }));
@@ -79,30 +79,44 @@ function streamOf(message: ScriptedMessage): string {
   return events.map(([name, data]) => `event: ${name}\ndata: ${JSON.stringify(data)}\n\n`).join('');
 }
 
-vi.mock('../transport', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../transport')>()),
-  relayFetchShim: vi.fn((provider: string) => {
-    shimProviders.push(provider);
-    return async (url: string | URL | Request, init?: RequestInit) => {
-      const headers = Object.fromEntries(new Headers(init?.headers).entries());
-      sent.push({
-        url: String(url),
-        headers,
-        body: JSON.parse(String(init?.body)) as Record<string, unknown>,
-      });
-      const next = script.shift();
-      if (!next) throw new Error('no scripted answer left');
-      if ('status' in next)
-        return new Response(JSON.stringify({ type: 'error', error: next.error }), {
-          status: next.status,
-          headers: { 'content-type': 'application/json' },
+vi.mock('../transport', async (importOriginal) => {
+  const original = await importOriginal<typeof import('../transport')>();
+  return {
+    ...original,
+    relayFetchShim: vi.fn((provider: string) => {
+      shimProviders.push(provider);
+      return async (url: string | URL | Request, init?: RequestInit) => {
+        const headers = Object.fromEntries(new Headers(init?.headers).entries());
+        sent.push({
+          url: String(url),
+          headers,
+          body: JSON.parse(String(init?.body)) as Record<string, unknown>,
         });
-      return new Response(streamOf(next), { status: 200, headers: { 'content-type': 'text/event-stream' } });
-    };
-  }),
-  classifyHttpFailure: vi.fn((status: number) => (status === 401 ? 'auth' : 'failed')),
-  toAssistantError: vi.fn(),
-}));
+        const next = script.shift();
+        if (!next) throw new Error('no scripted answer left');
+        if ('throws' in next) throw next.throws;
+        if ('status' in next)
+          return new Response(JSON.stringify({ type: 'error', error: next.error }), {
+            status: next.status,
+            headers: { 'content-type': 'application/json' },
+          });
+        return new Response(streamOf(next), {
+          status: 200,
+          headers: { 'content-type': 'text/event-stream' },
+        });
+      };
+    }),
+    classifyHttpFailure: vi.fn((status: number) => (status === 401 ? 'auth' : 'failed')),
+    // the relay's failure texts as the transport classifies them
+    toAssistantError: vi.fn(
+      (error: Error) =>
+        new original.AssistantError(
+          error.message.includes('no_key') ? 'no_key' : 'unreachable',
+          error.message,
+        ),
+    ),
+  };
+});
 
 beforeEach(() => {
   script.length = 0;
@@ -293,6 +307,25 @@ describe('the Anthropic tool loop', () => {
     script.push(scripted as ScriptedMessage);
     await expect(anthropicAdapter(settings()).run(input().run)).rejects.toMatchObject({ code });
     expect(sent).toHaveLength(1);
+  });
+
+  it.each([
+    ['assistant: no_key', 'no_key'],
+    ['assistant: unreachable (connection refused)', 'unreachable'],
+  ])('classifies a relay failure %j by its cause', async (text, code) => {
+    script.push({ throws: new Error(text) });
+    await expect(anthropicAdapter(settings()).run(input().run)).rejects.toMatchObject({ code });
+  });
+
+  it('gives cancelled when the question is aborted', async () => {
+    const abort = new AbortController();
+    abort.abort();
+    script.push({ content: [text('ok')], stop_reason: 'end_turn' });
+    await expect(anthropicAdapter(settings()).run(input({ signal: abort.signal }).run)).rejects.toMatchObject(
+      {
+        code: 'cancelled',
+      },
+    );
   });
 
   it('refuses an empty model before anything is sent', async () => {
