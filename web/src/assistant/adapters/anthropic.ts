@@ -113,11 +113,13 @@ async function runAnthropic(settings: AnthropicSettings, input: RunInput): Promi
       cost = price && cost !== null ? cost + priceOf(price, entry.input, entry.output) : null;
     }
 
+    // The first fallback block names the model that declined first; the text served follows the last one.
     const fallbackBlocks = content.filter((block) => block.type === 'fallback');
+    const firstFallback = fallbackBlocks[0];
     const lastFallback = fallbackBlocks[fallbackBlocks.length - 1];
-    if (lastFallback || iterations.some((each) => each.type === 'fallback_message')) {
-      const from = isPlainObject(lastFallback?.from) ? lastFallback.from.model : undefined;
-      const category = isPlainObject(lastFallback?.trigger) ? lastFallback.trigger.category : undefined;
+    if (firstFallback || iterations.some((each) => each.type === 'fallback_message')) {
+      const from = isPlainObject(firstFallback?.from) ? firstFallback.from.model : undefined;
+      const category = isPlainObject(firstFallback?.trigger) ? firstFallback.trigger.category : undefined;
       fallback = {
         from: typeof from === 'string' ? from : (fallback?.from ?? model),
         to: messageModel,

@@ -37,6 +37,10 @@ describe('the built-in plan', () => {
       'buy someone to play as a box crasher under 5m',
       { name: 'recruit_search', args: { role: 'box crasher', max_value: 5_000_000, max_age: null } },
     ],
+    [
+      'what can we find for a goal hanger?',
+      { name: 'recruit_search', args: { role: 'goal hanger', max_value: null, max_age: null } },
+    ],
     ['where is my squad weak?', { name: 'squad_assessment', args: {} }],
     ['how are we doing?', { name: 'career_overview', args: {} }],
   ])('%s', (question, call) => {

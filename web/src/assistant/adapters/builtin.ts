@@ -18,8 +18,7 @@ function normaliseForRoles(text: string): string {
   return ` ${spaced} `;
 }
 
-const ROLE_AFTER =
-  /(?:\bas an?|\bfor an?|\bat)\s+([a-z\- ]+?)\s*(?=\?|$| under\b| below\b| with\b| within\b|,)/i;
+const ROLE_AFTER = /(?:\bas an?|\bfor an?|\bat)\s+([a-z\- ]+?)\s*(?=\?|$| under| below| with| within|,)/i;
 
 /** The longest catalogue role named in the question, else the words after "as a", "for a" or "at". */
 export function roleOfQuestion(question: string): string | null {
