@@ -74,7 +74,6 @@ export function relayWithRetry(
   return missing();
 }
 
-// eslint-disable-next-line require-yield
 export async function* sseDataEvents(_response: Response, _signal?: AbortSignal): AsyncGenerator<string> {
   missing();
 }
