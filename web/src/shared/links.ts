@@ -15,6 +15,25 @@ export const MAKER_SITE_NAME = new URL(MAKER_SITE).host;
 /** The maker's download page, for installing a version by hand. */
 export const DOWNLOAD_URL = `${MAKER_SITE}/download`;
 
+/**
+ * Where the user gets an API key for each AI provider the assistant can use, or, for a model server on this
+ * PC, downloads the server. Keyed by the provider's catalogue id.
+ */
+export const PROVIDER_PAGES = {
+  ollama: 'https://ollama.com/download',
+  lmstudio: 'https://lmstudio.ai/download',
+  openrouter: 'https://openrouter.ai/settings/keys',
+  chatgpt: 'https://chatgpt.com/',
+  anthropic: 'https://console.anthropic.com/settings/keys',
+  openai: 'https://platform.openai.com/api-keys',
+  moonshot: 'https://platform.moonshot.ai/console/api-keys',
+  gemini: 'https://aistudio.google.com/apikey',
+  deepseek: 'https://platform.deepseek.com/api_keys',
+  mistral: 'https://console.mistral.ai/api-keys',
+  groq: 'https://console.groq.com/keys',
+  xai: 'https://console.x.ai/',
+} as const;
+
 export type CommunityLinkSource =
   'header' | 'settings' | 'connect' | 'announce' | 'update' | 'feedback-form' | 'feedback-sent';
 

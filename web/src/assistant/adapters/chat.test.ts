@@ -2,30 +2,14 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RelayRequest } from '../transport';
 import { AssistantError } from '../transport';
 import { chatAdapter, type ChatSettings } from './chat';
-import { sentBodies, type ScriptedAnswer } from './scripted';
+import { scriptRelay, sentBodies, type ScriptedAnswer, type SentRequest } from './scripted';
 import type { RunInput } from './types';
 
-const { script, sent } = vi.hoisted(() => ({ script: [] as ScriptedAnswer[], sent: [] as RelayRequest[] }));
-
-vi.mock('../transport', async (importOriginal) => {
-  const scripted = await import('./scripted');
-  return {
-    ...(await importOriginal<typeof import('../transport')>()),
-    relayFetch: vi.fn(),
-    relayWithRetry: vi.fn(async (_send: unknown, request: RelayRequest) => {
-      sent.push(request);
-      const next = script.shift();
-      if (!next) throw new Error('no scripted answer left');
-      return scripted.scriptedResponse(next);
-    }),
-    sseDataEvents: vi.fn(scripted.scriptedEvents),
-    classifyHttpFailure: vi.fn((status: number) => (status === 429 ? 'rate_limited' : 'failed')),
-  };
-});
+let script: ScriptedAnswer[];
+let sent: SentRequest[];
 
 beforeEach(() => {
-  script.length = 0;
-  sent.length = 0;
+  ({ script, sent } = scriptRelay());
 });
 
 const settings = (over: Partial<ChatSettings> = {}): ChatSettings => ({

@@ -1,55 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { RelayRequest } from '../transport';
 import { checkToolCalling, makeAdapter } from '.';
-import type { ScriptedAnswer } from './scripted';
+import { scriptRelay, type ScriptedAnswer, type SentRequest } from './scripted';
 import type { Adapter, RunInput } from './types';
 
-const { script, sent } = vi.hoisted(() => ({ script: [] as ScriptedAnswer[], sent: [] as RelayRequest[] }));
-
-vi.mock('../transport', async (importOriginal) => {
-  const scripted = await import('./scripted');
-  return {
-    ...(await importOriginal<typeof import('../transport')>()),
-    relayWithRetry: vi.fn(async (_send: unknown, request: RelayRequest) => {
-      sent.push(request);
-      return scripted.scriptedResponse(script.shift() ?? { body: '{}' });
-    }),
-  };
-});
-
-// The rows of the provider catalogue these tests choose from.
-vi.mock('../catalogue', () => {
-  const row = (id: string, protocol: string, relayId: string | null, external: boolean, more = {}) => ({
-    id,
-    protocol,
-    relayId,
-    external,
-    availability: 'available',
-    liveVerified: null,
-    defaultBase: null,
-    ...more,
-  });
-  const rows = [
-    row('builtin', 'none', null, false, { liveVerified: '2026-11-13' }),
-    row('ollama', 'openai-chat', 'local', false, { defaultBase: 'http://localhost:11434' }),
-    row('lmstudio', 'openai-chat', 'local', false, { defaultBase: 'http://localhost:1234' }),
-    row('openrouter', 'openai-chat', 'openrouter', true, { liveVerified: '2026-11-14' }),
-    row('chatgpt', 'openai-responses', null, true, { availability: 'pending' }),
-    row('anthropic', 'anthropic', 'anthropic', true),
-    row('openai', 'openai-responses', 'openai', true),
-    row('xai', 'openai-responses', 'xai', true),
-    row('custom', 'openai-chat', 'custom', true),
-  ];
-  return {
-    providerDef: (id: string) => rows.find((each) => each.id === id) ?? rows[0],
-    isOffered: (entry: (typeof rows)[number], show: boolean) =>
-      entry.availability === 'available' && (entry.liveVerified !== null || show),
-  };
-});
+let script: ScriptedAnswer[];
+let sent: SentRequest[];
 
 beforeEach(() => {
-  script.length = 0;
-  sent.length = 0;
+  ({ script, sent } = scriptRelay());
 });
 
 describe('makeAdapter', () => {
