@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { anthropicAdapter, type AnthropicSettings } from './anthropic';
-import { scriptRelay, type ScriptedAnswer, type SentRequest } from './scripted';
+import { scriptRelay, type ScriptedAnswer, type SentRequest } from '../../test/scriptedRelay';
 import type { AdapterToolResult, RunInput } from './types';
 
 interface ScriptedMessage {

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RelayRequest } from '../transport';
 import { AssistantError } from '../transport';
 import { chatAdapter, type ChatSettings } from './chat';
-import { scriptRelay, sentBodies, type ScriptedAnswer, type SentRequest } from './scripted';
+import { scriptRelay, sentBodies, type ScriptedAnswer, type SentRequest } from '../../test/scriptedRelay';
 import type { RunInput } from './types';
 
 let script: ScriptedAnswer[];

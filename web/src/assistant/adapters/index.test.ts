@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { checkToolCalling, makeAdapter } from '.';
-import { scriptRelay, type ScriptedAnswer, type SentRequest } from './scripted';
+import { scriptRelay, type ScriptedAnswer, type SentRequest } from '../../test/scriptedRelay';
 import type { Adapter, RunInput } from './types';
 
 let script: ScriptedAnswer[];

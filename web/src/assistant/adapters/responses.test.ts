@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { responsesAdapter, type ResponsesSettings } from './responses';
-import { scriptRelay, sentBodies, type ScriptedAnswer, type SentRequest } from './scripted';
+import { scriptRelay, sentBodies, type ScriptedAnswer, type SentRequest } from '../../test/scriptedRelay';
 import type { RunInput } from './types';
 
 let script: ScriptedAnswer[];

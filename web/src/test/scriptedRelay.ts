@@ -1,5 +1,5 @@
-import { setTransport, type EventHandler, type InvokeArgs, type Unlisten } from '../../ipc';
-import { ScriptedTransport } from '../../test/scriptedTransport';
+import { setTransport, type EventHandler, type InvokeArgs, type Unlisten } from '../ipc';
+import { ScriptedTransport } from './scriptedTransport';
 
 /** One provider answer as the relay streams it back; `fail` is the relay's own failure text instead. */
 export interface ScriptedAnswer {
