@@ -32,3 +32,5 @@ export type {
 } from './catalogue';
 export { loadModels, modelCompatibility } from './models';
 export type { ModelCheck, ModelCompatibility, ModelEntry, ToolSupport } from './models';
+export { checkToolCalling, makeAdapter } from './adapters';
+export type { Adapter, AdapterSettings, KnownName, RunInput, RunOutput } from './adapters';
