@@ -26,6 +26,7 @@ const FEATURES = [
   'analysis',
   'palette',
   'feedback',
+  'assistant',
   'settings',
   'connect',
   'loading',

@@ -1,14 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { providerDef } from './catalogue';
 import { loadModels, modelCompatibility } from './models';
-import type { ModelEntry } from './models';
-import { relayJson } from './transport';
+import type { ModelEntry, ModelListRelay } from './models';
 
-vi.mock('./transport', () => ({ relayJson: vi.fn() }));
-
-type Request = Parameters<typeof relayJson>[0];
-type Options = Parameters<typeof relayJson>[1];
-const relay = vi.mocked(relayJson);
+type Request = Parameters<ModelListRelay>[0];
+type Options = Parameters<ModelListRelay>[1];
+// The lists' requests go to this stand-in for the transport's relayJson.
+const relay = vi.fn<ModelListRelay>();
 
 /** Answers each request by its path; a path without an answer, or an Error as answer, fails. */
 function serve(answers: Record<string, unknown>): void {
@@ -30,7 +28,8 @@ beforeEach(() => {
 
 describe('loadModels', () => {
   it('asks nothing of a provider without a list', async () => {
-    for (const id of ['builtin', 'chatgpt']) expect(await loadModels(providerDef(id))).toEqual([]);
+    for (const id of ['builtin', 'chatgpt'])
+      expect(await loadModels(providerDef(id), undefined, relay)).toEqual([]);
     expect(relay).not.toHaveBeenCalled();
   });
 
@@ -50,7 +49,7 @@ describe('loadModels', () => {
         ],
       },
     });
-    const models = await loadModels(providerDef('openrouter'));
+    const models = await loadModels(providerDef('openrouter'), undefined, relay);
     expect(models.map((m) => [m.id, m.tools, m.context, m.label])).toEqual([
       ['a/plain', 'no', 32768, undefined],
       ['b/no-params', 'no', undefined, undefined],
@@ -86,7 +85,7 @@ describe('loadModels', () => {
         ],
       },
     });
-    const models = await loadModels(providerDef('mistral'));
+    const models = await loadModels(providerDef('mistral'), undefined, relay);
     expect(models.map((m) => [m.id, m.tools])).toEqual([
       ['m-bare', 'unknown'],
       ['m-no', 'no'],
@@ -111,10 +110,10 @@ describe('loadModels', () => {
       { id: 'b', label: 'B', context: 200000, tools },
       { id: 'c', context: 32000, tools },
     ];
-    expect(await loadModels(providerDef('anthropic'))).toEqual(expected('yes'));
-    expect(await loadModels(providerDef('groq'))).toEqual(expected('yes'));
-    expect(await loadModels(providerDef('deepseek'))).toEqual(expected('unknown'));
-    expect(await loadModels(providerDef('custom'))).toEqual(expected('unknown'));
+    expect(await loadModels(providerDef('anthropic'), undefined, relay)).toEqual(expected('yes'));
+    expect(await loadModels(providerDef('groq'), undefined, relay)).toEqual(expected('yes'));
+    expect(await loadModels(providerDef('deepseek'), undefined, relay)).toEqual(expected('unknown'));
+    expect(await loadModels(providerDef('custom'), undefined, relay)).toEqual(expected('unknown'));
     const [anthropic, groq, deepseek, custom] = calls().map(([request]) => request);
     expect(anthropic?.headers).toEqual({ 'anthropic-version': '2023-06-01' });
     expect([groq?.provider, deepseek?.provider, custom?.provider]).toEqual(['groq', 'deepseek', 'custom']);
@@ -144,20 +143,20 @@ describe('loadModels', () => {
       'ocr-helper',
     ];
     serve({ '/models': { data: [...ids.map((id) => ({ id })), { name: 'no id' }, 'not an object'] } });
-    const models = await loadModels(providerDef('openai'));
+    const models = await loadModels(providerDef('openai'), undefined, relay);
     expect(models.map((m) => m.id)).toEqual(['docs-ocrmaster', 'gpt-5', 'ocr-helper']);
   });
 
   it('sorts by id in the locale order, not by code units', async () => {
     serve({ '/models': { data: [{ id: 'b-model' }, { id: 'B-model' }, { id: 'a-model' }, { id: 'Z' }] } });
-    const models = await loadModels(providerDef('xai'));
+    const models = await loadModels(providerDef('xai'), undefined, relay);
     expect(models.map((m) => m.id)).toEqual(['a-model', 'b-model', 'B-model', 'Z']);
   });
 
   it('rejects with the failure of the list', async () => {
     const failure = new Error('assistant: no_key');
     serve({ '/models': failure });
-    await expect(loadModels(providerDef('gemini'))).rejects.toBe(failure);
+    await expect(loadModels(providerDef('gemini'), undefined, relay)).rejects.toBe(failure);
     expect(relay).toHaveBeenCalledTimes(1);
   });
 
@@ -172,7 +171,7 @@ describe('loadModels', () => {
         return { capabilities: withTools.has(model) ? ['completion', 'tools'] : ['completion'] };
       },
     });
-    const models = await loadModels(providerDef('ollama'), 'http://localhost:5000');
+    const models = await loadModels(providerDef('ollama'), 'http://localhost:5000', relay);
     expect(models.map((m) => m.id)).toEqual(names);
     expect(models.filter((m) => m.tools === 'yes').map((m) => m.id)).toEqual(['m00', 'm03']);
     const shows = calls().filter(([request]) => request.path === '/api/show');
@@ -197,13 +196,13 @@ describe('loadModels', () => {
     ['a blank address', '  ', 'http://localhost:11434'],
   ])('reaches Ollama at its default address with %s', async (_, base, expected) => {
     serve({ '/api/tags': { models: [] } });
-    await loadModels(providerDef('ollama'), base);
+    await loadModels(providerDef('ollama'), base, relay);
     expect(calls()[0]?.[0].base).toBe(expected);
   });
 
   it('passes no address to a provider that is not on this PC', async () => {
     serve({ '/models': { data: [] } });
-    await loadModels(providerDef('moonshot'), 'http://localhost:1234');
+    await loadModels(providerDef('moonshot'), 'http://localhost:1234', relay);
     expect(calls()[0]?.[0].base).toBeNull();
   });
 
@@ -225,7 +224,7 @@ describe('loadModels', () => {
         ],
       },
     });
-    expect(await loadModels(providerDef('lmstudio'))).toEqual([
+    expect(await loadModels(providerDef('lmstudio'), undefined, relay)).toEqual([
       { id: 'gemma', tools: 'unknown', loaded: false },
       { id: 'qwen3-8b', label: 'Qwen3 8B', context: 40960, tools: 'yes', loaded: true },
     ]);
@@ -234,7 +233,7 @@ describe('loadModels', () => {
 
   it('asks LM Studio once more on the older list when the first fails', async () => {
     serve({ '/v1/models': { data: [{ id: 'old-server-model', object: 'model' }] } });
-    const models = await loadModels(providerDef('lmstudio'), 'http://127.0.0.1:4321');
+    const models = await loadModels(providerDef('lmstudio'), 'http://127.0.0.1:4321', relay);
     expect(models).toEqual([{ id: 'old-server-model', tools: 'unknown', loaded: false }]);
     expect(
       calls().map(([request, options]) => [request.path, request.provider, request.base, options]),
@@ -247,13 +246,13 @@ describe('loadModels', () => {
   it('rejects when both LM Studio lists fail', async () => {
     const second = new Error('assistant: unreachable');
     serve({ '/v1/models': second });
-    await expect(loadModels(providerDef('lmstudio'))).rejects.toBe(second);
+    await expect(loadModels(providerDef('lmstudio'), undefined, relay)).rejects.toBe(second);
     expect(relay).toHaveBeenCalledTimes(2);
   });
 
   it('does not try the older list for other providers', async () => {
     serve({});
-    await expect(loadModels(providerDef('ollama'))).rejects.toThrow('HTTP 404');
+    await expect(loadModels(providerDef('ollama'), undefined, relay)).rejects.toThrow('HTTP 404');
     expect(relay).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,5 +1,8 @@
 import type { ProviderDef, ToolsFlag } from './catalogue';
-import { relayJson } from './transport';
+import { relayJson, type RelayJsonOptions, type RelayRequest } from './transport';
+
+/** How the lists are asked for: the transport's JSON request. */
+export type ModelListRelay = (request: RelayRequest, options?: RelayJsonOptions) => Promise<unknown>;
 
 export type ToolSupport = 'yes' | 'no' | 'unknown';
 
@@ -163,9 +166,9 @@ function localBase(provider: ProviderDef, base: string | null | undefined): stri
   return given ? given : provider.defaultBase;
 }
 
-async function askOllamaTools(model: ModelEntry, base: string | null): Promise<void> {
+async function askOllamaTools(model: ModelEntry, base: string | null, relay: ModelListRelay): Promise<void> {
   try {
-    const answer = await relayJson({
+    const answer = await relay({
       provider: 'local',
       method: 'POST',
       path: '/api/show',
@@ -182,9 +185,14 @@ async function askOllamaTools(model: ModelEntry, base: string | null): Promise<v
 
 /**
  * The models a provider offers, sorted by id; chat models only. For a model server on this PC, `base` is the
- * user's address. Rejects with the transport's error when the list cannot be had.
+ * user's address. Rejects with the transport's error when the list cannot be had. `relay` is the transport's
+ * `relayJson`; tests hand in their own.
  */
-export async function loadModels(provider: ProviderDef, base?: string | null): Promise<ModelEntry[]> {
+export async function loadModels(
+  provider: ProviderDef,
+  base?: string | null,
+  relay: ModelListRelay = relayJson,
+): Promise<ModelEntry[]> {
   if (provider.relayId === null || provider.modelsPath === null) return [];
   const address = localBase(provider, base);
   const request = {
@@ -196,21 +204,18 @@ export async function loadModels(provider: ProviderDef, base?: string | null): P
   };
   let answer: unknown;
   try {
-    answer = await relayJson({ ...request, path: provider.modelsPath }, { retry: false });
+    answer = await relay({ ...request, path: provider.modelsPath }, { retry: false });
   } catch (error) {
     // Older LM Studio servers only answer the OpenAI-style list.
     if (provider.toolsFlag !== 'lmstudio') throw error;
-    answer = await relayJson(
-      { ...request, provider: 'local', path: LMSTUDIO_FALLBACK_PATH },
-      { retry: false },
-    );
+    answer = await relay({ ...request, provider: 'local', path: LMSTUDIO_FALLBACK_PATH }, { retry: false });
   }
   const collator = new Intl.Collator();
   const models = readModels(answer, provider.toolsFlag)
     .filter(isChatModel)
     .sort((a, b) => collator.compare(a.id, b.id));
   if (provider.toolsFlag === 'ollama')
-    await Promise.all(models.slice(0, OLLAMA_SHOWN).map((model) => askOllamaTools(model, address)));
+    await Promise.all(models.slice(0, OLLAMA_SHOWN).map((model) => askOllamaTools(model, address, relay)));
   return models;
 }
 
