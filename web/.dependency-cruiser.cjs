@@ -6,6 +6,7 @@ const BASE = ['shared', 'prefs', 'ipc', 'i18n', 'money', 'data', 'db', 'gfx'];
 // Features, lowest first: each may use the ones before it, never the ones after it.
 const FEATURES = [
   'compat',
+  'tervane',
   'usage',
   'updater',
   'status',

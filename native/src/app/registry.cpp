@@ -25,6 +25,7 @@
 #include "shortlist_fmf/commands.hpp"
 #include "sweep27/commands.hpp"
 #include "tactic/commands.hpp"
+#include "tervane/commands.hpp"
 
 namespace tessary::app {
 
@@ -59,6 +60,7 @@ CommandRegistry build_command_registry() {
     add(savefile::savefile_commands());
     add(shortlist_fmf::shortlist_fmf_commands());
     add(assistant::assistant_commands());
+    add(tervane::tervane_commands());
     return CommandRegistry(std::move(rows));
 }
 

@@ -10,6 +10,7 @@ import { SearchView } from '../players/SearchView';
 import { StaffView } from '../staff/StaffView';
 import { TacticsView } from '../tactics';
 import { TeamView } from '../team/TeamView';
+import { TervaneView } from '../tervane';
 import { useAppStore, type Lens, type NavClub, type ReadProgress, type ViewId } from '../store';
 import type { SearchBoxProps } from './Header';
 
@@ -41,6 +42,7 @@ export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>([
   'staff',
   'tactics',
   'team',
+  'tervane',
 ]);
 
 export interface ViewScreenProps {
@@ -78,6 +80,7 @@ export function ViewScreen({
   if (view === 'analysis') return <AnalysisView lens={lens} />;
   if (view === 'nation') return <NationView lens={lens} />;
   if (view === 'tactics') return <TacticsView lens={lens} />;
+  if (view === 'tervane') return <TervaneView />;
   return null;
 }
 

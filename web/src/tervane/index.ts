@@ -1,0 +1,1 @@
+export { TervaneView } from './TervaneView';
