@@ -1,1 +1,3 @@
-export { crestElement, faceElement } from './pictures';
+export { FacePicture, LogoImage, initialsOf, type FacePictureProps, type LogoImageProps } from './pictures';
+export { crestElement, faceElement } from './legacyPictures';
+export * from './sources';

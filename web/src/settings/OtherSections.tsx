@@ -25,7 +25,8 @@ import { openCommunity, SelectField, Switch } from '../shared';
 import { AppIcons, SettingsIcons } from '../shared/icons';
 import { openPrivacyPolicy, openStream, openSupport } from '../shared/frameLinks';
 import { Segmented, SettingsRow } from './SettingsControls';
-import { graphicsStatus, initialGraphicsFolder, storedFacesFolder, storedLogoFolders } from './prefRows';
+import { graphicsStatus } from './prefRows';
+import { logosConfig, storedFaces, storedGraphicsRoot } from '../gfx';
 import { isCrashReportsOn, isUsageStatsOn, setCrashReports, setUsageStats } from '../usage';
 
 export interface GraphicsSectionProps {
@@ -39,12 +40,10 @@ export interface GraphicsSectionProps {
  */
 export function GraphicsSection({ gfxOn, onGfxOn }: GraphicsSectionProps) {
   const { t } = useTranslation();
-  const [folder, setFolder] = useState(initialGraphicsFolder);
+  const [folder, setFolder] = useState(() => storedGraphicsRoot() ?? '');
   const [master, setMaster] = useState(() => PrefStore.get('fmt_gfx_master') ?? '');
   const soon = t('nav.comingSoon');
-  const status = graphicsStatus(gfxOn, storedFacesFolder(), storedLogoFolders(), (key, values) =>
-    t(key, values ?? {}),
-  );
+  const status = graphicsStatus(gfxOn, storedFaces(), logosConfig(), (key, values) => t(key, values ?? {}));
   return (
     <>
       <SettingsRow label={t('settings.graphics.show')} desc={t('settings.graphics.showDesc')}>

@@ -6,7 +6,8 @@ import type { ReadStatus, SaveListEntry } from '../saves/types';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
-import { graphicsStatus, initialGraphicsFolder, savedPrefRows, savedTactic, shortenPath } from './prefRows';
+import { storedGraphicsRoot } from '../gfx';
+import { graphicsStatus, savedPrefRows, savedTactic, shortPath } from './prefRows';
 import { activeSection, SETTINGS_SECTIONS, sectionMatches, type SectionPlace } from './sections';
 import { SettingsPage, type SettingsPageProps } from './SettingsPage';
 
@@ -111,25 +112,25 @@ describe('saved preferences and graphics', () => {
   });
 
   it('writes the graphics status from the stored folders', () => {
-    const none = { clubDir: null, compDir: null };
+    const none = {};
     expect(graphicsStatus(false, null, none, t)).toBe('Off — clean initials and badges everywhere.');
     expect(graphicsStatus(true, null, none, t)).toBe(t('settings.graphics.statusHint'));
     const faces = { path: 'C:\\Users\\me\\Documents\\graphics\\faces\\', pngCount: 12345, capped: true };
-    expect(graphicsStatus(true, faces, { clubDir: 'x', compDir: null }, t)).toBe(
+    expect(graphicsStatus(true, faces, { clubDir: 'x' }, t)).toBe(
       'On — faces (12,345+) · club logos on · competition logos off · …\\Documents\\graphics\\faces',
     );
-    expect(graphicsStatus(true, null, { clubDir: null, compDir: 'y' }, t)).toBe(
+    expect(graphicsStatus(true, null, { compDir: 'y' }, t)).toBe(
       'On — no faces · club logos off · competition logos on',
     );
   });
 
   it('shortens paths and starts the folder field from the root, else the faces folder', () => {
-    expect(shortenPath('/a/b/')).toBe('a\\b');
-    expect(shortenPath('D:\\x\\y\\z\\w')).toBe('…\\y\\z\\w');
+    expect(shortPath('/a/b/')).toBe('a\\b');
+    expect(shortPath('D:\\x\\y\\z\\w')).toBe('…\\y\\z\\w');
     window.localStorage.setItem('fmt_faces', JSON.stringify({ path: 'D:\\gfx\\Faces\\', pngCount: 1 }));
-    expect(initialGraphicsFolder()).toBe('D:\\gfx');
+    expect(storedGraphicsRoot()).toBe('D:\\gfx');
     window.localStorage.setItem('fmt_gfx_root', 'E:\\root');
-    expect(initialGraphicsFolder()).toBe('E:\\root');
+    expect(storedGraphicsRoot()).toBe('E:\\root');
   });
 });
 
