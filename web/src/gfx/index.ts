@@ -1,3 +1,9 @@
-export { FacePicture, LogoImage, initialsOf, type FacePictureProps, type LogoImageProps } from './pictures';
-export { crestElement, faceElement } from './legacyPictures';
+export {
+  FacePicture,
+  LogoImage,
+  initialsOf,
+  useFacesEnabled,
+  type FacePictureProps,
+  type LogoImageProps,
+} from './pictures';
 export * from './sources';

@@ -34,6 +34,12 @@ function useGraphicsVersion(): number {
   return useSyncExternalStore(subscribeGraphics, graphicsVersion);
 }
 
+/** Whether faces show now (switch on and a faces folder), following every change of the choices. */
+export function useFacesEnabled(): boolean {
+  useGraphicsVersion();
+  return facesEnabled();
+}
+
 /** The address a mapped picture answers, kept only while the picture it was asked for is still shown. */
 function useMappedAddress(key: string, mapped: boolean, ask: () => Promise<string | null>, version: number) {
   const [answer, setAnswer] = useState<{ key: string; address: string | null } | null>(null);
@@ -71,7 +77,7 @@ function useFailed(address: string | null, version: number): [boolean, () => voi
 
 export interface FacePictureProps {
   uid: number;
-  name?: string | null;
+  name?: string | null | undefined;
   big?: boolean;
   /** Width and height in pixels, where the view sets them. */
   size?: number;
