@@ -51,9 +51,11 @@ function chipState(active: boolean, open: (() => void) | undefined): ChipState {
 /** A club's logo, or the first two letters of its name in a badge. */
 export function Crest({ id, name, size }: { id?: number | null | undefined; name: string; size: number }) {
   return (
-    <LogoImage kind="club" id={id} size={size} className="club-crest">
-      {crestInitials(name)}
-    </LogoImage>
+    <span className="crest-mark" data-identity-mark="" aria-hidden="true">
+      <LogoImage kind="club" id={id} size={size} className="club-crest">
+        {crestInitials(name)}
+      </LogoImage>
+    </span>
   );
 }
 
