@@ -832,7 +832,7 @@ export function AnalysisView({ lens }: { lens: Lens }) {
   return (
     <div className="an-view">
       <header className="an-head">
-        <ClubCrestMark name={clubName} size={40} />
+        <ClubCrestMark id={clubId} name={clubName} size={40} />
         <div className="an-title">
           <h2>{clubName}</h2>
           <span className="sub">

@@ -1,1 +1,9 @@
-export { crestElement, faceElement } from './pictures';
+export {
+  FacePicture,
+  LogoImage,
+  initialsOf,
+  useFacesEnabled,
+  type FacePictureProps,
+  type LogoImageProps,
+} from './pictures';
+export * from './sources';

@@ -3,7 +3,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { crestInitials } from '../shared/YoursGroup';
-import { crestElement, faceElement } from '../gfx';
+import { FacePicture, LogoImage } from '../gfx';
 import { gameTermOrDash } from '../i18n';
 import { abilityColour } from '../money';
 import { NationFlag } from '../shared';
@@ -201,7 +201,9 @@ export function HeaderSearch({
                     className="typeahead-row"
                     onClick={() => choose(() => onOpenClub({ id: club.id, name: club.name }))}
                   >
-                    {crestElement('club', club.id, 22, crestInitials(club.name))}
+                    <LogoImage kind="club" id={club.id} size={22}>
+                      {crestInitials(club.name)}
+                    </LogoImage>
                     <span className="typeahead-main">
                       <span className="typeahead-name">{club.name}</span>
                       <span className="typeahead-sub">
@@ -274,7 +276,7 @@ function TypeaheadPlayer({
         }
       }}
     >
-      {faceElement(row.uid, row.common_name || `#${row.uid}`, 28)}
+      <FacePicture uid={row.uid} name={row.common_name} size={28} />
       <span className="typeahead-main">
         <PlayerName row={row} nameClass={nameClass} />
         <span className="typeahead-sub">

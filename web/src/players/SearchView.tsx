@@ -1,7 +1,7 @@
 import { ArrowRight, Search } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { crestElement } from '../gfx';
+import { LogoImage } from '../gfx';
 import { abilityColour, formatMoney } from '../money';
 import { useFlag } from '../prefs';
 import { NationFlag } from '../shared';
@@ -108,7 +108,9 @@ export function SearchView({ query, lens, onOpenPlayer, onOpenClub, onOpenNation
                 className="search-card"
                 onClick={() => onOpenClub({ id: club.id, name: club.name })}
               >
-                {crestElement('club', club.id, 30, crestInitials(club.name))}
+                <LogoImage kind="club" id={club.id} size={30}>
+                  {crestInitials(club.name)}
+                </LogoImage>
                 <span className="search-card-main">
                   <span className="search-card-name">{club.name}</span>
                   <span className="search-card-sub">{club.league_name || '—'}</span>

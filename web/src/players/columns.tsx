@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { formatGameDate, positionSortKey, recGrade } from '../data';
-import { crestElement, faceElement } from '../gfx';
+import { FacePicture, LogoImage } from '../gfx';
 import { attributeTerm, clubDisplayTerm, formatDecimal, formatPercent, gameTerm, i18n } from '../i18n';
 import { gradeSortValue } from '../moneyball';
 import {
@@ -188,7 +188,7 @@ function playerCell(row: PlayerListRow, inputs: ColumnInputs): ReactNode {
   const nameClass = inputs.row.nameClass(row);
   return (
     <span className="player-cell">
-      {faceElement(row.uid, name, 30)}
+      <FacePicture uid={row.uid} name={name} size={30} />
       <span className="player-cell-text">
         <span className="player-name-line">
           <span className={nameClass ? `player-name ${nameClass}` : 'player-name'}>{name}</span>{' '}
@@ -196,7 +196,9 @@ function playerCell(row: PlayerListRow, inputs: ColumnInputs): ReactNode {
           {tags}
         </span>
         <small className="player-sub">
-          {crestElement('club', row.club_id ?? null, 14, crestInitials(row.club_display ?? ''))}
+          <LogoImage kind="club" id={row.club_id} size={14}>
+            {crestInitials(row.club_display ?? '')}
+          </LogoImage>
           <span>{clubDisplayTerm(row.club_display)}</span>
           {row.nation_id !== null && row.nation_id !== undefined && (
             <>

@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { positionSortKey, recGrade } from '../data';
-import { faceElement } from '../gfx';
+import { FacePicture } from '../gfx';
 import {
   attributeTerm,
   clubDisplayTerm,
@@ -107,7 +107,7 @@ export function miniColumns(inputs: MiniColumnInputs): MiniColumn[] {
       sortValue: (row) => row.common_name ?? '',
       cell: (row) => (
         <span className="mini-player">
-          {faceElement(row.uid, row.common_name || `#${row.uid}`, 24)}
+          <FacePicture uid={row.uid} name={row.common_name} size={24} />
           <span className="mini-player-text">
             <PlayerName row={row} nameClass={inputs.nameClass(row)} />
             <small className="mini-club">{clubDisplayTerm(row.club_display)}</small>

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { faceElement } from '../gfx';
+import { FacePicture } from '../gfx';
 import { positionTerm } from '../i18n';
 import { invoke } from '../ipc';
 import { BadgeGroup } from '../shared/PlayerMarks';
@@ -160,7 +160,7 @@ export function AddBox({ compared, below = false }: { compared: readonly Compare
                       disabled={full && !present}
                       onClick={() => choose(row)}
                     >
-                      {faceElement(row.uid, name, 24)}
+                      <FacePicture uid={row.uid} name={name} size={24} />
                       <span className="compare-result-name">
                         {name} <BadgeGroup row={row} />
                       </span>

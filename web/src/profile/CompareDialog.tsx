@@ -1,6 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
+import { FacePicture, useFacesEnabled } from '../gfx';
 import { attributeTerm, formatCount, positionTerm } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../shared/PlayerMarks';
@@ -73,6 +74,7 @@ export function CompareDialog(props: CompareDialogProps) {
 
 function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps) {
   const { t } = useTranslation();
+  const facesOn = useFacesEnabled();
   const compare = useAppStore((s) => s.compare) as CompareEntry[];
   const enriched = useAppStore((s) => s.enriched);
   const hideAbility = useAppStore((s) => s.hideAbility);
@@ -280,7 +282,11 @@ function NewerCompareDialog({ lens, onClose, onOpenPlayer }: CompareDialogProps)
                 return (
                   <th key={entry.uid} onDoubleClick={() => onOpenPlayer(entry.uid)} data-uid={entry.uid}>
                     <div className="hex-avatar" style={{ borderColor: colours[i] }} aria-hidden>
-                      {initials(entry.common_name ?? null, entry.uid)}
+                      {facesOn ? (
+                        <FacePicture uid={entry.uid} name={entry.common_name} big />
+                      ) : (
+                        initials(entry.common_name ?? null, entry.uid)
+                      )}
                     </div>
                     <button
                       type="button"

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { faceElement } from '../gfx';
+import { FacePicture, useFacesEnabled } from '../gfx';
 import { clubDisplayTerm, formatPercent, gameTerm, gameTermOrDash } from '../i18n';
 import { formatMoney, formatWage } from '../money';
 import { BadgeGroup } from '../shared/PlayerMarks';
@@ -565,6 +565,7 @@ function UnavailablePanel({ title, text }: { title: string; text: string }) {
 /** The profile laid out: bar, hero or identity block, tiles, and the panels of the lens's arrangement. */
 export function ProfileLayoutView(props: ProfileLayoutViewProps) {
   const { t } = useTranslation();
+  const facesOn = useFacesEnabled();
   const { profile, model, mode, next, layout } = props;
   const rows = useAppStore((s) => s.rows);
   const gameDate = useAppStore((s) => s.readStatus?.game_date_packed ?? null);
@@ -755,7 +756,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
         {exportDialog}
         <TeammateBar profile={profile} teammates={props.teammates} />
         <div className="idhead">
-          {faceElement(profile.uid, name, 64)}
+          <FacePicture uid={profile.uid} name={name} big size={64} />
           <div>
             <NameRow {...props} classic />
             {facts}
@@ -864,7 +865,7 @@ export function ProfileLayoutView(props: ProfileLayoutViewProps) {
       </div>
       <div className="idhead nx-hero">
         <div className="hex-avatar" style={{ borderColor: LENS_COLOUR[mode] }} aria-hidden>
-          {initials(name, profile.uid)}
+          {facesOn ? <FacePicture uid={profile.uid} name={name} big /> : initials(name, profile.uid)}
         </div>
         <div>
           <NameRow {...props} classic={false} />

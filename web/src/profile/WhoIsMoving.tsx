@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { faceElement } from '../gfx';
+import { FacePicture } from '../gfx';
 import { invoke } from '../ipc';
 import { appStore, useAppStore } from '../store';
 import {
@@ -43,7 +43,9 @@ function MoverButton({ row, abilityShown }: { row: MoverRow; abilityShown: boole
     : t(up ? 'analysis.dev.dirUp' : 'analysis.dev.dirDown');
   return (
     <button type="button" className="mv" onClick={() => appStore.getState().select(row.uid)}>
-      <span className="mv-face">{faceElement(row.uid, row.name, 24)}</span>
+      <span className="mv-face">
+        <FacePicture uid={row.uid} name={row.name} size={24} />
+      </span>
       <span className="mv-n">{row.name}</span>
       <span className="mv-m">{meta}</span>
       <span className={`mv-d ${up ? 'up' : 'dn'}`}>{change}</span>

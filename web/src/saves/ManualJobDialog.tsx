@@ -111,7 +111,7 @@ export function ManualJobDialog(props: ManualJobDialogProps) {
             {nationMode ? (
               <NationFlag nationId={row.id} nation={row.name} size={15} />
             ) : (
-              <Crest name={row.name} size={20} />
+              <Crest id={row.id} name={row.name} size={20} />
             )}
             <strong>{row.name}</strong>
             <span className="job-dialog-sub">

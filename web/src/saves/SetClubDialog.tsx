@@ -57,7 +57,7 @@ export function SetClubDialog(props: SetClubDialogProps) {
             disabled={busy}
             onClick={() => void pick(club.id)}
           >
-            <Crest name={club.name} size={20} />
+            <Crest id={club.id} name={club.name} size={20} />
             <strong>{club.name}</strong>
             <span className="job-dialog-sub">{club.league_name ?? ''}</span>
             {club.id === props.managedClubId && (

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { LANGUAGES, switchLanguage } from '../i18n';
-import { isBrowserMode } from '../ipc';
+import { errorText, isBrowserMode } from '../ipc';
 import { CURRENCIES } from '../money';
 import {
   clearColumnLayouts,
@@ -11,7 +11,6 @@ import {
   getLanguage,
   getWagePeriod,
   isClassicLayout,
-  PrefStore,
   setClassicLayout,
   setCurrency,
   setHeightUnit,
@@ -25,7 +24,17 @@ import { openCommunity, SelectField, Switch } from '../shared';
 import { AppIcons, SettingsIcons } from '../shared/icons';
 import { openPrivacyPolicy, openStream, openSupport } from '../shared/frameLinks';
 import { Segmented, SettingsRow } from './SettingsControls';
-import { graphicsStatus, initialGraphicsFolder, storedFacesFolder, storedLogoFolders } from './prefRows';
+import { graphicsStatus, type Translate } from './prefRows';
+import {
+  applyMasterConfig,
+  autoDetectGraphics,
+  logosConfig,
+  scanGraphicsRoot,
+  storedFaces,
+  storedGraphicsRoot,
+  storedMasterPath,
+  type FoundKinds,
+} from '../gfx';
 import { isCrashReportsOn, isUsageStatsOn, setCrashReports, setUsageStats } from '../usage';
 
 export interface GraphicsSectionProps {
@@ -33,23 +42,88 @@ export interface GraphicsSectionProps {
   onGfxOn: (on: boolean) => void;
 }
 
-/**
- * Graphics packs. The pictures switch is a preference and works; finding, scanning and mapping the packs need
- * the game-files service, so their buttons wait for it.
- */
+/** The message after a scan or a detection: the kinds found, or that there were none. */
+export function foundMessage(found: FoundKinds, t: Translate): string {
+  const parts = [
+    found.faces && t('settings.graphics.partFaces'),
+    found.club && t('settings.graphics.partClubLogos'),
+    found.comp && t('settings.graphics.partCompLogos'),
+  ].filter((part): part is string => typeof part === 'string');
+  return parts.length > 0
+    ? t('settings.graphics.readyFound', { found: parts.join(' · ') })
+    : t('settings.graphics.noneFound');
+}
+
+/** Graphics packs: the pictures switch, the graphics folder to scan or find, and the optional master file. */
 export function GraphicsSection({ gfxOn, onGfxOn }: GraphicsSectionProps) {
   const { t } = useTranslation();
-  const [folder, setFolder] = useState(initialGraphicsFolder);
-  const [master, setMaster] = useState(() => PrefStore.get('fmt_gfx_master') ?? '');
-  const soon = t('nav.comingSoon');
-  const status = graphicsStatus(gfxOn, storedFacesFolder(), storedLogoFolders(), (key, values) =>
-    t(key, values ?? {}),
-  );
+  const translate: Translate = (key, values) => t(key, values ?? {});
+  const [faces, setFaces] = useState(storedFaces);
+  const [logos, setLogos] = useState(logosConfig);
+  const [statusMessage, setStatusMessage] = useState<string | null>(null);
+  const [folder, setFolder] = useState(() => storedGraphicsRoot() ?? storedFaces()?.path ?? '');
+  const [folderBusy, setFolderBusy] = useState(false);
+  const [master, setMaster] = useState(storedMasterPath);
+  const [masterMessage, setMasterMessage] = useState<string | null>(null);
+  const [masterBusy, setMasterBusy] = useState(false);
+
+  const showFound = (found: FoundKinds) => {
+    setStatusMessage(foundMessage(found, translate));
+    setFaces(storedFaces());
+    setLogos(logosConfig());
+    if (found.faces || found.club || found.comp) onGfxOn(true);
+  };
+
+  const scan = async () => {
+    const path = folder.trim();
+    if (path === '') return;
+    setFolderBusy(true);
+    setStatusMessage(null);
+    try {
+      showFound(await scanGraphicsRoot(path, { rescan: false }));
+    } catch (reason) {
+      setStatusMessage(errorText(reason));
+    }
+    setFolderBusy(false);
+  };
+
+  const autoDetect = async () => {
+    setFolderBusy(true);
+    setStatusMessage(null);
+    try {
+      showFound(await autoDetectGraphics());
+      const found = storedFaces()?.path ?? logosConfig().clubDir;
+      if (found !== undefined) setFolder(found);
+    } catch {
+      setStatusMessage(t('settings.graphics.detectFailed'));
+    }
+    setFolderBusy(false);
+  };
+
+  const apply = async () => {
+    setMasterBusy(true);
+    setMasterMessage(null);
+    try {
+      const count = await applyMasterConfig(master);
+      setMasterMessage(
+        master.trim() !== ''
+          ? t('settings.graphics.masterApplied', { n: count })
+          : t('settings.graphics.masterCleared'),
+      );
+    } catch (reason) {
+      setMasterMessage(errorText(reason));
+    }
+    setMasterBusy(false);
+  };
+
+  const status = statusMessage ?? graphicsStatus(gfxOn, faces, logos, translate);
+  const folderLocked = !gfxOn || folderBusy;
+  const masterLocked = !gfxOn || masterBusy;
   return (
     <>
       <SettingsRow label={t('settings.graphics.show')} desc={t('settings.graphics.showDesc')}>
-        <button type="button" disabled title={soon}>
-          {t('settings.graphics.autoDetect')}
+        <button type="button" disabled={folderBusy} onClick={() => void autoDetect()}>
+          {folderBusy ? '…' : t('settings.graphics.autoDetect')}
         </button>
         <Switch on={gfxOn} label={t('settings.graphics.show')} onChange={onGfxOn} />
       </SettingsRow>
@@ -68,13 +142,14 @@ export function GraphicsSection({ gfxOn, onGfxOn }: GraphicsSectionProps) {
           <input
             type="text"
             value={folder}
-            disabled={!gfxOn}
+            disabled={folderLocked}
             aria-label={t('settings.graphics.folderAria')}
             placeholder={t('settings.graphics.folderPlaceholder')}
             onChange={(event) => setFolder(event.target.value)}
           />
-          <button type="button" className="primary" disabled title={soon}>
-            {t('settings.graphics.scan')}
+          <button type="button" className="primary" disabled={folderLocked} onClick={() => void scan()}>
+            <SettingsIcons.scan size={14} aria-hidden="true" />{' '}
+            {folderBusy ? '…' : t('settings.graphics.scan')}
           </button>
         </div>
       </SettingsRow>
@@ -96,16 +171,21 @@ export function GraphicsSection({ gfxOn, onGfxOn }: GraphicsSectionProps) {
           <input
             type="text"
             value={master}
-            disabled={!gfxOn}
+            disabled={masterLocked}
             aria-label={t('settings.graphics.masterAria')}
             placeholder={t('settings.graphics.masterPlaceholder')}
             onChange={(event) => setMaster(event.target.value)}
           />
-          <button type="button" className="primary" disabled title={soon}>
-            {t('settings.graphics.apply')}
+          <button type="button" className="primary" disabled={masterLocked} onClick={() => void apply()}>
+            <AppIcons.check size={14} aria-hidden="true" /> {masterBusy ? '…' : t('settings.graphics.apply')}
           </button>
         </div>
       </SettingsRow>
+      {masterMessage !== null && (
+        <p className="settings-note" data-testid="settings-gfx-master">
+          {masterMessage}
+        </p>
+      )}
     </>
   );
 }

@@ -1,5 +1,6 @@
 import { PrefStore } from '../prefs';
 import { formatCount } from '../i18n/format';
+import type { FacesRecord, LogosRecord } from '../gfx';
 
 // What the settings page reads out of the preferences other screens keep, and of the graphics folders.
 
@@ -84,49 +85,10 @@ export function savedPrefRows(saveId: string): SavedPrefRow[] {
   ];
 }
 
-/** The faces folder the graphics scan stored. */
-export interface FacesFolder {
-  path: string;
-  pngCount: number;
-  capped: boolean;
-}
-
-export interface LogoFolders {
-  clubDir: string | null;
-  compDir: string | null;
-}
-
-export function storedFacesFolder(): FacesFolder | null {
-  const stored = readJSONObject('fmt_faces');
-  const path = nonEmptyText(stored?.path);
-  if (!stored || !path) return null;
-  const count = stored.pngCount;
-  return {
-    path,
-    pngCount: typeof count === 'number' && Number.isFinite(count) ? count : 0,
-    capped: stored.capped === true,
-  };
-}
-
-export function storedLogoFolders(): LogoFolders {
-  const stored = readJSONObject('fmt_logos');
-  return { clubDir: nonEmptyText(stored?.clubDir), compDir: nonEmptyText(stored?.compDir) };
-}
-
 const trimSeparators = (path: string) => path.replace(/[\\/]+$/, '');
 
-/** The folder field's first text: the stored root, else the faces folder less a last "faces" part. */
-export function initialGraphicsFolder(): string {
-  const root = PrefStore.get('fmt_gfx_root');
-  if (root) return root;
-  const faces = storedFacesFolder();
-  if (!faces) return '';
-  const trimmed = trimSeparators(faces.path);
-  return trimmed.replace(/[\\/]faces$/i, '');
-}
-
 /** A long path as its last three parts behind "…\". */
-export function shortenPath(path: string): string {
+export function shortPath(path: string): string {
   const parts = trimSeparators(path)
     .split(/[\\/]/)
     .filter((part) => part !== '');
@@ -138,8 +100,8 @@ export type Translate = (key: string, values?: Record<string, unknown>) => strin
 /** The graphics section's status line when no message of its own is shown. */
 export function graphicsStatus(
   gfxOn: boolean,
-  faces: FacesFolder | null,
-  logos: LogoFolders,
+  faces: FacesRecord | null,
+  logos: LogosRecord,
   t: Translate,
 ): string {
   if (!gfxOn) return t('settings.graphics.statusOff');
@@ -152,9 +114,9 @@ export function graphicsStatus(
           plus: faces.capped ? '+' : '',
         })
       : t('settings.graphics.noFaces'),
-    club: state(logos.clubDir !== null),
-    comp: state(logos.compDir !== null),
+    club: state(!!logos.clubDir),
+    comp: state(!!logos.compDir),
     hasPath: String(faces !== null),
-    path: faces ? shortenPath(faces.path) : '',
+    path: faces ? shortPath(faces.path) : '',
   });
 }

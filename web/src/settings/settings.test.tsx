@@ -6,7 +6,8 @@ import type { ReadStatus, SaveListEntry } from '../saves/types';
 import { appStore, resetAppStoreForTests } from '../store';
 import { useTestRoot } from '../test/reactRoot';
 import { flushPromises, scriptedBackEnd } from '../test/scriptedTransport';
-import { graphicsStatus, initialGraphicsFolder, savedPrefRows, savedTactic, shortenPath } from './prefRows';
+import { storedGraphicsRoot } from '../gfx';
+import { graphicsStatus, savedPrefRows, savedTactic, shortPath } from './prefRows';
 import { activeSection, SETTINGS_SECTIONS, sectionMatches, type SectionPlace } from './sections';
 import { SettingsPage, type SettingsPageProps } from './SettingsPage';
 
@@ -111,25 +112,25 @@ describe('saved preferences and graphics', () => {
   });
 
   it('writes the graphics status from the stored folders', () => {
-    const none = { clubDir: null, compDir: null };
+    const none = {};
     expect(graphicsStatus(false, null, none, t)).toBe('Off — clean initials and badges everywhere.');
     expect(graphicsStatus(true, null, none, t)).toBe(t('settings.graphics.statusHint'));
     const faces = { path: 'C:\\Users\\me\\Documents\\graphics\\faces\\', pngCount: 12345, capped: true };
-    expect(graphicsStatus(true, faces, { clubDir: 'x', compDir: null }, t)).toBe(
+    expect(graphicsStatus(true, faces, { clubDir: 'x' }, t)).toBe(
       'On — faces (12,345+) · club logos on · competition logos off · …\\Documents\\graphics\\faces',
     );
-    expect(graphicsStatus(true, null, { clubDir: null, compDir: 'y' }, t)).toBe(
+    expect(graphicsStatus(true, null, { compDir: 'y' }, t)).toBe(
       'On — no faces · club logos off · competition logos on',
     );
   });
 
   it('shortens paths and starts the folder field from the root, else the faces folder', () => {
-    expect(shortenPath('/a/b/')).toBe('a\\b');
-    expect(shortenPath('D:\\x\\y\\z\\w')).toBe('…\\y\\z\\w');
+    expect(shortPath('/a/b/')).toBe('a\\b');
+    expect(shortPath('D:\\x\\y\\z\\w')).toBe('…\\y\\z\\w');
     window.localStorage.setItem('fmt_faces', JSON.stringify({ path: 'D:\\gfx\\Faces\\', pngCount: 1 }));
-    expect(initialGraphicsFolder()).toBe('D:\\gfx');
+    expect(storedGraphicsRoot()).toBe('D:\\gfx');
     window.localStorage.setItem('fmt_gfx_root', 'E:\\root');
-    expect(initialGraphicsFolder()).toBe('E:\\root');
+    expect(storedGraphicsRoot()).toBe('E:\\root');
   });
 });
 
@@ -360,20 +361,128 @@ describe('settings page', () => {
     expect(page().textContent).not.toContain('No club detected');
   });
 
-  it('keeps the graphics buttons waiting and switches pictures through the frame', async () => {
+  it('switches pictures through the frame and locks the folder rows while they are off', async () => {
     const { props } = await renderPage({});
-    for (const label of ['Auto-detect', 'Scan', 'Apply']) {
-      const button = buttonIn(page(), label);
-      expect(button.disabled).toBe(true);
-      expect(button.title).toBe('Coming soon');
-    }
-    expect(page().querySelector('[data-testid="settings-gfx-status"]')?.textContent).toBe(
-      'Off — clean initials and badges everywhere.',
-    );
+    expect(buttonIn(page(), 'Scan').disabled).toBe(true);
+    expect(buttonIn(page(), 'Apply').disabled).toBe(true);
+    expect(buttonIn(page(), 'Auto-detect').disabled).toBe(false);
+    expect(gfxStatus()).toBe('Off — clean initials and badges everywhere.');
     await click(buttonIn(page(), 'Show pictures & logos'));
     expect(props.onGfxOn).toHaveBeenCalledWith(true);
   });
+
+  it.each([
+    {
+      name: 'a scan that finds faces and club logos',
+      answer: () => ({ faces: gfxFolder('/g/faces', 1234), club_logos: gfxFolder('/g/clubs', 9) }),
+      status: 'Graphics ready — found faces · club logos.',
+      after: 'On — faces (1,234) · club logos on · competition logos off · g\\faces',
+      turnsOn: true,
+    },
+    {
+      name: 'a refused scan',
+      answer: () => {
+        throw "That folder doesn't exist — pick your FM graphics folder.";
+      },
+      status: "That folder doesn't exist — pick your FM graphics folder.",
+      after:
+        'Auto-detect finds the standard FM graphics folder, or paste your graphics folder path and Scan.',
+      turnsOn: false,
+    },
+  ])('shows $name in the status line', async ({ answer, status, after, turnsOn }) => {
+    const { transport, props } = await renderPage({ gfx_set_graphics_root: answer }, { gfxOn: true });
+    await click(buttonIn(page(), 'Scan'));
+    expect(transport.calls.some((call) => call.command === 'gfx_set_graphics_root')).toBe(false);
+    await typeInto('Graphics folder path', '  /g  ');
+    await click(buttonIn(page(), 'Scan'));
+    expect(
+      transport.calls.filter((call) => call.command === 'gfx_set_graphics_root').map((c) => c.args),
+    ).toEqual([{ path: '/g' }]);
+    expect(gfxStatus()).toBe(status);
+    expect(props.onGfxOn).toHaveBeenCalledTimes(turnsOn ? 1 : 0);
+    // Opened again, the section forgets its message and shows the stored state.
+    view.remount();
+    await renderPage({}, { gfxOn: true });
+    expect(gfxStatus()).toBe(after);
+  });
+
+  it.each([
+    { name: 'nothing', answer: () => ({}), status: 'No FM faces or logos found in that folder.', folder: '' },
+    {
+      name: 'competition logos',
+      answer: () => ({ comp_logos: gfxFolder('/g/comps', 2) }),
+      status: 'Graphics ready — found competition logos.',
+      folder: '',
+    },
+    {
+      name: 'club logos',
+      answer: () => ({ club_logos: gfxFolder('/g/clubs', 2) }),
+      status: 'Graphics ready — found club logos.',
+      folder: '/g/clubs',
+    },
+    {
+      name: 'a failure',
+      answer: () => {
+        throw 'busy';
+      },
+      status: 'Detection failed — paste your graphics folder path instead.',
+      folder: '',
+    },
+  ])('auto-detects $name', async ({ answer, status, folder }) => {
+    await renderPage({ gfx_detect_graphics: answer }, { gfxOn: true });
+    await click(buttonIn(page(), 'Auto-detect'));
+    expect(gfxStatus()).toBe(status);
+    expect(inputNamed('Graphics folder path').value).toBe(folder);
+  });
+
+  it.each([
+    {
+      text: ' /m/config.xml ',
+      message: 'Master config applied — 1,200 player faces will override other packs.',
+    },
+    { text: '   ', message: 'Master config cleared.' },
+  ])('applies the master text "$text"', async ({ text, message }) => {
+    window.localStorage.setItem('fmt_gfx_master', '/old/config.xml');
+    const { transport } = await renderPage({ gfx_set_master_config: () => 1200 }, { gfxOn: true });
+    expect(inputNamed('Master config.xml path').value).toBe('/old/config.xml');
+    await typeInto('Master config.xml path', text);
+    await click(buttonIn(page(), 'Apply'));
+    expect(transport.calls.find((call) => call.command === 'gfx_set_master_config')?.args).toEqual({
+      path: text.trim(),
+    });
+    expect(page().querySelector('[data-testid="settings-gfx-master"]')?.textContent).toBe(message);
+  });
+
+  it('shows a refused master file and stores nothing', async () => {
+    await renderPage(
+      {
+        gfx_set_master_config: () => {
+          throw 'That config.xml has no readable face mappings.';
+        },
+      },
+      { gfxOn: true },
+    );
+    await typeInto('Master config.xml path', '/m/config.xml');
+    await click(buttonIn(page(), 'Apply'));
+    expect(page().querySelector('[data-testid="settings-gfx-master"]')?.textContent).toBe(
+      'That config.xml has no readable face mappings.',
+    );
+    expect(window.localStorage.getItem('fmt_gfx_master')).toBeNull();
+  });
 });
+
+const gfxStatus = () => page().querySelector('[data-testid="settings-gfx-status"]')?.textContent;
+const gfxFolder = (path: string, png_count: number) => ({ path, png_count, capped: false, flat: true });
+const inputNamed = (label: string) => page().querySelector<HTMLInputElement>(`input[aria-label="${label}"]`)!;
+
+async function typeInto(label: string, text: string) {
+  await act(async () => {
+    const input = inputNamed(label);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, text);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    await flushPromises();
+  });
+}
 
 describe('reset', () => {
   async function openReset() {

@@ -1,5 +1,6 @@
 import { Settings, UserPlus } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { LogoImage } from '../gfx';
 import { NationFlag } from './images';
 
 /** What the header knows of the user's own club and nation. */
@@ -47,15 +48,13 @@ function chipState(active: boolean, open: (() => void) | undefined): ChipState {
   return active ? 'viewing' : 'none';
 }
 
-export function Crest({ name, size }: { name: string; size: number }) {
+/** A club's logo, or the first two letters of its name in a badge. */
+export function Crest({ id, name, size }: { id?: number | null | undefined; name: string; size: number }) {
   return (
-    <span
-      className="club-crest fallback"
-      data-identity-mark=""
-      aria-hidden="true"
-      style={{ width: size, height: size, fontSize: Math.round(size * 0.5) }}
-    >
-      {crestInitials(name)}
+    <span className="crest-mark" data-identity-mark="" aria-hidden="true">
+      <LogoImage kind="club" id={id} size={size} className="club-crest">
+        {crestInitials(name)}
+      </LogoImage>
     </span>
   );
 }
@@ -102,7 +101,7 @@ export function YoursGroup(props: YoursGroupProps) {
       disabled={!props.onYourClub}
       onClick={props.onYourClub}
     >
-      <Crest name={scope.clubName} size={next ? 20 : 16} />
+      <Crest id={scope.clubId} name={scope.clubName} size={next ? 20 : 16} />
       {!next && <span data-identity-name="">{scope.clubName}</span>}
     </button>
   );

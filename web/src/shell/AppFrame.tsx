@@ -20,6 +20,7 @@ import { appStore, useAppStore, type AppState, type Lens, type NavClub, type Vie
 import { PositionEditor, RoleEditor } from '../roles/WeightEditor';
 import { CommandPalette, type PaletteAction } from '../palette';
 import { SettingsPage } from '../settings';
+import { gfxSwitchState, setGfxOn as storeGfxOn, startGraphics } from '../gfx';
 import { AboutDialog } from './AboutDialog';
 import { CommunityNotice } from './CommunityNotice';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -180,8 +181,6 @@ interface AppLayoutProps {
   searchText: string;
 }
 
-const GFX_ON_KEY = 'fmt_gfx_on';
-
 function AppLayout({
   appVersion,
   density,
@@ -199,7 +198,13 @@ function AppLayout({
   const state = useAppStore();
   const [aboutOpen, setAboutOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [gfxOn, setGfxOn] = useState(() => PrefStore.get(GFX_ON_KEY) === '1');
+  const [gfxOn, setGfxOn] = useState(() => gfxSwitchState() === '1');
+  useEffect(() => {
+    void startGraphics(setGfxOn);
+  }, []);
+  useEffect(() => {
+    document.documentElement.classList.toggle('gfx-on', gfxOn);
+  }, [gfxOn]);
   // Opened only from the settings page, which closes itself as it opens one of them.
   const [roleEditorOpen, setRoleEditorOpen] = useState(false);
   const [positionEditorOpen, setPositionEditorOpen] = useState(false);
@@ -382,7 +387,7 @@ function AppLayout({
           onUiZoom={setUiZoom}
           gfxOn={gfxOn}
           onGfxOn={(on) => {
-            PrefStore.set(GFX_ON_KEY, on ? '1' : '0');
+            storeGfxOn(on);
             setGfxOn(on);
           }}
           onSwitchSave={(fileStem) => void state.switchSave(fileStem)}

@@ -58,7 +58,7 @@ export function ManagerSwitcher({ roster, managedClubId, managedNationId, onSwit
         {isNationJob(active) ? (
           <NationFlag nationId={active.nation_id} nation={active.nation_name} size={15} />
         ) : (
-          <Crest name={jobName(active)} size={16} />
+          <Crest id={active.club_id} name={jobName(active)} size={16} />
         )}
         <span className="manager-switcher-name">{jobName(active)}</span>
         <span className="manager-switcher-count">{t('common.number', { n: roster.length })}</span>

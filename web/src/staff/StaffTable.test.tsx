@@ -239,9 +239,9 @@ describe('the staff table', () => {
   it('shows the avatar, the shortlist star and the club crest', async () => {
     await renderTable([staff(1), staff(2, { club_name: null, club_id: null, nation_employer: 'Wales' })]);
     const rows = view.container.querySelectorAll('tbody tr[data-uid]');
-    expect(rows[0]!.querySelector('td.name img.face')).not.toBeNull();
-    expect(rows[0]!.querySelector('td[data-col="club"] .club-crest')?.textContent).toBe('CL');
-    expect(rows[1]!.querySelector('td[data-col="club"] .club-crest')).toBeNull();
+    expect(rows[0]!.querySelector('td.name .pic > img')).not.toBeNull();
+    expect(rows[0]!.querySelector('td[data-col="club"] .crestbadge')?.textContent).toBe('CL');
+    expect(rows[1]!.querySelector('td[data-col="club"] .crestbadge')).toBeNull();
     expect(rows[1]!.querySelector('td[data-col="club"]')?.textContent).toBe('Wales');
     const star = rows[0]!.querySelector<HTMLButtonElement>('button.star')!;
     expect(star.getAttribute('aria-pressed')).toBe('false');

@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { crestElement, faceElement } from '../gfx';
+import { FacePicture, LogoImage } from '../gfx';
 import { formatWage } from '../money/money';
 import { COLUMNS_RESET_EVENT, applyColumnOrder, getColumnOrder, setColumnOrder } from '../prefs';
 import { NationFlag } from '../shared';
@@ -176,7 +176,11 @@ export function StaffTable({
         serverKey: 'club',
         cell: (row) => (
           <span className="staff-club">
-            {row.club_name !== null && crestElement('club', row.club_id, 16, crestInitials(row.club_name))}
+            {row.club_name !== null && (
+              <LogoImage kind="club" id={row.club_id} size={16}>
+                {crestInitials(row.club_name)}
+              </LogoImage>
+            )}
             <span>{staffEmployer(row) ?? t('staff.freeAgent')}</span>
             {row.employer_is_parent && row.club_name !== null && (
               <span title={t('staff.parentTitle')}> ({t('staff.parent')})</span>
@@ -391,7 +395,7 @@ export function StaffTable({
               >
                 <td className="sticky name">
                   <span className="staff-name-cell">
-                    {faceElement(row.uid, name, 26)}
+                    <FacePicture uid={row.uid} name={name} size={26} />
                     <span className="staff-name-text">
                       <span className="staff-name-line">
                         <button type="button" className="link" onClick={() => onOpen(row.uid)}>

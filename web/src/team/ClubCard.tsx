@@ -21,8 +21,16 @@ export interface ClubDirRow {
 }
 
 /** A club's crest: the two-letter mark until the club logos are read from the user's graphics. */
-export function ClubCrestMark({ name, size = 32 }: { name: string; size?: number }) {
-  return <Crest name={name} size={size} />;
+export function ClubCrestMark({
+  id,
+  name,
+  size = 32,
+}: {
+  id?: number | null | undefined;
+  name: string;
+  size?: number;
+}) {
+  return <Crest id={id} name={name} size={size} />;
 }
 
 function sortFigure(row: ClubDirRow, key: string, t: (key: string) => string): string {
@@ -71,7 +79,7 @@ export function ClubCard({ row, yours, showAvg, sortKey, onOpen }: ClubCardProps
   const { t } = useTranslation();
   return (
     <button type="button" className={`club-card${yours ? ' yours' : ''}`} onClick={() => onOpen(row)}>
-      <ClubCrestMark name={row.name} />
+      <ClubCrestMark id={row.id} name={row.name} />
       <span className="name">
         {row.name}
         {yours && <span className="badge">{t('team.find.yoursBadge')}</span>}

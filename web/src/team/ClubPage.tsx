@@ -189,7 +189,7 @@ export function ClubPage({ lens, club, onFindAnother }: ClubPageProps) {
   const nonLoanGroups = groups.filter((g) => !isOnLoanGroup(g));
   const header = (
     <header className={`club-head${nextLayout ? ' next' : ''}`}>
-      <ClubCrestMark name={clubName ?? String(club.id)} size={nextLayout ? 48 : 36} />
+      <ClubCrestMark id={club.id} name={clubName ?? String(club.id)} size={nextLayout ? 48 : 36} />
       <div className="club-head-text">
         <h1>{title}</h1>
         {managed && <span className="club-yours">{t('club.page.yourClub')}</span>}

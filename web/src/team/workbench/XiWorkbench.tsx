@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { faceElement } from '../../gfx';
+import { FacePicture } from '../../gfx';
 import { PITCH_POSITION_ORDER, gameTerm } from '../../i18n';
 import { invoke } from '../../ipc';
 import { abilityBand, bandColour } from '../../money/bands';
@@ -700,7 +700,7 @@ export function XiWorkbench(props: XiWorkbenchProps) {
       case 'ca':
         return typeof row?.ca === 'number' ? String(Math.round(row.ca)) : '–';
       case 'face':
-        return faceElement(uid, nameOf(row), 30);
+        return <FacePicture uid={uid} name={nameOf(row)} size={30} />;
       case 'pos':
         return row?.positions_short?.split(',')[0]?.trim() || row?.best_position_short || '–';
       case 'role': {
@@ -1310,7 +1310,7 @@ function SlotDetails(props: SlotDetailsProps) {
   }
   return (
     <div className="xi-slot-details">
-      <span className="face">{faceElement(uid, row?.common_name ?? '', 40)}</span>
+      <FacePicture uid={uid} name={row?.common_name} big size={40} />
       <b>{row?.common_name || `#${uid}`}</b>
       <span className="sub">
         {t('xi.slotMeta', { age: row?.age ?? '—', pos: row?.best_position_short ?? '—', slot: cell })}
