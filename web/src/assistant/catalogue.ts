@@ -1,4 +1,5 @@
 import { PROVIDER_PAGES } from '../shared/links';
+import type { RelayProviderId } from './transport';
 
 /** How the settings card groups the providers, in display order. */
 export const PROVIDER_GROUPS = ['none', 'local', 'account', 'key', 'advanced'] as const;
@@ -8,18 +9,7 @@ export type ProviderGroup = (typeof PROVIDER_GROUPS)[number];
 export type ProviderProtocol = 'none' | 'openai-chat' | 'openai-responses' | 'anthropic';
 
 /** The relay's name of a provider: the back end attaches that provider's key and address. */
-export type RelayId =
-  | 'local'
-  | 'openrouter'
-  | 'anthropic'
-  | 'openai'
-  | 'moonshot'
-  | 'gemini'
-  | 'deepseek'
-  | 'mistral'
-  | 'groq'
-  | 'xai'
-  | 'custom';
+export type RelayId = RelayProviderId;
 
 /** How a provider's model list is read, and what it says about tool calling. */
 export type ToolsFlag = 'ollama' | 'lmstudio' | 'openrouter' | 'mistral' | 'all';
