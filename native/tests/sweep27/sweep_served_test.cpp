@@ -93,10 +93,17 @@ TEST_F(SweepServed, SweepsEveryMatchingPlayerWithoutAVerdictAndReportsItsRecord)
     EXPECT_EQ(ended["state"], "done");
     EXPECT_EQ(ended["done"], record["total"]);
 
-    // The events carried the record from its start to its end.
+    // The events carried the record from its start to its end (the last event may reach the stream after
+    // the status answered the end).
     std::vector<Json> progress;
-    for (const auto& event : served.events_until("fm27-sweep-progress", std::chrono::seconds(5)))
-        if (event.name == "fm27-sweep-progress") progress.push_back(Json::parse(event.data));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        progress.clear();
+        for (const auto& event : served.events_until("fm27-sweep-progress", std::chrono::seconds(5)))
+            if (event.name == "fm27-sweep-progress") progress.push_back(Json::parse(event.data));
+        if (!progress.empty() && progress.back() == ended) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), record);
     EXPECT_EQ(progress.back(), ended);
