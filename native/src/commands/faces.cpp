@@ -70,30 +70,16 @@ std::optional<fs::path> regen_picture_path(const fs::path& candidate, std::strin
 
 std::unordered_map<std::string, fs::path> regen_stem_index(const fs::path& candidate, std::size_t cap) {
     std::unordered_map<std::string, fs::path> index;
-    std::vector<std::pair<fs::path, int>> stack{{candidate, 0}};
-    while (!stack.empty() && index.size() < cap) {
-        auto [folder, depth] = std::move(stack.back());
-        stack.pop_back();
-        std::error_code error;
-        fs::directory_iterator listing(folder, error);
-        if (error) continue;
-        for (auto it = fs::begin(listing); it != fs::end(listing); it.increment(error)) {
-            if (error) break;
-            std::error_code kind;
-            bool link = it->is_symlink(kind);
-            bool directory = !link && it->is_directory(kind);
-            if (directory) {
-                if (depth <= 3) stack.emplace_back(it->path(), depth + 1);
-                continue;
-            }
-            std::string name = it->path().filename().string();
-            if (!has_png_extension(name)) continue;
-            auto parts = name_parts(name);
-            if (!parts) continue;
-            index.try_emplace(parts->stem, it->path());
-            if (index.size() >= cap) return index;
-        }
-    }
+    if (cap == 0) return index;
+    // Four folder levels below the candidate.
+    walk_folder_tree(candidate, 4, [&](const fs::directory_entry& entry) {
+        std::string name = entry.path().filename().string();
+        if (!has_png_extension(name)) return false;
+        auto parts = name_parts(name);
+        if (!parts) return false;
+        index.try_emplace(parts->stem, entry.path());
+        return index.size() >= cap;
+    });
     return index;
 }
 

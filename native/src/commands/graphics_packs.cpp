@@ -6,6 +6,8 @@
 #include <memory>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "app/managed_states.hpp"
 #include "core/ascii.hpp"
@@ -253,6 +255,29 @@ json::Value id_path_pairs(const std::vector<std::pair<std::int64_t, std::string>
     for (const auto& [id, path] : pairs)
         out.push_back(json::Value::array({id, path}));
     return out;
+}
+
+void walk_folder_tree(const fs::path& root, int max_depth,
+                      const std::function<bool(const fs::directory_entry&)>& visit) {
+    std::vector<std::pair<fs::path, int>> stack{{root, 0}};
+    while (!stack.empty()) {
+        auto [folder, depth] = std::move(stack.back());
+        stack.pop_back();
+        std::error_code error;
+        fs::directory_iterator listing(folder, error);
+        if (error) continue;
+        for (auto it = fs::begin(listing); it != fs::end(listing); it.increment(error)) {
+            if (error) break;
+            std::error_code kind;
+            const bool link = it->is_symlink(kind);
+            if (kind) continue;
+            if (!link && it->is_directory(kind)) {
+                if (depth < max_depth) stack.emplace_back(it->path(), depth + 1);
+                continue;
+            }
+            if (visit(*it)) return;
+        }
+    }
 }
 
 } // namespace tessary::commands

@@ -81,6 +81,13 @@ bool has_numbered_pngs(const std::filesystem::path& folder);
 // stopped it).
 std::pair<std::uint32_t, bool> count_pngs(const std::filesystem::path& folder, std::uint32_t cap);
 
+// Walks the folder's tree depth first: the folders `max_depth` levels below `root` at the most (symbolic
+// links are never followed), `visit` called with every entry that is no folder until it answers true.
+// Unreadable folders are passed over, a listing ends at its first error, and an entry whose type cannot
+// be read is left out.
+void walk_folder_tree(const std::filesystem::path& root, int max_depth,
+                      const std::function<bool(const std::filesystem::directory_entry&)>& visit);
+
 // The first bytes of the file (at most `limit`), invalid UTF-8 replaced by U+FFFD; none when it cannot be
 // opened.
 std::optional<std::string> read_text_head(const std::filesystem::path& file,

@@ -62,28 +62,13 @@ MappingCounts count_mapping_lines(std::string_view text) {
 
 std::vector<fs::path> walk_config_files(const fs::path& root, std::size_t max_files, int max_depth) {
     std::vector<fs::path> found;
-    std::vector<std::pair<fs::path, int>> stack{{root, 0}};
-    while (!stack.empty() && found.size() < max_files) {
-        auto [folder, depth] = std::move(stack.back());
-        stack.pop_back();
-        std::error_code error;
-        fs::directory_iterator listing(folder, error);
-        if (error) continue;
-        for (auto it = fs::begin(listing); it != fs::end(listing); it.increment(error)) {
-            if (error) break;
-            std::error_code kind;
-            bool link = it->is_symlink(kind);
-            if (kind) continue;
-            if (!link && it->is_directory(kind)) {
-                if (depth < max_depth) stack.emplace_back(it->path(), depth + 1);
-                continue;
-            }
-            std::string name = it->path().filename().string();
-            if (!is_valid_utf8(name) || !equals_ascii_ci(name, "config.xml")) continue;
-            found.push_back(it->path());
-            if (found.size() >= max_files) return found;
-        }
-    }
+    if (max_files == 0) return found;
+    walk_folder_tree(root, max_depth, [&](const fs::directory_entry& entry) {
+        std::string name = entry.path().filename().string();
+        if (!is_valid_utf8(name) || !equals_ascii_ci(name, "config.xml")) return false;
+        found.push_back(entry.path());
+        return found.size() >= max_files;
+    });
     return found;
 }
 
