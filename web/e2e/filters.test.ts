@@ -5,6 +5,8 @@ import { fullLensSession, rowSelector } from './playerView';
 
 /** The count pill's total before the user set any filter. */
 let unfiltered = 0;
+/** The uids of the first rows the table showed before the user set any filter. */
+let unfilteredTop: number[] = [];
 
 // No display for the program: a save dialog cannot open in the browser mode, and none may block the run.
 const session = fullLensSession(3000, { env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
@@ -40,6 +42,13 @@ async function pillWhen(holds: (figures: Pill) => boolean, timeout = 30_000): Pr
   }
 }
 
+/** The uids of the table's first three rows, as shown. */
+async function topUids(): Promise<number[]> {
+  return session.page
+    .locator(rowSelector)
+    .evaluateAll((trs) => trs.slice(0, 3).map((tr) => Number((tr as HTMLElement).dataset['uid'])));
+}
+
 const searchBox = () => session.page.getByRole('searchbox', { name: 'Search players…' });
 const chip = (key: string) => session.page.locator(`[data-testid="chips-bar"] [data-chip="${key}"]`);
 
@@ -49,6 +58,8 @@ describe('the player toolbar', () => {
     // The default filter leaves retiring players and staff out: "matching" counts fewer than the save holds.
     expect(figures.matching).toBeGreaterThan(200);
     unfiltered = figures.matching;
+    unfilteredTop = await topUids();
+    expect(unfilteredTop).toHaveLength(3);
     expect(await session.page.getByTestId('chips-bar').count()).toBe(0);
   });
 
@@ -178,6 +189,8 @@ describe('select mode and new lists', () => {
   it('ticks a run of players in select mode and makes a new list of them from the selection bar', async () => {
     await session.page.getByTestId('chips-bar').getByRole('button', { name: 'Clear all' }).click();
     await pillWhen((p) => p.matching === unfiltered && p.loaded === 200);
+    // The count may come before the rows: a shift-click must see the rows of the unfiltered list.
+    await expect.poll(topUids, { timeout: 30_000 }).toEqual(unfilteredTop);
 
     const toolbar = session.page.getByRole('toolbar', { name: 'Player search' });
     await toolbar.getByRole('button', { name: 'Select', exact: true }).click();
