@@ -34,3 +34,34 @@ export { loadModels, modelCompatibility } from './models';
 export type { ModelCheck, ModelCompatibility, ModelEntry, ToolSupport } from './models';
 export { checkToolCalling, makeAdapter } from './adapters';
 export type { Adapter, AdapterSettings, KnownName, RunInput, RunOutput } from './adapters';
+export {
+  defaultProviderSettings,
+  mergeProviderSettings,
+  parseProviderSettings,
+  providerAddress,
+  providerModel,
+  PROVIDER_SETTINGS_KEY,
+  readProviderSettings,
+  updateProviderSettings,
+} from './providerSettings';
+export type { PricePair, ProviderSettings, ProviderSettingsPatch } from './providerSettings';
+export {
+  assistantStore,
+  cleanObjectives,
+  createAssistantStore,
+  MAX_OBJECTIVE_LENGTH,
+  MAX_OBJECTIVES,
+  MAX_TURNS,
+  PROBLEM_REPORT_MS,
+  resetAssistantStoreForTests,
+  useAssistantStore,
+} from './store';
+export type {
+  AssistantActions,
+  AssistantDiagnostics,
+  AssistantState,
+  AssistantStoreState,
+  ProblemReport,
+  StoredCheck,
+  StoredTurn,
+} from './store';
