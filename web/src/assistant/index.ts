@@ -34,3 +34,26 @@ export { loadModels, modelCompatibility } from './models';
 export type { ModelCheck, ModelCompatibility, ModelEntry, ToolSupport } from './models';
 export { checkToolCalling, makeAdapter } from './adapters';
 export type { Adapter, AdapterSettings, KnownName, RunInput, RunOutput } from './adapters';
+export type {
+  ActionKind,
+  AskOptions,
+  CapabilityState,
+  EvidenceItem,
+  EvidenceKind,
+  PlayerRecord,
+  PromptCareer,
+  RefusalReason,
+  RoleFitRecord,
+  SeasonRecord,
+  SystemPromptInput,
+  ToolAction,
+  ToolCall,
+  ToolContext,
+  ToolFreshness,
+  ToolPorts,
+  ToolRefusal,
+  ToolResult,
+  ToolSuccess,
+  TurnRecord,
+  VisibilityTurn,
+} from './toolTypes';
