@@ -87,3 +87,7 @@ export type {
   TurnRecord,
   VisibilityTurn,
 } from './toolTypes';
+export { buildToolContext, playerPorts, PORT_LIMIT, toolFreshness } from './toolContext';
+export type { CareerView } from './toolContext';
+export { compareChip, contextChips, knownNames, playerChip, promptContext } from './contextChips';
+export type { ContextChip } from './contextChips';
