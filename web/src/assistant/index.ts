@@ -57,3 +57,7 @@ export type {
   TurnRecord,
   VisibilityTurn,
 } from './toolTypes';
+export { ASSISTANT_TOOLS, capabilityLookup, lookUpRole, runTool } from './tools';
+export type { CapabilityLookupOptions } from './tools';
+export { askAssistant, isTurnVisible, MAX_TOOL_CALLS } from './turn';
+export { buildSystemPrompt } from './systemPrompt';
