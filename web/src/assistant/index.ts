@@ -91,3 +91,7 @@ export { buildToolContext, playerPorts, PORT_LIMIT, toolFreshness } from './tool
 export type { CareerView } from './toolContext';
 export { compareChip, contextChips, knownNames, playerChip, promptContext } from './contextChips';
 export type { ContextChip } from './contextChips';
+export { ASSISTANT_TOOLS, capabilityLookup, lookUpRole, runTool } from './tools';
+export type { CapabilityLookupOptions } from './tools';
+export { askAssistant, isTurnVisible, MAX_TOOL_CALLS } from './turn';
+export { buildSystemPrompt } from './systemPrompt';
