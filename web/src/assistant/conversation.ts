@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import type { PlayerListRow } from '../data/playerTypes';
 import { invokeTimed } from '../ipc';
 import { editionOfSaveId } from '../shared/edition';
-import { useAppStore } from '../store/appStore';
+import { useAppStore } from '../store';
 import { makeAdapter as pageAdapter, type KnownName, type PlannedCall } from './adapters';
 import { isOffered, providerDef } from './catalogue';
 import { contextChips as chipsOf, knownNames, promptContext, type ContextChip } from './contextChips';

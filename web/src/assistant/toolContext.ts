@@ -1,7 +1,7 @@
 import type { PlayerAttrs, PlayerListRow } from '../data/playerTypes';
 import { invokeTimed } from '../ipc';
-import type { ReadStatus } from '../saves/types';
-import { withLensFog } from '../scout/lensFog';
+import type { ReadStatus } from '../saves';
+import { withLensFog } from '../scout';
 import { editionOfSaveId } from '../shared/edition';
 import { basePlayerFilter, type PlayerFilter } from '../shared/filters';
 import type { AppState } from '../store/types';

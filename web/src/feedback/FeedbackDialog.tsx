@@ -2,7 +2,7 @@ import { Dialog } from 'radix-ui';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { appInfo } from '../shared/appInfo';
-import { assistantStore } from '../assistant/store';
+import { assistantStore } from '../assistant';
 import { asCompatStatus, type CompatStatus } from '../compat/compatStatus';
 import { statusSummary } from '../compat/statusSummary';
 import { invoke } from '../ipc';

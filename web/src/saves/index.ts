@@ -1,2 +1,3 @@
 export { reachFilterFields } from './managedReach';
 export type { ManagedReach, ReachFilterFields, ReachKind } from './managedReach';
+export type { ReadStatus } from './types';
