@@ -65,3 +65,7 @@ export type {
   StoredCheck,
   StoredTurn,
 } from './store';
+export { ProviderCard } from './ProviderCard';
+export { ProviderLine } from './ProviderLine';
+export { providerDisplayName } from './providerNames';
+export { formatUsd } from './dollars';
