@@ -94,6 +94,9 @@ export function ModelPicker({
   const compatOf = (entry: ModelEntry) => modelCompatibility(entry, toolCheck(provider.id, entry.id));
   const chosen = models.find((entry) => entry.id === model) ?? null;
   const chosenCompat = chosen ? compatOf(chosen) : null;
+  // A failed check (a server that was not running, a key not saved yet) can be tried again; a passed one stands.
+  const checkable =
+    chosen !== null && chosenCompat !== 'compatible' && modelCompatibility(chosen, null) === 'needs_check';
 
   const choose = (id: string) => {
     const entry = models.find((candidate) => candidate.id === id);
@@ -193,7 +196,7 @@ export function ModelPicker({
           )}
         </div>
       )}
-      {chosen && chosenCompat === 'needs_check' && (
+      {checkable && (
         <div className="aim-check">
           <button type="button" className="btn btn-sm" disabled={checking} onClick={check}>
             {t(checking ? 'assistant.settings.model.checking' : 'assistant.settings.model.check')}

@@ -555,13 +555,14 @@ describe('the model picker', () => {
     );
     script.push(...answers);
     const check = button('Check tool calling');
-    await act(async () => check.click());
+    act(() => check.click());
     expect(check.textContent).toBe('Checking…');
     expect(check.disabled).toBe(true);
     await settle();
     expect(JSON.parse(localStorage.getItem('fmt_aim_check::ollama::qwen3:8b')!)).toMatchObject({ ok });
     expect(settings().compat.ollama).toBe(compat);
-    expect(hasButton('Check tool calling')).toBe(false);
+    // A failed check can be tried again; a passed one stands.
+    expect(hasButton('Check tool calling')).toBe(!ok);
     expect(view.container.querySelector('.aim-compat')?.getAttribute('data-compat')).toBe(compat);
   });
 
@@ -586,6 +587,11 @@ describe('the spending form', () => {
       'openai',
       false,
       'FM Tessary cannot see what OpenAI charges, so it cannot enforce a limit. Set a budget in your OpenAI account.',
+    ],
+    [
+      'custom',
+      false,
+      'FM Tessary cannot see what Custom endpoint charges, so it cannot enforce a limit. Set a budget in your Custom endpoint account.',
     ],
   ])('for %s has a limit field: %s, and says "%s"', async (id, limited, line) => {
     const { script } = backEnd();
