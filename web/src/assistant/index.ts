@@ -49,6 +49,7 @@ export {
   assistantStore,
   cleanObjectives,
   createAssistantStore,
+  initialAssistantState,
   MAX_OBJECTIVE_LENGTH,
   MAX_OBJECTIVES,
   MAX_TURNS,
@@ -63,8 +64,40 @@ export type {
   AssistantStoreState,
   ProblemReport,
   StoredCheck,
-  StoredTurn,
 } from './store';
+export type {
+  ActionKind,
+  AskOptions,
+  CapabilityState,
+  EvidenceItem,
+  EvidenceKind,
+  PlayerRecord,
+  PromptCareer,
+  RefusalReason,
+  RoleFitRecord,
+  SeasonRecord,
+  SystemPromptInput,
+  ToolAction,
+  ToolCall,
+  ToolContext,
+  ToolFreshness,
+  ToolPorts,
+  ToolRefusal,
+  ToolResult,
+  ToolSuccess,
+  TurnRecord,
+  VisibilityTurn,
+} from './toolTypes';
+export { buildToolContext, playerPorts, PORT_LIMIT, toolFreshness } from './toolContext';
+export type { CareerView } from './toolContext';
+export { compareChip, contextChips, knownNames, playerChip, promptContext } from './contextChips';
+export type { ContextChip } from './contextChips';
+export { ASSISTANT_TOOLS, capabilityLookup, lookUpRole, runTool } from './tools';
+export type { CapabilityLookupOptions } from './tools';
+export { askAssistant, isTurnVisible, MAX_TOOL_CALLS } from './turn';
+export { buildSystemPrompt } from './systemPrompt';
+export { isProviderReady, useAssistantConversation } from './conversation';
+export type { AssistantConversation, ConversationOptions, PendingTurn } from './conversation';
 export { ProviderCard } from './ProviderCard';
 export { ProviderLine } from './ProviderLine';
 export { providerDisplayName } from './providerNames';
