@@ -10,38 +10,28 @@ import { ProviderCard } from './ProviderCard';
 import type { KeyStatus } from './providerCommands';
 import { ProviderLine } from './ProviderLine';
 import { PROVIDER_SETTINGS_KEY, type ProviderSettings } from './providerSettings';
-import { assistantStore, EXPERIMENTAL_KEY } from './store';
-import { readProviderSettings } from './providerSettings';
+import { assistantStore, EXPERIMENTAL_KEY, resetAssistantStoreForTests } from './store';
 
 const view = useTestRoot();
 
 beforeAll(async () => {
   await initI18n();
 });
-/** The page's assistant store read again from storage, as at a page start; its operations stay its own. */
-function reloadStore(): void {
-  assistantStore.setState({
-    provider: readProviderSettings(),
-    experimental: localStorage.getItem(EXPERIMENTAL_KEY) === '1',
-    rev: 0,
-  });
-}
-
 beforeEach(() => {
   localStorage.clear();
-  reloadStore();
+  resetAssistantStoreForTests();
 });
 afterEach(() => {
   setTransport(undefined);
   localStorage.clear();
-  reloadStore();
+  resetAssistantStoreForTests();
 });
 
 /** Starts the page with these provider settings stored (and the experimental switch on when asked). */
 function stored(settings: Partial<ProviderSettings>, experimental = false): void {
   localStorage.setItem(PROVIDER_SETTINGS_KEY, JSON.stringify({ models: {}, ...settings }));
   if (experimental) localStorage.setItem(EXPERIMENTAL_KEY, '1');
-  reloadStore();
+  resetAssistantStoreForTests();
 }
 
 /** A key store of the back end: hints of the stored keys by relay id; `commands` replaces any command. */
