@@ -4,8 +4,8 @@ import { checkToolCalling, makeAdapter } from './adapters';
 import { ANTHROPIC_PRICES } from './adapters/anthropic';
 import type { ProviderDef } from './catalogue';
 import { loadModels, modelCompatibility, type ModelCompatibility, type ModelEntry } from './models';
-import type { ProviderSettings } from './providerSettings';
-import { useAssistantStore } from './store';
+import { providerModel, type ProviderSettings } from './providerSettings';
+import { assistantStore, useAssistantStore } from './store';
 
 type ListState = { phase: 'loading' } | { phase: 'failed' } | { phase: 'ready'; models: ModelEntry[] };
 
@@ -126,7 +126,9 @@ export function ModelPicker({
       // a model that cannot finish the check cannot work with the assistant
     }
     setToolCheck(provider.id, chosen.id, ok);
-    setProvider({ compat: { [provider.id]: modelCompatibility(chosen, { ok }) } });
+    // The provider's compatibility is its chosen model's: another model chosen meanwhile keeps its own.
+    if (providerModel(assistantStore.getState().provider, provider.id) === chosen.id)
+      setProvider({ compat: { [provider.id]: modelCompatibility(chosen, { ok }) } });
     if (mounted.current) setChecking(false);
   };
 

@@ -556,6 +556,21 @@ describe('the model picker', () => {
     expect(view.container.querySelector('.aim-compat')?.getAttribute('data-compat')).toBe(compat);
   });
 
+  it('a check that ends after another model was chosen leaves that model’s compatibility alone', async () => {
+    const { script } = backEnd();
+    const list = json({ models: [{ name: 'llama3:8b' }, { name: 'qwen3:8b' }] });
+    script.push(list, { fail: 'assistant: unreachable' }, { fail: 'assistant: unreachable' });
+    stored({ id: 'ollama', models: { ollama: 'qwen3:8b' }, compat: { ollama: 'needs_check' } }, true);
+    await card();
+    script.push({ events: [toolCall] }, { events: [reply] });
+    act(() => button('Check tool calling').click());
+    await type(modelSelect(), 'llama3:8b');
+    expect(JSON.parse(localStorage.getItem('fmt_aim_check::ollama::qwen3:8b')!)).toMatchObject({ ok: true });
+    expect(settings()).toMatchObject({ models: { ollama: 'llama3:8b' }, compat: { ollama: 'needs_check' } });
+    await type(modelSelect(), 'qwen3:8b');
+    expect(settings().compat.ollama).toBe('compatible');
+  });
+
   it('explains that a check of a provider’s model is billed', async () => {
     const { script } = backEnd({ custom: { tail: '…abcd', base: 'https://llm.example.com' } });
     script.push(json({ data: [{ id: 'house-model' }] }));
