@@ -57,3 +57,34 @@ export type {
   TurnRecord,
   VisibilityTurn,
 } from './toolTypes';
+export {
+  defaultProviderSettings,
+  mergeProviderSettings,
+  parseProviderSettings,
+  providerAddress,
+  providerModel,
+  PROVIDER_SETTINGS_KEY,
+  readProviderSettings,
+  updateProviderSettings,
+} from './providerSettings';
+export type { PricePair, ProviderSettings, ProviderSettingsPatch } from './providerSettings';
+export {
+  assistantStore,
+  cleanObjectives,
+  createAssistantStore,
+  MAX_OBJECTIVE_LENGTH,
+  MAX_OBJECTIVES,
+  MAX_TURNS,
+  PROBLEM_REPORT_MS,
+  resetAssistantStoreForTests,
+  useAssistantStore,
+} from './store';
+export type {
+  AssistantActions,
+  AssistantDiagnostics,
+  AssistantState,
+  AssistantStoreState,
+  ProblemReport,
+  StoredCheck,
+  StoredTurn,
+} from './store';

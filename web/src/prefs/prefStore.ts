@@ -57,6 +57,9 @@ export const PREF_REGISTRY: readonly string[] = [
   'fmt_fm27_dev_notice_seen',
   'fmt_fm27_launch_notice_seen',
   'fmt_hide_ability',
+  'fmt_aim_open',
+  'fmt_aim_provider',
+  'fmt_assistant_experimental',
 ];
 
 export const UI_ZOOM_STEPS = [90, 100, 110, 125, 150] as const;

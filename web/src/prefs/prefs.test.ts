@@ -31,9 +31,9 @@ afterEach(() => {
 });
 
 describe('PrefStore', () => {
-  it('knows 42 registry keys', () => {
-    expect(PREF_REGISTRY).toHaveLength(42);
-    expect(new Set(PREF_REGISTRY).size).toBe(42);
+  it('knows 45 registry keys', () => {
+    expect(PREF_REGISTRY).toHaveLength(45);
+    expect(new Set(PREF_REGISTRY).size).toBe(45);
   });
 
   it('falls back to the default only when nothing is stored, and getJSON never consults defaults', () => {
