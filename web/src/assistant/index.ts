@@ -88,3 +88,7 @@ export type {
   StoredCheck,
   StoredTurn,
 } from './store';
+export { ASSISTANT_TOOLS, capabilityLookup, lookUpRole, runTool } from './tools';
+export type { CapabilityLookupOptions } from './tools';
+export { askAssistant, isTurnVisible, MAX_TOOL_CALLS } from './turn';
+export { buildSystemPrompt } from './systemPrompt';
