@@ -34,29 +34,6 @@ export { loadModels, modelCompatibility } from './models';
 export type { ModelCheck, ModelCompatibility, ModelEntry, ToolSupport } from './models';
 export { checkToolCalling, makeAdapter } from './adapters';
 export type { Adapter, AdapterSettings, KnownName, RunInput, RunOutput } from './adapters';
-export type {
-  ActionKind,
-  AskOptions,
-  CapabilityState,
-  EvidenceItem,
-  EvidenceKind,
-  PlayerRecord,
-  PromptCareer,
-  RefusalReason,
-  RoleFitRecord,
-  SeasonRecord,
-  SystemPromptInput,
-  ToolAction,
-  ToolCall,
-  ToolContext,
-  ToolFreshness,
-  ToolPorts,
-  ToolRefusal,
-  ToolResult,
-  ToolSuccess,
-  TurnRecord,
-  VisibilityTurn,
-} from './toolTypes';
 export {
   defaultProviderSettings,
   mergeProviderSettings,
@@ -86,8 +63,34 @@ export type {
   AssistantStoreState,
   ProblemReport,
   StoredCheck,
-  StoredTurn,
 } from './store';
+export type {
+  ActionKind,
+  AskOptions,
+  CapabilityState,
+  EvidenceItem,
+  EvidenceKind,
+  PlayerRecord,
+  PromptCareer,
+  RefusalReason,
+  RoleFitRecord,
+  SeasonRecord,
+  SystemPromptInput,
+  ToolAction,
+  ToolCall,
+  ToolContext,
+  ToolFreshness,
+  ToolPorts,
+  ToolRefusal,
+  ToolResult,
+  ToolSuccess,
+  TurnRecord,
+  VisibilityTurn,
+} from './toolTypes';
+export { buildToolContext, playerPorts, PORT_LIMIT, toolFreshness } from './toolContext';
+export type { CareerView } from './toolContext';
+export { compareChip, contextChips, knownNames, playerChip, promptContext } from './contextChips';
+export type { ContextChip } from './contextChips';
 export { ASSISTANT_TOOLS, capabilityLookup, lookUpRole, runTool } from './tools';
 export type { CapabilityLookupOptions } from './tools';
 export { askAssistant, isTurnVisible, MAX_TOOL_CALLS } from './turn';

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PROVIDER_SETTINGS_KEY } from './providerSettings';
 import { createAssistantStore, PROBLEM_REPORT_MS } from './store';
+import type { TurnRecord } from './toolTypes';
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
@@ -8,8 +9,24 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function turn(n: number) {
-  return { question: `question ${n}` };
+function turn(n: number): TurnRecord {
+  return {
+    id: `t${n}`,
+    at: n,
+    provider: 'builtin',
+    mode: 'full',
+    question: `question ${n}`,
+    answer: '',
+    calls: [],
+    results: [],
+    evidence: [],
+    actions: [],
+    historical: false,
+    abilityShown: true,
+    usage: null,
+    sent: false,
+    context: [],
+  };
 }
 
 function at(iso: string): void {

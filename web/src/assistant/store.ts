@@ -10,6 +10,7 @@ import {
   type ProviderSettings,
   type ProviderSettingsPatch,
 } from './providerSettings';
+import type { TurnRecord } from './toolTypes';
 
 export const OPEN_KEY = 'fmt_aim_open';
 export const EXPERIMENTAL_KEY = 'fmt_assistant_experimental';
@@ -21,12 +22,6 @@ export const MAX_OBJECTIVES = 12;
 export const MAX_OBJECTIVE_LENGTH = 240;
 /** How long a reported problem goes with a feedback report. */
 export const PROBLEM_REPORT_MS = 1_800_000;
-
-/** A stored turn as the store keeps it; the turn itself defines the rest. */
-export interface StoredTurn {
-  question: string;
-  [member: string]: unknown;
-}
 
 /** The last tool-calling check of a model: whether it passed, and when (milliseconds). */
 export interface StoredCheck {
@@ -63,8 +58,8 @@ export interface AssistantActions {
   setProvider(patch: ProviderSettingsPatch): void;
   setExperimental(on: boolean): void;
 
-  turns(saveId: string | null): StoredTurn[];
-  append(saveId: string, turn: StoredTurn): void;
+  turns(saveId: string | null): TurnRecord[];
+  append(saveId: string, turn: TurnRecord): void;
   clear(saveId: string): void;
   clearAll(): void;
 
@@ -125,11 +120,11 @@ function isPositive(amount: unknown): amount is number {
   return typeof amount === 'number' && Number.isFinite(amount) && amount > 0;
 }
 
-function readTurns(saveId: string): StoredTurn[] {
+function readTurns(saveId: string): TurnRecord[] {
   const stored = PrefStore.getJSON(conversationKey(saveId));
   if (!Array.isArray(stored)) return [];
   return stored.filter(
-    (turn): turn is StoredTurn =>
+    (turn): turn is TurnRecord =>
       isObject(turn) && typeof (turn as { question?: unknown }).question === 'string',
   );
 }

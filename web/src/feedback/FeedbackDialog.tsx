@@ -2,6 +2,7 @@ import { Dialog } from 'radix-ui';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { appInfo } from '../shared/appInfo';
+import { assistantStore } from '../assistant/store';
 import { asCompatStatus, type CompatStatus } from '../compat/compatStatus';
 import { statusSummary } from '../compat/statusSummary';
 import { invoke } from '../ipc';
@@ -39,11 +40,14 @@ const KIND_LABELS: Readonly<Record<FeedbackKind, string>> = {
 
 /** The short text that says which game, data and screen a report came from. */
 function diagnosticText(compat: CompatStatus | null, props: FeedbackDialogProps): string {
+  const { assistant, assistantError } = assistantStore.getState().diagnostics();
   return statusSummary({
     status: compat,
     readerInfo: props.saveType ?? null,
     feature: props.feature ?? null,
     connError: props.connError ?? null,
+    assistant,
+    assistantError,
     fm27Interest: readStored(INTEREST_EXPERIMENTAL_KEY) === '1',
   });
 }

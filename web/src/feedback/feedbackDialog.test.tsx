@@ -1,5 +1,6 @@
 import { act } from 'react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { assistantStore, PROBLEM_REPORT_MS, resetAssistantStoreForTests } from '../assistant/store';
 import { resetAppInfoForTests } from '../shared/appInfo';
 import { initI18n } from '../i18n';
 import { setTransport } from '../ipc';
@@ -173,6 +174,38 @@ describe('the feedback dialog', () => {
     await open();
     expect(textarea().value).toBe('FM Tessary build report\nedition=fm27');
     expect(button('🐞 Bug')!.getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it.each<[string, string, number, string]>([
+    ['a reported problem', 'openrouter', 0, 'ai=openrouter · aiErr=rate_limited'],
+    [
+      'a problem reported 30 minutes ago',
+      'openrouter',
+      PROBLEM_REPORT_MS,
+      'ai=openrouter · aiErr=rate_limited',
+    ],
+    ['a problem reported longer ago', 'openrouter', PROBLEM_REPORT_MS + 1, 'ai=openrouter'],
+    ['a problem of another provider', 'groq', 0, 'ai=groq~exp'],
+  ])('sends the assistant of the store with %s', async (_label, current, elapsed, parts) => {
+    const reported = Date.parse('2026-12-20T10:00:00Z');
+    vi.useFakeTimers({ toFake: ['Date'] });
+    try {
+      vi.setSystemTime(reported);
+      resetAssistantStoreForTests();
+      assistantStore.getState().setProvider({ id: 'openrouter' });
+      assistantStore.getState().recordProblem('openrouter', 'rate_limited');
+      assistantStore.getState().setProvider({ id: current });
+      vi.setSystemTime(reported + elapsed);
+      scriptedBackEnd({ 'plugin:app|version': () => '1.16.0', sys_windows_version: () => '' });
+      await open({ feature: 'assistant' });
+      type('The assistant stalls');
+      await send(1);
+      expect(service.requests[0]!.json!.saveType).toBe(`game=? · at=assistant · ${parts}`);
+    } finally {
+      vi.useRealTimers();
+      window.localStorage.clear();
+      resetAssistantStoreForTests();
+    }
   });
 
   it('sends "game=?" without a game status and leaves out the log it cannot read', async () => {
