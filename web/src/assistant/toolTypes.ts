@@ -163,8 +163,8 @@ export type TurnRecord = {
 
 /** A stored turn as the visibility rule reads it; older turns may lack the mode. */
 export type VisibilityTurn = {
-  mode?: Lens | null;
-  abilityShown?: boolean | null;
+  mode?: Lens | null | undefined;
+  abilityShown?: boolean | null | undefined;
 };
 
 export interface AskOptions {
