@@ -49,6 +49,7 @@ export {
   assistantStore,
   cleanObjectives,
   createAssistantStore,
+  initialAssistantState,
   MAX_OBJECTIVE_LENGTH,
   MAX_OBJECTIVES,
   MAX_TURNS,
@@ -95,3 +96,5 @@ export { ASSISTANT_TOOLS, capabilityLookup, lookUpRole, runTool } from './tools'
 export type { CapabilityLookupOptions } from './tools';
 export { askAssistant, isTurnVisible, MAX_TOOL_CALLS } from './turn';
 export { buildSystemPrompt } from './systemPrompt';
+export { isProviderReady, useAssistantConversation } from './conversation';
+export type { AssistantConversation, ConversationOptions, PendingTurn } from './conversation';

@@ -138,17 +138,24 @@ export function cleanObjectives(objectives: readonly string[]): string[] {
     .map((text) => text.slice(0, MAX_OBJECTIVE_LENGTH));
 }
 
+/** The state as storage holds it now; nothing is reported yet. */
+export function initialAssistantState(): AssistantState {
+  return {
+    open: PrefStore.get(OPEN_KEY) === '1',
+    provider: readProviderSettings(),
+    experimental: PrefStore.get(EXPERIMENTAL_KEY) === '1',
+    rev: 0,
+    problem: null,
+  };
+}
+
 export function createAssistantStore(): StoreApi<AssistantStoreState> {
   return createStore<AssistantStoreState>()((set, get) => {
     const changed = (patch: Partial<AssistantState> = {}) =>
       set((state) => ({ ...patch, rev: state.rev + 1 }));
 
     return {
-      open: PrefStore.get(OPEN_KEY) === '1',
-      provider: readProviderSettings(),
-      experimental: PrefStore.get(EXPERIMENTAL_KEY) === '1',
-      rev: 0,
-      problem: null,
+      ...initialAssistantState(),
 
       setOpen(open) {
         PrefStore.set(OPEN_KEY, open ? '1' : null);
@@ -286,5 +293,5 @@ export function useAssistantStore<T>(selector?: (state: AssistantStoreState) => 
 
 /** Reads the assistant's stored state again into a fresh first state (tests only). */
 export function resetAssistantStoreForTests(): void {
-  assistantStore.setState(createAssistantStore().getInitialState(), true);
+  assistantStore.setState(initialAssistantState());
 }
