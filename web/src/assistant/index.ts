@@ -98,3 +98,7 @@ export { askAssistant, isTurnVisible, MAX_TOOL_CALLS } from './turn';
 export { buildSystemPrompt } from './systemPrompt';
 export { isProviderReady, useAssistantConversation } from './conversation';
 export type { AssistantConversation, ConversationOptions, PendingTurn } from './conversation';
+export { ProviderCard } from './ProviderCard';
+export { ProviderLine } from './ProviderLine';
+export { providerDisplayName } from './providerNames';
+export { formatUsd } from './dollars';

@@ -1,5 +1,5 @@
 import { setTransport, type EventHandler, type InvokeArgs, type Unlisten } from '../ipc';
-import { ScriptedTransport } from './scriptedTransport';
+import { ScriptedTransport, type BackEndScript, type RecordedCall } from './scriptedTransport';
 
 /** One provider answer as the relay streams it back; `fail` is the relay's own failure text instead. */
 export interface ScriptedAnswer {
@@ -10,6 +10,8 @@ export interface ScriptedAnswer {
   /** The body as it stands (read whole unless its content type says otherwise). */
   body?: string;
   fail?: string;
+  /** Answers only a request of this path; without one, the answer goes to the next request whatever its path. */
+  path?: string;
 }
 
 /** A request as it reached the relay. */
@@ -29,7 +31,7 @@ class ScriptedRelay extends ScriptedTransport {
   readonly sent: SentRequest[] = [];
   private readonly channels = new Map<number, EventHandler>();
 
-  constructor() {
+  constructor(private readonly commands: BackEndScript) {
     super((command, args) => this.answer(command, args));
   }
 
@@ -39,12 +41,15 @@ class ScriptedRelay extends ScriptedTransport {
   }
 
   private async answer(command: string, args: InvokeArgs): Promise<unknown> {
+    const other = this.commands[command];
+    if (other) return other(args);
     if (command === 'assistant_fetch_cancel') return null;
     if (command !== 'assistant_fetch') throw `Command ${command} not found`;
     const fields = args as Record<string, unknown>;
     const { on, ...request } = fields;
     this.sent.push(request as unknown as SentRequest);
-    const next = this.script.shift();
+    const at = this.script.findIndex((answer) => answer.path === undefined || answer.path === request.path);
+    const next = at < 0 ? undefined : this.script.splice(at, 1)[0];
     if (!next) throw 'assistant: failed (nothing scripted)';
     if (next.fail !== undefined) throw next.fail;
     const id = Number((JSON.parse(JSON.stringify(on)) as string).replace('__CHANNEL__:', ''));
@@ -61,11 +66,18 @@ class ScriptedRelay extends ScriptedTransport {
   }
 }
 
-/** Puts a scripted relay in place of the back end; the script and the requests sent are the test's to read. */
-export function scriptRelay(): { script: ScriptedAnswer[]; sent: SentRequest[] } {
-  const relay = new ScriptedRelay();
+/**
+ * Puts a scripted relay in place of the back end; the script and the requests sent are the test's to read.
+ * `commands` answers other commands than the relay's (each call is in `calls`).
+ */
+export function scriptRelay(commands: BackEndScript = {}): {
+  script: ScriptedAnswer[];
+  sent: SentRequest[];
+  calls: RecordedCall[];
+} {
+  const relay = new ScriptedRelay(commands);
   setTransport(relay);
-  return { script: relay.script, sent: relay.sent };
+  return { script: relay.script, sent: relay.sent, calls: relay.calls };
 }
 
 /** The JSON bodies of the requests sent so far. */

@@ -25,6 +25,11 @@ export const ANTHROPIC_PRICES: Readonly<Record<string, readonly [number, number]
   'claude-haiku-5-5': [0.1, 0.5],
 };
 
+/** Anthropic has no refusal fallback for its Haiku models. */
+export function isClaudeHaiku(model: string): boolean {
+  return model.trim().toLowerCase().startsWith('claude-haiku-');
+}
+
 export interface AnthropicSettings {
   model: string;
   allowFallback: boolean;
@@ -58,7 +63,7 @@ async function runAnthropic(settings: AnthropicSettings, input: RunInput): Promi
     timeout: 180_000,
     dangerouslyAllowBrowser: true,
   });
-  const withFallback = settings.allowFallback && !model.trim().toLowerCase().startsWith('claude-haiku-');
+  const withFallback = settings.allowFallback && !isClaudeHaiku(model);
   const messages: { role: 'user' | 'assistant'; content: unknown }[] = [
     ...historyMessages(input.history),
     { role: 'user', content: input.question },
