@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { getLanguage } from '../prefs';
+import { displayLocale } from '../i18n';
 import { ConfirmDialog, editionOfSaveId } from '../shared';
 import { formatReadDate } from '../status';
 import { useAppStore } from '../store';
@@ -30,7 +30,9 @@ function useCareerLine(): string {
   const gameDate = formatGameDate(readStatus?.game_date_packed);
   if (gameDate) parts.push(t('assistant.inGame', { date: gameDate }));
   if (typeof readStatus?.last_read_at === 'number' && readStatus.last_read_at > 0)
-    parts.push(t('assistant.lastFullRead', { date: formatReadDate(readStatus.last_read_at, getLanguage()) }));
+    parts.push(
+      t('assistant.lastFullRead', { date: formatReadDate(readStatus.last_read_at, displayLocale()) }),
+    );
   if (!(source === 'live' && liveRead)) parts.push(t('assistant.notLive'));
   parts.push(t('assistant.lensLine', { mode: t(`mode.${lens}`) }));
   return parts.join(' · ');

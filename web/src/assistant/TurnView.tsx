@@ -2,8 +2,7 @@ import type { TFunction } from 'i18next';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDate } from '../data/gameDate';
-import { gameTerm } from '../i18n';
-import { getLanguage } from '../prefs';
+import { displayLocale, gameTerm } from '../i18n';
 import { formatReadDate } from '../status';
 import type { Lens } from '../store';
 import type { AssistantNav } from './navigation';
@@ -148,7 +147,7 @@ export function TurnView({ turn, lens, abilityHidden, nav, onRetry, onReport, on
   if (freshness && typeof freshness.last_full_read_at === 'number')
     source.push(
       t('assistant.source.read', {
-        read: formatReadDate(freshness.last_full_read_at, getLanguage()),
+        read: formatReadDate(freshness.last_full_read_at, displayLocale()),
         date: formatGameDate(freshness.game_date_packed) ?? '—',
         game: freshness.game.toUpperCase(),
       }),
