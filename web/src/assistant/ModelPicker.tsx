@@ -4,8 +4,8 @@ import { checkToolCalling, makeAdapter } from './adapters';
 import { ANTHROPIC_PRICES } from './adapters/anthropic';
 import type { ProviderDef } from './catalogue';
 import { loadModels, modelCompatibility, type ModelCompatibility, type ModelEntry } from './models';
-import type { ProviderSettings } from './providerSettings';
-import { useAssistantStore } from './store';
+import { providerModel, type ProviderSettings } from './providerSettings';
+import { assistantStore, useAssistantStore } from './store';
 
 type ListState = { phase: 'loading' } | { phase: 'failed' } | { phase: 'ready'; models: ModelEntry[] };
 
@@ -94,6 +94,9 @@ export function ModelPicker({
   const compatOf = (entry: ModelEntry) => modelCompatibility(entry, toolCheck(provider.id, entry.id));
   const chosen = models.find((entry) => entry.id === model) ?? null;
   const chosenCompat = chosen ? compatOf(chosen) : null;
+  // A failed check (a server that was not running, a key not saved yet) can be tried again; a passed one stands.
+  const checkable =
+    chosen !== null && chosenCompat !== 'compatible' && modelCompatibility(chosen, null) === 'needs_check';
 
   const choose = (id: string) => {
     const entry = models.find((candidate) => candidate.id === id);
@@ -123,7 +126,9 @@ export function ModelPicker({
       // a model that cannot finish the check cannot work with the assistant
     }
     setToolCheck(provider.id, chosen.id, ok);
-    setProvider({ compat: { [provider.id]: modelCompatibility(chosen, { ok }) } });
+    // The provider's compatibility is its chosen model's: another model chosen meanwhile keeps its own.
+    if (providerModel(assistantStore.getState().provider, provider.id) === chosen.id)
+      setProvider({ compat: { [provider.id]: modelCompatibility(chosen, { ok }) } });
     if (mounted.current) setChecking(false);
   };
 
@@ -193,7 +198,7 @@ export function ModelPicker({
           )}
         </div>
       )}
-      {chosen && chosenCompat === 'needs_check' && (
+      {checkable && (
         <div className="aim-check">
           <button type="button" className="btn btn-sm" disabled={checking} onClick={check}>
             {t(checking ? 'assistant.settings.model.checking' : 'assistant.settings.model.check')}

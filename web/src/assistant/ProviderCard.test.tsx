@@ -10,38 +10,28 @@ import { ProviderCard } from './ProviderCard';
 import type { KeyStatus } from './providerCommands';
 import { ProviderLine } from './ProviderLine';
 import { PROVIDER_SETTINGS_KEY, type ProviderSettings } from './providerSettings';
-import { assistantStore, EXPERIMENTAL_KEY } from './store';
-import { readProviderSettings } from './providerSettings';
+import { assistantStore, EXPERIMENTAL_KEY, resetAssistantStoreForTests } from './store';
 
 const view = useTestRoot();
 
 beforeAll(async () => {
   await initI18n();
 });
-/** The page's assistant store read again from storage, as at a page start; its operations stay its own. */
-function reloadStore(): void {
-  assistantStore.setState({
-    provider: readProviderSettings(),
-    experimental: localStorage.getItem(EXPERIMENTAL_KEY) === '1',
-    rev: 0,
-  });
-}
-
 beforeEach(() => {
   localStorage.clear();
-  reloadStore();
+  resetAssistantStoreForTests();
 });
 afterEach(() => {
   setTransport(undefined);
   localStorage.clear();
-  reloadStore();
+  resetAssistantStoreForTests();
 });
 
 /** Starts the page with these provider settings stored (and the experimental switch on when asked). */
 function stored(settings: Partial<ProviderSettings>, experimental = false): void {
   localStorage.setItem(PROVIDER_SETTINGS_KEY, JSON.stringify({ models: {}, ...settings }));
   if (experimental) localStorage.setItem(EXPERIMENTAL_KEY, '1');
-  reloadStore();
+  resetAssistantStoreForTests();
 }
 
 /** A key store of the back end: hints of the stored keys by relay id; `commands` replaces any command. */
@@ -555,14 +545,30 @@ describe('the model picker', () => {
     );
     script.push(...answers);
     const check = button('Check tool calling');
-    await act(async () => check.click());
+    act(() => check.click());
     expect(check.textContent).toBe('Checking…');
     expect(check.disabled).toBe(true);
     await settle();
     expect(JSON.parse(localStorage.getItem('fmt_aim_check::ollama::qwen3:8b')!)).toMatchObject({ ok });
     expect(settings().compat.ollama).toBe(compat);
-    expect(hasButton('Check tool calling')).toBe(false);
+    // A failed check can be tried again; a passed one stands.
+    expect(hasButton('Check tool calling')).toBe(!ok);
     expect(view.container.querySelector('.aim-compat')?.getAttribute('data-compat')).toBe(compat);
+  });
+
+  it('a check that ends after another model was chosen leaves that model’s compatibility alone', async () => {
+    const { script } = backEnd();
+    const list = json({ models: [{ name: 'llama3:8b' }, { name: 'qwen3:8b' }] });
+    script.push(list, { fail: 'assistant: unreachable' }, { fail: 'assistant: unreachable' });
+    stored({ id: 'ollama', models: { ollama: 'qwen3:8b' }, compat: { ollama: 'needs_check' } }, true);
+    await card();
+    script.push({ events: [toolCall] }, { events: [reply] });
+    act(() => button('Check tool calling').click());
+    await type(modelSelect(), 'llama3:8b');
+    expect(JSON.parse(localStorage.getItem('fmt_aim_check::ollama::qwen3:8b')!)).toMatchObject({ ok: true });
+    expect(settings()).toMatchObject({ models: { ollama: 'llama3:8b' }, compat: { ollama: 'needs_check' } });
+    await type(modelSelect(), 'qwen3:8b');
+    expect(settings().compat.ollama).toBe('compatible');
   });
 
   it('explains that a check of a provider’s model is billed', async () => {
@@ -586,6 +592,11 @@ describe('the spending form', () => {
       'openai',
       false,
       'FM Tessary cannot see what OpenAI charges, so it cannot enforce a limit. Set a budget in your OpenAI account.',
+    ],
+    [
+      'custom',
+      false,
+      'FM Tessary cannot see what Custom endpoint charges, so it cannot enforce a limit. Set a budget in your Custom endpoint account.',
     ],
   ])('for %s has a limit field: %s, and says "%s"', async (id, limited, line) => {
     const { script } = backEnd();

@@ -112,6 +112,7 @@ export function ProviderCard() {
   const setProvider = useAssistantStore((state) => state.setProvider);
   const current = providerDef(providerId);
   const switchLabel = t('assistant.settings.experimental');
+  const titleId = useId();
 
   const toggleExperimental = (on: boolean) => {
     setExperimental(on);
@@ -120,10 +121,10 @@ export function ProviderCard() {
   };
 
   return (
-    <section className="panel aim-card" aria-labelledby="aim-card-title" data-testid="aim-provider-card">
-      <h2 id="aim-card-title" className="aim-card-title">
+    <section className="panel aim-card" aria-labelledby={titleId} data-testid="aim-provider-card">
+      <h3 id={titleId} className="aim-card-title">
         {t('assistant.settings.title')}
-      </h2>
+      </h3>
       <div className="aim-switch-row">
         <Switch on={experimental} onChange={toggleExperimental} label={switchLabel} />
         <span>{switchLabel}</span>

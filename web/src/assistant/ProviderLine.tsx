@@ -1,5 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { isOffered, providerDef } from './catalogue';
+import { isProviderReady } from './conversation';
 import { providerDisplayName } from './providerNames';
 import { providerModel } from './providerSettings';
 import { useAssistantStore } from './store';
@@ -16,7 +17,7 @@ export function ProviderLine({ onChange }: { onChange: () => void }) {
   const builtin = provider.id === 'builtin';
   const offered = isOffered(provider, experimental);
   const model = providerModel(settings, provider.id);
-  const ready = builtin || (offered && model !== '' && settings.compat[provider.id] === 'compatible');
+  const ready = isProviderReady(settings, experimental);
   const warning = builtin || ready ? null : offered ? 'noModel' : 'notOffered';
   return (
     <div className="aim-provider-line" data-testid="aim-provider-line">

@@ -5,6 +5,7 @@ import { Switch } from '../shared/Switch';
 import { isClaudeHaiku } from './adapters/anthropic';
 import type { ProviderDef } from './catalogue';
 import { formatUsd } from './dollars';
+import { providerDisplayName } from './providerNames';
 import { useAssistantStore } from './store';
 
 /**
@@ -18,6 +19,7 @@ export function SpendingForm({ provider }: { provider: ProviderDef }) {
   const setSpendLimit = useAssistantStore((state) => state.setSpendLimit);
   const spentThisMonth = useAssistantStore((state) => state.spentThisMonth);
   useAssistantStore((state) => state.rev);
+  const name = providerDisplayName(provider, t);
   const stored = spendLimit(provider.id);
   const [text, setText] = useState(stored === null ? '' : String(stored));
   useEffect(() => setText(stored === null ? '' : String(stored)), [stored]);
@@ -25,7 +27,7 @@ export function SpendingForm({ provider }: { provider: ProviderDef }) {
   if (provider.pricing === null)
     return (
       <div className="aim-form" data-testid="aim-spending">
-        <p className="note">{t('assistant.settings.spending.unseen', { name: provider.name })}</p>
+        <p className="note">{t('assistant.settings.spending.unseen', { name })}</p>
       </div>
     );
 
@@ -55,7 +57,7 @@ export function SpendingForm({ provider }: { provider: ProviderDef }) {
       <p className="aim-status">
         {t('assistant.settings.spending.spent', { usd: formatUsd(spentThisMonth(provider.id)) })}
       </p>
-      <p className="note">{t('assistant.settings.spending.counted', { name: provider.name })}</p>
+      <p className="note">{t('assistant.settings.spending.counted', { name })}</p>
     </div>
   );
 }
