@@ -8,6 +8,7 @@ import { useTestRoot } from '../test/reactRoot';
 import { readStatus } from '../test/readStatus';
 import { flushPromises, ScriptedTransport } from '../test/scriptedTransport';
 import { AssistantPanel } from './AssistantPanel';
+import { AssistantWorkspace } from './AssistantWorkspace';
 import { Conversation } from './Conversation';
 import type { AssistantConversation } from './conversation';
 import type { AssistantNav } from './navigation';
@@ -803,5 +804,76 @@ describe('the side panel', () => {
     escape();
     expect(dialogOpen).toBe(false);
     expect(panel()).not.toBeNull();
+  });
+});
+
+describe('the workspace', () => {
+  const card = (name: string) => view.container.querySelector<HTMLElement>(`[data-card="${name}"]`)!;
+  const field = () => card('objectives').querySelector<HTMLInputElement>('input')!;
+  const typeObjective = (text: string) =>
+    act(() => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+      setter.call(field(), text);
+      field().dispatchEvent(new Event('input', { bubbles: true }));
+    });
+  async function renderWorkspace() {
+    await act(async () => {
+      view.root.render(<AssistantWorkspace nav={recordingNav()} />);
+      await flushPromises();
+    });
+  }
+
+  beforeEach(() => {
+    appStore.setState({ readStatus: readStatus({ save_id: 's1' }) });
+  });
+
+  it('keeps the career objectives: Enter adds one, each has its remove button', async () => {
+    await renderWorkspace();
+    expect(field().maxLength).toBe(240);
+    expect(button('Add objective')!.disabled).toBe(true);
+    typeObjective('  Win the league  ');
+    act(() => {
+      field().dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    });
+    typeObjective('Sell the veterans');
+    act(() => button('Add objective')!.click());
+    expect(assistantStore.getState().objectives('s1')).toEqual(['Win the league', 'Sell the veterans']);
+    act(() =>
+      card('objectives').querySelector<HTMLButtonElement>('[aria-label="Remove objective"]')!.click(),
+    );
+    expect(assistantStore.getState().objectives('s1')).toEqual(['Sell the veterans']);
+    expect(card('objectives').querySelector('li span')!.textContent).toBe('Sell the veterans');
+  });
+
+  it('clears the conversation only once confirmed, and withdraws a consent it shows', async () => {
+    act(() => {
+      assistantStore.getState().append('s1', turn({ id: 'a' }));
+      assistantStore.getState().append('s2', turn({ id: 'b' }));
+    });
+    await renderWorkspace();
+    const history = card('history');
+    expect(history.textContent).toContain('1 of the last 60 questions kept. Stored on this PC only.');
+    expect(buttonTexts(history)).toEqual(['Clear this conversation', "Clear every career's conversation"]);
+    act(() => button('Clear this conversation')!.click());
+    const dialog = $('[role="dialog"]')!;
+    expect(dialog.textContent).toContain(
+      'The questions and answers are deleted from this PC. Your shortlists, objectives and the game are not touched.',
+    );
+    expect(dialog.querySelector('[data-tone="danger"]')!.textContent).toBe('Clear this conversation');
+    act(() => button('Cancel')!.click());
+    expect(assistantStore.getState().turns('s1')).toHaveLength(1);
+    act(() => button('Clear this conversation')!.click());
+    act(() => $<HTMLButtonElement>('[role="dialog"] [data-tone="danger"]')!.click());
+    expect(assistantStore.getState().turns('s1')).toEqual([]);
+    expect(assistantStore.getState().turns('s2')).toHaveLength(1);
+    expect(button('Clear this conversation')!.disabled).toBe(true);
+
+    act(() => {
+      assistantStore.getState().setProvider({ id: 'openrouter' });
+      assistantStore.getState().setConsent('s1', 'openrouter', true);
+    });
+    act(() => button('Withdraw consent for this career')!.click());
+    expect(assistantStore.getState().consented('s1', 'openrouter')).toBe(false);
+    expect(button('Withdraw consent for this career')).toBeUndefined();
   });
 });
