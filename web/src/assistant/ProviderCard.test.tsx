@@ -324,7 +324,7 @@ describe('the key form', () => {
     },
   );
 
-  it('removes the key, and opens the provider’s key page', async () => {
+  it('removes the key', async () => {
     const { calls, script } = backEnd({ mistral: { tail: '…9876', base: null } });
     script.push(json({ data: [] }), json({ data: [] }));
     stored({ id: 'mistral' }, true);
@@ -332,8 +332,19 @@ describe('the key form', () => {
     await click(button('Remove key'));
     expect(called(calls, 'assistant_key_clear')).toEqual([{ provider: 'mistral' }]);
     expect(textOf()).toContain('No key stored.');
-    await click(button('Get a key from Mistral AI'));
-    expect(called(calls, 'plugin:opener|open_url')).toEqual([{ url: 'https://console.mistral.ai/api-keys' }]);
+  });
+
+  it.each([
+    ['mistral', 'Get a key from Mistral AI', 'https://console.mistral.ai/api-keys'],
+    ['anthropic', 'Get a key from Claude (Anthropic)', 'https://console.anthropic.com/settings/keys'],
+    ['lmstudio', 'Download LM Studio', 'https://lmstudio.ai/download'],
+  ])('for %s, "%s" opens %s in the browser', async (id, label, url) => {
+    const { calls, script } = backEnd();
+    script.push(json({ data: [] }), json({ data: [] }));
+    stored({ id }, true);
+    await card();
+    await click(button(label));
+    expect(called(calls, 'plugin:opener|open_url')).toEqual([{ url }]);
   });
 });
 
