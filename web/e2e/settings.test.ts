@@ -92,7 +92,7 @@ describe('the command palette and the settings page in the browser', () => {
     expect(await palette().locator('[data-item="myclub"]').textContent()).toContain('My squad · Town');
     expect(shown).toContain('view-team');
     expect(shown).not.toContain('view-player');
-    expect(shown).not.toContain('view-assistant');
+    expect(shown).toContain('view-assistant');
     expect(shown).toEqual(expect.arrayContaining(['mode-scout', 'mode-moneyball', 'settings']));
 
     await palette().locator('input').fill('MY');

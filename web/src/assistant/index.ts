@@ -102,3 +102,6 @@ export { ProviderCard } from './ProviderCard';
 export { ProviderLine } from './ProviderLine';
 export { providerDisplayName } from './providerNames';
 export { formatUsd } from './dollars';
+export type { AssistantNav } from './navigation';
+export { AssistantPanel, PANEL_OVERLAY_WIDTH } from './AssistantPanel';
+export { AssistantWorkspace } from './AssistantWorkspace';

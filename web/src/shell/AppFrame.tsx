@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { LanguageSetupDialog } from '../i18n';
 import {
@@ -14,6 +14,8 @@ import type { ManagedScope } from '../saves/types';
 import { SnapshotNotice, type OpenFeedback } from '../compat';
 import { FeedbackDialog, presetFeedbackDraft, type FeedbackKind } from '../feedback';
 import { CompareTray, SelectedProfile } from '../profile';
+import { openCompareFromUids } from '../profile/compare';
+import { AssistantPanel, assistantStore, useAssistantStore, type AssistantNav } from '../assistant';
 import { openCommunity } from '../shared';
 import { useLiveReadWatch } from '../status';
 import { appStore, useAppStore, type AppState, type Lens, type NavClub, type ViewId } from '../store';
@@ -139,8 +141,34 @@ const openClub = (club: NavClub) => appStore.getState().navigate({ view: 'team',
 const openNation = (nat: number) => appStore.getState().navigate({ view: 'nation', nat, uid: null });
 const openPlayer = (uid: number) => appStore.getState().select(uid);
 
+/** The app's screens as the assistant's answers reach them, over the store's own actions. */
+export function assistantNav(onLens: (lens: Lens) => void, onOpenFeedback: OpenFeedback): AssistantNav {
+  const { navigate } = appStore.getState();
+  return {
+    requestMode: onLens,
+    reportProblem: () => onOpenFeedback({ kind: 'bug' }),
+    openPlayer,
+    openCompare: (uids) => void openCompareFromUids(uids),
+    openAnalysis: () => navigate({ view: 'analysis', uid: null }),
+    openSearch: () => navigate({ view: 'player', uid: null }),
+    createShortlist: (name) => appStore.getState().createShortlist(name),
+    addManyToShortlist: (uids, listId) => appStore.getState().addManyToShortlist(uids, listId),
+  };
+}
+
+const openAssistantView = () =>
+  appStore.getState().navigate({ view: 'assistant', uid: null, team: null, nat: null });
+
 /** What the main area shows in the app: the connection's screens, else the current place's view. */
-function MainContent({ searchText, onOpenFeedback }: { searchText: string; onOpenFeedback: OpenFeedback }) {
+function MainContent({
+  searchText,
+  onOpenFeedback,
+  nav,
+}: {
+  searchText: string;
+  onOpenFeedback: OpenFeedback;
+  nav: AssistantNav;
+}) {
   const connState = useAppStore((s) => s.connState);
   const progress = useAppStore((s) => s.progress);
   const loadGame = useAppStore((s) => s.loadGame);
@@ -161,6 +189,7 @@ function MainContent({ searchText, onOpenFeedback }: { searchText: string; onOpe
       onOpenPlayer={openPlayer}
       onOpenClub={openClub}
       onOpenNation={openNation}
+      assistantNav={nav}
     />
   );
 }
@@ -216,6 +245,14 @@ function AppLayout({
   const clubId = scope?.clubId ?? null;
   const nationId = scope?.nationId ?? null;
   const connected = state.connState === 'connected';
+  const assistantOpen = useAssistantStore((s) => s.open);
+  const inAssistant = state.view === 'assistant';
+  const nav = useMemo(() => assistantNav(onLens, onOpenFeedback), [onLens, onOpenFeedback]);
+  // In its own view the button goes back to where the user came from; elsewhere it opens or closes the panel.
+  const toggleAssistant = () => {
+    if (appStore.getState().view === 'assistant') appStore.getState().goBack();
+    else assistantStore.getState().setOpen(!assistantStore.getState().open);
+  };
 
   const notices = visibleNotices({
     largeSave,
@@ -322,6 +359,7 @@ function AppLayout({
         onPickClub={pickClub}
         onManualJob={addJob}
         onSwitchManager={(entityId, isNation) => void state.switchManager(entityId, isNation)}
+        {...(connected ? { onAssistant: toggleAssistant, assistantOpen: assistantOpen || inAssistant } : {})}
       />
       <NoticeBars
         notices={notices}
@@ -351,9 +389,10 @@ function AppLayout({
       <div className="app-body">
         <main className="app-main">
           <ErrorBoundary key={`${state.view}:${state.selectedUid ?? ''}`}>
-            <MainContent searchText={searchText} onOpenFeedback={onOpenFeedback} />
+            <MainContent searchText={searchText} onOpenFeedback={onOpenFeedback} nav={nav} />
           </ErrorBoundary>
         </main>
+        {connected && !inAssistant && <AssistantPanel nav={nav} onOpenWorkspace={openAssistantView} />}
       </div>
       <CompareTray onOpenPlayer={(uid) => appStore.getState().select(uid)} />
       <FastReloadToast

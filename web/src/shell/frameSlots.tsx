@@ -1,6 +1,7 @@
 import type { ComponentType } from 'react';
 import { useStore } from 'zustand';
 import { AnalysisView } from '../analysis';
+import { AssistantWorkspace, type AssistantNav } from '../assistant';
 import { connectMemory } from '../connect';
 import { LoadingScreen as ReadLoadingScreen } from '../loading';
 import { NationView } from '../nation/NationView';
@@ -36,6 +37,7 @@ export const SearchBox: ComponentType<SearchBoxProps> | undefined = HeaderSearch
 /** The views whose screens exist; the header keeps the other view buttons disabled. */
 export const AVAILABLE_VIEWS: ReadonlySet<ViewId> = new Set<ViewId>([
   'analysis',
+  'assistant',
   'nation',
   'player',
   'search',
@@ -53,6 +55,8 @@ export interface ViewScreenProps {
   onOpenPlayer: (uid: number) => void;
   onOpenClub: (club: NavClub) => void;
   onOpenNation: (nationId: number) => void;
+  /** What the assistant's answers may open in the app. */
+  assistantNav: AssistantNav;
 }
 
 /** The screen of a view that exists; null for the others. */
@@ -63,6 +67,7 @@ export function ViewScreen({
   onOpenPlayer,
   onOpenClub,
   onOpenNation,
+  assistantNav,
 }: ViewScreenProps) {
   if (view === 'player') return <PlayerTable lens={lens} onOpenPlayer={onOpenPlayer} />;
   if (view === 'search')
@@ -81,6 +86,7 @@ export function ViewScreen({
   if (view === 'nation') return <NationView lens={lens} />;
   if (view === 'tactics') return <TacticsView lens={lens} />;
   if (view === 'tervane') return <TervaneView />;
+  if (view === 'assistant') return <AssistantWorkspace nav={assistantNav} />;
   return null;
 }
 
