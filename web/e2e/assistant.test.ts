@@ -204,6 +204,7 @@ describe('the Assistant Manager in the browser', () => {
     expect(await panel().getAttribute('data-overlay')).toBe('false');
     expect(await panel().textContent()).toContain('Reads the same lens as the screen: Full');
     expect(await cutParts(panel())).toEqual([]);
+    await page.screenshot({ path: 'test-results/assistant-panel-1280x800.png' });
     await button.click();
     await panel().waitFor({ state: 'detached' });
     expect(await button.getAttribute('aria-pressed')).toBe('false');
@@ -279,6 +280,7 @@ describe('the Assistant Manager in the browser', () => {
       `answered on this PC — nothing was sent · ${MODEL} · 120 tokens in · 9 out`,
     );
     expect(await cutParts(workspace())).toEqual([]);
+    await page.screenshot({ path: 'test-results/assistant-workspace-1280x800.png' });
     expect(pageErrors).toEqual([]);
   });
 });
