@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, startBackend, type Backend } from './backend';
-import { buildStoredSave, openStoredSave } from './storedSave';
+import { buildStoredSave, clubJob, openStoredSave } from './storedSave';
 
 // The Assistant Manager in the browser over a stored save: the header's button and its side panel, the
 // palette's way to the workspace, the built-in assistant's answer card, and a model server on this PC in
@@ -132,17 +132,7 @@ beforeAll(async () => {
   });
   ollama = new FakeOllama();
   ollamaBase = await ollama.start();
-  const roster = JSON.stringify([
-    {
-      entity_id: 10,
-      club_id: 10,
-      club_name: null,
-      nation_id: null,
-      nation_name: null,
-      primary: true,
-      manual: false,
-    },
-  ]);
+  const roster = JSON.stringify([clubJob(10)]);
   buildStoredSave(
     join(backend.dataDir, 'saves', '10.sqlite'),
     `INSERT INTO club (id, name) VALUES (10, 'Town'), (11, 'Rovers');

@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, startBackend, type Backend } from './backend';
-import { buildStoredSave, openStoredSave } from './storedSave';
+import { buildStoredSave, clubJob, openStoredSave } from './storedSave';
 
 // The game's own save files in the settings page: a save file of the game in a temporary Documents
 // folder (named by user-dirs.dirs), listed under "Saves on this PC" with its club, manager and build.
@@ -53,17 +53,7 @@ function gameSaveFile(texts: string[]): Buffer {
   return Buffer.concat([marker('fms'), header, block, marker('fmf'), rawZstdFrame(manifest)]);
 }
 
-const ROSTER = JSON.stringify([
-  {
-    entity_id: 10,
-    club_id: 10,
-    club_name: null,
-    nation_id: null,
-    nation_name: null,
-    primary: true,
-    manual: false,
-  },
-]);
+const ROSTER = JSON.stringify([clubJob(10)]);
 
 let backend: Backend;
 let browser: Browser;

@@ -4,7 +4,7 @@ import { dirname, join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { callCommand, launchChromium, startBackend, type Backend } from './backend';
-import { buildStoredSave, openStoredSave } from './storedSave';
+import { buildStoredSave, clubJob, openStoredSave } from './storedSave';
 
 // The user's graphics packs as the page uses them: the stored graphics folder is scanned again when the page
 // starts, the settings section scans a folder of the user's choice, and list rows and the profile show the
@@ -35,17 +35,7 @@ function graphicsFolder(graphics: string): void {
 }
 
 function buildSave(path: string): void {
-  const roster = JSON.stringify([
-    {
-      entity_id: 10,
-      club_id: 10,
-      club_name: null,
-      nation_id: null,
-      nation_name: null,
-      primary: true,
-      manual: false,
-    },
-  ]);
+  const roster = JSON.stringify([clubJob(10)]);
   buildStoredSave(
     path,
     `INSERT INTO club (id, name) VALUES (10, 'Town'), (11, 'City');

@@ -3,22 +3,14 @@ import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, startBackend, type Backend } from './backend';
-import { buildStoredSave } from './storedSave';
+import { buildStoredSave, clubJob } from './storedSave';
 
 // A stored save of a manager with a club and a national team, built with the per-save migrations, opened
 // without the game; the header's manager switcher moves to the national team and back.
 
 function buildSave(path: string): void {
   const roster = JSON.stringify([
-    {
-      entity_id: 10,
-      club_id: 10,
-      club_name: null,
-      nation_id: null,
-      nation_name: null,
-      primary: true,
-      manual: false,
-    },
+    clubJob(10),
     {
       entity_id: 4,
       club_id: null,

@@ -2,7 +2,7 @@ import { join } from 'node:path';
 import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { callCommand, launchChromium, startBackend, type Backend } from './backend';
-import { buildStoredSave, openStoredSave } from './storedSave';
+import { buildStoredSave, clubJob, openStoredSave } from './storedSave';
 
 // Two stored saves built with the per-save migrations, opened without the game: the command palette from
 // Ctrl+K, the settings page it opens, a save renamed, switches stored and the role-ratings editor.
@@ -18,17 +18,7 @@ interface StoredSave {
 }
 
 function buildSave(path: string, save: StoredSave): void {
-  const roster = JSON.stringify([
-    {
-      entity_id: save.clubId,
-      club_id: save.clubId,
-      club_name: null,
-      nation_id: null,
-      nation_name: null,
-      primary: true,
-      manual: false,
-    },
-  ]);
+  const roster = JSON.stringify([clubJob(save.clubId)]);
   buildStoredSave(
     path,
     `INSERT INTO club (id, name) VALUES (${save.clubId}, '${save.club}');

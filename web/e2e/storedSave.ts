@@ -24,6 +24,19 @@ export function buildStoredSave(path: string, rows: string): void {
   execFileSync('sqlite3', [path], { input: script });
 }
 
+/** A manager's job at the club `clubId` as the save's roster (`save_meta.manager_roster`) stores it: his primary job. */
+export function clubJob(clubId: number) {
+  return {
+    entity_id: clubId,
+    club_id: clubId,
+    club_name: null,
+    nation_id: null,
+    nation_name: null,
+    primary: true,
+    manual: false,
+  };
+}
+
 /** The one save a read stored in the program's data folder `dataDir`. */
 export function readSave(dataDir: string): string {
   const saves = join(dataDir, 'saves');
