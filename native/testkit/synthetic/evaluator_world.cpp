@@ -502,7 +502,6 @@ private:
         if (diff < 0)
             est = v +
                   std::max(diff, static_cast<std::int32_t>(static_cast<float>(err) * global_f32(LOWER_RVA)));
-        if ((byte_at(held_person_ + 0x278) & 0x80) != 0) PANIC("the held player's attributes are on 1..100");
         const auto share = [](std::int32_t f, std::int32_t d, float k) {
             return static_cast<std::int32_t>(static_cast<float>(f) * (static_cast<float>(d) * k));
         };
@@ -532,7 +531,8 @@ private:
     // interest inputs: the club's level figure X is case 9 of its level (100), raised to 8500, which the
     // club's nation entry (no nation) and finance step (no record) leave; he is 26 or older, so the estimate
     // is the rater's view of his current ability, not corrected by form (his contract is listed: bits 0 to
-    // 3 of +0x57), E = 220 × the points, capped at 36000 (a listed contract); D = X - E, above 0, times 4
+    // 3 of +0x57), E = 220 × the points, capped at 36000 (a listed contract whose +0x2b is not negative),
+    // or 37000 when his C +0x150 is above 14; D = X - E, above 0, times 4
     // (the manager flag M is 1, but the club's first-team standing is not below the current club's), not
     // doubled (no finance record) nor divided (bit 0 of his flag byte clear), and no youth cap at his age.
     // Then, of the terms that change it: the club-move term's shortfall, -min(4 × C +0x262, 36000), eight
@@ -560,22 +560,25 @@ private:
         write_vector_bounds(writer_, container, entry, entry + 16);
         writer_.write_u64(rater_base + 0x50, container);
 
+        // The case is recorded where his figures fall in the ranges worked out below (the test worlds'
+        // held player does; the worlds of other sizes may pick another).
         const int age = age_of(p);
-        if (age < 26) PANIC("the held player is younger than 26");
-        if (l_ != 0 || static_cast<std::int16_t>(builder_.read_u64(current_team_ + 0xa8)) != 0)
-            PANIC("the clubs' first teams have a standing");
-        if (builder_.read_u64(club_ + 0x108) != 0 || builder_.read_u64(club_ + 0x150) != 0)
-            PANIC("the club has a history block or a finance record");
-        if ((byte_at(virtual_base_of(held_person_, 8, 4) + 0x20) & 1) != 0)
-            PANIC("the held player's flag bit 0 is set");
+        const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
+        const bool worked_out =
+            age >= 26 && l_ == 0 && static_cast<std::int16_t>(builder_.read_u64(current_team_ + 0xa8)) == 0 &&
+            builder_.read_u64(club_ + 0x108) == 0 && builder_.read_u64(club_ + 0x150) == 0 &&
+            (byte_at(virtual_base_of(held_person_, 8, 4) + 0x20) & 1) == 0 &&
+            static_cast<std::int8_t>(byte_at(contract + 0x2b)) >= 0 &&
+            (byte_at(held_person_ + 0x278) & 0x80) == 0;
+        if (!worked_out) return;
         const std::int32_t v = p.rep_current;
-        const std::int32_t estimate = std::min(220 * rated_points(p, relation), 36'000);
+        const std::int32_t estimate =
+            std::min(220 * rated_points(p, relation),
+                     static_cast<std::int8_t>(p.positions.at(0)) > 14 ? 37'000 : 36'000);
         const std::int32_t inputs = 4 * (LEVEL_FLOOR - estimate);
-        if (inputs <= 0)
-            PANIC("the rater's estimate of the held player is not below the club's level figure");
+        if (inputs <= 0) return;
         std::int32_t shortfall = -std::min(4 * std::int32_t{static_cast<std::int16_t>(p.rep_world)}, 36'000);
         if (shortfall < -500) shortfall *= 8;
-        const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
         const std::int32_t flagged = (byte_at(contract + 0x2a) & 0x02) != 0 ? 8 * v : 0;
         const std::int32_t score =
             inputs + shortfall + contract_bonus(p) + (age >= 23 ? v : v / 2) + flagged + v;
