@@ -39,12 +39,19 @@ constexpr std::int8_t FALLEN_OUT = 110;
 // +0x57 getter (slot 0x120), and the byte +0x58 that opens the window test at once; the full object's
 // getter of C +0x150 (slot 0x348); his loan slot above the anchor.
 constexpr std::uint32_t CURRENT_CLUB_ID = 800002;
+constexpr std::uint32_t CURRENT_NATION_ID = 8004;
 constexpr std::uint64_t PLAIN_CONTRACT = 0x319a50;
 constexpr std::uint64_t CONTRACT_57_GETTER = 0x319b20;
+constexpr std::uint64_t CONTRACT_C3_GETTER = 0x319ab0;
+constexpr std::uint64_t CONTRACT_DATE_GETTER = 0x23ca7e0;
+constexpr std::uint64_t CONTRACT_54_GETTER = 0x319ad0;
+constexpr std::uint64_t CONTRACT_C2_GETTER = 0x319a10;
 constexpr std::uint8_t WINDOW_OPEN_BYTE = 7;
 constexpr std::uint64_t ATTRIBUTE_GETTER = 0x1669020;
 // The employer club's check in his class's slot 0x238, which the club evaluator's team-club term asks for.
 constexpr std::uint64_t EMPLOYER_CHECK = 0xfa31e0;
+// The candidate class the club rules entry knows (slot 0x1a8).
+constexpr std::uint64_t RULES_CANDIDATE_CLASS = 0xfd0190;
 // The team the reader keeps below the anchor (the person's team of slot 0x228), and the nation and entry
 // his registered club (that team's club) gains.
 constexpr std::uint64_t TEAM_BELOW_ANCHOR = 0x160;
@@ -75,6 +82,17 @@ constexpr std::uint64_t GUARD_FUNCTION = 0x253bea0;
 constexpr std::uint64_t FIXED_DATE_RVA = 0x4bff83c;
 constexpr std::uint64_t SCORE_MODE_TABLE_RVA = 0x5046630;
 constexpr std::uint64_t EVALUATORS_CASE = 0x3753a8d;
+// The service object of the managers' attributes and its reader (slot 0xa0).
+constexpr std::uint64_t ATTRIBUTE_SERVICE_RVA = 0x581f308;
+constexpr std::uint64_t ATTRIBUTE_SERVICE = 0x389ece0;
+// The rater's constants (the rater share's): his estimate's rise and fall toward fame, an attribute's share
+// and a relation point's share.
+constexpr std::uint64_t RAISE_RVA = 0x4d906d8;
+constexpr std::uint64_t LOWER_RVA = 0x4dc5a44;
+constexpr std::uint64_t ATTRIBUTE_SHARE_RVA = 0x4c02c38;
+constexpr std::uint64_t RELATION_SHARE_RVA = 0x4d90718;
+// The club level figure's floor in the interest inputs.
+constexpr std::int32_t LEVEL_FLOOR = 8500;
 // The club's level, stamped today.
 constexpr std::int32_t CLUB_LEVEL = 100;
 // The score the bonus entries are handed.
@@ -83,9 +101,11 @@ constexpr std::int32_t SCORE = 1000;
 class EvaluatorWorld {
 public:
     EvaluatorWorld(ImageBuilder& builder, GameWriter& writer, std::span<const reader::NativePlayer> players,
-                   const std::set<std::uint32_t>& taken, G1StoredDate today, std::uint64_t managed_team)
+                   const std::set<std::uint32_t>& taken, G1StoredDate today, std::uint64_t managed_team,
+                   std::uint64_t club_rater)
         : builder_(builder), writer_(writer), base_(builder.module_base()), rvas_(reference_rvas()),
-          players_(players), taken_(taken), today_(today), managed_team_(managed_team) {
+          players_(players), taken_(taken), today_(today), managed_team_(managed_team),
+          club_rater_(club_rater) {
         for (const auto& p : players)
             if (first_anchor_ == 0 || p.anchor_addr < first_anchor_) first_anchor_ = p.anchor_addr;
     }
@@ -111,6 +131,14 @@ private:
         cases_.push_back({routine, std::move(what), p.uid, std::move(arguments), value, std::move(refusal)});
     }
     static std::uint64_t signed_word(std::int64_t value) { return static_cast<std::uint64_t>(value); }
+    // The base an object's vbtable (at `vbptr`) leads to through its entry at byte `entry`: the object's
+    // address plus that signed displacement.
+    std::uint64_t virtual_base_of(std::uint64_t object, std::uint64_t vbptr, std::uint64_t entry) const {
+        const std::uint64_t table = builder_.read_u64(object + vbptr);
+        const auto displacement =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(builder_.read_u64(table + entry)));
+        return object + static_cast<std::uint64_t>(std::int64_t{displacement});
+    }
     std::uint8_t byte_at(std::uint64_t address) const {
         return static_cast<std::uint8_t>(builder_.read_u64(address));
     }
@@ -312,6 +340,12 @@ private:
             write_global_u16(writer_, base_, rvas_, FIXED_DATE_RVA, 1);
             write_global_u16(writer_, base_, rvas_, FIXED_DATE_RVA + 2, 1900);
         }
+        // The service the club's manager attributes are read through.
+        if (builder_.read_u64(base_ + rvas_(ATTRIBUTE_SERVICE_RVA)) == 0)
+            write_global_u64(
+                writer_, base_, rvas_, ATTRIBUTE_SERVICE_RVA,
+                lay_out_object(writer_, 0x20,
+                               lay_out_vtable(writer_, base_, rvas_, {{0xa0, ATTRIBUTE_SERVICE}})));
         // The league check of the walk passes over a first team whose competition is not of id 40.
         const std::uint64_t league = builder_.read_u64(managed_team_ + 0x50);
         const std::uint64_t second = builder_.read_u64(managed_team_ + 0x58);
@@ -340,28 +374,47 @@ private:
     //   record table (G 0x580ea58 +0x18) holds no record of him for the first team, and its flag +0x802 is
     //   1: the score + C +0x260 without the contract test.
     void lay_out_contracted(const reader::NativePlayer& p) {
-        const G1Person person = person_on(p, {{0x238, EMPLOYER_CHECK}});
+        const G1Person person = person_on(
+            p, {{0x1a8, RULES_CANDIDATE_CLASS}, {0x238, EMPLOYER_CHECK}, {0x320, NEGOTIATIONS_CLASS}});
         held_person_ = person.person;
         if (builder_.read_u64(person.person) != 0) PANIC("the contracted player's full object has a table");
-        writer_.write_u64(person.person, lay_out_vtable(writer_, base_, rvas_, {{0x348, ATTRIBUTE_GETTER}}));
+        // The rated candidate's slots: ability, stored estimate, reputation, attribute bytes, lists.
+        std::map<std::uint64_t, std::uint64_t> slots = candidate_slot_rvas();
+        slots[0x348] = ATTRIBUTE_GETTER;
+        writer_.write_u64(person.person, lay_out_vtable(writer_, base_, rvas_, slots));
         const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
         if (builder_.read_u64(contract) != 0 || builder_.read_u64(contract + 0x18) != 0 ||
             (builder_.read_u64(contract + 0x50) & 0xffffffff) != 0 || byte_at(contract + 0x58) != 0)
             PANIC("the contracted player's contract holds what the bonus entries read");
         if ((byte_at(contract + 0x57) & 0x09) != 0x01) PANIC("the contract's listing byte is not as picked");
         writer_.write_u64(contract, lay_out_vtable(writer_, base_, rvas_,
-                                                   {{0x88, PLAIN_CONTRACT}, {0x120, CONTRACT_57_GETTER}}));
+                                                   {{0x68, CONTRACT_C2_GETTER},
+                                                    {0x88, PLAIN_CONTRACT},
+                                                    {0xd0, CONTRACT_C3_GETTER},
+                                                    {0xe8, CONTRACT_DATE_GETTER},
+                                                    {0xf8, CONTRACT_54_GETTER},
+                                                    {0x120, CONTRACT_57_GETTER}}));
         writer_.write_u8(contract + 0x58, WINDOW_OPEN_BYTE);
         if (builder_.read_u64(p.anchor_addr + LOAN_ABOVE_ANCHOR) != 0)
             PANIC("the contracted player is on loan");
 
         const std::uint64_t current = lay_out_g1_club(writer_, {.id = CURRENT_CLUB_ID});
-        const std::uint64_t current_team =
-            lay_out_g1_team(writer_, {.id = CURRENT_CLUB_ID, .club = current, .manager = 0});
+        // The current club's nation keeps rules of its own for clubs of the current club's kind: rules
+        // without a nation of theirs, which hold nobody back.
+        const std::uint64_t rules_slots = lay_out_object(writer_, 0x100);
+        const std::uint64_t rules_entry = lay_out_object(writer_, 0x1f0);
+        const std::uint64_t rules_holder = lay_out_object(writer_, 0x80);
+        writer_.write_u64(rules_slots + 0x38 + 8 * std::uint64_t{byte_at(current + 0xb9)}, rules_entry);
+        writer_.write_u64(rules_entry + 0x1e0, rules_holder);
+        writer_.write_u64(rules_holder + 0x78, lay_out_entry_rules(writer_, {.with_a = false}));
+        writer_.write_u64(current + 0xd8,
+                          lay_out_g1_nation(writer_, {.id = CURRENT_NATION_ID, .object_120 = rules_slots}));
+        current_team_ = lay_out_g1_team(
+            writer_, {.id = CURRENT_CLUB_ID, .club = current, .manager = 0, .style_holder = team_holder()});
         const std::uint64_t teams = writer_.allocate(8);
-        writer_.write_u64(teams, current_team);
+        writer_.write_u64(teams, current_team_);
         write_vector_bounds(writer_, current + 0x18, teams, teams + 8);
-        writer_.write_u64(contract + 0x18, current_team);
+        writer_.write_u64(contract + 0x18, current_team_);
 
         add(ContractBonusEntry, "a transfer-listed player's contract of an old date", p,
             {person.person, club_, contract, signed_word(SCORE)}, SCORE + contract_bonus(p));
@@ -416,6 +469,133 @@ private:
                           std::nullopt,
                           {},
                           {{.prefix = {}, .refusal = std::string(NO_SEARCH_CONTEXT)}}});
+        lay_out_rated_enumeration(p);
+    }
+
+    // The rater's view of the held player's current ability in points (the rater's staff path in mode 2, the
+    // club check skipped as the interest inputs ask it), by hand from the bytes laid out: V, the ability
+    // byte C +0x264; W = C +0x260 and u = W / 50; the error of the rater's judgement byte (his staff object
+    // +0x2c), scaled by the ability; the estimate moved toward u by at most the error times K 0x4d906d8
+    // (up) or K 0x4dc5a44 (down). The date object's stamp is the rater share's, ten days old: no staff fit.
+    // His AP object is his full object, so in units of 220 the attributes 66, 59, 65 and 62 shade it (on
+    // 1..20, his scale byte C +0x278 being clear) by K 0x4c02c38 a point, and the rater's relation to him
+    // by K 0x4d90718 a point of its value; back in points, half away from zero, 1 to 200.
+    std::int32_t rated_points(const reader::NativePlayer& p, std::int8_t relation) const {
+        const std::int32_t ca = p.ca;
+        const std::int32_t v = ca & 0xff;
+        const auto judgement = static_cast<std::int8_t>(byte_at(club_rater_ + 0x2c));
+        const std::int32_t j = (judgement + 2) / 5;
+        std::int32_t err = j >= 21 ? 0 : 20 - std::max(j, 1);
+        if (ca < 61)
+            err = err * 205 / 1024;
+        else if (ca <= 80)
+            err /= 4;
+        else if (ca <= 100)
+            err = err * 171 / 512;
+        else if (ca <= 130)
+            err /= 2;
+        const std::int32_t diff = p.rep_current / 50 - ca;
+        std::int32_t est = v;
+        if (diff > 0)
+            est = v +
+                  std::min(diff, static_cast<std::int32_t>(static_cast<float>(err) * global_f32(RAISE_RVA)));
+        if (diff < 0)
+            est = v +
+                  std::max(diff, static_cast<std::int32_t>(static_cast<float>(err) * global_f32(LOWER_RVA)));
+        const auto share = [](std::int32_t f, std::int32_t d, float k) {
+            return static_cast<std::int32_t>(static_cast<float>(f) * (static_cast<float>(d) * k));
+        };
+        std::int32_t d = est * 220;
+        for (const std::uint8_t number : {66, 59, 65, 62}) {
+            const std::int32_t a = byte_at(held_person_ + 0x150 + number);
+            if (a > 14) d += share(a - 14, d, global_f32(ATTRIBUTE_SHARE_RVA));
+            if (a <= 5) d -= share(6 - a, d, global_f32(ATTRIBUTE_SHARE_RVA));
+        }
+        d += share(relation, d, global_f32(RELATION_SHARE_RVA));
+        std::int32_t points = d / 220;
+        if (d % 220 >= 111) ++points;
+        if (d % 220 <= -111) --points;
+        return std::clamp(points, 1, 200);
+    }
+
+    // The held player again through the entry into SCORE, the context carrying the club's rater (the search
+    // context's, as a verdict's does), who thinks little of him: a relation of kind 1 and a negative value
+    // toward his person. His full object has the rated candidate's slots, his contract the getters of its
+    // kind byte (slot 0xd0), date (0xe8), level byte (0xf8) and second kind (0x68), his class the rules
+    // entry's candidate class (0x1a8) and the negotiation list class (0x320); his current club a nation whose
+    // own rules (for clubs of its kind) have no nation of theirs, and its first team a holder without manager
+    // details. The game's service of the managers' attributes (G 0x581f308) is laid out.
+    //
+    // score_enumeration, by hand (one run: he has no contract history ring and the club no history block,
+    // so no choice point is met): as the case above up to the interest inputs, the score 0 there. The
+    // interest inputs: the club's level figure X is case 9 of its level (100), raised to 8500, which the
+    // club's nation entry (no nation) and finance step (no record) leave; he is 26 or older, so the estimate
+    // is the rater's view of his current ability, not corrected by form (his contract is listed: bits 0 to
+    // 3 of +0x57), E = 220 × the points, capped at 36000 (a listed contract whose +0x2b is not negative),
+    // or 37000 when his C +0x150 is above 14; D = X - E, above 0, times 4
+    // (the manager flag M is 1, but the club's first-team standing is not below the current club's), not
+    // doubled (no finance record) nor divided (bit 0 of his flag byte clear), and no youth cap at his age.
+    // Then, of the terms that change it: the club-move term's shortfall, -min(4 × C +0x262, 36000), eight
+    // times when below -500 (both clubs' team values 0, no gap; the rater boost passes over a listed
+    // contract); the contract bonus (contract_bonus); the current-club bonus, C +0x260 (halved below 23);
+    // 8 × C +0x260 when bit 1 of his contract's +0x2a is set; the contract-inputs bonus, C +0x260. Every
+    // other term gives the score back: no ring entry or penalty (no ring), no nation, league, team
+    // competition, relation, link or city term applies, the rules entry lets him through, the manager and
+    // youth checks and the finance and objectives terms find nothing, and the human manager's mode term
+    // leaves it. The walk raises the answer to at least -100000.
+    void lay_out_rated_enumeration(const reader::NativePlayer& p) {
+        if (club_rater_ == 0) PANIC("the evaluators' share needs the club's rater");
+        // The mildest dislike from -8 on that brings his estimate below the club's level figure (at -16
+        // the relation takes the whole estimate away: 1 point).
+        std::int8_t relation = -8;
+        while (relation > -16 && 220 * rated_points(p, relation) >= LEVEL_FLOOR)
+            --relation;
+        const std::uint64_t rater_base = virtual_base_of(club_rater_, 0, 8);
+        if (builder_.read_u64(rater_base + 0x50) != 0) PANIC("the club's rater has relations already");
+        const std::uint64_t container = writer_.allocate(16);
+        const std::uint64_t entry = writer_.allocate(16);
+        writer_.write_u64(entry, virtual_base_of(held_person_, 8, 4) + 8);
+        writer_.write_u8(entry + 11, 1);
+        writer_.write_u8(entry + 12, static_cast<std::uint8_t>(relation));
+        write_vector_bounds(writer_, container, entry, entry + 16);
+        writer_.write_u64(rater_base + 0x50, container);
+
+        // The case is recorded where his figures fall in the ranges worked out below (the test worlds'
+        // held player does; the worlds of other sizes may pick another).
+        const int age = age_of(p);
+        const std::uint64_t contract = builder_.read_u64(p.anchor_addr + CONTRACT_ABOVE_ANCHOR);
+        const bool worked_out =
+            age >= 26 && l_ == 0 && static_cast<std::int16_t>(builder_.read_u64(current_team_ + 0xa8)) == 0 &&
+            builder_.read_u64(club_ + 0x108) == 0 && builder_.read_u64(club_ + 0x150) == 0 &&
+            (byte_at(virtual_base_of(held_person_, 8, 4) + 0x20) & 1) == 0 &&
+            static_cast<std::int8_t>(byte_at(contract + 0x2b)) >= 0 &&
+            (byte_at(held_person_ + 0x278) & 0x80) == 0;
+        if (!worked_out) return;
+        const std::int32_t v = p.rep_current;
+        const std::int32_t estimate =
+            std::min(220 * rated_points(p, relation),
+                     static_cast<std::int8_t>(p.positions.at(0)) > 14 ? 37'000 : 36'000);
+        const std::int32_t inputs = 4 * (LEVEL_FLOOR - estimate);
+        if (inputs <= 0) return;
+        std::int32_t shortfall = -std::min(4 * std::int32_t{static_cast<std::int16_t>(p.rep_world)}, 36'000);
+        if (shortfall < -500) shortfall *= 8;
+        const std::int32_t flagged = (byte_at(contract + 0x2a) & 0x02) != 0 ? 8 * v : 0;
+        const std::int32_t score =
+            inputs + shortfall + contract_bonus(p) + (age >= 23 ? v : v / 2) + flagged + v;
+        cases_.push_back({ScoreEnumeration,
+                          "a player held by another club, rated by the club's rater",
+                          p.uid,
+                          {held_person_, club_, club_rater_},
+                          std::nullopt,
+                          {},
+                          {{.prefix = {}, .value = std::max(score, -100'000)}}});
+    }
+
+    // A team's holder (+0xa0) with an empty style list (+0xa8) and no manager details (+0xc8).
+    std::uint64_t team_holder() {
+        const std::uint64_t holder = lay_out_object(writer_, 0xd0);
+        writer_.write_u64(holder + 0xa8, lay_out_pointer_vector(writer_, {}));
+        return holder;
     }
 
     // The game's contract switch on, its record cache empty and the record table's flag +0x802 set.
@@ -439,9 +619,11 @@ private:
     const std::set<std::uint32_t>& taken_;
     G1StoredDate today_;
     std::uint64_t managed_team_;
+    std::uint64_t club_rater_;
     std::uint64_t first_anchor_ = 0;
     std::uint64_t club_ = 0;
     std::uint64_t held_person_ = 0;
+    std::uint64_t current_team_ = 0;
     float f1_ = 0.0F;
     float f2_ = 0.0F;
     std::int32_t l_ = 0;
@@ -471,8 +653,9 @@ std::string_view evaluator_routine_name(EvaluatorRoutine routine) {
 std::vector<EvaluatorCase> lay_out_evaluator_world(ImageBuilder& builder, GameWriter& writer,
                                                    std::span<const reader::NativePlayer> players,
                                                    const std::set<std::uint32_t>& taken, G1StoredDate today,
-                                                   std::uint64_t managed_team) {
-    return evaluator_world::EvaluatorWorld(builder, writer, players, taken, today, managed_team).lay_out();
+                                                   std::uint64_t managed_team, std::uint64_t club_rater) {
+    return evaluator_world::EvaluatorWorld(builder, writer, players, taken, today, managed_team, club_rater)
+        .lay_out();
 }
 
 } // namespace tessary::testkit::synthetic

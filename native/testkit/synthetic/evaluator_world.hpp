@@ -20,7 +20,8 @@
 // evaluator's three bonus entries raises the score (his contract's listing byte sets bit 0, his current club
 // has no manager and the window test lets him go, and the game's contract switch lets the contract-test entry
 // add his reputation), also through the entry into SCORE, where the walk hands him to the club evaluator (his
-// current club is neither none nor the club). The persons' figures are the reader's: C +0x260 and C +0x262
+// current club is neither none nor the club), and whose evaluation there completes once the context carries
+// the club's rater. The persons' figures are the reader's: C +0x260 and C +0x262
 // are the current and world reputations, C +0x150 the first position familiarity. The world records the
 // answers, worked out by hand from the routines' rules.
 namespace tessary::testkit::synthetic {
@@ -43,8 +44,9 @@ std::string_view evaluator_routine_name(EvaluatorRoutine routine);
 // - cur_club_bonus_entry: the person, the club, the current club and the score;
 // - contract_inputs_bonus_entry: the person, the club and the score;
 // - score_enumeration (the oracle's enumeration of the entry into the game's SCORE routine, on the context
-//   with the mode 0: the entry hands its walk the mode 4 itself): the person and the club; the answer is
-//   `paths`, one per completed run in the enumeration's order.
+//   with the mode 0: the entry hands its walk the mode 4 itself): the person, the club and, when given, the
+//   club's rater the context carries (the search context's; none without it); the answer is `paths`, one
+//   per completed run in the enumeration's order.
 struct EvaluatorPath {
     std::vector<std::uint32_t> prefix; // the option indexes that steered the run
     bool lowest = false;               // the lowest score
@@ -67,11 +69,12 @@ inline constexpr std::uint8_t EVALUATOR_WORLD_MODE = 4;
 
 // Lays out the evaluators' objects on players of `players` (the world's players as a full read gives them,
 // laid out already) that are not in `taken`, and gives the recorded cases, today being the day word and
-// year stored at G 0x57ca3b8 and the club the one of `managed_team` (the staff share's club of the human
-// manager's current team). Runs after every other share.
+// year stored at G 0x57ca3b8, the club the one of `managed_team` (the staff share's club of the human
+// manager's current team) and `club_rater` the rater its search context names. Runs after every other
+// share but the verdicts'.
 std::vector<EvaluatorCase> lay_out_evaluator_world(ImageBuilder& builder, GameWriter& writer,
                                                    std::span<const reader::NativePlayer> players,
                                                    const std::set<std::uint32_t>& taken, G1StoredDate today,
-                                                   std::uint64_t managed_team);
+                                                   std::uint64_t managed_team, std::uint64_t club_rater);
 
 } // namespace tessary::testkit::synthetic

@@ -200,7 +200,7 @@ private:
         if (c.ca < 61)
             err = err * 205 / 1024;
         else if (c.ca <= 80)
-            err = err / 2;
+            err = err / 4;
         else if (c.ca <= 100)
             err = err * 171 / 512;
         else if (c.ca <= 130)

@@ -1191,9 +1191,12 @@ World build_world(const WorldOptions& options) {
         std::set<std::uint32_t> taken = foundation_persons;
         for (const RulesCase& c : world.rules_cases)
             if (c.uid != 0) taken.insert(c.uid);
-        world.evaluator_cases =
-            lay_out_evaluator_world(builder, writer, world.players, taken,
-                                    {game_date_day_word(today_day), today_year}, world.managed_team);
+        std::uint64_t club_rater = 0;
+        for (const StaffCase& c : world.staff_cases)
+            if (c.routine == StaffRoutine::SearchContext && c.answer.size() == 2) club_rater = c.answer[1];
+        world.evaluator_cases = lay_out_evaluator_world(builder, writer, world.players, taken,
+                                                        {game_date_day_word(today_day), today_year},
+                                                        world.managed_team, club_rater);
         for (const EvaluatorCase& c : world.evaluator_cases)
             if (c.uid != 0) taken.insert(c.uid);
         world.verdict_cases =

@@ -103,6 +103,7 @@ Answer run(const synthetic::EvaluatorCase& c, const reader::MemorySource& memory
         return answer_of(native::contract_inputs_bonus_entry(memory, context, score(2)));
     case EvaluatorRoutine::ScoreEnumeration:
         context.mode = 0;
+        if (a.size() > 2) context.rater = a[2];
         return paths_of(memory, context);
     }
     return {};
@@ -122,6 +123,17 @@ TEST_F(EvaluatorRunningWorld, TheWorldHoldsItsCases) {
                std::ranges::all_of(c.paths,
                                    [](const synthetic::EvaluatorPath& p) { return p.value.has_value(); });
     })) << "an enumeration of the entry into SCORE whose every run gives a value";
+    const auto contracted = [&](std::uint32_t uid) {
+        return std::ranges::any_of(cases, [&](const synthetic::EvaluatorCase& c) {
+            return c.routine == EvaluatorRoutine::ContractBonusEntry && c.uid == uid;
+        });
+    };
+    EXPECT_TRUE(std::ranges::any_of(cases, [&](const synthetic::EvaluatorCase& c) {
+        return c.routine == EvaluatorRoutine::ScoreEnumeration && contracted(c.uid) && !c.paths.empty() &&
+               std::ranges::all_of(c.paths, [](const synthetic::EvaluatorPath& p) {
+                   return p.value.has_value() && *p.value > -100'000;
+               });
+    })) << "a player under contract with another club whose evaluation completes above the ruled-out score";
     for (const EvaluatorRoutine routine :
          {EvaluatorRoutine::ContractBonusEntry, EvaluatorRoutine::CurClubBonusEntry,
           EvaluatorRoutine::ContractInputsBonusEntry})
@@ -183,6 +195,7 @@ TEST_F(EvaluatorRunningWorld, EachEnumerationRunsThroughItsEvaluator) {
         context.module_base = world_->image.module_base;
         context.day = static_cast<std::uint16_t>(world_->game_date_packed >> 8 & 0x1FF);
         context.year = static_cast<std::uint16_t>(world_->game_date_packed >> 17);
+        if (c.arguments.size() > 2) context.rater = c.arguments[2];
         const native::WalkEvaluators counted{counted_person, counted_club};
         person_evaluations = 0;
         club_evaluations = 0;
