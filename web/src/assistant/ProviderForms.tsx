@@ -43,6 +43,17 @@ function useKeyStatus(relayId: string): [KeyStatus | null | undefined, () => voi
   return [status, reread];
 }
 
+/** The provider's own page (its keys, or its download), opened in the user's browser; none without a page. */
+function ProviderPageLink({ provider, label }: { provider: ProviderDef; label: string }) {
+  const link = provider.link;
+  if (!link) return null;
+  return (
+    <button type="button" className="btn btn-link btn-sm" onClick={() => void openExternal(link)}>
+      {label}
+    </button>
+  );
+}
+
 function TextField({
   label,
   value,
@@ -142,15 +153,10 @@ export function KeyForm({ provider, onKeyChanged }: { provider: ProviderDef; onK
             {t('assistant.settings.key.remove')}
           </button>
         )}
-        {provider.link && (
-          <button
-            type="button"
-            className="btn btn-link btn-sm"
-            onClick={() => void openExternal(provider.link!)}
-          >
-            {t('assistant.settings.key.get', { name: providerDisplayName(provider, t) })}
-          </button>
-        )}
+        <ProviderPageLink
+          provider={provider}
+          label={t('assistant.settings.key.get', { name: providerDisplayName(provider, t) })}
+        />
       </div>
       {failure && (
         <p className="aim-error" role="alert">
@@ -324,15 +330,10 @@ export function ServerForm({
         <button type="button" className="btn btn-sm" onClick={onDetect}>
           {t('assistant.settings.server.detect')}
         </button>
-        {provider.link && (
-          <button
-            type="button"
-            className="btn btn-link btn-sm"
-            onClick={() => void openExternal(provider.link!)}
-          >
-            {t('assistant.settings.server.download', { name: provider.name })}
-          </button>
-        )}
+        <ProviderPageLink
+          provider={provider}
+          label={t('assistant.settings.server.download', { name: provider.name })}
+        />
       </div>
       <p className="note">{t('assistant.settings.server.note')}</p>
     </div>

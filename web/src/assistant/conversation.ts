@@ -84,17 +84,7 @@ export function useAssistantConversation(options: ConversationOptions = {}): Ass
   const [dropped, setDropped] = useState<ReadonlySet<string>>(() => new Set());
 
   const make = options.makeAdapter ?? pageAdapter;
-  const current = useRef({
-    saveId,
-    mode,
-    hideAbility,
-    readStatus,
-    scope,
-    compare,
-    selected,
-    language: i18n.language,
-  });
-  current.current = {
+  const latest = {
     saveId,
     mode,
     hideAbility,
@@ -104,6 +94,8 @@ export function useAssistantConversation(options: ConversationOptions = {}): Ass
     selected,
     language: i18n.language,
   };
+  const current = useRef(latest);
+  current.current = latest;
   const controller = useRef<AbortController | null>(null);
   const busy = useRef(false);
   const mounted = useRef(true);

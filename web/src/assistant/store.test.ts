@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PROVIDER_SETTINGS_KEY } from './providerSettings';
 import { createAssistantStore, PROBLEM_REPORT_MS } from './store';
+import { turnRecord } from '../test/turnRecord';
 import type { TurnRecord } from './toolTypes';
 
 beforeEach(() => localStorage.clear());
@@ -10,23 +11,7 @@ afterEach(() => {
 });
 
 function turn(n: number): TurnRecord {
-  return {
-    id: `t${n}`,
-    at: n,
-    provider: 'builtin',
-    mode: 'full',
-    question: `question ${n}`,
-    answer: '',
-    calls: [],
-    results: [],
-    evidence: [],
-    actions: [],
-    historical: false,
-    abilityShown: true,
-    usage: null,
-    sent: false,
-    context: [],
-  };
+  return turnRecord({ id: `t${n}`, at: n, question: `question ${n}` });
 }
 
 function at(iso: string): void {

@@ -14,6 +14,7 @@ import type { AssistantConversation } from './conversation';
 import type { AssistantNav } from './navigation';
 import { defaultProviderSettings } from './providerSettings';
 import { assistantStore, resetAssistantStoreForTests } from './store';
+import { turnRecord } from '../test/turnRecord';
 import type { ToolAction, ToolResult, ToolSuccess, TurnRecord } from './toolTypes';
 import { TurnView } from './TurnView';
 import { formatCost, suggestionChips } from './viewModel';
@@ -70,26 +71,7 @@ const freshness = {
   historical: false,
 };
 
-function turn(change: Partial<TurnRecord> = {}): TurnRecord {
-  return {
-    id: 't1',
-    at: 1,
-    provider: 'builtin',
-    mode: 'full',
-    question: 'How is my squad?',
-    answer: '',
-    calls: [],
-    results: [],
-    evidence: [],
-    actions: [],
-    historical: false,
-    abilityShown: true,
-    usage: null,
-    sent: false,
-    context: [],
-    ...change,
-  };
-}
+const turn = turnRecord;
 
 function success(tool: string, data: Record<string, unknown>): ToolSuccess {
   return { ok: true, tool, freshness, data, evidence: [], actions: [] };
